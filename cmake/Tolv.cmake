@@ -1,0 +1,78 @@
+# Build helpers shared by every folder.
+
+set(TOLV_SOURCE_DIR ${CMAKE_SOURCE_DIR})
+set(TOLV_EMPTY_SOURCE ${CMAKE_BINARY_DIR}/tolv_empty.cpp)
+if(NOT EXISTS ${TOLV_EMPTY_SOURCE})
+  file(WRITE ${TOLV_EMPTY_SOURCE} "// placeholder for a library whose folder has no sources yet\n")
+endif()
+
+# tolv_static_library(target folder): one static library from every .cpp
+# below the folder, except main.cpp files (programs) and files under a
+# folder that has its own CMakeLists.txt (those build themselves).
+function(tolv_static_library target dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  file(GLOB_RECURSE owned CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*/CMakeLists.txt)
+  foreach(cm ${owned})
+    get_filename_component(sub ${cm} DIRECTORY)
+    list(FILTER srcs EXCLUDE REGEX "^${sub}/")
+  endforeach()
+  add_library(${target} STATIC ${srcs} ${TOLV_EMPTY_SOURCE})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
+endfunction()
+
+# tolv_add_subdirectories(folder): add every folder below it (two levels
+# deep at most) that has its own CMakeLists.txt.
+function(tolv_add_subdirectories dir)
+  file(GLOB lists CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/${dir}/*/CMakeLists.txt
+       ${CMAKE_SOURCE_DIR}/${dir}/*/*/CMakeLists.txt)
+  list(SORT lists)
+  foreach(cm ${lists})
+    get_filename_component(sub ${cm} DIRECTORY)
+    add_subdirectory(${sub})
+  endforeach()
+endfunction()
+
+# tolv_add_plugin(target FILE name.ext SOURCES ... [LIBS ...] [OUTPUT_DIR dir])
+# A plug-in library: built from its own folder and include/ (plus the
+# helper libraries it names), C exports only, unloadable.
+function(tolv_add_plugin target)
+  cmake_parse_arguments(P "" "FILE;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} SHARED ${P_SOURCES})
+  get_filename_component(base ${P_FILE} NAME_WE)
+  get_filename_component(ext ${P_FILE} LAST_EXT)
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" OUTPUT_NAME ${base} SUFFIX ${ext}
+    CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  if(P_OUTPUT_DIR)
+    set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${P_OUTPUT_DIR})
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  endif()
+  target_link_libraries(${target} PRIVATE tolv_include ${P_LIBS})
+endfunction()
+
+# tolv_add_tests(folder): every test_*.cpp directly in the folder becomes a
+# GoogleTest program of its own, linked with the whole program and the test
+# support library; EXTRA_LIBS are added to each.
+function(tolv_add_tests dir)
+  cmake_parse_arguments(T "" "" "EXTRA_LIBS;DEPENDS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/test_*.cpp)
+  foreach(src ${tests})
+    get_filename_component(name ${src} NAME_WE)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${dir})
+    string(REPLACE "/" "_" prefix "${rel}")
+    set(exe ${prefix}_${name})
+    add_executable(${exe} ${src})
+    target_link_libraries(${exe} PRIVATE tolv_testsupport tolv_core GTest::gtest GTest::gmock GTest::gtest_main ${T_EXTRA_LIBS})
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    if(T_DEPENDS)
+      add_dependencies(${exe} ${T_DEPENDS})
+    endif()
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests TEST_PREFIX "${prefix}.")
+  endforeach()
+endfunction()
