@@ -1,0 +1,102 @@
+#pragma once
+// The mixing kernels: per-frame loops that add one voice's sample data,
+// scaled by its volume and panned, into a 32-bit stereo block, and the
+// conversion of that block to 16 bits. A kernel is a constant record; the
+// current one is published as one atomic pointer so the rendering thread
+// never sees a half-copied routine table.
+#include <atomic>
+#include <cstdint>
+
+class CVoice;
+
+// Adds frames frames of voice's sample (data = the sample's data) into out
+// and stores the advanced position in the voice. frames <= 0 does nothing.
+typedef void (*MixRoutine)(int frames, int32_t* out, const uint8_t* data, CVoice* voice,
+                           int volume, int pan);
+
+enum MixRoutineSlot : int {
+  MixSlotSkip = 1,
+  MixSlotMono8 = 4,
+  MixSlotMono16 = 6,
+  MixSlotStereo8 = 8,
+  MixSlotStereo16 = 10,
+  MixRoutineCount = 12,
+};
+
+struct MixerKernel {
+  char name[68];
+  char author[64];
+  int32_t version;   // 1
+  int32_t channels;  // output channels, 2
+  int32_t bits;      // output bits, 32
+  void (*setAmplify)(double amplify);
+  MixRoutine routines[MixRoutineCount];
+  int32_t reserved;
+};
+
+extern const MixerKernel PlainMixerKernel;          // "Stereo 32bit Mixer"
+extern const MixerKernel InterpolationMixerKernel;  // "Stereo 32bit Interpolation Mixer"
+
+// The kernel WaveMixer renders with and the wave output takes its format
+// from; the plain kernel until one is selected.
+extern std::atomic<const MixerKernel*> CurrentMixerKernel;
+void SelectMixerKernel(const MixerKernel* kernel);
+
+// The amplification last set (about 8 x the song's amplification) and
+// trunc(65536 / MixAmplify); plug-ins read both through the host services.
+extern std::atomic<double> MixAmplify;
+extern std::atomic<int32_t> MixGain;
+constexpr double MixDefaultAmplify = 8.0;  // amplification 1.0
+constexpr double MixMinAmplify = 1.0;      // louder would overflow one voice's 32-bit product
+
+// Set the amplification of both kernels: values that are not positive and
+// finite, or equal to the current one, are ignored; values below
+// MixMinAmplify count as MixMinAmplify. A new volume table is built aside
+// and then published.
+void SetMixAmplify(double amplify);
+void SetMixAmplifyInterp(double amplify);
+
+// The plain kernel's volume table for the current amplification:
+// rows[i][b] = trunc(i * (b - 128) * (65536 / amplify)). Never freed while
+// the program runs.
+struct alignas(1024) MixVolumeTable {
+  int32_t rows[256][256];
+  double amplify;
+  int32_t gain;  // trunc(65536 / amplify)
+};
+const MixVolumeTable* ActiveMixVolumeTable();
+
+// Pan gains for pan -128..127 (index pan + 128).
+struct MixPanTable {
+  int32_t v[256];
+};
+extern const MixPanTable MixPanLeft;        // plain kernel
+extern const MixPanTable MixPanRight;
+extern const MixPanTable MixPanLeftInterp;  // interpolating kernel
+extern const MixPanTable MixPanRightInterp;
+
+// 32-bit mix values to 16-bit samples; dst may lie at or before src in the
+// same buffer (the conversion runs in place, ahead of its source).
+void ClipMixTo16(int16_t* dst, const int32_t* src, int count);
+
+// The routines. The plain ones and MixSkip keep the position's fraction in
+// the low 16 bits of sampleFrac, the interpolating ones in the high 16 bits.
+void MixSkip(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
+void MixMono8(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
+void MixMono16(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
+void MixStereo8(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
+void MixStereo16(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
+void MixMono8Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume,
+                    int pan);
+void MixMono16Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume,
+                     int pan);
+void MixStereo8Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume,
+                      int pan);
+void MixStereo16Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume,
+                       int pan);
+
+// True for the routines that hold the fraction in the high half.
+bool MixFractionInHighHalf(MixRoutine routine);
+
+// At most this many frames per routine call.
+constexpr int MixMaxFrames = 65535;

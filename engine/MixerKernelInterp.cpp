@@ -1,0 +1,110 @@
+// "Stereo 32bit Interpolation Mixer": linear interpolation between the
+// current frame and the next one (the guard frame makes the next one safe at
+// the end of the data), one multiplication per side per frame with gain
+// factors computed once per call.
+#include "engine/MixerKernel.h"
+#include "engine/MixerKernelPosition.h"
+
+using namespace mixpos;
+
+namespace {
+
+// Per-side factor: MixGain x pan gain x volume, scaled down by shift.
+inline int32_t Factor(int32_t gain, int32_t panGain, int volume, int shift) {
+  return static_cast<int32_t>((static_cast<int64_t>(gain) * panGain * volume) >> shift);
+}
+
+inline int32_t Word(const uint8_t* w) {
+  return static_cast<int16_t>(static_cast<uint16_t>(w[0] | (w[1] << 8)));
+}
+
+struct Gains {
+  int32_t left, right;
+};
+
+inline Gains Factors(int volume, int pan, int shift) {
+  volume = ClampVolume(volume);
+  pan = ClampPan(pan);
+  const int32_t gain = ActiveMixVolumeTable()->gain;
+  return {Factor(gain, MixPanLeftInterp.v[pan + 128], volume, shift),
+          Factor(gain, MixPanRightInterp.v[pan + 128], volume, shift)};
+}
+
+}  // namespace
+
+void MixMono8Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume,
+                    int pan) {
+  if (frames <= 0) return;
+  const Gains k = Factors(volume, pan, 9);
+  int64_t pos = LoadHigh(voice);
+  const int64_t step = voice->step;
+  for (int i = 0; i < frames; ++i) {
+    const uint8_t* d = data + (pos >> 16);
+    const int32_t f = static_cast<int32_t>(pos & 0xFFFF);
+    const int32_t v = (((d[1] - d[0]) * f) >> 16) + d[0] - 128;
+    Add(out[0], k.left * v);
+    Add(out[1], k.right * v);
+    out += 2;
+    pos += step;
+  }
+  StoreHigh(voice, pos);
+}
+
+void MixMono16Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume,
+                     int pan) {
+  if (frames <= 0) return;
+  const Gains k = Factors(volume, pan, 17);
+  int64_t pos = LoadHigh(voice);
+  const int64_t step = voice->step;
+  for (int i = 0; i < frames; ++i) {
+    const uint8_t* d = data + 2 * (pos >> 16);
+    const int32_t f = static_cast<int32_t>(pos & 0xFFFF);
+    const int32_t d0 = Word(d);
+    const int32_t v = (((Word(d + 2) - d0) * (f >> 1)) >> 15) + d0;
+    Add(out[0], v * k.left);
+    Add(out[1], v * k.right);
+    out += 2;
+    pos += step;
+  }
+  StoreHigh(voice, pos);
+}
+
+void MixStereo8Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume,
+                      int pan) {
+  if (frames <= 0) return;
+  const Gains k = Factors(volume, pan, 9);
+  int64_t pos = LoadHigh(voice);
+  const int64_t step = voice->step;
+  for (int i = 0; i < frames; ++i) {
+    const uint8_t* d = data + 2 * (pos >> 16);
+    const int32_t f = static_cast<int32_t>(pos & 0xFFFF);
+    const int32_t v0 = (((d[2] - d[0]) * f) >> 16) + d[0] - 128;
+    const int32_t v1 = (((d[3] - d[1]) * f) >> 16) + d[1] - 128;
+    Add(out[0], k.left * v0);
+    Add(out[1], k.right * v1);
+    out += 2;
+    pos += step;
+  }
+  StoreHigh(voice, pos);
+}
+
+void MixStereo16Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume,
+                       int pan) {
+  if (frames <= 0) return;
+  const Gains k = Factors(volume, pan, 17);
+  int64_t pos = LoadHigh(voice);
+  const int64_t step = voice->step;
+  for (int i = 0; i < frames; ++i) {
+    const uint8_t* d = data + 4 * (pos >> 16);
+    const int64_t f = pos & 0xFFFF;
+    const int32_t l0 = Word(d), r0 = Word(d + 2);
+    // The full 16-bit fraction times a 17-bit difference needs 64 bits.
+    const int32_t v0 = l0 + static_cast<int32_t>(((Word(d + 4) - l0) * f) >> 16);
+    const int32_t v1 = r0 + static_cast<int32_t>(((Word(d + 6) - r0) * f) >> 16);
+    Add(out[0], v0 * k.left);
+    Add(out[1], v1 * k.right);
+    out += 2;
+    pos += step;
+  }
+  StoreHigh(voice, pos);
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The built-in renderer that renders nothing (attachment slot 1): its voices
+// end only through their fade or a cut.
+#include <cstdint>
+
+#include "AttachmentInfo.h"
+
+extern AttachmentInfo NullMixerInfo;
+
+int NullMixerRender(CVoice* voice, int32_t* out, int frames);
+int NullMixerProc(CVoice* voice, int message, int a, int b);

@@ -1,0 +1,261 @@
+#include "CSample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <utility>
+
+CSample PlaceholderSample;
+
+double LogRatio(double a, double b) { return std::log(b) / std::log(a); }
+
+namespace {
+
+// Twice the classic MOD periods of the first octave, one row per finetune
+// -8..7 (row 8 = finetune 0).
+constexpr int16_t kAmigaPeriods[16][12] = {
+    {1814, 1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960},
+    {1800, 1700, 1604, 1514, 1430, 1350, 1272, 1202, 1134, 1070, 1010, 954},
+    {1788, 1688, 1592, 1504, 1418, 1340, 1264, 1194, 1126, 1064, 1004, 948},
+    {1774, 1676, 1582, 1492, 1408, 1330, 1256, 1184, 1118, 1056, 996, 940},
+    {1762, 1664, 1570, 1482, 1398, 1320, 1246, 1176, 1110, 1048, 988, 934},
+    {1750, 1652, 1558, 1472, 1388, 1310, 1238, 1168, 1102, 1040, 982, 926},
+    {1736, 1640, 1548, 1460, 1378, 1302, 1228, 1160, 1094, 1032, 974, 920},
+    {1724, 1628, 1536, 1450, 1368, 1292, 1220, 1150, 1086, 1026, 968, 914},
+    {1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960, 907},
+    {1700, 1604, 1514, 1430, 1348, 1274, 1202, 1134, 1070, 1010, 954, 900},
+    {1688, 1592, 1504, 1418, 1340, 1264, 1194, 1126, 1064, 1004, 948, 894},
+    {1676, 1582, 1492, 1408, 1330, 1256, 1184, 1118, 1056, 996, 940, 888},
+    {1664, 1570, 1482, 1398, 1320, 1246, 1176, 1110, 1048, 990, 934, 882},
+    {1652, 1558, 1472, 1388, 1310, 1238, 1168, 1102, 1040, 982, 926, 874},
+    {1640, 1548, 1460, 1378, 1302, 1228, 1160, 1094, 1032, 974, 920, 868},
+    {1628, 1536, 1450, 1368, 1292, 1220, 1150, 1086, 1026, 968, 914, 862},
+};
+
+// Periods with eight fine steps per semitone.
+constexpr int16_t kFinePeriods[104] = {
+    907, 900, 894, 887, 881, 875, 868, 862, 856, 850, 844, 838, 832, 826, 820, 814,
+    808, 802, 796, 791, 785, 779, 774, 768, 762, 757, 752, 746, 741, 736, 730, 725,
+    720, 715, 709, 704, 699, 694, 689, 684, 678, 675, 670, 665, 660, 655, 651, 646,
+    640, 636, 632, 628, 623, 619, 614, 610, 604, 601, 597, 592, 588, 584, 580, 575,
+    570, 567, 563, 559, 555, 551, 547, 543, 538, 535, 532, 528, 524, 520, 516, 513,
+    508, 505, 502, 498, 494, 491, 487, 484, 480, 477, 474, 470, 467, 463, 460, 457,
+    453, 450, 447, 443, 440, 437, 434, 431,
+};
+
+constexpr int16_t kS3mPeriods[12] = {1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960, 907};
+
+// Octave and semitone of a key offset; keys below the table's first octave
+// have negative octaves.
+int FloorDiv12(int n) { return n >= 0 ? n / 12 : -((-n + 11) / 12); }
+int FloorMod12(int n) { return n - 12 * FloorDiv12(n); }
+
+// A period shifted down by an octave number; octaves below the table shift
+// up. Never 0.
+int64_t ShiftPeriod(int64_t period, int octave) {
+  if (octave >= 0) {
+    period = octave >= 40 ? 0 : period >> octave;
+  } else {
+    period <<= std::min(-octave, 30);
+  }
+  return period > 0 ? period : 1;
+}
+
+int32_t TruncStep(double v) {
+  if (!(v > 0)) return 0;  // a negative or missing rate plays nothing
+  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(v);
+}
+
+int16_t ClampInt16(int64_t v) {
+  return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX));
+}
+
+}  // namespace
+
+CSample::~CSample() { Free(); }
+
+CSample::CSample(CSample&& other) noexcept { *this = std::move(other); }
+
+CSample& CSample::operator=(CSample&& o) noexcept {
+  if (this == &o) return *this;
+  Free();
+  std::memcpy(name, o.name, sizeof name);
+  ready = o.ready;
+  length = o.length;
+  loopStart = o.loopStart;
+  loopEnd = o.loopEnd;
+  loopMode = o.loopMode;
+  bytesPerSample = o.bytesPerSample;
+  channels = o.channels;
+  channelVolume = o.channelVolume;
+  reserved54 = o.reserved54;
+  defaultPan = o.defaultPan;
+  baseNote = o.baseNote;
+  rate = o.rate;
+  fineTune = o.fineTune;
+  pitchMode = o.pitchMode;
+  defaultVolume = o.defaultVolume;
+  volume = o.volume;
+  releaseRate = o.releaseRate;
+  volumeEnvelope = std::move(o.volumeEnvelope);
+  pitchEnvelope = std::move(o.pitchEnvelope);
+  panEnvelope = std::move(o.panEnvelope);
+  loopStartFrac = o.loopStartFrac;
+  loopEndFrac = o.loopEndFrac;
+  attachment = o.attachment;
+  std::memcpy(reserved212, o.reserved212, sizeof reserved212);
+  data = std::exchange(o.data, nullptr);
+  std::memcpy(steps, o.steps, sizeof steps);
+  std::memcpy(readerTag, o.readerTag, sizeof readerTag);
+  o.ready = 0;
+  return *this;
+}
+
+void CSample::Free() {
+  delete[] data;
+  data = nullptr;
+  ready = 0;
+}
+
+int CSample::FrameBytes() const {
+  if ((bytesPerSample != 1 && bytesPerSample != 2) || (channels != 1 && channels != 2)) return 0;
+  return bytesPerSample * channels;
+}
+
+void CSample::NormaliseLoop() {
+  if (loopMode == LoopNone) return;
+  if (loopStart < 0 || loopStart >= loopEnd || loopEnd > length) loopMode = LoopNone;
+}
+
+int CSample::StorePcm(const void* src, int32_t frames, int width, int chans, int note, int sampleRate,
+                      int amplification, int signedInput) {
+  if (frames < 0 || !src) frames = 0;
+  const size_t count = static_cast<size_t>(frames) * chans;
+  const size_t frameBytes = static_cast<size_t>(width) * chans;
+  delete[] data;
+  data = new (std::nothrow) uint8_t[(static_cast<size_t>(frames) + SampleGuardFrames) * frameBytes];
+  if (!data) {
+    ready = 0;  // no data must never read as playable
+    return 0;
+  }
+  if (count) std::memcpy(data, src, count * width);
+
+  if (width == 1) {
+    uint8_t* p = data;
+    if (signedInput)
+      for (size_t i = 0; i < count; ++i) p[i] ^= 0x80;
+    if (amplification != 100 && amplification > 0)
+      for (size_t i = 0; i < count; ++i) {
+        const int v = static_cast<int8_t>(p[i] ^ 0x80) * amplification / 100;
+        p[i] = static_cast<uint8_t>(std::clamp(v, -128, 127)) ^ 0x80;
+      }
+  } else {
+    for (size_t i = 0; i < count; ++i) {
+      int v = static_cast<int16_t>(data[2 * i] | data[2 * i + 1] << 8);
+      if (!signedInput) v = static_cast<int16_t>(v ^ 0x8000);
+      if (amplification != 100 && amplification > 0) v = std::clamp(v * amplification / 100, -32768, 32767);
+      data[2 * i] = static_cast<uint8_t>(v);
+      data[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+    }
+  }
+
+  length = frames;
+  channels = static_cast<uint8_t>(chans);
+  bytesPerSample = static_cast<uint8_t>(width);
+  NormaliseLoop();
+
+  // Guard frames after the end: the loop start (and the one after it) for a
+  // loop the mixers wrap into; otherwise the last frame repeated; silence
+  // for empty data. 16-bit ping-pong samples repeat their last frame.
+  uint8_t* guard = data + static_cast<size_t>(frames) * frameBytes;
+  const bool fromLoop = width == 1 ? loopMode != LoopNone : loopMode == LoopForward;
+  for (int g = 0; g < SampleGuardFrames; ++g) {
+    uint8_t* dst = guard + g * frameBytes;
+    if (frames == 0) {
+      for (size_t b = 0; b < frameBytes; ++b) dst[b] = width == 1 ? 0x80 : 0;
+      continue;
+    }
+    int32_t from = frames - 1;
+    if (fromLoop && loopStart >= 0 && loopStart < frames) from = std::min(loopStart + g, frames - 1);
+    std::memcpy(dst, data + static_cast<size_t>(from) * frameBytes, frameBytes);
+  }
+
+  baseNote = static_cast<int16_t>(note);
+  rate = sampleRate;
+  BuildPitchTable();
+  ready = 1;
+  return 0;
+}
+
+int CSample::SetData8(const void* src, int32_t bytes, int note, int r, int amp, int signedInput) {
+  return StorePcm(src, bytes, 1, 1, note, r, amp, signedInput);
+}
+
+int CSample::SetData16(const void* src, int32_t frames, int note, int r, int amp, int signedInput) {
+  return StorePcm(src, frames, 2, 1, note, r, amp, signedInput);
+}
+
+int CSample::SetData8Stereo(const void* src, int32_t frames, int note, int r, int amp, int signedInput) {
+  return StorePcm(src, frames, 1, 2, note, r, amp, signedInput);
+}
+
+int CSample::SetData16Stereo(const void* src, int32_t frames, int note, int r, int amp, int signedInput) {
+  return StorePcm(src, frames, 2, 2, note, r, amp, signedInput);
+}
+
+int CSample::SetRawData(int slot, int32_t bytes, const void* block) {
+  Free();
+  ready = 1;
+  attachment = slot;
+  if (bytes > 0 && block) {
+    data = new (std::nothrow) uint8_t[bytes];
+    if (data) std::memcpy(data, block, bytes);
+  }
+  return 1;
+}
+
+void CSample::BuildPitchTable() {
+  const double base = static_cast<double>(rate) / SampleOutputRate * 65536.0;
+  switch (pitchMode) {
+    case PitchAmiga: {
+      const int row = std::clamp(8 - fineTune / 85, 0, 15);
+      for (int i = 0; i < 128; ++i) {
+        const int n = i - baseNote + 12;
+        const int64_t period = ShiftPeriod(kAmigaPeriods[row][FloorMod12(n)], FloorDiv12(n));
+        steps[i] = TruncStep(base * 424.0 / static_cast<double>(period));
+      }
+      break;
+    }
+    case PitchFinePeriod: {
+      const int q = fineTune / 8192;
+      baseNote = ClampInt16(baseNote + q);
+      fineTune &= 0x1FFF;
+      for (int i = 0; i < 128; ++i) {
+        const int n = i - baseNote + 12;
+        const int index = std::clamp(q + 8 * FloorMod12(n), 0, 103);
+        const double period = kFinePeriods[index] * 16.0 / std::ldexp(1.0, FloorDiv12(n));
+        steps[i] = TruncStep(2.0 * base * 1712.0 / period);
+      }
+      break;
+    }
+    case PitchS3m: {
+      for (int i = 0; i < 128; ++i) {
+        const int n = i - baseNote + 37;
+        const uint32_t scaled = static_cast<uint32_t>(kS3mPeriods[FloorMod12(n)]) * 133808u;
+        const int64_t period = ShiftPeriod(scaled, FloorDiv12(n));
+        steps[i] = TruncStep(base * 14317056.0 / static_cast<double>(period));
+      }
+      break;
+    }
+    default: {  // linear
+      baseNote = ClampInt16(baseNote + fineTune / 8192);
+      fineTune &= 0x1FFF;
+      for (int i = 0; i < 128; ++i)
+        steps[i] = TruncStep(std::exp2((i - baseNote - 12) / 12.0) * base);
+      break;
+    }
+  }
+}

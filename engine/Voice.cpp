@@ -1,0 +1,378 @@
+#include "CVoice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "CChannel.h"
+#include "CInstrument.h"
+#include "CSample.h"
+#include "CSong.h"
+#include "EventStream.h"
+#include "engine/Attachment.h"
+#include "engine/CMidiOut.h"
+
+namespace {
+
+const KeyMapEntry kNoEntry{KeyKindEmpty, 0, 0};
+
+int32_t ClampStep(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+}  // namespace
+
+CVoice::CVoice() {
+  // Everything zero: a free voice with its three cursors never started.
+  std::memset(reserved4, 0, sizeof reserved4);
+  state = reserved36 = samplePos = 0;
+  sampleFrac = 0;
+  step = 0;
+  std::memset(reserved52, 0, sizeof reserved52);
+  envelopeClock = playNote = outVolume = outPitch = outPan = 0;
+  fadeLevel = volumeEnvValue = pitchEnvValue = panEnvValue = 0;
+  volumeCursor = pitchCursor = panCursor = CEnvelopeCursor{};
+  std::memset(reserved300, 0, sizeof reserved300);
+  program = bank = page = age = note = released = pitch = volume = reserved384 = pan = 0;
+  resync = pitchDirty = 0;
+  song = nullptr;
+  channel = nullptr;
+  sample = nullptr;
+  instrument = nullptr;
+  renderer = nullptr;
+  std::memset(reserved420, 0, sizeof reserved420);
+}
+
+CInstrument* CVoice::GetInstrument() { return song ? song->FindInstrument(program, bank, page) : nullptr; }
+
+CSample* CVoice::GetSample() { return instrument ? instrument->GetSampleForKey(note) : nullptr; }
+
+int32_t CVoice::KeyKind(int key) const { return instrument ? instrument->Entry(key).kind : 0; }
+
+void CVoice::Start(CSong* s, CChannel* c) {
+  song = s;
+  channel = c;
+  state = VoiceStateStarted;
+  age = VoiceStartAge;
+  program = -1;
+  bank = page = pitch = envelopeClock = note = volume = pan = released = 0;
+  outVolume = outPitch = playNote = 0;
+  fadeLevel = VoiceFullFade;
+  renderer = nullptr;
+  sample = nullptr;
+  instrument = nullptr;
+  samplePos = 0;
+  sampleFrac = 0;
+  step = 0;
+  resync = pitchDirty = 0;
+}
+
+int CVoice::SendMessage(int message, int a, int b) {
+  if (!renderer || !renderer->info.proc) return -1;
+  return renderer->info.proc(this, message, a, b);
+}
+
+void CVoice::Stop() {
+  state = VoiceStateFree;
+  if (renderer && (renderer->info.flags & AttachFlagWantNoteOff)) SendMessage(AttachMsgNoteOff, 0, 0);
+}
+
+void CVoice::QueueMidi(int status, int data1, int data2) {
+  if (!song || !song->midiOut) return;
+  const int32_t time = channel ? channel->samplesPlayed : 0;
+  const int nibble = channel ? channel->number & 15 : 0;
+  song->midiOut->Queue(time, status | nibble, data1, data2);
+}
+
+void CVoice::NoteOn(int n, int vol) {
+  if (!instrument) return;
+  fadeLevel = VoiceFullFade;
+  note = n;
+  released = 0;
+  pitch = 0;
+  sample = GetSample();
+  // A MIDI voice on a MIDI key has no sample; it stays listed and sends its
+  // note instead.
+  const bool midiKey = IsMidi() && (KeyKind(n) & KeyKindMask) == KeyKindMidi;
+  if (!sample && !midiKey) {
+    Stop();
+    return;
+  }
+  if (sample) {
+    renderer = song ? song->GetAttachment(sample->attachment) : nullptr;
+    if (!renderer || !renderer->attached) {
+      renderer = nullptr;
+      Stop();
+      return;
+    }
+  }
+  MarkPitchDirty();
+  if (vol >= 0)
+    SetVolume(vol);
+  else if (sample && sample->defaultVolume >= 0)
+    SetVolume(sample->defaultVolume);
+  else
+    SetVolume(255);
+  if (sample && sample->defaultPan != SampleNoPan) SetPan(sample->defaultPan);
+  if (IsMidi()) {
+    QueueMidi(0x90, note & 0x7F, volume >> 1);
+    return;
+  }
+  envelopeClock = 0;
+  SendMessage(AttachMsgNoteOn, 0, 0);
+  pitchEnvValue = panEnvValue = volumeEnvValue = 0;
+  sample->volumeEnvelope.StartCursor(volumeCursor);
+  sample->panEnvelope.StartCursor(panCursor);
+  sample->pitchEnvelope.StartCursor(pitchCursor);
+}
+
+int CVoice::Render(int32_t* out, int frames) {
+  if (state == VoiceStateFree) return 1;
+  if (!sample) return -1;
+  if (resync) {
+    MarkPitchDirty();
+    resync = 0;
+  }
+  if (pitchDirty) UpdatePitch();
+
+  // The spare voice has no channel: it counts as one at full level.
+  const int64_t chExpression = channel ? channel->expression : 255;
+  const int64_t chVolume = channel ? channel->volume : 255;
+  const int64_t chPan = channel ? channel->pan : 0;
+  const bool muted = channel && (channel->flags & CChannel::FlagMuted);
+  int64_t v = chExpression * song->masterExpression * song->masterVolume / 65025;
+  v = v * chVolume * sample->volume / 65025;
+  v = v * volume / 255;
+  v = std::clamp<int64_t>(v, 0, 255);
+  if (muted) v = 0;
+  const int64_t p = ((128 - std::llabs(pan)) * chPan >> 7) + pan;
+
+  if (RenderEnvelopes(out, frames, static_cast<int>(v), static_cast<int>(std::clamp<int64_t>(p, INT32_MIN, INT32_MAX))) == 1) {
+    program = -1;
+    Stop();
+    return 1;
+  }
+  return 0;
+}
+
+int CVoice::RenderEnvelopes(int32_t* out, int frames, int v, int p) {
+  if (!renderer) return 0;
+  p = std::clamp(p, -128, 127);
+  outPan = p;
+  const int64_t level = static_cast<uint8_t>(v);
+  outVolume = static_cast<int32_t>(static_cast<int64_t>(fadeLevel) * level / 65536);
+  if (KeyKind(note) & KeySilent) return 0;
+  const int32_t T = std::max(song ? song->samplesPerEnvelopeTick : 1, 1);  // a tick is at least a frame
+  if (!sample || !sample->ready) return 1;
+  const AttachRenderFn render = renderer->info.render;
+
+  envelopeClock += frames;
+  const bool anyCursor = volumeCursor.Running() || pitchCursor.Running() || panCursor.Running();
+  if (!released && !anyCursor) {
+    envelopeClock = 0;
+  } else {
+    while (envelopeClock >= T) {
+      envelopeClock -= T;
+      if (volumeCursor.Running()) {
+        volumeEnvValue = sample->volumeEnvelope.Step(1, volumeCursor);
+        if (!volumeCursor.Running()) {
+          fadeLevel = std::max(volumeEnvValue, 0) << 8;
+          volumeEnvValue = 255;
+          released = 1;
+        }
+        if (volumeEnvValue < 0) volumeEnvValue = 0;
+      } else {
+        if (released) {
+          fadeLevel -= sample->releaseRate;
+          if (fadeLevel <= 0) {
+            fadeLevel = 0;
+            return 1;
+          }
+        }
+        volumeEnvValue = 256;
+      }
+      panEnvValue = panCursor.Running() ? sample->panEnvelope.Step(1, panCursor) : 0;
+      if (pitchCursor.Running()) {
+        pitchEnvValue = sample->pitchEnvelope.Step(1, pitchCursor);
+        MarkPitchDirty();
+      } else {
+        pitchEnvValue = 0;
+      }
+      const uint32_t product = static_cast<uint32_t>(volumeEnvValue) * static_cast<uint32_t>(fadeLevel) *
+                               static_cast<uint32_t>(level);
+      outVolume = static_cast<int32_t>(std::min<uint32_t>(product / 0xFF0000u, 255));
+      const int32_t panned = ((128 - std::abs(p)) * panEnvValue >> 7) + p;
+      outPan = std::clamp(panned, -128, 127);
+
+      if (frames <= T) break;
+      if (!render || render(this, out, T) != 0) return 1;
+      out += 2 * T;
+      frames -= T;
+    }
+  }
+  return render ? render(this, out, frames) : -1;
+}
+
+void CVoice::UpdatePitch() {
+  if (!renderer || !pitchDirty) return;
+  pitchDirty = 0;
+  state &= ~VoiceStateMidi;
+  if (!sample) {
+    if ((KeyKind(note) & KeyKindMask) == KeyKindMidi) state |= VoiceStateMidi;
+    return;
+  }
+  playNote = note + (song ? song->transpose : 0);
+  outPitch = GetChannelPitch() + pitch + pitchEnvValue;
+  if (SendMessage(AttachMsgPitch, 0, 0) == 1) ComputeStep();
+}
+
+void CVoice::ComputeStep() {
+  if (!sample) return;
+  const int32_t old = step;
+  const KeyMapEntry& play = instrument ? instrument->Entry(playNote) : kNoEntry;
+  if (KeyKind(note) & KeyFixedStep) {
+    step = play.key;
+  } else {
+    const int key = std::clamp(play.key, 0, 127);
+    step = ClampStep(std::exp2(outPitch / 8192.0) * sample->steps[key]);
+  }
+  if (old < 0 && sample->loopMode == LoopPingPong) step = -step;
+}
+
+int CVoice::GetChannelPitch() const { return channel ? channel->templateVoice.pitch : 0; }
+
+void CVoice::KeyOff() {
+  released = 1;
+  volumeCursor.Release();
+  if (IsMidi()) {
+    QueueMidi(0x90, note & 0xFF, 0);
+    Stop();
+  }
+}
+
+void CVoice::Release() {
+  released = 1;
+  fadeLevel = volumeCursor.state != 0 ? volumeEnvValue << 8 : 0xFF00;
+  volumeCursor.LeaveSegments();
+  if (IsMidi()) {
+    QueueMidi(0x90, note & 0xFF, 0);
+    Stop();
+  }
+}
+
+void CVoice::Cut() {
+  if (IsMidi()) QueueMidi(0x90, note & 0xFF, 0);
+  Stop();
+  program = -1;
+}
+
+void CVoice::SetNote(int n) {
+  fadeLevel = VoiceFullFade;
+  released = 0;
+  if (IsMidi()) QueueMidi(0xB0, 84, note);
+  note = n;
+  MarkPitchDirty();
+}
+
+void CVoice::SetPitch(int p) {
+  pitch = p;
+  if (IsMidi()) {
+    // Pitch bend with the usual range of two semitones: 8192 / 6 units.
+    const int bend = std::clamp(8192 + 6 * p, 0, 16383);
+    QueueMidi(0xE0, bend & 0x7F, bend >> 7);
+  } else {
+    MarkPitchDirty();
+  }
+}
+
+void CVoice::SlidePitch(int d) { SetPitch(pitch + d * 42); }
+
+void CVoice::SetVolume(int v) {
+  volume = std::clamp(v, 0, 255);
+  if (IsMidi()) QueueMidi(0xB0, 7, volume >> 1);
+}
+
+void CVoice::SlideVolume(int d) { SetVolume(volume + d); }
+
+void CVoice::SetPan(int p) { pan = p; }
+
+void CVoice::SlidePan(int d) { SetPan(pan + d); }
+
+void CVoice::SetInstrument(int prog) {
+  program = prog;
+  sample = nullptr;
+  instrument = GetInstrument();
+  if (!instrument) return;
+  sample = GetSample();
+  if (sample || (KeyKind(note) & KeyKindMask) != KeyKindMidi) {
+    state &= ~VoiceStateMidi;
+    if (channel) channel->flags &= ~CChannel::FlagMidi;
+  } else {
+    state |= VoiceStateMidi;
+    if (channel) channel->flags |= CChannel::FlagMidi;
+    QueueMidi(0xC0, program & 0x7F, program & 0x7F);
+  }
+}
+
+void CVoice::SetBank(int b) {
+  bank = b;
+  if (IsMidi()) {
+    QueueMidi(0xB0, 0, (b >> 8) & 0x7F);
+    QueueMidi(0xB0, 32, b & 0x7F);
+  }
+}
+
+void CVoice::SetPage(int p) { page = p; }
+
+void CVoice::ApplySampleVolume() {
+  if (instrument && sample && sample->channelVolume > 0 && channel) channel->SetVolume(sample->channelVolume);
+}
+
+void CVoice::SendControl(int a, int b) { SendMessage(AttachMsgControl, a, b); }
+
+const uint8_t* CVoice::Execute(const uint8_t* position) {
+  StreamPos p = position;
+  const uint8_t code = *p++;
+  switch (code) {
+    case EventCode::TrackEnd: return nullptr;
+    case EventCode::KeyOff: KeyOff(); break;
+    case EventCode::SlideNote: SetNote(*p++); break;
+    case EventCode::SetPitchW: SetPitch(ReadInt16(p)); break;
+    case EventCode::SetPitchB: SetPitch(static_cast<int8_t>(*p++)); break;
+    case EventCode::SlidePitchW: SlidePitch(ReadInt16(p)); break;
+    case EventCode::SlidePitchB: SlidePitch(static_cast<int8_t>(*p++)); break;
+    case EventCode::Moduration: ++p; break;
+    case EventCode::SampleOffset: {
+      const int offset = ReadUInt16(p);
+      samplePos = offset;
+      if (sample && offset >= sample->length) {
+        if (sample->loopMode == LoopForward) samplePos = sample->loopStart;
+        else if (sample->loopMode == LoopPingPong) samplePos = sample->loopEnd;
+      }
+      break;
+    }
+    case EventCode::tofEfNoteCut: Cut(); break;
+    case EventCode::SetVolume: SetVolume(*p++); break;
+    case EventCode::SlideVolume: SlideVolume(static_cast<int8_t>(*p++)); break;
+    case EventCode::Expression: ++p; break;
+    case EventCode::Release: Release(); break;
+    case EventCode::Instrument:
+      SetInstrument(*p++);
+      ApplySampleVolume();
+      break;
+    case EventCode::Bank: SetBank(*p++); break;
+    case EventCode::Page: SetPage(*p++); break;
+    case EventCode::Pan: SetPan(static_cast<int8_t>(*p++)); break;
+    case EventCode::SlidePan: SlidePan(static_cast<int8_t>(*p++)); break;
+    case EventCode::AttachmentControl: {
+      const int a = *p++;
+      const int b = *p++;
+      SendControl(a, b);
+      break;
+    }
+    default: break;
+  }
+  return p;
+}

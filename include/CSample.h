@@ -1,0 +1,108 @@
+#pragma once
+// One PCM sample of a song: data (8-bit unsigned or 16-bit signed, mono or
+// interleaved stereo, followed by guard frames), loop, volume, pan, three
+// envelopes and the per-key step table. The song status viewer reads this
+// record directly, so its layout is fixed (856 bytes on the 32-bit design).
+#include <cstddef>
+#include <cstdint>
+
+#include "CEnvelope.h"
+
+enum : int16_t { LoopNone = 0, LoopForward = 1, LoopPingPong = 2 };
+enum : int16_t { PitchLinear = 0, PitchAmiga = 1, PitchFinePeriod = 2, PitchS3m = 3 };
+
+constexpr int SampleOutputRate = 44100;    // the step table's output rate
+constexpr int SampleGuardFrames = 2;       // interpolation may read past the loop end
+constexpr uint8_t SampleFreeSlot = 0xFF;   // bytesPerSample of an unused array slot
+constexpr int16_t SampleNoPan = -32768;
+constexpr int32_t SampleDefaultReleaseRate = 6553;
+
+class CSample {
+ public:
+  char name[32] = {};
+  int32_t ready = 0;
+  int32_t length = 0;      // frames
+  int32_t loopStart = 0;
+  int32_t loopEnd = 0;
+  int16_t loopMode = LoopNone;
+  uint8_t bytesPerSample = SampleFreeSlot;
+  uint8_t channels = 1;
+  int16_t channelVolume = -1;
+  int16_t reserved54 = 0;
+  int16_t defaultPan = SampleNoPan;
+  int16_t baseNote = 0;
+  int32_t rate = 0;
+  int32_t fineTune = 0;
+  int16_t pitchMode = PitchLinear;
+  int16_t defaultVolume = -1;
+  int32_t volume = 255;
+  int32_t releaseRate = SampleDefaultReleaseRate;
+  CEnvelope volumeEnvelope;
+  CEnvelope pitchEnvelope;
+  CEnvelope panEnvelope;
+  uint32_t loopStartFrac = 0;
+  uint32_t loopEndFrac = 0;
+  int32_t attachment = 0;  // song attachment slot, 0 = WaveMixer
+  uint8_t reserved212[116] = {};
+  uint8_t* data = nullptr;  // own copy: PCM frames + guard, or a raw block
+  int32_t steps[128] = {};  // 16.16 step per output frame for each key
+  int32_t readerTag[3] = {-1, -1, -1};
+
+  CSample() = default;
+  ~CSample();
+  CSample(const CSample&) = delete;
+  CSample& operator=(const CSample&) = delete;
+  CSample(CSample&& other) noexcept;
+  CSample& operator=(CSample&& other) noexcept;
+
+  // Mono setters; signedInput says whether src holds signed (1) or offset
+  // (0) samples; amplification in percent. 0.
+  int SetData8(const void* src, int32_t bytes, int baseNote, int rate, int amplification,
+               int signedInput);
+  int SetData16(const void* src, int32_t frames, int baseNote, int rate, int amplification,
+                int signedInput);
+  // Interleaved stereo; frames counts stereo frames. 0.
+  int SetData8Stereo(const void* src, int32_t frames, int baseNote, int rate, int amplification,
+                     int signedInput);
+  int SetData16Stereo(const void* src, int32_t frames, int baseNote, int rate, int amplification,
+                      int signedInput);
+  // Opaque parameter block for a voice renderer. 1.
+  int SetRawData(int attachment, int32_t bytes, const void* block);
+  void BuildPitchTable();
+  // RIFF WAVE: PCM 8/16-bit mono/stereo, or IMA ADPCM, MS ADPCM, A-law and
+  // mu-law decoded to 16-bit mono at 1/32 level. 0 success, 1 failure.
+  int LoadWave(const char* path);
+  // Releases the data only; the slot stays taken.
+  void Free();
+  // Loop fields must satisfy 0 <= start < end <= length, else the sample
+  // plays once. The data setters call it; callers that set loops later too.
+  void NormaliseLoop();
+
+  // Bytes of one frame (bytesPerSample x channels), 0 for no PCM format.
+  int FrameBytes() const;
+
+ private:
+  int StorePcm(const void* src, int32_t frames, int width, int chans, int baseNote, int rate,
+               int amplification, int signedInput);
+};
+
+// Stands in for the sound of placeholder instruments (ready, NullMixer slot).
+extern CSample PlaceholderSample;
+
+// ln(b) / ln(a), for the instrument-patch reader.
+double LogRatio(double a, double b);
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(CSample) == 856);
+#else
+static_assert(sizeof(CSample) == 912);
+static_assert(offsetof(CSample, volumeEnvelope) == 80 && offsetof(CSample, pitchEnvelope) == 136 &&
+              offsetof(CSample, panEnvelope) == 192 && offsetof(CSample, loopStartFrac) == 248 &&
+              offsetof(CSample, attachment) == 256 && offsetof(CSample, data) == 376 &&
+              offsetof(CSample, steps) == 384 && offsetof(CSample, readerTag) == 896);
+#endif
+static_assert(offsetof(CSample, ready) == 32 && offsetof(CSample, loopMode) == 48 &&
+              offsetof(CSample, bytesPerSample) == 50 && offsetof(CSample, channelVolume) == 52 &&
+              offsetof(CSample, defaultPan) == 56 && offsetof(CSample, rate) == 60 &&
+              offsetof(CSample, pitchMode) == 68 && offsetof(CSample, defaultVolume) == 70 &&
+              offsetof(CSample, releaseRate) == 76);

@@ -1,0 +1,118 @@
+// Effects inside a song's block: channel slots, the conductor's slots and
+// the master slot, with fixture libraries whose output shows what ran and
+// in which order. fx_export adds its first two parameter values (5512, 127
+// by default) to each left and right sample; fx_gain2 doubles the block.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "CChannel.h"
+#include "CEffectPlugin.h"
+#include "CEffectSlot.h"
+#include "CSong.h"
+
+namespace {
+
+std::vector<int32_t> RenderBlock(CSong& song, int frames) {
+  std::vector<int32_t> block(2 * frames, 12345);
+  song.Render(block.data(), frames);
+  return block;
+}
+
+void ExpectEveryFrame(const std::vector<int32_t>& block, int32_t left, int32_t right) {
+  for (size_t i = 0; i < block.size(); i += 2) {
+    ASSERT_EQ(block[i], left) << "frame " << i / 2;
+    ASSERT_EQ(block[i + 1], right) << "frame " << i / 2;
+  }
+}
+
+class SongEffects : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    song = std::make_unique<CSong>();
+    ASSERT_EQ(song->Create(0, 0, 4, 2, 3), 0);
+  }
+  std::unique_ptr<CSong> song;
+};
+
+TEST_F(SongEffects, NoDefaultLibraryLeavesTheMasterUnbound) {
+  EXPECT_FALSE(song->masterSlot.IsBound());  // no default.efctplug beside the tests
+  ExpectEveryFrame(RenderBlock(*song, 64), 0, 0);
+}
+
+TEST_F(SongEffects, MasterEffectByName) {
+  EXPECT_EQ(song->LoadMasterEffect("fx_export.efctplug"), 1);
+  ASSERT_TRUE(song->masterSlot.IsBound());
+  EXPECT_EQ(song->masterSlot.tag, -1);
+  ExpectEveryFrame(RenderBlock(*song, 100), 5512, 127);
+  char text[EffectDescribeTextSize];
+  song->masterSlot.DescribeParams(text);
+  EXPECT_STREQ(text, "BUF:    1588 DEPTH:      7F ");
+
+  // A path from a song or command is refused; the master is then unbound.
+  EXPECT_EQ(song->LoadMasterEffect("../tests/fx_export.efctplug"), 0);
+  EXPECT_FALSE(song->masterSlot.IsBound());
+  ExpectEveryFrame(RenderBlock(*song, 10), 0, 0);
+
+  EXPECT_EQ(song->LoadMasterEffect("fx_export.efctplug"), 1);
+  EXPECT_EQ(song->LoadMasterEffect(nullptr), 0);  // unloads, and unbinds first
+  EXPECT_FALSE(song->masterSlot.IsBound());
+  ExpectEveryFrame(RenderBlock(*song, 10), 0, 0);
+}
+
+TEST_F(SongEffects, LoadEffectBindsTheMaster) {
+  EXPECT_EQ(song->LoadEffect(3, "fx_export.efctplug"), 1);
+  EXPECT_EQ(song->masterSlot.plugin, song->GetEffectPlugin(3));
+  ExpectEveryFrame(RenderBlock(*song, 32), 5512, 127);
+  EXPECT_EQ(song->LoadEffect(3, "missing.efctplug"), 0);
+  EXPECT_FALSE(song->masterSlot.IsBound());
+  EXPECT_EQ(song->LoadEffect(32, "fx_export.efctplug"), 0);
+  EXPECT_EQ(song->LoadEffect(-1, "fx_export.efctplug"), 0);
+  EXPECT_FALSE(song->masterSlot.IsBound());
+}
+
+TEST_F(SongEffects, ChannelThenConductorThenMaster) {
+  ASSERT_EQ(song->LoadEffect(2, "fx_export.efctplug"), 1);
+  ASSERT_EQ(song->LoadEffect(5, "fx_gain2.efctplug"), 1);  // leaves gain x2 as the master
+  CChannel* channel = song->GetChannel(1);
+  CChannel* conductor = song->GetChannel(-1);
+  ASSERT_NE(channel, nullptr);
+  ASSERT_NE(conductor, nullptr);
+  channel->SetEffect(1, 2);
+  ASSERT_TRUE(channel->HasEffects());
+  EXPECT_EQ(channel->effectSlots[1].tag, 2);
+  EXPECT_EQ(channel->GetEffectParam(1, 0), 5512);
+  channel->SetEffectParam(1, 0, 30000);  // clamped
+  EXPECT_EQ(channel->GetEffectParam(1, 0), 22050);
+  channel->SetEffectParam(1, 0, 100);
+  channel->SetEffectParam(1, 1, 1);
+  conductor->SetEffect(0, 5);
+
+  // Channel (+100, +1), conductor (x2), master (x2).
+  ExpectEveryFrame(RenderBlock(*song, 257), 400, 4);
+
+  // Reloading a plug-in unbinds the channel slot that used it.
+  ASSERT_EQ(song->LoadEffect(2, "fx_gain2.efctplug"), 1);
+  EXPECT_FALSE(channel->HasEffects());
+  ExpectEveryFrame(RenderBlock(*song, 16), 0, 0);
+
+  // Binding a slot out of range, or a plug-in index without a library, does nothing.
+  channel->SetEffect(4, 2);
+  channel->SetEffect(-1, 2);
+  channel->SetEffect(0, 32);
+  channel->SetEffect(0, 9);
+  EXPECT_FALSE(channel->HasEffects());
+}
+
+TEST_F(SongEffects, SongTeardownWithBoundSlots) {
+  ASSERT_EQ(song->LoadEffect(0, "fx_export.efctplug"), 1);
+  ASSERT_EQ(song->LoadMasterEffect("fx_gain2.efctplug"), 1);
+  song->GetChannel(0)->SetEffect(0, 0);
+  song->GetChannel(-1)->SetEffect(3, 0);
+  RenderBlock(*song, 8);
+  song->Reset();
+  song.reset();  // slots and plug-ins go in either order without touching freed instances
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// Sample data setters, guard frames, loop checks and the per-key step tables.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "CSample.h"
+
+namespace {
+
+int16_t Word(const CSample& s, int index) { return static_cast<int16_t>(s.data[2 * index] | s.data[2 * index + 1] << 8); }
+
+CSample Pitched(int mode, int rate, int baseNote, int fineTune) {
+  CSample s;
+  s.pitchMode = static_cast<int16_t>(mode);
+  s.rate = rate;
+  s.baseNote = static_cast<int16_t>(baseNote);
+  s.fineTune = fineTune;
+  s.BuildPitchTable();
+  return s;
+}
+
+struct StepCase {
+  const char* what;
+  int mode, rate, baseNote, fineTune, key;
+  int32_t step;
+};
+
+TEST(SamplePitch, StepTables) {
+  const StepCase cases[] = {
+      {"linear own rate", 0, 44100, 48, 0, 60, 65536},
+      {"linear octave up", 0, 44100, 48, 0, 72, 131072},
+      {"linear octave down", 0, 44100, 48, 0, 48, 32768},
+      {"s3m c2 speed", 3, 8363, 37, 0, 48, 12427},
+      {"s3m octave up", 3, 8363, 37, 0, 60, 24855},
+      {"s3m lowest octave", 3, 8363, 37, 0, 12, 1553},
+      {"s3m negative octave", 3, 8363, 60, 0, 0, 205},
+      {"s3m negative octave, semitone", 3, 8363, 60, 0, 22, 733},
+      {"mod finetune 0", 1, 8363, 48, 0, 60, 12311},
+      {"mod finetune 0, semitone", 1, 8363, 48, 0, 61, 13043},
+      {"mod finetune 0, octave", 1, 8363, 48, 0, 72, 24623},
+      {"mod finetune 0, base key", 1, 8363, 48, 0, 48, 6155},
+      {"mod negative octaves", 1, 8363, 48, 0, 0, 384},
+      {"mod negative octave", 1, 8363, 48, 0, 24, 1538},
+      {"mod finetune -8 (row 0)", 1, 8363, 48, 680, 48, 5809},
+      {"mod finetune 8 is clamped to row 15", 1, 8363, 48, -680, 48, 6473},
+      {"mod finetune 7 (row 15)", 1, 8363, 48, -595, 60, 12947},
+      {"mod fine tune beyond row 0 is clamped", 1, 8363, 48, 765, 60, 11632},
+  };
+  for (const StepCase& c : cases) {
+    CSample s = Pitched(c.mode, c.rate, c.baseNote, c.fineTune);
+    EXPECT_EQ(s.steps[c.key], c.step) << c.what;
+  }
+}
+
+TEST(SamplePitch, EveryModeRisesWithTheKeyAndNeverDividesByZero) {
+  for (int mode = 0; mode <= 3; ++mode)
+    for (int base : {-200, 0, 37, 48, 60, 127, 300}) {
+      CSample s = Pitched(mode, 8363, base, 0);
+      for (int i = 1; i < 128; ++i) ASSERT_LE(s.steps[i - 1], s.steps[i]) << mode << " " << base << " " << i;
+      EXPECT_GE(s.steps[0], 0);
+    }
+  CSample silent = Pitched(1, -8000, 48, 0);  // a negative rate plays nothing
+  EXPECT_EQ(silent.steps[60], 0);
+}
+
+TEST(SamplePitch, LinearFineTuneFoldsIntoTheBaseNoteOnce) {
+  CSample s = Pitched(0, 44100, 48, 8192);
+  EXPECT_EQ(s.baseNote, 49);
+  EXPECT_EQ(s.fineTune, 0);
+  EXPECT_EQ(s.steps[61], 65536);
+  s.BuildPitchTable();
+  EXPECT_EQ(s.baseNote, 49);
+  EXPECT_EQ(s.steps[61], 65536);
+}
+
+TEST(SampleData, SignConventions) {
+  CSample s8;
+  const uint8_t in8[] = {0x00, 0x7F, 0x80};
+  s8.SetData8(in8, 3, 48, 44100, 100, 1);
+  EXPECT_EQ(s8.data[0], 0x80);
+  EXPECT_EQ(s8.data[1], 0xFF);
+  EXPECT_EQ(s8.data[2], 0x00);
+  EXPECT_EQ(s8.ready, 1);
+  EXPECT_EQ(s8.bytesPerSample, 1);
+  EXPECT_EQ(s8.length, 3);
+  EXPECT_EQ(s8.steps[60], 65536);
+
+  CSample s16;
+  const uint8_t in16[] = {0x00, 0x80, 0xFF, 0xFF};  // 0x8000, 0xFFFF unsigned
+  s16.SetData16(in16, 2, 48, 44100, 100, 0);
+  EXPECT_EQ(Word(s16, 0), 0);
+  EXPECT_EQ(Word(s16, 1), 0x7FFF);
+}
+
+TEST(SampleData, AmplificationScalesAndClips) {
+  CSample s;
+  const int8_t in[] = {100, -100, 10};
+  s.SetData8(in, 3, 48, 44100, 200, 1);
+  EXPECT_EQ(static_cast<int8_t>(s.data[0] ^ 0x80), 127);
+  EXPECT_EQ(static_cast<int8_t>(s.data[1] ^ 0x80), -128);
+  EXPECT_EQ(static_cast<int8_t>(s.data[2] ^ 0x80), 20);
+  const int16_t words[] = {-7, 30000};
+  CSample w;
+  w.SetData16(words, 2, 48, 44100, 50, 1);
+  EXPECT_EQ(Word(w, 0), -3);
+  EXPECT_EQ(Word(w, 1), 15000);
+}
+
+struct GuardCase {
+  const char* what;
+  int width, channels, loopMode, loopStart, loopEnd;
+  int expectedFrame;  // frame the first guard repeats; -1 = silence
+  int expectedMode;
+};
+
+TEST(SampleData, GuardFrames) {
+  const GuardCase cases[] = {
+      {"8-bit forward loop", 1, 1, 1, 10, 16, 10, 1},
+      {"8-bit one-shot", 1, 1, 0, 10, 16, 15, 0},
+      {"8-bit ping-pong", 1, 1, 2, 10, 16, 10, 2},
+      {"16-bit ping-pong repeats its end", 2, 1, 2, 10, 16, 15, 2},
+      {"16-bit forward", 2, 1, 1, 4, 16, 4, 1},
+      {"8-bit stereo forward", 1, 2, 1, 3, 16, 3, 1},
+      {"16-bit stereo forward", 2, 2, 1, 15, 16, 15, 1},
+      {"16-bit stereo one-shot", 2, 2, 0, 0, 0, 15, 0},
+      {"loop start beyond the frames", 1, 1, 1, 20, 30, 15, 0},
+      {"loop end beyond the frames", 2, 2, 1, 2, 17, 15, 0},
+      {"negative loop start", 1, 1, 1, -1, 8, 15, 0},
+      {"empty loop", 1, 1, 1, 8, 8, 15, 0},
+  };
+  constexpr int frames = 16;
+  for (const GuardCase& c : cases) {
+    std::vector<uint8_t> src(frames * c.width * c.channels);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 7 + 1);
+    CSample s;
+    s.loopMode = static_cast<int16_t>(c.loopMode);
+    s.loopStart = c.loopStart;
+    s.loopEnd = c.loopEnd;
+    if (c.width == 1)
+      c.channels == 1 ? s.SetData8(src.data(), frames, 48, 22050, 100, 0)
+                      : s.SetData8Stereo(src.data(), frames, 48, 22050, 100, 0);
+    else
+      c.channels == 1 ? s.SetData16(src.data(), frames, 48, 22050, 100, 1)
+                      : s.SetData16Stereo(src.data(), frames, 48, 22050, 100, 1);
+    const int fb = c.width * c.channels;
+    ASSERT_EQ(s.length, frames) << c.what;
+    ASSERT_EQ(s.channels, c.channels) << c.what;
+    EXPECT_EQ(s.loopMode, c.expectedMode) << c.what;
+    EXPECT_EQ(0, std::memcmp(s.data + frames * fb, s.data + c.expectedFrame * fb, fb)) << c.what;
+    // The second guard frame follows the loop on, or repeats the end.
+    const int second = c.expectedMode != 0 && c.expectedFrame != frames - 1 &&
+                               (c.width == 1 || c.expectedMode == 1)
+                           ? c.expectedFrame + 1
+                           : c.expectedFrame;
+    EXPECT_EQ(0, std::memcmp(s.data + (frames + 1) * fb, s.data + second * fb, fb)) << c.what;
+  }
+}
+
+TEST(SampleData, EmptyDataHasSilentGuards) {
+  CSample s8, s16;
+  s8.SetData8(nullptr, 0, 48, 8000, 100, 0);
+  s16.SetData16Stereo("", 0, 48, 8000, 100, 1);
+  EXPECT_EQ(s8.ready, 1);
+  EXPECT_EQ(s8.length, 0);
+  EXPECT_EQ(s8.data[0], 0x80);
+  EXPECT_EQ(s8.data[1], 0x80);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(s16.data[i], 0);
+}
+
+TEST(SampleData, RawDataFreeAndMove) {
+  CSample s;
+  s.length = 77;
+  const char block[] = "params";
+  EXPECT_EQ(s.SetRawData(3, sizeof block, block), 1);
+  EXPECT_EQ(s.ready, 1);
+  EXPECT_EQ(s.attachment, 3);
+  EXPECT_EQ(s.length, 77);
+  EXPECT_STREQ(reinterpret_cast<char*>(s.data), "params");
+
+  const uint8_t pcm[] = {1, 2, 3};
+  s.SetData8(pcm, 3, 48, 8000, 100, 0);
+  s.volumeEnvelope.AddPoint(0, 64);
+  CSample moved(std::move(s));
+  EXPECT_EQ(s.data, nullptr);
+  EXPECT_EQ(s.ready, 0);
+  EXPECT_EQ(s.volumeEnvelope.points, nullptr);
+  EXPECT_EQ(moved.data[2], 3);
+  EXPECT_EQ(moved.volumeEnvelope.points[0].value, 64);
+  moved.Free();
+  EXPECT_EQ(moved.ready, 0);
+  EXPECT_EQ(moved.data, nullptr);
+  EXPECT_EQ(moved.bytesPerSample, 1);  // the slot stays taken
+}
+
+TEST(SampleData, FreshSampleDefaults) {
+  CSample s;
+  EXPECT_EQ(s.bytesPerSample, SampleFreeSlot);
+  EXPECT_EQ(s.channelVolume, -1);
+  EXPECT_EQ(s.defaultPan, -32768);
+  EXPECT_EQ(s.defaultVolume, -1);
+  EXPECT_EQ(s.volume, 255);
+  EXPECT_EQ(s.releaseRate, 6553);
+  EXPECT_EQ(s.readerTag[0], -1);
+  EXPECT_EQ(s.readerTag[2], -1);
+  EXPECT_DOUBLE_EQ(LogRatio(2.0, 8.0), 3.0);
+}
+
+}  // namespace

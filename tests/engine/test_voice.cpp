@@ -1,0 +1,553 @@
+// Voices: note start, volume and pan products, envelope ticks, release,
+// pitch and step, the voice-level events and MIDI mirroring.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "CChannel.h"
+#include "CInstrument.h"
+#include "CSample.h"
+#include "CSong.h"
+#include "CVoice.h"
+#include "engine/Attachment.h"
+#include "engine/CMidiOut.h"
+
+namespace {
+
+// A renderer that records what the voice asks of it.
+struct Recorder {
+  struct Call { int frames, volume, pan; };
+  std::vector<Call> renders;
+  std::vector<int> messages;
+  std::vector<std::pair<int, int>> controls;
+  int renderResult = 0;
+  int pitchAnswer = 1;  // let the voice compute its step
+};
+Recorder* recorder = nullptr;
+
+int RecordRender(CVoice* v, int32_t*, int frames) {
+  recorder->renders.push_back({frames, v->outVolume, v->outPan});
+  return recorder->renderResult;
+}
+
+int RecordProc(CVoice*, int message, int a, int b) {
+  recorder->messages.push_back(message);
+  if (message == AttachMsgControl) recorder->controls.push_back({a, b});
+  return message == AttachMsgPitch ? recorder->pitchAnswer : 0;
+}
+
+constexpr int kSlot = 2;
+constexpr int kTick = 100;  // frames per envelope tick in these tests
+
+class Voice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    recorder = &rec;
+    info.size = AttachmentInfoSize;
+    info.render = RecordRender;
+    info.proc = RecordProc;
+    song.Create(4, 4, 4, 2, 3);
+    song.samplesPerEnvelopeTick = kTick;
+    song.GetAttachment(kSlot)->AttachInfo(&info);
+    std::vector<int16_t> pcm(1000, 1000);
+    sample = song.GetSample(0);
+    sample->attachment = kSlot;
+    sample->SetData16(pcm.data(), 1000, 48, 44100, 100, 1);
+    instrument = song.GetInstrument(0, 0, 0);
+    instrument->MapSample(0, -1, -1);
+    channel = song.GetChannel(0);
+    voice = song.GetPoolVoice(0);
+    voice->Start(&song, channel);
+    voice->SetInstrument(0);
+  }
+  void TearDown() override { recorder = nullptr; }
+
+  int RenderFrames(int frames) { return voice->Render(buffer, frames); }
+
+  Recorder rec;
+  AttachmentInfo info{};
+  CSong song;
+  CSample* sample = nullptr;
+  CInstrument* instrument = nullptr;
+  CChannel* channel = nullptr;
+  CVoice* voice = nullptr;
+  int32_t buffer[2 * 4096] = {};
+};
+
+TEST_F(Voice, StartResetsTheVoice) {
+  voice->note = 9;
+  voice->fadeLevel = 3;
+  voice->Start(&song, channel);
+  EXPECT_EQ(voice->state, VoiceStateStarted);
+  EXPECT_EQ(voice->age, 0x40000000);
+  EXPECT_EQ(voice->program, -1);
+  EXPECT_EQ(voice->note, 0);
+  EXPECT_EQ(voice->fadeLevel, 0x10000);
+  EXPECT_EQ(voice->renderer, nullptr);
+  EXPECT_EQ(voice->sample, nullptr);
+  CVoice fresh;
+  EXPECT_EQ(fresh.state, 0);
+  EXPECT_EQ(fresh.volumeCursor.state, 0);
+  EXPECT_EQ(fresh.GetInstrument(), nullptr);
+}
+
+TEST_F(Voice, NoteOnBindsSampleRendererVolumeAndPan) {
+  sample->defaultVolume = 100;
+  sample->defaultPan = -20;
+  voice->NoteOn(60, -1);
+  EXPECT_EQ(voice->sample, sample);
+  EXPECT_EQ(voice->renderer, song.GetAttachment(kSlot));
+  EXPECT_EQ(voice->volume, 100);
+  EXPECT_EQ(voice->pan, -20);
+  EXPECT_EQ(voice->pitchDirty, 1);
+  ASSERT_EQ(rec.messages.size(), 1u);
+  EXPECT_EQ(rec.messages[0], AttachMsgNoteOn);
+
+  voice->NoteOn(61, 77);
+  EXPECT_EQ(voice->volume, 77);
+  sample->defaultVolume = -1;
+  voice->NoteOn(62, -1);
+  EXPECT_EQ(voice->volume, 255);
+}
+
+TEST_F(Voice, FailedNoteOnsStopTheVoice) {
+  CVoice bare;
+  bare.Start(&song, channel);
+  bare.NoteOn(60, -1);  // no instrument: nothing happens
+  EXPECT_EQ(bare.state, VoiceStateStarted);
+
+  instrument->keys[70] = {KeyKindEmpty, 0, 0};
+  voice->NoteOn(70, -1);
+  EXPECT_EQ(voice->state, 0);
+  EXPECT_EQ(RenderFrames(10), 1);
+
+  voice->Start(&song, channel);
+  voice->SetInstrument(0);
+  sample->attachment = 5;  // an empty slot
+  voice->NoteOn(60, -1);
+  EXPECT_EQ(voice->state, 0);
+  sample->attachment = 99;  // no such slot
+  voice->Start(&song, channel);
+  voice->SetInstrument(0);
+  voice->NoteOn(60, -1);
+  EXPECT_EQ(voice->state, 0);
+}
+
+struct VolumeCase {
+  int expression, masterExpression, masterVolume, channelVolume, sampleVolume, voiceVolume;
+  int outVolume;
+};
+
+TEST_F(Voice, VolumeProducts) {
+  const VolumeCase cases[] = {
+      {255, 255, 255, 255, 255, 255, 255}, {128, 255, 255, 255, 255, 255, 128},
+      {255, 128, 128, 255, 255, 255, 64},  {100, 200, 150, 180, 90, 255, 11},
+      {255, 255, 255, 255, 255, 0, 0},     {255, 255, 255, 0, 255, 255, 0},
+      {255, 255, 255, 255, 1000, 255, 255},
+  };
+  for (const VolumeCase& c : cases) {
+    channel->expression = c.expression;
+    song.masterExpression = c.masterExpression;
+    song.masterVolume = c.masterVolume;
+    channel->volume = c.channelVolume;
+    sample->volume = c.sampleVolume;
+    voice->NoteOn(60, c.voiceVolume);
+    rec.renders.clear();
+    ASSERT_EQ(RenderFrames(10), 0);
+    ASSERT_EQ(rec.renders.size(), 1u);
+    EXPECT_EQ(voice->outVolume, c.outVolume) << c.expression << " " << c.masterVolume << " " << c.sampleVolume;
+  }
+}
+
+TEST_F(Voice, MutedChannelRendersSilentlyButGoesOn) {
+  channel->flags |= CChannel::FlagMuted;
+  voice->NoteOn(60, 255);
+  EXPECT_EQ(RenderFrames(64), 0);
+  ASSERT_EQ(rec.renders.size(), 1u);
+  EXPECT_EQ(rec.renders[0].frames, 64);
+  EXPECT_EQ(rec.renders[0].volume, 0);
+}
+
+struct PanCase { int voicePan, channelPan, outPan; };
+
+TEST_F(Voice, PanProducts) {
+  const PanCase cases[] = {{0, -100, -100}, {0, 127, 127},   {127, 100, 127}, {127, -128, 126},
+                           {-1, 0, -1},      {-128, 50, -128}, {64, 64, 96},    {200, 0, 127},
+                           {-300, 0, -128}};
+  for (const PanCase& c : cases) {
+    channel->pan = c.channelPan;
+    voice->NoteOn(60, 255);
+    voice->SetPan(c.voicePan);
+    RenderFrames(1);
+    EXPECT_EQ(voice->outPan, c.outPan) << c.voicePan << " " << c.channelPan;
+  }
+  const uint8_t panEvent[] = {0xAC, 0xFF};
+  voice->Execute(panEvent);
+  EXPECT_EQ(voice->pan, -1);
+}
+
+TEST_F(Voice, ReleaseWithoutEnvelopeEndsOnTheTenthTick) {
+  voice->NoteOn(60, 255);
+  voice->Release();
+  EXPECT_EQ(voice->fadeLevel, 0xFF00);
+  int calls = 0, result = 0;
+  while (result == 0 && calls < 50) {
+    result = RenderFrames(kTick);
+    ++calls;
+  }
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(calls, 10);
+  EXPECT_EQ(voice->state, 0);
+  EXPECT_EQ(voice->program, -1);
+  EXPECT_EQ(voice->fadeLevel, 0);
+  EXPECT_EQ(rec.renders.size(), 9u);
+}
+
+TEST_F(Voice, KeyOffWithoutEnvelopeFadesToo) {
+  voice->NoteOn(60, 255);
+  voice->KeyOff();
+  EXPECT_EQ(voice->released, 1);
+  int calls = 0;
+  while (RenderFrames(kTick) == 0 && calls < 50) ++calls;
+  EXPECT_EQ(calls, 10);  // from full level 65536: ten steps of 6553 leave 6, the 11th ends it
+}
+
+TEST_F(Voice, VolumeEnvelopeEntersAtTicks) {
+  sample->volumeEnvelope.Allocate(2, 0);
+  sample->volumeEnvelope.AddPoint(0, 128);
+  sample->volumeEnvelope.AddPoint(1000, 128);
+  voice->NoteOn(60, 255);
+  RenderFrames(kTick / 2);  // before the first tick: the fade level alone
+  EXPECT_EQ(voice->outVolume, 255);
+  RenderFrames(kTick);  // contains a tick
+  EXPECT_EQ(voice->outVolume, 128);
+  EXPECT_EQ(voice->volumeEnvValue, 128);
+  // A long call renders one tick's worth before each further tick.
+  rec.renders.clear();
+  RenderFrames(kTick * 3 + 10);
+  ASSERT_EQ(rec.renders.size(), 3u);
+  EXPECT_EQ(rec.renders[0].frames, kTick);
+  EXPECT_EQ(rec.renders[1].frames, kTick);
+  EXPECT_EQ(rec.renders[2].frames, kTick + 10);
+}
+
+TEST_F(Voice, VolumeEnvelopeEndLeavesTheReleaseRate) {
+  sample->volumeEnvelope.Allocate(2, 0);
+  sample->volumeEnvelope.AddPoint(0, 64);
+  sample->volumeEnvelope.AddPoint(2, 40);
+  voice->NoteOn(60, 255);
+  for (int i = 0; i < 3; ++i) RenderFrames(kTick);
+  EXPECT_EQ(voice->released, 1);
+  EXPECT_EQ(voice->volumeEnvValue, 255);
+  EXPECT_EQ(voice->fadeLevel, 40 << 8);
+  sample->releaseRate = 40 << 7;
+  EXPECT_EQ(RenderFrames(kTick), 0);
+  EXPECT_EQ(voice->fadeLevel, 40 << 7);
+  EXPECT_EQ(RenderFrames(kTick), 1);
+}
+
+TEST_F(Voice, StopMarkerSilencesAtOnce) {
+  CEnvelope& e = sample->volumeEnvelope;
+  e.Allocate(2, 1);
+  e.AddPoint(0, 200);
+  e.AddPoint(50, 200);
+  e.AddSegment(EnvSegEnd, 0, 2);
+  voice->NoteOn(60, 255);
+  RenderFrames(kTick);
+  EXPECT_GT(voice->outVolume, 0);
+  RenderFrames(kTick);
+  EXPECT_EQ(voice->outVolume, 0);
+  EXPECT_EQ(voice->fadeLevel, 0);
+  EXPECT_EQ(RenderFrames(kTick), 1);
+}
+
+TEST_F(Voice, PanAndPitchEnvelopes) {
+  sample->panEnvelope.Allocate(2, 0);
+  sample->panEnvelope.AddPoint(0, 64);
+  sample->panEnvelope.AddPoint(100, 64);
+  sample->pitchEnvelope.Allocate(2, 0);
+  sample->pitchEnvelope.AddPoint(0, 8192);
+  sample->pitchEnvelope.AddPoint(100, 8192);
+  channel->pan = 0;
+  voice->NoteOn(60, 255);
+  RenderFrames(kTick);
+  EXPECT_EQ(voice->outPan, 64);
+  EXPECT_EQ(voice->pitchEnvValue, 8192);
+  EXPECT_EQ(voice->pitchDirty, 1);
+  RenderFrames(1);
+  EXPECT_EQ(voice->step, 2 * sample->steps[60]);
+}
+
+TEST_F(Voice, EnvelopeTickBelowOneFrameCountsAsOne) {
+  song.samplesPerEnvelopeTick = 0;
+  voice->NoteOn(60, 255);
+  voice->Release();
+  EXPECT_EQ(RenderFrames(5), 0);
+  EXPECT_EQ(voice->fadeLevel, 0xFF00 - 5 * 6553);
+  song.samplesPerEnvelopeTick = -7;
+  EXPECT_EQ(RenderFrames(5), 1);
+}
+
+TEST_F(Voice, PitchAndStep) {
+  voice->NoteOn(60, 255);
+  RenderFrames(1);
+  EXPECT_EQ(voice->playNote, 60);
+  EXPECT_EQ(voice->step, sample->steps[60]);
+  EXPECT_EQ(voice->step, 65536);
+
+  channel->templateVoice.pitch = 4096;  // channel pitch: half an octave
+  voice->SetPitch(4096);
+  RenderFrames(1);
+  EXPECT_EQ(voice->outPitch, 8192);
+  EXPECT_EQ(voice->step, 131072);
+
+  song.transpose = -12;
+  channel->templateVoice.pitch = 0;
+  voice->SetPitch(0);
+  RenderFrames(1);
+  EXPECT_EQ(voice->playNote, 48);
+  EXPECT_EQ(voice->step, 32768);
+
+  // Transposed off the map: the empty entry's key.
+  song.transpose = 100;
+  voice->MarkPitchDirty();
+  RenderFrames(1);
+  EXPECT_EQ(voice->step, sample->steps[0]);
+  song.transpose = 0;
+
+  // A renderer that sets the step itself is left alone.
+  rec.pitchAnswer = 0;
+  voice->step = 12345;
+  voice->SetPitch(100);
+  RenderFrames(1);
+  EXPECT_EQ(voice->step, 12345);
+}
+
+TEST_F(Voice, FixedStepKeysIgnorePitch) {
+  instrument->keys[60] = {KeyKindSample | KeyFixedStep, 0x12345, 0};
+  sample->pitchEnvelope.Allocate(2, 0);
+  sample->pitchEnvelope.AddPoint(0, 3000);
+  sample->pitchEnvelope.AddPoint(100, 3000);
+  voice->NoteOn(60, 255);
+  voice->SetPitch(5000);
+  RenderFrames(kTick);
+  RenderFrames(1);
+  EXPECT_EQ(voice->step, 0x12345);
+}
+
+TEST_F(Voice, BackwardsPingPongKeepsItsDirection) {
+  sample->loopMode = LoopPingPong;
+  sample->loopStart = 10;
+  sample->loopEnd = 900;
+  voice->NoteOn(60, 255);
+  RenderFrames(1);
+  voice->step = -voice->step;
+  voice->SetPitch(8192);
+  RenderFrames(1);
+  EXPECT_EQ(voice->step, -131072);
+  sample->loopMode = LoopForward;
+  voice->SetPitch(0);
+  RenderFrames(1);
+  EXPECT_EQ(voice->step, 65536);
+}
+
+TEST_F(Voice, SilentKeysRenderNothing) {
+  instrument->keys[60].kind |= KeySilent;
+  voice->NoteOn(60, 255);
+  EXPECT_EQ(RenderFrames(100), 0);
+  EXPECT_TRUE(rec.renders.empty());
+}
+
+TEST_F(Voice, RenderResults) {
+  voice->NoteOn(60, 255);
+  rec.renderResult = 1;  // a one-shot that has ended
+  EXPECT_EQ(RenderFrames(10), 1);
+  EXPECT_EQ(voice->state, 0);
+  EXPECT_EQ(voice->program, -1);
+  EXPECT_EQ(RenderFrames(10), 1);
+
+  CVoice noSample;
+  noSample.Start(&song, channel);
+  EXPECT_EQ(noSample.Render(buffer, 10), -1);
+
+  voice->Start(&song, channel);
+  voice->SetInstrument(0);
+  voice->NoteOn(60, 255);
+  rec.renderResult = 0;
+  sample->Free();
+  EXPECT_EQ(RenderFrames(10), 1);  // the sample is no longer ready
+}
+
+TEST_F(Voice, StopTellsRenderersThatAskForIt) {
+  voice->NoteOn(60, 255);
+  voice->Stop();
+  EXPECT_EQ(std::count(rec.messages.begin(), rec.messages.end(), int(AttachMsgNoteOff)), 0);
+  song.GetAttachment(kSlot)->info.flags = AttachFlagWantNoteOff;
+  voice->Start(&song, channel);
+  voice->SetInstrument(0);
+  voice->NoteOn(60, 255);
+  voice->Cut();
+  EXPECT_EQ(voice->state, 0);
+  EXPECT_EQ(voice->program, -1);
+  EXPECT_EQ(rec.messages.back(), AttachMsgNoteOff);
+}
+
+struct ExecCase {
+  const char* what;
+  std::vector<uint8_t> bytes;
+  int consumed;  // -1: null result
+};
+
+TEST_F(Voice, ExecuteConsumesItsArguments) {
+  const ExecCase cases[] = {
+      {"track end", {0x80}, -1},         {"key off", {0x91}, 1},
+      {"slide note", {0x93, 64}, 2},     {"set pitch word", {0x94, 0x00, 0x01}, 3},
+      {"set pitch byte", {0x95, 0xFF}, 2}, {"slide pitch word", {0x96, 2, 0}, 3},
+      {"slide pitch byte", {0x97, 0xFE}, 2}, {"moduration", {0x98, 7}, 2},
+      {"sample offset", {0x9C, 0x10, 0x00}, 3}, {"note cut", {0x9E}, 1},
+      {"volume", {0xA0, 100}, 2},       {"slide volume", {0xA1, 0xF6}, 2},
+      {"expression", {0xA2, 9}, 2},     {"release", {0xA3}, 1},
+      {"instrument", {0xA8, 0}, 2},     {"bank", {0xA9, 3}, 2},
+      {"page", {0xAA, 2}, 2},           {"pan", {0xAC, 0x80}, 2},
+      {"slide pan", {0xAD, 5}, 2},      {"attachment control", {0xC8, 1, 2}, 3},
+      {"tempo is no voice event", {0x81, 0, 1, 2, 3, 4}, 1},
+      {"no operation", {0x90}, 1},      {"polyphony", {0xC0, 5}, 1},
+  };
+  for (const ExecCase& c : cases) {
+    voice->Start(&song, channel);
+    voice->SetInstrument(0);
+    voice->NoteOn(60, 200);
+    const uint8_t* end = voice->Execute(c.bytes.data());
+    if (c.consumed < 0)
+      EXPECT_EQ(end, nullptr) << c.what;
+    else
+      EXPECT_EQ(end, c.bytes.data() + c.consumed) << c.what;
+  }
+}
+
+TEST_F(Voice, ExecuteActions) {
+  voice->NoteOn(60, 200);
+  auto run = [&](std::vector<uint8_t> bytes) { voice->Execute(bytes.data()); };
+  run({0x94, 0x00, 0x01});
+  EXPECT_EQ(voice->pitch, 256);
+  run({0x95, 0xFF});
+  EXPECT_EQ(voice->pitch, -1);
+  run({0x96, 2, 0});
+  EXPECT_EQ(voice->pitch, -1 + 84);
+  run({0x97, 0xFE});
+  EXPECT_EQ(voice->pitch, -1);
+  run({0xA0, 100});
+  EXPECT_EQ(voice->volume, 100);
+  run({0xA1, 0xF6});
+  EXPECT_EQ(voice->volume, 90);
+  run({0xA1, 0x80});
+  EXPECT_EQ(voice->volume, 0);
+  run({0xAC, 0x80});
+  EXPECT_EQ(voice->pan, -128);
+  run({0xAD, 0xFF});
+  EXPECT_EQ(voice->pan, -129);  // not clamped
+  run({0xA9, 3});
+  EXPECT_EQ(voice->bank, 3);
+  run({0xAA, 2});
+  EXPECT_EQ(voice->page, 2);
+  run({0xC8, 1, 2});
+  ASSERT_EQ(rec.controls.size(), 1u);
+  EXPECT_EQ(rec.controls[0], std::make_pair(1, 2));
+
+  voice->fadeLevel = 5;
+  voice->released = 1;
+  run({0x93, 64});
+  EXPECT_EQ(voice->note, 64);
+  EXPECT_EQ(voice->fadeLevel, 0x10000);
+  EXPECT_EQ(voice->released, 0);
+  EXPECT_EQ(voice->pitchDirty, 1);
+
+  run({0x91});
+  EXPECT_EQ(voice->released, 1);
+  run({0xA3});
+  EXPECT_EQ(voice->fadeLevel, 0xFF00);
+
+  // Instrument change applies the sample's channel volume.
+  voice->bank = voice->page = 0;
+  sample->channelVolume = 99;
+  run({0xA8, 0});
+  EXPECT_EQ(channel->volume, 99);
+  EXPECT_EQ(voice->sample, sample);
+  run({0xA8, 7});
+  EXPECT_EQ(voice->instrument, nullptr);
+  EXPECT_EQ(voice->sample, nullptr);
+
+  run({0x9E});
+  EXPECT_EQ(voice->state, 0);
+}
+
+struct OffsetCase { const char* what; int loopMode, offset, position; };
+
+TEST_F(Voice, SampleOffset) {
+  const OffsetCase cases[] = {{"inside", 1, 0x10, 0x10},
+                              {"forward loop beyond the end", 1, 2000, 100},
+                              {"ping-pong beyond the end", 2, 2000, 900},
+                              {"one-shot keeps the offset", 0, 2000, 2000}};
+  for (const OffsetCase& c : cases) {
+    sample->loopMode = static_cast<int16_t>(c.loopMode);
+    sample->loopStart = 100;
+    sample->loopEnd = 900;
+    voice->NoteOn(60, 255);
+    voice->sampleFrac = 77;
+    const uint8_t bytes[] = {0x9C, static_cast<uint8_t>(c.offset), static_cast<uint8_t>(c.offset >> 8)};
+    voice->Execute(bytes);
+    EXPECT_EQ(voice->samplePos, c.position) << c.what;
+    EXPECT_EQ(voice->sampleFrac, 77u) << c.what;
+  }
+}
+
+std::vector<std::array<int, 3>> Midi(const CSong& song) {
+  std::vector<std::array<int, 3>> out;
+  for (int i = 0; i < song.midiOut->writeCount; ++i) {
+    const int m = song.midiOut->WriteBlock()[i].message;
+    out.push_back({m & 0xFF, m >> 8 & 0xFF, m >> 16 & 0xFF});
+  }
+  return out;
+}
+
+TEST_F(Voice, MidiKeysMirrorIntoTheQueue) {
+  channel->number = 0x13;  // MIDI channel 3
+  channel->samplesPlayed = 44100;
+  instrument->keys[60] = {KeyKindMidi, 60, 0};
+  voice->note = 60;
+  voice->SetInstrument(0);
+  EXPECT_TRUE(voice->IsMidi());
+  EXPECT_TRUE(channel->flags & CChannel::FlagMidi);
+  voice->NoteOn(60, 200);
+  EXPECT_NE(voice->state, 0);
+  voice->SetVolume(100);
+  voice->SetBank(0x1234 >> 0);
+  voice->SetNote(62);
+  voice->SetPitch(0);
+  voice->KeyOff();
+  EXPECT_EQ(voice->state, 0);
+  const std::vector<std::array<int, 3>> expected = {
+      {0xC3, 0, 0},          // program change
+      {0xB3, 7, 100},        // SetVolume(200) from the note on
+      {0x93, 60, 100},       // note on, velocity volume >> 1
+      {0xB3, 7, 50},
+      {0xB3, 0, 0x12},
+      {0xB3, 32, 0x34},
+      {0xB3, 84, 60},        // the old note before a slide
+      {0xE3, 0, 64},         // centred pitch bend
+      {0x93, 62, 0},         // note off
+  };
+  EXPECT_EQ(Midi(song), expected);
+  EXPECT_EQ(song.midiOut->WriteBlock()[0].time, 1002);
+  EXPECT_TRUE(rec.messages.empty());  // no attachment messages for MIDI voices
+
+  // A sampled key turns the voice and channel back.
+  voice->Start(&song, channel);
+  voice->note = 61;
+  voice->SetInstrument(0);
+  EXPECT_FALSE(voice->IsMidi());
+  EXPECT_FALSE(channel->flags & CChannel::FlagMidi);
+}
+
+}  // namespace

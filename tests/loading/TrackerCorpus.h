@@ -1,0 +1,107 @@
+#pragma once
+// Shared steps of the S3M, XM and IT corpus and mutation tests: load a file
+// through a reader entry, validate its tracks, render its first pass.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CSong.h"
+#include "LoaderInfo.h"
+#include "engine/MixerKernel.h"
+#include "player/LoadAmplify.h"
+#include "support/StreamValidator.h"
+
+namespace tolvtest {
+
+using MemoryReader = int32_t (*)(CSong*, const uint8_t*, size_t, int32_t);
+
+struct FirstPass {
+  double seconds = 0;
+  int64_t loud = 0;   // output values beyond +-1000
+  int64_t frames = 0;
+  int playState = 0;
+};
+
+// Renders until the first pass ends (playState leaves 1) or `limit` seconds.
+inline FirstPass RenderFirstPass(CSong& song, double limit) {
+  SelectMixerKernel(&PlainMixerKernel);
+  ApplyLoadAmplify(&song, 1.0);
+  song.playState = 1;
+  const int block = 1024;
+  std::vector<int32_t> mix(block * 2);
+  std::vector<int16_t> pcm(block * 2);
+  FirstPass r;
+  const int64_t cap = int64_t(limit * CSong::OutputRate);
+  while (song.playState == 1 && r.frames < cap) {
+    song.Render(mix.data(), block);
+    ClipMixTo16(pcm.data(), mix.data(), block * 2);
+    for (int16_t v : pcm) r.loud += v > 1000 || v < -1000;
+    r.frames += block;
+  }
+  r.seconds = double(r.frames) / CSong::OutputRate;
+  r.playState = song.playState;
+  return r;
+}
+
+// A mutation sweep: truncations at the given edges and at random, random
+// byte changes (`hot` lists the ranges most of them hit). Every case loads
+// or is refused; what loads validates and renders a few blocks.
+inline void MutationSweep(MemoryReader reader, const std::vector<uint8_t>& original,
+                          const std::vector<size_t>& edges,
+                          const std::vector<std::pair<size_t, size_t>>& hot, uint32_t seed,
+                          int* loaded, int* refused) {
+  SelectMixerKernel(&InterpolationMixerKernel);
+  auto song = std::make_unique<CSong>();
+  std::mt19937 rng(seed);
+  auto attempt = [&](const std::vector<uint8_t>& bytes, size_t size, const std::string& what) {
+    if (reader(song.get(), bytes.data(), size, LoadFlagAll) != 0) {
+      ++*refused;
+      return;
+    }
+    ++*loaded;
+    ASSERT_TRUE(ValidateSongTracks(*song)) << what;
+    song->SetAmplify(0.6);
+    song->playState = 1;
+    std::vector<int32_t> block(4096 * 2);
+    for (int i = 0; i < 4 && song->playState == 1; ++i) song->Render(block.data(), 4096);
+  };
+  std::vector<size_t> cuts = edges;
+  for (int i = 0; i < 30; ++i) cuts.push_back(rng() % original.size());
+  for (size_t cut : cuts) {
+    attempt(original, std::min(cut, original.size()), "cut " + std::to_string(cut));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  for (int i = 0; i < 200; ++i) {
+    std::vector<uint8_t> m = original;
+    const int changes = 1 + int(rng() % 8);
+    std::string what = "case " + std::to_string(i) + ":";
+    for (int k = 0; k < changes; ++k) {
+      size_t at = rng() % m.size();
+      if (!hot.empty() && rng() % 4 != 0) {
+        const auto& range = hot[rng() % hot.size()];
+        if (range.second > range.first) at = range.first + rng() % (range.second - range.first);
+      }
+      at = std::min(at, m.size() - 1);
+      const uint8_t v = (rng() % 3 == 0) ? uint8_t(0xFF) : uint8_t(rng());
+      m[at] = v;
+      what += " " + std::to_string(at) + "=" + std::to_string(v);
+    }
+    attempt(m, m.size(), what);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+inline std::string TestName(const char* file) {
+  std::string n = file;
+  for (char& ch : n)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+}
+
+}  // namespace tolvtest

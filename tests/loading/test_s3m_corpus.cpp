@@ -1,0 +1,77 @@
+// Every S3M of the song corpus loads, validates and renders its first pass
+// for as long as the reference player says (scaled by the S3M tempo base);
+// a mutation sweep over the same files is clean.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "CSong.h"
+#include "loading/FileBytes.h"
+#include "loading/s3m/S3mReader.h"
+#include "support/TestPaths.h"
+#include "tests/loading/TrackerCorpus.h"
+
+namespace {
+
+struct CorpusSong {
+  const char* file;
+  double seconds;  // first-pass duration reported by `openmpt123 --info`
+  int channels;
+};
+
+const CorpusSong kSongs[] = {
+    {"dark.s3m", 84.919, 0},
+    {"electro.s3m", 56.533, 0},
+    {"loser.s3m", 25.600, 0},
+};
+
+// S3M songs run on the tempo base 2600 where MOD, XM and IT use 2500: a tick
+// is 256 x 2600 x 44100 / tempo / 255000 frames against the reference's
+// 2.5 x 44100 / tempo, so the first pass lasts 4.4 % longer.
+constexpr double kTempoBaseRatio = 256.0 * 2600 * 44100 / 255000 / (2.5 * 44100);
+
+class S3mCorpus : public ::testing::TestWithParam<CorpusSong> {};
+
+TEST_P(S3mCorpus, LoadsValidatesAndRendersItsFirstPass) {
+  const CorpusSong& c = GetParam();
+  const std::string path = tolvtest::CorpusDir() + "/s3m/" + c.file;
+  auto song = std::make_unique<CSong>();
+  ASSERT_EQ(ReadS3mFile(song.get(), path.c_str(), LoadFlagAll), 0) << path;
+  ASSERT_TRUE(tolvtest::ValidateSongTracks(*song));
+  const double expected = c.seconds * kTempoBaseRatio;
+  tolvtest::FirstPass pass = tolvtest::RenderFirstPass(*song, expected * 1.5);
+  std::printf("%s: first pass %.3f s, expected %.3f s\n", c.file, pass.seconds, expected);
+  EXPECT_NEAR(pass.seconds, expected, expected * 0.01) << c.file;
+  EXPECT_GT(pass.loud, pass.frames / 100) << "the song is nearly silent";
+  EXPECT_EQ(pass.playState, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, S3mCorpus, ::testing::ValuesIn(kSongs),
+                         [](const ::testing::TestParamInfo<CorpusSong>& info) {
+                           return tolvtest::TestName(info.param.file);
+                         });
+
+class S3mMutation : public ::testing::TestWithParam<CorpusSong> {};
+
+TEST_P(S3mMutation, LoadsOrRefusesEveryCase) {
+  std::vector<uint8_t> original;
+  const std::string path = tolvtest::CorpusDir() + "/s3m/" + GetParam().file;
+  ASSERT_TRUE(ReadWholeFile(path.c_str(), original));
+  const size_t orders = original[32] | original[33] << 8;
+  const size_t tables = 96 + orders + 2 * (original[34] | original[35] << 8) +
+                        2 * (original[36] | original[37] << 8);
+  int loaded = 0, refused = 0;
+  tolvtest::MutationSweep(ReadS3mMemory, original,
+                          {0, 1, 44, 95, 96, 97, tables - 1, tables, tables + 32,
+                           original.size() / 2, original.size() - 1},
+                          {{30, 96}, {96, tables + 32}}, 3, &loaded, &refused);
+  EXPECT_GT(loaded, 50);
+  EXPECT_GT(refused, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, S3mMutation, ::testing::ValuesIn(kSongs),
+                         [](const ::testing::TestParamInfo<CorpusSong>& info) {
+                           return tolvtest::TestName(info.param.file);
+                         });
+
+}  // namespace

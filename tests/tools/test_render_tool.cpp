@@ -1,0 +1,196 @@
+// tolv-render as scripts use it: arguments, exit codes, the last line of
+// its output, the WAVE file and where rendering stops.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "loading/ModFixture.h"
+#include "loading/mod/ModPeriods.h"
+#include "support/TestPaths.h"
+
+using modtest::Cell;
+using modtest::TinyMod;
+
+namespace {
+
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+  std::string LastLine() const {
+    std::string s = out;
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    size_t nl = s.rfind('\n');
+    return nl == std::string::npos ? s : s.substr(nl + 1);
+  }
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+RunResult Render(const std::string& args) {
+  std::string dir = tolvtest::TestDir();
+  std::string cmd = "cd " + Quote(dir) + " && " + Quote(tolvtest::BinDir() + "/tolv-render") + " " +
+                    args + " >render.out 2>render.err";
+  RunResult r;
+  int s = system(cmd.c_str());
+  r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+  r.out = Slurp(dir + "/render.out");
+  r.err = Slurp(dir + "/render.err");
+  return r;
+}
+
+std::string TestFile(const std::string& name) { return tolvtest::TestDir() + "/" + name; }
+
+// Three orders with notes on every channel; restart 0, so it loops.
+TinyMod LoopingSong() {
+  TinyMod m;
+  m.songLength = 3;
+  m.orders = {0, 1, 2};
+  m.samples[0] = {2000, 0, 64, 0, 2000, "saw"};
+  for (int p = 0; p < 3; ++p)
+    for (int row = 0; row < 64; row += 4)
+      for (int k = 0; k < 4; ++k) m.Set(p, row, k, Cell{ModPeriodTable[24 + (row + k) % 12], 1, 0, 0});
+  return m;
+}
+
+uint32_t Le32(const std::string& s, size_t at) {
+  return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 |
+         uint32_t(uint8_t(s[at + 2])) << 16 | uint32_t(uint8_t(s[at + 3])) << 24;
+}
+
+long FramesOf(const RunResult& r) {
+  std::smatch m;
+  std::string line = r.LastLine();
+  static const std::regex re(
+      R"(^frames=(\d+) seconds=(\d+\.\d{3}) render=(\d+\.\d{3}) speed=(\d+\.\d)x$)");
+  if (!std::regex_match(line, m, re)) return -1;
+  return std::stol(m[1]);
+}
+
+}  // namespace
+
+TEST(RenderTool, BadArgumentsExitWith2) {
+  std::string song = LoopingSong().Write(TestFile("render_loop.mod"));
+  const char* bad[] = {"",
+                       "--wavemix 2 " "SONG",
+                       "--wavemix",
+                       "--block 0 SONG",
+                       "--block x SONG",
+                       "--seconds -1 SONG",
+                       "--seconds abc SONG",
+                       "--frobnicate SONG",
+                       "SONG a.wav b.wav",
+                       "--ini /nonexistent/tolv.ini SONG"};
+  for (std::string args : bad) {
+    size_t at = args.find("SONG");
+    if (at != std::string::npos) args.replace(at, 4, Quote(song));
+    RunResult r = Render(args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_FALSE(r.err.empty()) << args;
+  }
+}
+
+TEST(RenderTool, UnloadableSongExitsWith1NamingTheFile) {
+  std::string junk = TestFile("render_junk.mod");
+  std::ofstream(junk) << "not a module";
+  std::string noext = TestFile("render_song_without_dot");
+  LoopingSong().Write(noext);
+  for (const std::string& path : {TestFile("render_missing.mod"), junk, noext}) {
+    RunResult r = Render(Quote(path));
+    EXPECT_EQ(r.status, 1) << path;
+    EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+TEST(RenderTool, RendersTheFirstPassToAWaveFile) {
+  std::string song = LoopingSong().Write(TestFile("render_loop.mod"));
+  std::string wav = TestFile("render_loop.wav");
+  RunResult r = Render("--block 1000 " + Quote(song) + " " + Quote(wav));
+  ASSERT_EQ(r.status, 0) << r.err;
+  long frames = FramesOf(r);
+  ASSERT_GT(frames, 0) << r.LastLine();
+  // 3 x 64 rows of 6 ticks of 885 frames; the pass ends in the block that
+  // reaches the loop end.
+  const long pass = 3 * 64 * 6 * 885;
+  EXPECT_EQ(frames, (pass / 1000 + 1) * 1000);
+  std::string w = Slurp(wav);
+  ASSERT_EQ(w.size(), 44 + size_t(frames) * 4);
+  EXPECT_EQ(w.substr(0, 4), "RIFF");
+  EXPECT_EQ(w.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(Le32(w, 4), w.size() - 8);
+  EXPECT_EQ(Le32(w, 20), 1u | 2u << 16);          // PCM, stereo
+  EXPECT_EQ(Le32(w, 24), 44100u);
+  EXPECT_EQ(Le32(w, 28), 44100u * 4);
+  EXPECT_EQ(Le32(w, 32), 4u | 16u << 16);          // block align, bits
+  EXPECT_EQ(w.substr(36, 4), "data");
+  EXPECT_EQ(Le32(w, 40), uint32_t(frames) * 4);
+  bool sound = false;
+  for (size_t i = 44; i + 1 < w.size() && !sound; i += 2) sound = w[i] != 0 || w[i + 1] != 0;
+  EXPECT_TRUE(sound);
+}
+
+TEST(RenderTool, StopsWhereASongEndsOrAtTheSecondsGiven) {
+  // Plays once: order 0 jumps past the restart order.
+  TinyMod once = LoopingSong();
+  once.restart = 1;
+  once.Set(0, 0, 3, Cell{0, 0, 0xB, 2});
+  std::string song = once.Write(TestFile("render_once.mod"));
+  RunResult r = Render("--block 1000 " + Quote(song));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(FramesOf(r), (65 * 6 * 885 / 1000 + 1) * 1000);
+
+  std::string loop = LoopingSong().Write(TestFile("render_loop.mod"));
+  r = Render("--seconds 1 --block 1000 " + Quote(loop));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(FramesOf(r), 44100);
+  r = Render("--seconds=0.5 " + Quote(loop));
+  EXPECT_EQ(FramesOf(r), 22050);
+}
+
+TEST(RenderTool, SettingsFileAndKernelChoice) {
+  std::string song = LoopingSong().Write(TestFile("render_loop.mod"));
+  std::string plain = TestFile("render_plain.wav"), interp = TestFile("render_interp.wav");
+  ASSERT_EQ(Render("--seconds 0.5 --wavemix 0 " + Quote(song) + " " + Quote(plain)).status, 0);
+  ASSERT_EQ(Render("--seconds 0.5 --wavemix 1 " + Quote(song) + " " + Quote(interp)).status, 0);
+  EXPECT_NE(Slurp(plain), Slurp(interp));
+
+  // wavemix from the settings file when the command line does not say.
+  std::string ini0 = TestFile("render_wavemix0.ini");
+  std::ofstream(ini0) << "[tolv]\r\nwavemix=0\r\n\r\n[extensions]\r\nmod=loadmod\r\n";
+  std::string fromIni = TestFile("render_ini.wav");
+  ASSERT_EQ(Render("--seconds 0.5 --ini " + Quote(ini0) + " " + Quote(song) + " " + Quote(fromIni))
+                .status,
+            0);
+  EXPECT_EQ(Slurp(fromIni), Slurp(plain));
+
+  // A settings file without a MOD loader loads no MOD.
+  std::string none = TestFile("render_nomod.ini");
+  std::ofstream(none) << "[tolv]\nwavemix=1\n[extensions]\ns3m=loads3m\n";
+  RunResult r = Render("--ini " + Quote(none) + " " + Quote(song));
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST(RenderTool, MissingEffectLibraryStillRenders) {
+  std::string song = LoopingSong().Write(TestFile("render_loop.mod"));
+  RunResult r = Render("--seconds 0.2 --effect nonexistent.efctplug " + Quote(song));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_GT(FramesOf(r), 0);
+}

@@ -1,0 +1,96 @@
+#include "RenderOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+const char* const RenderUsage =
+    "usage: tolv-render [--wavemix 0|1] [--block FRAMES] [--seconds S] [--ini FILE] "
+    "[--effect LIBRARY] SONG [OUT.wav]";
+
+namespace {
+
+bool ParseInt(const std::string& s, long lo, long hi, int& out) {
+  if (s.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  long v = strtol(s.c_str(), &end, 10);
+  if (errno || *end || v < lo || v > hi) return false;
+  out = int(v);
+  return true;
+}
+
+bool ParseSeconds(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  double v = strtod(s.c_str(), &end);
+  // At most a day of audio: the frame count stays far inside 32 bits x 2.
+  if (*end || !std::isfinite(v) || v <= 0 || v > 86400) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+bool ParseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& error) {
+  std::string positional[2];
+  int count = 0;
+  bool optionsDone = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (!optionsDone && arg == "--") {
+      optionsDone = true;
+      continue;
+    }
+    if (!optionsDone && arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+      std::string name = arg, value;
+      size_t eq = arg.find('=');
+      bool inlineValue = eq != std::string::npos;
+      if (inlineValue) {
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+      }
+      if (name != "--wavemix" && name != "--block" && name != "--seconds" && name != "--ini" &&
+          name != "--effect") {
+        error = "unknown option " + name;
+        return false;
+      }
+      if (!inlineValue) {
+        if (i + 1 >= argc) {
+          error = name + " needs a value";
+          return false;
+        }
+        value = argv[++i];
+      }
+      bool ok = true;
+      if (name == "--wavemix")
+        ok = ParseInt(value, 0, 1, o.wavemix);
+      else if (name == "--block")
+        ok = ParseInt(value, 1, 1 << 20, o.block);
+      else if (name == "--seconds")
+        ok = ParseSeconds(value, o.seconds);
+      else if (name == "--ini")
+        ok = !(o.ini = value).empty();
+      else
+        ok = !(o.effect = value).empty();
+      if (!ok) {
+        error = "bad value for " + name + ": " + value;
+        return false;
+      }
+      continue;
+    }
+    if (count == 2) {
+      error = "too many arguments";
+      return false;
+    }
+    positional[count++] = arg;
+  }
+  if (count == 0 || positional[0].empty()) {
+    error = "no song given";
+    return false;
+  }
+  o.song = positional[0];
+  o.out = positional[1];
+  return true;
+}
