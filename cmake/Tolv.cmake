@@ -52,6 +52,11 @@ function(tolv_add_plugin target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -fno-gnu-unique)
   endif()
+  # A plug-in may call virtual operations of host records; the vptr check
+  # would need the host's type information, which a plug-in cannot link.
+  if(CMAKE_CXX_FLAGS MATCHES "fsanitize=[^ ]*undefined")
+    target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
+  endif()
   target_link_libraries(${target} PRIVATE tolv_include ${P_LIBS})
 endfunction()
 

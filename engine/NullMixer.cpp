@@ -1,7 +1,6 @@
 #include "engine/NullMixer.h"
 
 #include "CVoice.h"
-#include "engine/WaveMixer.h"
 
 AttachmentInfo NullMixerInfo = {AttachmentInfoSize, 0, 0, "NullMixer", "dorvesta", "null mixer",
                                 0, {}, NullMixerRender, NullMixerProc};
@@ -14,7 +13,7 @@ int NullMixerProc(CVoice* voice, int message, int, int) {
     voice->samplePos = 0;
     voice->sampleFrac = 0;
   } else if (message == AttachMsgPitch) {
-    RecomputeVoiceStep(voice);
+    voice->ComputeStep();
   }
   return 0;
 }

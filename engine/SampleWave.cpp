@@ -1,4 +1,5 @@
 // Loading a sample from a RIFF WAVE file.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -28,14 +29,14 @@ struct Chunk {
 };
 
 // Walks the chunks after "WAVE" by identifier; odd sizes carry a pad byte.
-bool FindChunk(const std::vector<uint8_t>& file, const char* id, Chunk& chunk) {
+bool FindChunk(const uint8_t* file, size_t fileSize, const char* id, Chunk& chunk) {
   size_t at = 12;
-  while (at + 8 <= file.size()) {
-    const uint32_t size = Le32(&file[at + 4]);
+  while (at + 8 <= fileSize) {
+    const uint32_t size = Le32(file + at + 4);
     const size_t body = at + 8;
-    if (std::memcmp(&file[at], id, 4) == 0) {
-      chunk.data = file.data() + body;
-      chunk.size = std::min<size_t>(size, file.size() - body);
+    if (std::memcmp(file + at, id, 4) == 0) {
+      chunk.data = file + body;
+      chunk.size = std::min<size_t>(size, fileSize - body);
       return true;
     }
     at = body + size + (size & 1);
@@ -52,12 +53,16 @@ int CSample::LoadWave(const char* path) {
   std::strncpy(name, path, sizeof name - 1);
 
   std::vector<uint8_t> file;
-  if (!ReadFile(path, file) || file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 ||
-      std::memcmp(file.data() + 8, "WAVE", 4) != 0)
-    return 1;
+  if (!ReadFile(path, file)) return 1;
+  return LoadWaveMemory(file.data(), file.size());
+}
+
+int CSample::LoadWaveMemory(const uint8_t* file, size_t fileSize) {
+  Free();
+  if (!file || fileSize < 12 || std::memcmp(file, "RIFF", 4) != 0 || std::memcmp(file + 8, "WAVE", 4) != 0) return 1;
 
   Chunk fmt, body;
-  if (!FindChunk(file, "fmt ", fmt) || fmt.size < 16 || !FindChunk(file, "data", body)) return 1;
+  if (!FindChunk(file, fileSize, "fmt ", fmt) || fmt.size < 16 || !FindChunk(file, fileSize, "data", body)) return 1;
   WaveFormat format;
   format.tag = Le16(fmt.data);
   format.channels = Le16(fmt.data + 2);

@@ -130,7 +130,8 @@ void CVoice::NoteOn(int n, int vol) {
 
 int CVoice::Render(int32_t* out, int frames) {
   if (state == VoiceStateFree) return 1;
-  if (!sample) return -1;
+  // A MIDI voice sounds elsewhere and stays listed until its key off.
+  if (!sample) return IsMidi() ? 0 : -1;
   if (resync) {
     MarkPitchDirty();
     resync = 0;

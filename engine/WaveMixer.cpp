@@ -1,8 +1,5 @@
 #include "engine/WaveMixer.h"
 
-#include <cmath>
-
-#include "CInstrument.h"
 #include "CSample.h"
 #include "CVoice.h"
 #include "engine/MixerKernel.h"
@@ -62,30 +59,6 @@ struct Stretch {
 };
 
 }  // namespace
-
-void RecomputeVoiceStep(CVoice* voice) {
-  const CInstrument* instrument = voice->instrument;
-  const CSample* sample = voice->sample;
-  if (instrument == nullptr || sample == nullptr) return;
-  const int32_t old = voice->step;
-  const KeyMapEntry& entry = instrument->Entry(voice->note);
-  const KeyMapEntry& play = instrument->Entry(voice->playNote);
-  double step;
-  if (entry.kind & KeyFixedStep) {
-    step = play.key;
-  } else {
-    const int key = play.key < 0 ? 0 : play.key > 127 ? 127 : play.key;
-    step = std::trunc(std::pow(2.0, voice->outPitch / 8192.0) * sample->steps[key]);
-  }
-  // Steps beyond the 16.16 range are held at its ends.
-  if (!(step < 2147483647.0)) step = 2147483647.0;
-  if (step < -2147483647.0) step = -2147483647.0;
-  voice->step = static_cast<int32_t>(step);
-  const CSample* noteSample = instrument->GetSampleForKey(voice->note);
-  if (old < 0 && noteSample != nullptr && noteSample->loopMode == LoopPingPong) {
-    voice->step = -voice->step;
-  }
-}
 
 int WaveMixerRender(CVoice* voice, int32_t* out, int frames) {
   if (frames <= 0) return 0;
@@ -195,7 +168,7 @@ int WaveMixerProc(CVoice* voice, int message, int a, int b) {
       }
       break;
     case AttachMsgPitch:
-      if (voice != nullptr) RecomputeVoiceStep(voice);
+      if (voice != nullptr) voice->ComputeStep();
       break;
     default:
       break;

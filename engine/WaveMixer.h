@@ -10,6 +10,3 @@ extern AttachmentInfo WaveMixerInfo;
 
 int WaveMixerRender(CVoice* voice, int32_t* out, int frames);
 int WaveMixerProc(CVoice* voice, int message, int a, int b);
-
-// The step rule both built-in mixers apply on AttachMsgPitch.
-void RecomputeVoiceStep(CVoice* voice);

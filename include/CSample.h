@@ -72,6 +72,8 @@ class CSample {
   // RIFF WAVE: PCM 8/16-bit mono/stereo, or IMA ADPCM, MS ADPCM, A-law and
   // mu-law decoded to 16-bit mono at 1/32 level. 0 success, 1 failure.
   int LoadWave(const char* path);
+  // The same for a file already in memory (name left as it is).
+  int LoadWaveMemory(const uint8_t* file, size_t size);
   // Releases the data only; the slot stays taken.
   void Free();
   // Loop fields must satisfy 0 <= start < end <= length, else the sample

@@ -114,7 +114,10 @@ void LoadSamples(CSong* song, const ItFile& it) {
     for (int i = 0; i < int(it.instruments.size()); ++i) {
       const ItInstrument& rec = it.instruments[i];
       CInstrument* ins = song->GetInstrument(i, 0, 0);
-      if (!rec.present || !ins) continue;
+      if (!ins) continue;
+      // Taken even when empty, so the next program gets its own slot.
+      ins->inUse = 1;
+      if (!rec.present) continue;
       std::memset(ins->name, 0, sizeof ins->name);
       std::memcpy(ins->name, rec.name, std::strlen(rec.name));
       ins->inUse = 1;

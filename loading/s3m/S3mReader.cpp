@@ -46,6 +46,8 @@ void LoadSamples(CSong* song, const S3mFile& s) {
     if (ins) {
       std::memset(ins->name, 0, sizeof ins->name);
       std::memcpy(ins->name, h.name, std::strlen(h.name));
+      // Taken even without a sample, so the next program gets its own slot.
+      ins->inUse = 1;
     }
     CSample* smp = song->GetSample(j);
     if (!smp || !h.present) continue;

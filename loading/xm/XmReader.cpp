@@ -79,6 +79,8 @@ void LoadSamples(CSong* song, const XmFile& xm) {
       }
       std::memset(instrument->name, 0, sizeof instrument->name);
       std::memcpy(instrument->name, ins.name, std::strlen(ins.name));
+      // Taken even without samples, so the next program gets its own slot.
+      instrument->inUse = 1;
     }
     if (s > 0) {
       BuildEnvelope(ins.volume, false, volume);

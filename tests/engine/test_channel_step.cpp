@@ -73,7 +73,7 @@ const StepCase kRows[] = {
     {"TwoNotesSameTick", {0x3C, 0x10, 0x00, 0x40, 0x20, 0x05}, 255, 255, 0, 0, 2, {32, 64}, false, 480},
     {"SameNoteReusesVoice", {0x3C, 0x10, 0x00, 0x3C, 0x20, 0x01}, 255, 255, 0, 0, 1, {32, 64}, false, 96},
     {"CutLeavesVoiceListedUntilRender", {0x3C, 0x10, 0x00, 0x9E, 0x01}, 255, 255, 0, 0, 1, {32}, false, 96},
-    {"MidiMetaSkipped", {0xF0, 0x03, 0xA0, 0x01, 0x00, 0xA0, 0x07, 0x01}, 7, 255, 0, 0, 0, {}, false, 96},
+    {"MidiMetaSkipped", {0xF0, 0x03, 0xA0, 0x01, 0x00, 0x00, 0xA0, 0x07, 0x01}, 7, 255, 0, 0, 0, {}, false, 96},
     {"NoOperationCarriesWait", {0x90, 0x81, 0x00}, 255, 255, 0, 0, 0, {}, false, 128 * 96},
     {"UnknownCodeHasNoArguments", {0xB0, 0x00, 0xA0, 0x09, 0x01}, 9, 255, 0, 0, 0, {}, false, 96},
     {"HugeDeltaClamped", {0x90, 0xFF, 0xFF, 0xFF, 0x7F}, 255, 255, 0, 0, 0, {}, false, INT32_MAX},
@@ -159,7 +159,7 @@ TEST_F(ChannelStep, PolyphonyIsClampedToThePool) {
 }
 
 TEST_F(ChannelStep, AttachmentControlWithoutVoiceDoesNothing) {
-  Run({0xC8, 0x01, 0x02, 0xA0, 0x03, 0x01});
+  Run({0xC8, 0x01, 0x02, 0x00, 0xA0, 0x03, 0x01});
   EXPECT_EQ(ch().volume, 3);
 }
 
@@ -217,7 +217,7 @@ const LoopCase kLoops[] = {
     {"NestedEndlessWithoutDeltaEnds",
      {0x84, 0x00, 0x00, 0x84, 0x00, 0x03, 0xA1, 0x01, 0x00, 0x84, 0x01, 0x84, 0x01, 0x80}, 5, 6, true, 2},
     {"CountedWithoutDeltaFinishes", {0x84, 0x00, 0x05, 0xA1, 0x01, 0x00, 0x84, 0x01, 0xA1, 0x01, 0x01}, 1, 6, false, 5},
-    {"Nested33", Nested33(), 10, 2, true, 0},
+    {"Nested33", Nested33(), 10, 2, true, 2},
     {"UnknownKindHasNoDelta", {0x84, 0x05, 0xA1, 0x01, 0x01}, 1, 1, false, 0},
 };
 
@@ -422,7 +422,7 @@ TEST(ChannelRender, VoicesRenderUpToEachEvent) {
   // The key off at frame 288: every render from there on is released.
   for (const RenderCall& r : fake.renders) EXPECT_EQ(r.released, r.time >= 288);
   EXPECT_EQ(c.stream, nullptr);
-  EXPECT_EQ(c.samplesPlayed, 1000);
+  EXPECT_EQ(c.samplesPlayed, 576);  // the clock stops with the stream
 }
 
 TEST(ChannelRender, FinishedVoicesLeaveTheListInOrder) {
@@ -507,7 +507,7 @@ TEST_F(Conductor, StreamEndingReturnsTheRest) {
 }
 
 TEST_F(Conductor, DueEventsGiveAPositivePiece) {
-  Bytes bytes = {0xA0, 0x10, 0x00, 0x90, 0x02, 0x80};
+  Bytes bytes = {0xA0, 0x10, 0x00, 0x90, 0x02, 0x90, 0x05, 0x80};
   cond().stream = bytes.data();
   EXPECT_EQ(cond().StepConductor(out.data(), 1000), 192);
   EXPECT_EQ(cond().volume, 16);

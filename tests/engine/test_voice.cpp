@@ -2,6 +2,8 @@
 // pitch and step, the voice-level events and MIDI mirroring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -27,11 +29,13 @@ struct Recorder {
 Recorder* recorder = nullptr;
 
 int RecordRender(CVoice* v, int32_t*, int frames) {
+  if (!recorder) return 0;
   recorder->renders.push_back({frames, v->outVolume, v->outPan});
   return recorder->renderResult;
 }
 
 int RecordProc(CVoice*, int message, int a, int b) {
+  if (!recorder) return 0;  // the song detaches its slots after the test
   recorder->messages.push_back(message);
   if (message == AttachMsgControl) recorder->controls.push_back({a, b});
   return message == AttachMsgPitch ? recorder->pitchAnswer : 0;
@@ -60,6 +64,7 @@ class Voice : public ::testing::Test {
     voice = song.GetPoolVoice(0);
     voice->Start(&song, channel);
     voice->SetInstrument(0);
+    rec.messages.clear();  // the slot's attach message
   }
   void TearDown() override { recorder = nullptr; }
 
@@ -226,10 +231,9 @@ TEST_F(Voice, VolumeEnvelopeEntersAtTicks) {
   // A long call renders one tick's worth before each further tick.
   rec.renders.clear();
   RenderFrames(kTick * 3 + 10);
-  ASSERT_EQ(rec.renders.size(), 3u);
-  EXPECT_EQ(rec.renders[0].frames, kTick);
-  EXPECT_EQ(rec.renders[1].frames, kTick);
-  EXPECT_EQ(rec.renders[2].frames, kTick + 10);
+  ASSERT_EQ(rec.renders.size(), 4u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(rec.renders[i].frames, kTick);
+  EXPECT_EQ(rec.renders[3].frames, 10);
 }
 
 TEST_F(Voice, VolumeEnvelopeEndLeavesTheReleaseRate) {
@@ -521,6 +525,7 @@ TEST_F(Voice, MidiKeysMirrorIntoTheQueue) {
   EXPECT_TRUE(channel->flags & CChannel::FlagMidi);
   voice->NoteOn(60, 200);
   EXPECT_NE(voice->state, 0);
+  EXPECT_EQ(RenderFrames(100), 0);  // stays listed until its key off
   voice->SetVolume(100);
   voice->SetBank(0x1234 >> 0);
   voice->SetNote(62);

@@ -340,7 +340,9 @@ TEST_P(RandomParams, StayInRange) {
     const int32_t index = round % 7 == 0 ? anyValue(random) : someIndex(random);
     const int32_t value = anyValue(random);
     const intptr_t answer = slot.SetParam(index, value);
-    if (index < 0 || index >= count) EXPECT_EQ(answer, 0);
+    if (index < 0 || index >= count) {
+      EXPECT_EQ(answer, 0);
+    }
     slot.GetParam(index);
     slot.GetParamSpan(index);
     plugin.GetParamBound(index, anyValue(random) % 4);

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,7 +20,8 @@
 
 namespace {
 
-const std::string kWork = tolvtest::TestDir() + "/effects-render";
+// One folder per process: ctest runs the cases side by side.
+const std::string kWork = tolvtest::TestDir() + "/effects-render-" + std::to_string(getpid());
 
 // A 4-channel MOD with one 32-byte sample holding a single loud value; the
 // only note sounds at row 0 on channel 0, at speed 1 so the pass is short.
@@ -88,6 +90,11 @@ class RenderEffects : public ::testing::Test {
     WriteClickMod(song);
     ASSERT_EQ(Render(tolvtest::BinDir(), "", song, kWork + "/dry.wav"), 0);
     dry = ReadWave(kWork + "/dry.wav");
+  }
+  static void TearDownTestSuite() {
+    for (const char* name : {"click.mod", "dry.wav", "surround.wav", "comb.wav", "lofi.wav", "refused.wav"})
+      std::remove((kWork + "/" + name).c_str());
+    rmdir(kWork.c_str());
   }
   std::vector<int16_t> Wet(const std::string& dir, const std::string& effect, const std::string& name) {
     const std::string out = kWork + "/" + name + ".wav";

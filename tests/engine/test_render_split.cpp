@@ -1,0 +1,143 @@
+// One Render of N frames gives the same block as many Renders of random
+// sizes adding up to N, for voices without envelopes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "CInstrument.h"
+#include "CSample.h"
+#include "SpineFixtures.h"
+
+namespace {
+
+using namespace spinetest;
+
+constexpr int kChannels = 4;
+
+// Writes the same random song into a song: every track loops for ever; the
+// conductor only waits (its pieces cut the blocks), the channels play notes
+// with volume, pan and pitch changes. `releases`: also key offs and releases.
+void FillSong(CSong& song, unsigned seed, bool releases) {
+  std::mt19937 rng(seed);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int t = 0; t <= kChannels; ++t) {
+    CTrackBuilder b;
+    if (t > 0) b.WriteInstrument(0, 0);
+    b.WriteLoopStart(0);
+    for (int e = 0; e < 40; ++e) {
+      if (t == 0) {
+        b.AddWait(pick(1, 9));
+        b.PutCommand(0x90);
+        b.PutDelta(0);
+        continue;
+      }
+      switch (pick(0, releases ? 7 : 5)) {
+        case 0:
+        case 1: b.WriteKeyOn(pick(40, 80), pick(1, 127), 0); break;
+        case 2: b.WriteNoteCut(-1, 0); break;
+        case 3: b.WriteVolume(pick(0, 255), 0); break;
+        case 4: b.WritePan(pick(-128, 127), 0); break;
+        case 5: b.WritePitch(pick(-2000, 2000), 0); break;
+        case 6: b.WriteKeyOff(-1, 0); break;
+        case 7: b.WriteRelease(-1, 0); break;
+      }
+      b.AddWait(pick(0, 3));
+    }
+    b.WriteLoopEnd();
+    b.WriteTrackEnd();
+    song.GetTrack(t)->FinishFrom(b);
+  }
+  ASSERT_EQ(song.Rewind(0), 1);
+}
+
+std::vector<int32_t> RenderWhole(CSong& song, int frames) {
+  std::vector<int32_t> out(size_t(frames) * 2);
+  song.Render(out.data(), frames);
+  return out;
+}
+
+std::vector<int32_t> RenderSplit(CSong& song, int frames, unsigned seed, int maxPiece) {
+  std::mt19937 rng(seed);
+  std::vector<int32_t> out(size_t(frames) * 2);
+  int done = 0;
+  while (done < frames) {
+    int n = std::min(frames - done, std::uniform_int_distribution<int>(1, maxPiece)(rng));
+    song.Render(out.data() + size_t(done) * 2, n);
+    done += n;
+  }
+  return out;
+}
+
+struct SplitCase {
+  unsigned seed;
+  int maxPiece;
+};
+
+class SplitWithFakeVoices : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitWithFakeVoices, SameBlock) {
+  constexpr int N = 30000;
+  std::vector<int32_t> whole, split;
+  {
+    FakeVoices fake;
+    fake.releaseFrames = 700;
+    CSong song;
+    song.Create(1, 1, 6, kChannels, kChannels + 1);
+    FillSong(song, GetParam().seed, true);
+    whole = RenderWhole(song, N);
+  }
+  {
+    FakeVoices fake;
+    fake.releaseFrames = 700;
+    CSong song;
+    song.Create(1, 1, 6, kChannels, kChannels + 1);
+    FillSong(song, GetParam().seed, true);
+    split = RenderSplit(song, N, GetParam().seed * 7 + 1, GetParam().maxPiece);
+  }
+  size_t nonZero = 0;
+  for (int32_t s : whole) nonZero += s != 0;
+  EXPECT_GT(nonZero, whole.size() / 4);  // the song really plays
+  ASSERT_EQ(whole.size(), split.size());
+  for (size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(whole[i], split[i]) << "sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SplitWithFakeVoices,
+                         ::testing::Values(SplitCase{1, 3000}, SplitCase{2, 500}, SplitCase{3, 37}, SplitCase{4, 5}));
+
+// The same with the real voices and the sample mixer: one sample without
+// envelopes mapped on every key; notes stop by cuts only.
+void AddSample(CSong& song) {
+  std::vector<int16_t> pcm(2000);
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = int16_t(8000 * std::sin(double(i) * 0.05) + (i % 13) * 50);
+  CSample* s = song.GetSample(0);
+  ASSERT_NE(s, nullptr);
+  s->SetData16(pcm.data(), int32_t(pcm.size()), 60, 22050, 0, 1);
+  s->loopStart = 100;
+  s->loopEnd = 1900;
+  s->loopMode = LoopForward;
+  s->NormaliseLoop();
+  CInstrument* ins = song.GetInstrument(0, 0, 0);
+  ASSERT_NE(ins, nullptr);
+  ins->MapSample(0, -1, -1);
+}
+
+TEST(SplitWithRealVoices, SameBlock) {
+  constexpr int N = 40000;
+  std::vector<int32_t> whole, split;
+  for (int run = 0; run < 2; ++run) {
+    CSong song;
+    song.waveMix = 0;
+    song.Create(1, 1, 8, kChannels, kChannels + 1);
+    AddSample(song);
+    FillSong(song, 11, false);
+    (run == 0 ? whole : split) = run == 0 ? RenderWhole(song, N) : RenderSplit(song, N, 99, 1500);
+  }
+  size_t nonZero = 0;
+  for (int32_t s : whole) nonZero += s != 0;
+  EXPECT_GT(nonZero, whole.size() / 4);
+  for (size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(whole[i], split[i]) << "sample " << i;
+}
+
+}  // namespace

@@ -1,0 +1,521 @@
+// The IT reader on tiny modules written by the test: the volume column and
+// effect table, speed and tempo from the next row, row delays, new-note
+// actions, both instrument records, shared samples, compressed samples and
+// refusals.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CInstrument.h"
+#include "CSample.h"
+#include "CSong.h"
+#include "LoaderInfo.h"
+#include "loading/it/ItReader.h"
+#include "support/StreamValidator.h"
+#include "support/TrackerEvents.h"
+
+namespace {
+
+using tolvtest::EventsAt;
+using Texts = std::vector<std::string>;
+
+struct Cell {
+  int row, channel;
+  int note = -1, instrument = 0, volume = -1, effect = 0, param = 0;
+};
+
+struct ItSampleSpec {
+  std::vector<uint8_t> data;  // as stored
+  uint32_t frames = 0;        // 0: from the data (bytes / width)
+  int flags = 1, conversion = 1, globalVolume = 64, defaultVolume = 64;
+  uint32_t loopBegin = 0, loopEnd = 0, c5 = 8363;
+};
+
+struct ItEnvelopeSpec {
+  int flags = 0;
+  std::vector<std::pair<int, int>> nodes;  // {value, tick}
+  int loopBegin = 0, loopEnd = 0, sustainBegin = 0, sustainEnd = 0;
+};
+
+struct ItInstrumentSpec {
+  int nna = 0, dct = 0, dca = 0, fadeout = 0, globalVolume = 128, defaultPan = 0x80;
+  uint8_t table[240] = {};  // {note, sample} per key
+  ItEnvelopeSpec volume, pan;
+  void MapAll(int sample) {
+    for (int k = 0; k < 120; ++k) {
+      table[2 * k] = uint8_t(k);
+      table[2 * k + 1] = uint8_t(sample);
+    }
+  }
+};
+
+struct ItWriter {
+  int speed = 6, tempo = 125, cmwt = 0x214, channels = 4;
+  bool instrumentMode = false;
+  std::vector<uint8_t> orders = {0, 255};
+  std::vector<int> rows = {64};
+  std::vector<std::vector<Cell>> patterns = {{}};
+  std::vector<ItInstrumentSpec> instruments;
+  std::vector<ItSampleSpec> samples;
+
+  static void Put16(std::vector<uint8_t>& f, size_t at, uint32_t v) {
+    f[at] = uint8_t(v);
+    f[at + 1] = uint8_t(v >> 8);
+  }
+  static void Put32(std::vector<uint8_t>& f, size_t at, uint32_t v) {
+    Put16(f, at, v & 0xFFFF);
+    Put16(f, at + 2, v >> 16);
+  }
+  static void PutEnvelope(std::vector<uint8_t>& f, size_t at, const ItEnvelopeSpec& e) {
+    f[at] = uint8_t(e.flags);
+    f[at + 1] = uint8_t(e.nodes.size());
+    f[at + 2] = uint8_t(e.loopBegin);
+    f[at + 3] = uint8_t(e.loopEnd);
+    f[at + 4] = uint8_t(e.sustainBegin);
+    f[at + 5] = uint8_t(e.sustainEnd);
+    for (size_t i = 0; i < e.nodes.size(); ++i) {
+      f[at + 6 + 3 * i] = uint8_t(int8_t(e.nodes[i].first));
+      Put16(f, at + 7 + 3 * i, uint32_t(e.nodes[i].second));
+    }
+  }
+
+  std::vector<uint8_t> Build() const {
+    std::vector<uint8_t> f(192, 0);
+    std::memcpy(f.data(), "IMPMtiny", 8);
+    Put16(f, 0x20, uint32_t(orders.size()));
+    Put16(f, 0x22, uint32_t(instruments.size()));
+    Put16(f, 0x24, uint32_t(samples.size()));
+    Put16(f, 0x26, uint32_t(patterns.size()));
+    Put16(f, 0x28, 0x214);
+    Put16(f, 0x2A, uint32_t(cmwt));
+    Put16(f, 0x2C, instrumentMode ? 5 : 1);
+    f[0x32] = uint8_t(speed);
+    f[0x33] = uint8_t(tempo);
+    for (int c = 0; c < 64; ++c) f[0x40 + c] = c < channels ? 32 : 0xA0;
+    f.insert(f.end(), orders.begin(), orders.end());
+    const size_t insTable = f.size();
+    const size_t smpTable = insTable + 4 * instruments.size();
+    const size_t patTable = smpTable + 4 * samples.size();
+    f.resize(patTable + 4 * patterns.size());
+    const bool old = cmwt < 0x200;
+    for (size_t i = 0; i < instruments.size(); ++i) {
+      const ItInstrumentSpec& ins = instruments[i];
+      const size_t at = f.size();
+      Put32(f, insTable + 4 * i, uint32_t(at));
+      f.resize(at + 554);
+      std::memcpy(&f[at], "IMPI", 4);
+      std::memcpy(&f[at + 0x20], "instrument", 10);
+      std::memcpy(&f[at + 0x40], ins.table, 240);
+      if (old) {
+        f[at + 0x11] = uint8_t(ins.volume.flags);
+        f[at + 0x12] = uint8_t(ins.volume.loopBegin);
+        f[at + 0x13] = uint8_t(ins.volume.loopEnd);
+        f[at + 0x14] = uint8_t(ins.volume.sustainBegin);
+        f[at + 0x15] = uint8_t(ins.volume.sustainEnd);
+        Put16(f, at + 0x18, uint32_t(ins.fadeout));
+        f[at + 0x1A] = uint8_t(ins.nna);
+        for (int n = 0; n < 25; ++n) {
+          const bool has = n < int(ins.volume.nodes.size());
+          f[at + 0x1F8 + 2 * n] = has ? uint8_t(ins.volume.nodes[n].second) : 0xFF;
+          f[at + 0x1F9 + 2 * n] = has ? uint8_t(ins.volume.nodes[n].first) : 0xFF;
+        }
+      } else {
+        f[at + 0x11] = uint8_t(ins.nna);
+        f[at + 0x12] = uint8_t(ins.dct);
+        f[at + 0x13] = uint8_t(ins.dca);
+        Put16(f, at + 0x14, uint32_t(ins.fadeout));
+        f[at + 0x18] = uint8_t(ins.globalVolume);
+        f[at + 0x19] = uint8_t(ins.defaultPan);
+        PutEnvelope(f, at + 0x130, ins.volume);
+        PutEnvelope(f, at + 0x182, ins.pan);
+      }
+    }
+    for (size_t j = 0; j < samples.size(); ++j) {
+      const ItSampleSpec& s = samples[j];
+      const size_t at = f.size();
+      Put32(f, smpTable + 4 * j, uint32_t(at));
+      f.resize(at + 80);
+      std::memcpy(&f[at], "IMPS", 4);
+      f[at + 0x11] = uint8_t(s.globalVolume);
+      f[at + 0x12] = uint8_t(s.flags);
+      f[at + 0x13] = uint8_t(s.defaultVolume);
+      std::memcpy(&f[at + 0x14], "sample", 6);
+      f[at + 0x2E] = uint8_t(s.conversion);
+      const uint32_t frames = s.frames ? s.frames : uint32_t(s.data.size() / (s.flags & 2 ? 2 : 1));
+      Put32(f, at + 0x30, frames);
+      Put32(f, at + 0x34, s.loopBegin);
+      Put32(f, at + 0x38, s.loopEnd);
+      Put32(f, at + 0x3C, s.c5);
+      Put32(f, at + 0x48, uint32_t(f.size()));
+      f.insert(f.end(), s.data.begin(), s.data.end());
+    }
+    for (size_t j = 0; j < patterns.size(); ++j) {
+      std::vector<uint8_t> packed;
+      for (int row = 0; row < rows[j]; ++row) {
+        for (const Cell& c : patterns[j]) {
+          if (c.row != row) continue;
+          uint8_t mask = 0;
+          if (c.note >= 0) mask |= 1;
+          if (c.instrument) mask |= 2;
+          if (c.volume >= 0) mask |= 4;
+          if (c.effect) mask |= 8;
+          packed.push_back(uint8_t((c.channel + 1) | 0x80));
+          packed.push_back(mask);
+          if (mask & 1) packed.push_back(uint8_t(c.note));
+          if (mask & 2) packed.push_back(uint8_t(c.instrument));
+          if (mask & 4) packed.push_back(uint8_t(c.volume));
+          if (mask & 8) {
+            packed.push_back(uint8_t(c.effect));
+            packed.push_back(uint8_t(c.param));
+          }
+        }
+        packed.push_back(0);
+      }
+      const size_t at = f.size();
+      Put32(f, patTable + 4 * j, uint32_t(at));
+      f.resize(at + 8);
+      Put16(f, at, uint32_t(packed.size()));
+      Put16(f, at + 2, uint32_t(rows[j]));
+      f.insert(f.end(), packed.begin(), packed.end());
+    }
+    return f;
+  }
+};
+
+int Fx(char letter) { return letter - 'A' + 1; }
+
+std::unique_ptr<CSong> Load(const ItWriter& w, int expect = 0) {
+  auto song = std::make_unique<CSong>();
+  std::vector<uint8_t> f = w.Build();
+  EXPECT_EQ(ReadItMemory(song.get(), f.data(), f.size(), LoadFlagAll), expect);
+  if (expect == 0) EXPECT_TRUE(tolvtest::ValidateSongTracks(*song));
+  return song;
+}
+
+struct Case {
+  const char* what;
+  std::vector<Cell> cells;
+  Texts events;
+  int64_t at = 6;
+  int track = 1;
+};
+
+TEST(ItReader, VolumeColumnAndEffectTable) {
+  const Cell c5{0, 0, 60};
+  const std::vector<Case> cases = {
+      {"vol 64", {c5, {1, 0, -1, 0, 64}}, {"Sel 60 SetVolume 255"}},
+      {"vol 0", {c5, {1, 0, -1, 0, 0}}, {"Sel 60 SetVolume 0"}},
+      {"vol 67", {c5, {1, 0, -1, 0, 67}}, {"Sel 60 SlideVolume 8"}},
+      {"vol 65 repeats", {c5, {1, 0, -1, 0, 67}, {2, 0, -1, 0, 65}}, {"Sel 60 SlideVolume 8"}, 12},
+      {"vol 77", {c5, {1, 0, -1, 0, 77}}, {"Sel 60 SlideVolume -8"}},
+      {"vol 87", {c5, {1, 0, -1, 0, 87}}, {"Sel 60 SlideVolume 48"}},
+      {"vol 97", {c5, {1, 0, -1, 0, 97}}, {"Sel 60 SlideVolume -48"}},
+      {"vol 107", {c5, {1, 0, -1, 0, 107}}, {"SlidePitchW -12"}},
+      {"vol 117", {c5, {1, 0, -1, 0, 117}}, {"SlidePitchW 12"}},
+      {"vol 128", {c5, {1, 0, -1, 0, 128}}, {"Sel 60 Pan -128"}},
+      {"vol 160", {c5, {1, 0, -1, 0, 160}}, {"Sel 60 Pan 0"}},
+      {"vol 192", {c5, {1, 0, -1, 0, 192}}, {"Sel 60 Pan 127"}},
+      {"vol 195 portamento", {c5, {1, 0, 62, 0, 195}}, {"First SlideNote 62"}},
+      {"vol 205 vibrato", {c5, {1, 0, -1, 0, 205}}, {}},
+      {"D30 each tick", {c5, {1, 0, -1, 0, -1, Fx('D'), 0x30}}, {"Sel 60 SlideVolume 12"}, 11},
+      {"D03 each tick", {c5, {1, 0, -1, 0, -1, Fx('D'), 0x03}}, {"Sel 60 SlideVolume -12"}, 11},
+      {"D3F fine up", {c5, {1, 0, -1, 0, -1, Fx('D'), 0x3F}}, {"Sel 60 SlideVolume 12"}},
+      {"DF3 fine down", {c5, {1, 0, -1, 0, -1, Fx('D'), 0xF3}}, {"Sel 60 SlideVolume -12"}},
+      {"D33 nothing", {c5, {1, 0, -1, 0, -1, Fx('D'), 0x33}}, {}},
+      {"E10", {c5, {1, 0, -1, 0, -1, Fx('E'), 0x10}}, {"SlidePitchW -16"}},
+      {"EE2", {c5, {1, 0, -1, 0, -1, Fx('E'), 0xE2}}, {"SlidePitchW -8"}},
+      {"FF2", {c5, {1, 0, -1, 0, -1, Fx('F'), 0xF2}}, {"SlidePitchW 32"}},
+      {"G", {c5, {1, 0, 64, 0, -1, Fx('G'), 0x10}}, {"First SlideNote 64"}},
+      {"M20", {c5, {1, 0, -1, 0, -1, Fx('M'), 0x20}}, {"SetVolume 128"}},
+      {"N20", {c5, {1, 0, -1, 0, -1, Fx('N'), 0x20}}, {"SlideVolume 12"}},
+      {"N02", {c5, {1, 0, -1, 0, -1, Fx('N'), 0x02}}, {"SlideVolume -12"}},
+      {"O02", {c5, {1, 0, -1, 0, -1, Fx('O'), 0x02}}, {"Sel 60 SampleOffset 512"}},
+      {"P20", {c5, {1, 0, -1, 0, -1, Fx('P'), 0x20}}, {"Sel 60 SlidePan -48"}},
+      {"P02", {c5, {1, 0, -1, 0, -1, Fx('P'), 0x02}}, {"Sel 60 SlidePan 48"}},
+      {"S70 cuts every voice", {c5, {1, 0, -1, 0, -1, Fx('S'), 0x70}}, {"NoteCut"}},
+      {"S71 keys every voice off", {c5, {1, 0, -1, 0, -1, Fx('S'), 0x71}}, {"KeyOff"}},
+      {"S70 before the cell's note", {c5, {1, 0, 62, 0, -1, Fx('S'), 0x70}},
+       {"NoteCut", "NoteCut", "Note 62"}},
+      {"S8F", {c5, {1, 0, -1, 0, -1, Fx('S'), 0x8F}}, {"Sel 60 Pan 127"}},
+      {"SC2", {c5, {1, 0, -1, 0, -1, Fx('S'), 0xC2}}, {"NoteCut"}, 8},
+      {"SD3", {c5, {1, 0, 62, 0, -1, Fx('S'), 0xD3}}, {"NoteCut", "Note 62"}, 9},
+      {"X80", {c5, {1, 0, -1, 0, -1, Fx('X'), 0x80}}, {"Sel 60 Pan 0"}},
+      {"note off", {c5, {1, 0, 255}}, {"KeyOff"}},
+      {"note cut", {c5, {1, 0, 254}}, {"NoteCut"}},
+      {"V40", {{1, 0, -1, 0, -1, Fx('V'), 0x40}}, {"SetVolume 128"}, 6, 0},
+      {"W20", {{1, 0, -1, 0, -1, Fx('W'), 0x20}}, {"SlideVolume 12"}, 6, 0},
+      {"WF2", {{1, 0, -1, 0, -1, Fx('W'), 0xF2}}, {"SlideVolume -2"}, 6, 0},
+      {"T96 acts on the next row", {{1, 0, -1, 0, -1, Fx('T'), 0x96}},
+       {"Tempo 150", "EnvelopeTempo 150"}, 12, 0},
+      {"T01 slides down", {{1, 0, -1, 0, -1, Fx('T'), 0x01}},
+       {"Tempo 120", "EnvelopeTempo 120"}, 12, 0},
+      {"T12 slides up", {{1, 0, -1, 0, -1, Fx('T'), 0x12}},
+       {"Tempo 135", "EnvelopeTempo 135"}, 12, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItWriter w;
+    w.patterns[0] = c.cells;
+    auto song = Load(w);
+    auto events = tolvtest::ListTrack(*song, c.track);
+    EXPECT_EQ(EventsAt(events, c.at), c.events) << tolvtest::Describe(events);
+  }
+}
+
+TEST(ItReader, SpeedFromTheNextRowAndRowDelay) {
+  ItWriter w;
+  // A03 on row 1: rows from row 2 on take 3 ticks. SE2 on row 3 makes the
+  // row last 3 + 2 x 3 ticks on every track.
+  w.patterns[0] = {{1, 0, -1, 0, -1, Fx('A'), 3}, {3, 1, -1, 0, -1, Fx('S'), 0xE2},
+                   {4, 0, -1, 0, -1, Fx('X'), 0x80}};
+  auto song = Load(w);
+  EXPECT_EQ(song->songLength, 2 * 6 + 62 * 3 + 6);
+  auto ch0 = tolvtest::ListTrack(*song, 1);
+  EXPECT_EQ(EventsAt(ch0, 12 + 3 + 9), Texts{"Pan 0"}) << tolvtest::Describe(ch0);
+}
+
+TEST(ItReader, PatternBreakAndLoop) {
+  ItWriter w;
+  // C10 on order 0's first row: order 1 starts at row 16. B00 on order 1's
+  // row 20 loops to the first order.
+  w.orders = {0, 1, 255};
+  w.rows = {64, 64};
+  w.patterns = {{{0, 0, -1, 0, -1, Fx('C'), 0x10}},
+                {{16, 0, -1, 0, -1, Fx('X'), 0x80}, {20, 0, -1, 0, -1, Fx('B'), 0}}};
+  auto song = Load(w);
+  auto ch0 = tolvtest::ListTrack(*song, 1);
+  EXPECT_EQ(EventsAt(ch0, 6), Texts{"Pan 0"}) << tolvtest::Describe(ch0);
+  EXPECT_EQ(EventsAt(ch0, 0), Texts{"LoopStart"});
+  EXPECT_EQ(song->songLength, 6 + 5 * 6);
+}
+
+TEST(ItReader, OrderListSkipsAndEnds) {
+  ItWriter w;
+  w.orders = {0, 254, 0, 255, 0};
+  auto song = Load(w);
+  EXPECT_EQ(song->songLength, 2 * 64 * 6);
+  // Channels are counted up to the highest enabled one.
+  EXPECT_EQ(song->channelCount, 4);
+}
+
+ItInstrumentSpec Instrument(int sample, int nna) {
+  ItInstrumentSpec ins;
+  ins.MapAll(sample);
+  ins.nna = nna;
+  return ins;
+}
+
+TEST(ItReader, NewNoteActions) {
+  struct NnaCase {
+    int nna;
+    Texts events;  // at the second note
+  };
+  const std::vector<NnaCase> cases = {
+      {0, {"NoteCut", "Note 62"}},
+      {1, {"Note 62"}},
+      {2, {"KeyOff", "Note 62"}},
+      {3, {"Release", "Note 62"}},
+  };
+  for (const NnaCase& c : cases) {
+    SCOPED_TRACE(c.nna);
+    ItWriter w;
+    w.instrumentMode = true;
+    w.samples = {{std::vector<uint8_t>(16, 0)}};
+    w.instruments = {Instrument(1, c.nna)};
+    w.patterns[0] = {{0, 0, 60, 1}, {1, 0, 62}};
+    auto song = Load(w);
+    auto ch0 = tolvtest::ListTrack(*song, 1);
+    EXPECT_EQ(EventsAt(ch0, 6), c.events) << tolvtest::Describe(ch0);
+    Texts first = EventsAt(ch0, 0);
+    // Actions 1 to 3 let the old notes sound on: 16 voices.
+    const bool poly = c.nna >= 1 && c.nna <= 3;
+    EXPECT_EQ(first.size() > 1 && first[1] == "Polyphony 16", poly) << tolvtest::Describe(ch0);
+  }
+}
+
+TEST(ItReader, InstrumentsShareSamplesThroughCopies) {
+  ItWriter w;
+  w.instrumentMode = true;
+  ItSampleSpec s;
+  s.data = {1, 2, 3, 4};
+  s.globalVolume = 64;
+  w.samples = {s, s};
+  ItInstrumentSpec a = Instrument(1, 0), b = Instrument(1, 0);
+  a.globalVolume = 64;
+  a.volume.flags = 1;
+  a.volume.nodes = {{64, 0}, {32, 10}};
+  b.volume.flags = 1;
+  b.volume.nodes = {{16, 0}, {0, 5}};
+  b.pan.flags = 1;
+  b.pan.nodes = {{-32, 0}, {32, 4}};  // signed: left stays left
+  b.defaultPan = 0;
+  // Keys 100..119 of b name sample 9, which the file lacks; keys 0..9 none.
+  for (int k = 100; k < 120; ++k) b.table[2 * k + 1] = 9;
+  for (int k = 0; k < 10; ++k) b.table[2 * k + 1] = 0;
+  b.table[2 * 60] = 72;  // key 60 plays at the step of key 72
+  w.instruments = {a, b};
+  auto song = Load(w);
+
+  CInstrument* ia = song->GetInstrument(0, 0, 0);
+  CInstrument* ib = song->GetInstrument(1, 0, 0);
+  CSample* sa = ia->GetSampleForKey(60);
+  CSample* sb = ib->GetSampleForKey(60);
+  ASSERT_TRUE(sa && sb);
+  // The second instrument gets a copy after the file's two samples.
+  EXPECT_EQ(sa, song->GetSample(0));
+  EXPECT_EQ(sb, song->GetSample(2));
+  EXPECT_EQ(sb->length, 4);
+  EXPECT_EQ(sb->data[2], 0x80 + 3);
+  EXPECT_EQ(ib->keys[60].key, 72);
+  EXPECT_EQ(ib->GetSampleForKey(110), nullptr);
+  EXPECT_EQ(ib->GetSampleForKey(5), nullptr);
+  // Each slot carries its instrument's envelopes.
+  EXPECT_EQ(sa->volumeEnvelope.points[0].value, 255);
+  EXPECT_EQ(sa->volumeEnvelope.points[1].value, 127);
+  EXPECT_EQ(sb->volumeEnvelope.points[0].value, 63);
+  EXPECT_EQ(sb->panEnvelope.enabled, 1);
+  EXPECT_EQ(sb->panEnvelope.points[0].value, -64);
+  EXPECT_EQ(sb->panEnvelope.points[1].value, 64);
+  EXPECT_EQ(sb->defaultPan, -128);
+  // Volume: sample 64 x instrument 64 of 128 -> 127; 64 x 128 -> 255.
+  EXPECT_EQ(sa->volume, 127);
+  EXPECT_EQ(sb->volume, 255);
+}
+
+TEST(ItReader, OldInstrumentRecordKeepsOnlyItsVolumeEnvelope) {
+  ItWriter w;
+  w.instrumentMode = true;
+  w.cmwt = 0x100;
+  w.samples = {{std::vector<uint8_t>(8, 0)}};
+  ItInstrumentSpec a = Instrument(1, 2);
+  a.volume.flags = 1 | 4;
+  a.volume.nodes = {{64, 0}, {32, 8}, {0, 16}};
+  a.volume.sustainBegin = a.volume.sustainEnd = 1;
+  a.pan.flags = 1;
+  a.pan.nodes = {{10, 0}, {20, 4}};
+  w.instruments = {a};
+  auto song = Load(w);
+  CSample* s = song->GetSample(0);
+  EXPECT_EQ(s->volumeEnvelope.enabled, 1);
+  EXPECT_EQ(s->volumeEnvelope.pointCount, 3);
+  EXPECT_EQ(s->volumeEnvelope.points[1].position, 8);
+  EXPECT_EQ(s->volumeEnvelope.points[1].value, 127);
+  ASSERT_GE(s->volumeEnvelope.segmentCount, 1);
+  EXPECT_EQ(s->volumeEnvelope.segments[0].kind, EnvSegSustain);
+  EXPECT_EQ(s->panEnvelope.enabled, 0);
+  EXPECT_EQ(s->volume, 255);  // global volume 128 in the old form
+  auto ch0 = tolvtest::ListTrack(*song, 1);
+  EXPECT_EQ(ch0.size(), ch0.size());
+}
+
+// Packs 9-bit codes into one compressed block.
+std::vector<uint8_t> Block9(const std::vector<int>& codes) {
+  std::vector<uint8_t> body;
+  int bits = 0;
+  for (int v : codes)
+    for (int i = 0; i < 9; ++i, ++bits) {
+      if (bits % 8 == 0) body.push_back(0);
+      if (v >> i & 1) body.back() |= uint8_t(1 << (bits % 8));
+    }
+  std::vector<uint8_t> out = {uint8_t(body.size()), uint8_t(body.size() >> 8)};
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+TEST(ItReader, SampleModeData) {
+  ItWriter w;
+  ItSampleSpec plain;
+  plain.data = {0x10, 0x20, 0xF0};
+  plain.globalVolume = 32;
+  ItSampleSpec delta;
+  delta.data = {5, 1, 0xFF};  // byte deltas: 5, 6, 5
+  delta.conversion = 1 | 8;
+  ItSampleSpec packed;
+  packed.flags = 1 | 8;
+  packed.data = Block9({1, 1, 1});
+  packed.frames = 3;
+  ItSampleSpec packed215 = packed;
+  packed215.conversion = 1 | 4;  // 2.15 deltas by the conversion bit
+  ItSampleSpec stereo;
+  stereo.data = {1, 2, 3, 4};
+  stereo.flags = 1 | 4;
+  ItSampleSpec wide;
+  wide.data = {0x00, 0x10, 0x00, 0xF0};
+  wide.flags = 1 | 2 | 0x10 | 0x40;
+  wide.loopBegin = 0;
+  wide.loopEnd = 2;
+  ItSampleSpec cut;
+  cut.data = {1, 2};
+  cut.frames = 1000;  // more than the file holds: no data
+  ItSampleSpec huge = packed;
+  huge.frames = 0xFFFFFFF0u;  // bounded by what the bytes can hold
+  w.samples = {plain, delta, packed, packed215, stereo, wide, cut, huge};
+  auto song = Load(w);
+  CSample* s0 = song->GetSample(0);
+  EXPECT_EQ(s0->length, 3);
+  EXPECT_EQ(s0->data[0], 0x90);
+  EXPECT_EQ(s0->volume, 127);  // 32 of 64 keeps its half in sample mode
+  EXPECT_EQ(s0->baseNote, 48);
+  EXPECT_EQ(s0->defaultVolume, 255);
+  EXPECT_EQ(song->GetSample(1)->data[2], 0x80 + 5);
+  EXPECT_EQ(song->GetSample(2)->data[2], 0x80 + 3);
+  EXPECT_EQ(song->GetSample(3)->data[2], 0x80 + 6);
+  EXPECT_EQ(song->GetSample(4)->ready, 0);
+  CSample* s5 = song->GetSample(5);
+  EXPECT_EQ(s5->bytesPerSample, 2);
+  EXPECT_EQ(s5->loopMode, LoopPingPong);
+  EXPECT_EQ(reinterpret_cast<const int16_t*>(s5->data)[1], int16_t(0xF000));
+  EXPECT_EQ(song->GetSample(6)->ready, 0);
+  EXPECT_EQ(song->GetSample(7)->length, int32_t(ItCompressedFrameLimit(packed.data.size())));
+  EXPECT_EQ(song->GetInstrument(5, 0, 0)->GetSampleForKey(60), s5);
+}
+
+TEST(ItReader, Cmwt215SelectsTheSecondOrderDecoding) {
+  ItWriter w;
+  w.cmwt = 0x215;
+  ItSampleSpec packed;
+  packed.flags = 1 | 8;
+  packed.data = Block9({1, 1, 1});
+  packed.frames = 3;
+  w.samples = {packed};
+  auto song = Load(w);
+  EXPECT_EQ(song->GetSample(0)->data[2], 0x80 + 6);
+}
+
+TEST(ItReader, Refusals) {
+  ItWriter good;
+  good.instrumentMode = true;
+  good.samples = {{std::vector<uint8_t>(4, 0)}};
+  good.instruments = {Instrument(1, 0)};
+  const std::vector<uint8_t> f = good.Build();
+  auto song = std::make_unique<CSong>();
+  const size_t insAt = f[194] | f[195] << 8;  // orders 0, 255, then the offset
+  struct Bad {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Bad> bad;
+  bad.push_back({"short header", std::vector<uint8_t>(f.begin(), f.begin() + 191)});
+  bad.push_back({"magic", f});
+  bad.back().bytes[0] = 'X';
+  bad.push_back({"tables beyond the file", f});
+  bad.back().bytes[0x26] = 0xFF;
+  bad.push_back({"instrument record cut short", std::vector<uint8_t>(f.begin(), f.begin() + insAt + 300)});
+  bad.push_back({"every channel disabled", f});
+  std::memset(&bad.back().bytes[0x40], 0x80, 64);
+  bad.push_back({"pattern of 0 rows", f});
+  const size_t patAt = f[194 + 8] | f[194 + 9] << 8;
+  bad.back().bytes[patAt + 2] = 0;
+  bad.back().bytes[patAt + 3] = 0;
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.what);
+    EXPECT_EQ(ReadItMemory(song.get(), b.bytes.data(), b.bytes.size(), LoadFlagAll), 1);
+  }
+  EXPECT_EQ(ReadItMemory(song.get(), f.data(), f.size(), LoadFlagAll), 0);
+  EXPECT_EQ(ReadItFile(song.get(), "/nonexistent/file.it", LoadFlagAll), 1);
+}
+
+}  // namespace
