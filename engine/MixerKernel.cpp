@@ -112,22 +112,27 @@ const MixVolumeTable* ActiveMixVolumeTable() {
 void SetMixAmplify(double amplify) { ApplyAmplify(amplify); }
 void SetMixAmplifyInterp(double amplify) { ApplyAmplify(amplify); }
 
+namespace {
+inline int16_t Clip(int32_t v) {
+  return v >= 0x0FFFFFFF ? 32767 : v <= -0x0FFFFFFF ? -32767 : static_cast<int16_t>(v >> 13);
+}
+}  // namespace
+
 void ClipMixTo16(int16_t* dst, const int32_t* src, int count) {
   // Blocks are copied through locals: dst may overlap src (in place, ahead
   // of its source), and each block is read before any of it is written.
-  constexpr int Block = 16;
+  constexpr int Block = 32;
   int32_t in[Block];
   int16_t outBlock[Block];
-  for (int done = 0; done < count; done += Block) {
-    const int n = count - done < Block ? count - done : Block;
-    std::memcpy(in, src + done, sizeof(int32_t) * n);
-    for (int i = 0; i < n; ++i) {
-      const int32_t v = in[i];
-      outBlock[i] = v >= 0x0FFFFFFF ? 32767
-                    : v <= -0x0FFFFFFF ? -32767
-                                       : static_cast<int16_t>(v >> 13);
-    }
-    std::memcpy(dst + done, outBlock, sizeof(int16_t) * n);
+  int done = 0;
+  for (; done + Block <= count; done += Block) {
+    std::memcpy(in, src + done, sizeof in);
+    for (int i = 0; i < Block; ++i) outBlock[i] = Clip(in[i]);
+    std::memcpy(dst + done, outBlock, sizeof outBlock);
+  }
+  for (; done < count; ++done) {
+    const int32_t v = src[done];
+    dst[done] = Clip(v);
   }
 }
 

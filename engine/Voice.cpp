@@ -24,8 +24,19 @@ int32_t ClampStep(double v) {
 
 }  // namespace
 
+namespace {
+
+CInstrument* VoiceInstrument(CVoice* v) { return v->song ? v->song->FindInstrument(v->program, v->bank, v->page) : nullptr; }
+
+CSample* VoiceSample(CVoice* v) { return v->instrument ? v->instrument->GetSampleForKey(v->note) : nullptr; }
+
+const CVoiceOperations kVoiceOperations = {VoiceInstrument, VoiceSample};
+
+}  // namespace
+
 CVoice::CVoice() {
-  // Everything zero: a free voice with its three cursors never started.
+  operations = &kVoiceOperations;
+  // Everything else zero: a free voice with its three cursors never started.
   std::memset(reserved4, 0, sizeof reserved4);
   state = reserved36 = samplePos = 0;
   sampleFrac = 0;
@@ -44,10 +55,6 @@ CVoice::CVoice() {
   renderer = nullptr;
   std::memset(reserved420, 0, sizeof reserved420);
 }
-
-CInstrument* CVoice::GetInstrument() { return song ? song->FindInstrument(program, bank, page) : nullptr; }
-
-CSample* CVoice::GetSample() { return instrument ? instrument->GetSampleForKey(note) : nullptr; }
 
 int32_t CVoice::KeyKind(int key) const { return instrument ? instrument->Entry(key).kind : 0; }
 
@@ -132,6 +139,7 @@ int CVoice::Render(int32_t* out, int frames) {
   if (state == VoiceStateFree) return 1;
   // A MIDI voice sounds elsewhere and stays listed until its key off.
   if (!sample) return IsMidi() ? 0 : -1;
+  if (!song) return -1;
   if (resync) {
     MarkPitchDirty();
     resync = 0;

@@ -2,7 +2,9 @@
 // One sounding note: sample position and step, volume, pan, pitch, the three
 // envelope cursors and the voice renderer it plays through. The song status
 // viewer reads this record directly, so its layout is fixed (540 bytes on the
-// 32-bit design); the two virtual operations keep their slot order.
+// 32-bit design). The record starts with its operation table (two slots,
+// in this order); it is a plain pointer rather than C++ virtuals so that a
+// library reading voice records needs nothing of the program's type data.
 #include <cstddef>
 #include <cstdint>
 
@@ -23,13 +25,18 @@ enum : int32_t {
 constexpr int32_t VoiceFullFade = 0x10000;
 constexpr int32_t VoiceStartAge = 0x40000000;
 
+class CVoice;
+
+struct CVoiceOperations {
+  // Slot 0: the song's instrument for program, bank and page, or null.
+  CInstrument* (*getInstrument)(CVoice* voice);
+  // Slot 1: the sample the instrument maps to the current note, or null.
+  CSample* (*getSample)(CVoice* voice);
+};
+
 class CVoice {
  public:
-  // Slot 0: the song's instrument for program, bank and page, or null.
-  virtual CInstrument* GetInstrument();
-  // Slot 1: the sample the instrument maps to the current note, or null.
-  virtual CSample* GetSample();
-
+  const CVoiceOperations* operations;
   uint8_t reserved4[28];
   int32_t state;
   int32_t reserved36;
@@ -72,6 +79,9 @@ class CVoice {
   CVoice();
   ~CVoice() = default;  // refers to, never owns, song, channel, sample, ...
 
+  CInstrument* GetInstrument() { return operations->getInstrument(this); }
+  CSample* GetSample() { return operations->getSample(this); }
+
   void Start(CSong* song, CChannel* channel);
   void Stop();
   void NoteOn(int note, int volume);  // volume -1: the sample's default
@@ -112,13 +122,11 @@ class CVoice {
   int32_t KeyKind(int key) const;
 };
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(sizeof(CVoice) == 540);
 #else
 static_assert(sizeof(CVoice) == 568);
-static_assert(offsetof(CVoice, state) == 36 && offsetof(CVoice, samplePos) == 44 &&
+static_assert(offsetof(CVoice, operations) == 0 && offsetof(CVoice, state) == 36 && offsetof(CVoice, samplePos) == 44 &&
               offsetof(CVoice, step) == 52 && offsetof(CVoice, envelopeClock) == 184 &&
               offsetof(CVoice, outVolume) == 192 && offsetof(CVoice, outPan) == 200 &&
               offsetof(CVoice, volumeCursor) == 220 && offsetof(CVoice, program) == 356 &&
@@ -126,4 +134,3 @@ static_assert(offsetof(CVoice, state) == 36 && offsetof(CVoice, samplePos) == 44
               offsetof(CVoice, song) == 408 && offsetof(CVoice, renderer) == 440 &&
               offsetof(CVoice, reserved420) == 448);
 #endif
-#pragma GCC diagnostic pop

@@ -134,6 +134,9 @@ int32_t CLoaderList::LoadWith(int32_t index, CSong* song, const char* path, int3
 int32_t CLoaderList::OpenSong(CSong* song, const char* path, int32_t formatId, int32_t flags) {
     ClearActive();
     if (!song || !path) return 1;
+    // Set before any load, so that a song loaded by its format id reaches
+    // the registry too.
+    song->SetLoaderList(this);
     int32_t skip = -1;
     if (formatId != 0) {
         if (CLoader* p = FindByFormat(formatId)) {
@@ -141,7 +144,6 @@ int32_t CLoaderList::OpenSong(CSong* song, const char* path, int32_t formatId, i
             if (LoadWith(skip, song, path, flags) == 0) return 0;
         }
     }
-    song->SetLoaderList(this);
     const char* ext = GetExtension(path);
     if (!*ext) return 1;
     for (int32_t i = 0; i < count; ++i) {

@@ -476,7 +476,10 @@ int LoadIt(CSong* song, const ItFile& it, int flags) {
 
 }  // namespace
 
-size_t ItCompressedFrameLimit(size_t available) { return available * 8 + 0x8000; }
+size_t ItCompressedFrameLimit(size_t available) {
+  const size_t limit = available * 8 + 0x8000;
+  return limit < 0x3FFFFFFF ? limit : 0x3FFFFFFF;
+}
 
 int32_t ReadItMemory(CSong* song, const uint8_t* bytes, size_t size, int32_t flags) {
   if (!song || !bytes) return 1;

@@ -4,6 +4,7 @@
 // renders how many frames when.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -89,10 +90,15 @@ class FakeVoices {
       f->renders.push_back({v, v->channel, v->channel ? v->channel->samplesPlayed : 0, frames, v->released != 0});
     int64_t& phase = f->phase_[v];
     int64_t& releasedFor = f->releasedFor_[v];
+    // A released voice sounds for exactly releaseFrames frames, wherever the
+    // calls are cut.
+    int sounding = frames;
+    if (v->released && f->releaseFrames >= 0)
+      sounding = int(std::min<int64_t>(frames, std::max<int64_t>(0, f->releaseFrames - releasedFor)));
     if (f->write) {
-      f->write(v, out, frames);
+      f->write(v, out, sounding);
     } else {
-      for (int i = 0; i < frames; ++i) {
+      for (int i = 0; i < sounding; ++i) {
         int64_t ph = phase + i;
         out[2 * i] += int32_t(v->note * 100 + ph % 61);
         out[2 * i + 1] += int32_t(v->volume * 3 + ph % 17 + (v->released ? 1000 : 0));

@@ -16,6 +16,9 @@ using namespace spinetest;
 
 constexpr int kChannels = 4;
 
+// The pool is large enough that no note waits for another channel's voice:
+// which voice a channel gets when the pool runs dry depends on the order in
+// which channels render a piece, not only on time.
 // Writes the same random song into a song: every track loops for ever; the
 // conductor only waits (its pieces cut the blocks), the channels play notes
 // with volume, pan and pitch changes. `releases`: also key offs and releases.
@@ -84,7 +87,7 @@ TEST_P(SplitWithFakeVoices, SameBlock) {
     FakeVoices fake;
     fake.releaseFrames = 700;
     CSong song;
-    song.Create(1, 1, 6, kChannels, kChannels + 1);
+    song.Create(1, 1, 64, kChannels, kChannels + 1);
     FillSong(song, GetParam().seed, true);
     whole = RenderWhole(song, N);
   }
@@ -92,7 +95,7 @@ TEST_P(SplitWithFakeVoices, SameBlock) {
     FakeVoices fake;
     fake.releaseFrames = 700;
     CSong song;
-    song.Create(1, 1, 6, kChannels, kChannels + 1);
+    song.Create(1, 1, 64, kChannels, kChannels + 1);
     FillSong(song, GetParam().seed, true);
     split = RenderSplit(song, N, GetParam().seed * 7 + 1, GetParam().maxPiece);
   }
@@ -129,7 +132,7 @@ TEST(SplitWithRealVoices, SameBlock) {
   for (int run = 0; run < 2; ++run) {
     CSong song;
     song.waveMix = 0;
-    song.Create(1, 1, 8, kChannels, kChannels + 1);
+    song.Create(1, 1, 64, kChannels, kChannels + 1);
     AddSample(song);
     FillSong(song, 11, false);
     (run == 0 ? whole : split) = run == 0 ? RenderWhole(song, N) : RenderSplit(song, N, 99, 1500);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "CChannel.h"
@@ -91,10 +92,21 @@ TEST_F(Voice, StartResetsTheVoice) {
   EXPECT_EQ(voice->fadeLevel, 0x10000);
   EXPECT_EQ(voice->renderer, nullptr);
   EXPECT_EQ(voice->sample, nullptr);
+  static_assert(std::is_standard_layout_v<CVoice>, "plug-ins read the record by offset");
   CVoice fresh;
   EXPECT_EQ(fresh.state, 0);
   EXPECT_EQ(fresh.volumeCursor.state, 0);
   EXPECT_EQ(fresh.GetInstrument(), nullptr);
+}
+
+TEST_F(Voice, OperationSlots) {
+  voice->note = 60;
+  ASSERT_NE(voice->operations, nullptr);
+  EXPECT_EQ(voice->operations->getInstrument(voice), instrument);
+  EXPECT_EQ(voice->GetInstrument(), instrument);
+  EXPECT_EQ(voice->operations->getSample(voice), sample);
+  voice->program = 99;
+  EXPECT_EQ(voice->GetInstrument(), nullptr);
 }
 
 TEST_F(Voice, NoteOnBindsSampleRendererVolumeAndPan) {
@@ -553,6 +565,42 @@ TEST_F(Voice, MidiKeysMirrorIntoTheQueue) {
   voice->SetInstrument(0);
   EXPECT_FALSE(voice->IsMidi());
   EXPECT_FALSE(channel->flags & CChannel::FlagMidi);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Voice, PlaysThroughTheBuiltInMixers) {
+  // WaveMixer: a one-shot sample sounds and then finishes.
+  sample->attachment = 0;
+  voice->NoteOn(60, 255);
+  EXPECT_EQ(RenderFrames(512), 0);
+  EXPECT_EQ(voice->step, 65536);
+  bool loud = false;
+  for (int i = 0; i < 2 * 512; ++i) loud |= buffer[i] != 0;
+  EXPECT_TRUE(loud);
+  int calls = 0;
+  while (RenderFrames(512) == 0 && calls < 10) ++calls;
+  EXPECT_LT(calls, 10);
+  EXPECT_EQ(voice->state, 0);
+
+  // A placeholder instrument plays the placeholder sample on the NullMixer:
+  // silent, still sounding, ended by its fade after a release.
+  instrument->SetPlaceholder("drums");
+  voice->Start(&song, channel);
+  voice->SetInstrument(0);
+  voice->NoteOn(60, 255);
+  EXPECT_EQ(voice->sample, &PlaceholderSample);
+  EXPECT_EQ(voice->renderer, song.GetAttachment(1));
+  std::fill(std::begin(buffer), std::end(buffer), 0);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(RenderFrames(kTick), 0);
+  EXPECT_NE(voice->state, 0);
+  voice->Release();
+  calls = 0;
+  while (RenderFrames(kTick) == 0 && calls < 50) ++calls;
+  EXPECT_EQ(calls, 9);
+  for (int32_t v : buffer) ASSERT_EQ(v, 0);
 }
 
 }  // namespace

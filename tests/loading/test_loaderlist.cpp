@@ -320,6 +320,9 @@ TEST_F(LoaderListTest, ChoiceOfTheLoader) {
         for (auto& e : logged)
             if (e.message == LoaderMsgLoad) EXPECT_EQ(e.b, LoadFlagAll);
     }
+    CSong byId;
+    EXPECT_EQ(list.OpenSong(&byId, "s.mod", 0x333, LoadFlagAll), 0);
+    EXPECT_EQ(byId.loaderList, &list);
     // Loaders that answer 0 are never found for an id; slot 46 answers 1 for them.
     answers[3].format = 0;
     EXPECT_EQ(list.FindByFormat(0x444), nullptr);

@@ -2,6 +2,7 @@
 // its output, the WAVE file and where rendering stops.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -45,18 +46,26 @@ std::string Quote(const std::string& s) {
 }
 
 RunResult Render(const std::string& args) {
+  // ctest runs the cases in parallel: every run has files of its own.
+  static int runs = 0;
   std::string dir = tolvtest::TestDir();
+  std::string base = dir + "/render_" + std::to_string(getpid()) + "_" + std::to_string(runs++);
   std::string cmd = "cd " + Quote(dir) + " && " + Quote(tolvtest::BinDir() + "/tolv-render") + " " +
-                    args + " >render.out 2>render.err";
+                    args + " >" + Quote(base + ".out") + " 2>" + Quote(base + ".err");
   RunResult r;
   int s = system(cmd.c_str());
   r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  r.out = Slurp(dir + "/render.out");
-  r.err = Slurp(dir + "/render.err");
+  r.out = Slurp(base + ".out");
+  r.err = Slurp(base + ".err");
+  remove((base + ".out").c_str());
+  remove((base + ".err").c_str());
   return r;
 }
 
-std::string TestFile(const std::string& name) { return tolvtest::TestDir() + "/" + name; }
+// Files of this process only, so parallel cases do not share them.
+std::string TestFile(const std::string& name) {
+  return tolvtest::TestDir() + "/" + std::to_string(getpid()) + "_" + name;
+}
 
 // Three orders with notes on every channel; restart 0, so it loops.
 TinyMod LoopingSong() {

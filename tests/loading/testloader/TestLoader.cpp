@@ -18,7 +18,7 @@
 
 namespace {
 
-TestLoaderConfig config = {LoaderInfoVersion, 1, 0, 0x747374, 0, 0, 0, 0, 0};
+TestLoaderConfig config = {LoaderInfoVersion, 1, 0, 0x747374, 0, 0, 0, 0, 0, 0};
 std::mutex logLock;
 std::vector<TestLoaderLogEntry> messages;
 std::atomic<int32_t> inside{0};
@@ -152,6 +152,7 @@ int32_t Proc(int32_t message, intptr_t a, intptr_t b) {
     case LoaderMsgRender:
         if (config.renderSleepUs > 0)
             std::this_thread::sleep_for(std::chrono::microseconds(config.renderSleepUs));
+        if (config.suspendInRender && a) Call<int32_t>(reinterpret_cast<void*>(a), SlotSuspendChannels, 1);
         result = config.renderFrames > 0 && config.renderFrames < b ? config.renderFrames : int32_t(b);
         break;
     case LoaderMsgGetPlayState: result = 1; break;

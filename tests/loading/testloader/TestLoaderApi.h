@@ -19,6 +19,7 @@ struct TestLoaderConfig {
     int32_t recordOnLoad; // 1: LoaderMsgLoad records the example song through the record device
     int32_t renderFrames; // answer to LoaderMsgRender: 0 = all frames asked
     int32_t renderSleepUs;  // time spent inside LoaderMsgRender
+    int32_t suspendInRender;  // 1: LoaderMsgRender calls SuspendChannels(1) on its device
 };
 
 // Device kinds for TestLoaderCallSlot.

@@ -25,7 +25,7 @@
 
 namespace {
 
-const TestLoaderConfig kDefault = {LoaderInfoVersion, 1, 0, 0x747374, 0, 0, 0, 0, 0};
+const TestLoaderConfig kDefault = {LoaderInfoVersion, 1, 0, 0x747374, 0, 0, 0, 0, 0, 0};
 
 class TestLoaderPlugin : public ::testing::Test {
 protected:
@@ -123,6 +123,24 @@ TEST_F(TestLoaderPlugin, MessageOrderOfAStreamingLoader) {
             EXPECT_EQ(e.b, 512);
         }
     }
+}
+
+// A streaming loader that suspends the channels from inside its own render
+// does not wait for the block it is rendering.
+TEST_F(TestLoaderPlugin, SuspendingFromInsideTheRenderReturns) {
+    TestLoaderConfig c = kDefault;
+    c.streaming = 1;
+    c.suspendInRender = 1;
+    Configure(c);
+    CLoaderList list;
+    ASSERT_EQ(list.AddExtension("tlt", path.c_str()), 1);
+    CSong song;
+    song.Create(0, 0, 2, 1, 2);
+    ASSERT_EQ(list.OpenSong(&song, "a.tlt", 0, LoadFlagAll), 0);
+    std::vector<int32_t> block(2 * 128);
+    song.Render(block.data(), 128);
+    EXPECT_EQ(song.channelsSuspended, 1);
+    EXPECT_EQ(song.busy.load(), 0);
 }
 
 // The song the plug-in records, written here with the track builder.
