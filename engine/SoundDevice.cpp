@@ -15,9 +15,10 @@
 #include "SampleDesc.h"
 #include "engine/Attachment.h"
 #include "loading/LoaderList.h"
+#include "loading/midi/InstrumentFile.h"
 
 namespace {
-std::atomic<InstrumentFileLoader> instrumentFileLoader{nullptr};
+std::atomic<InstrumentFileLoader> instrumentFileLoader{&LoadInstrumentFile};
 std::atomic<double> mixingAmp{1.0};
 
 int32_t Clamp(int64_t v, int32_t lo, int32_t hi) {

@@ -94,8 +94,10 @@ int32_t CLoader::SetBuiltin(const LoaderInfo* builtin, CSoundDevice* attachTo) {
     return 1;
 }
 
+// The whole record is cleared: its texts and procedure may live in the
+// library that is let go.
 int32_t CLoader::Unload() {
-    info.version = 0;
+    ClearInfo(info);
     if (module) {
         libraries->Close(module);
         module = nullptr;

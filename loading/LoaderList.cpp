@@ -135,8 +135,9 @@ int32_t CLoaderList::OpenSong(CSong* song, const char* path, int32_t formatId, i
     ClearActive();
     if (!song || !path) return 1;
     // Set before any load, so that a song loaded by its format id reaches
-    // the registry too.
-    song->SetLoaderList(this);
+    // the registry too. Written only when it changes: another thread may be
+    // rendering the song and reading the link.
+    if (song->loaderList != this) song->SetLoaderList(this);
     int32_t skip = -1;
     if (formatId != 0) {
         if (CLoader* p = FindByFormat(formatId)) {

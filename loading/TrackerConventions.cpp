@@ -9,18 +9,6 @@
 #include "EventStream.h"
 #include "TrackRecord.h"
 
-namespace {
-
-// Records the stream's byte count where the track record keeps one.
-template <class T>
-auto SetDataBytes(T* track, int32_t bytes, int) -> decltype(track->dataBytes = bytes, void()) {
-  track->dataBytes = bytes;
-}
-template <class T>
-void SetDataBytes(T*, int32_t, long) {}
-
-}  // namespace
-
 bool TrackerLoopValid(int64_t start, int64_t end, int64_t length) {
   return start >= 0 && start < end && end <= length;
 }
@@ -176,7 +164,6 @@ void CTrackerTracks::Finish(CSong* song) {
     if (!track) continue;
     int32_t bytes = b.length;
     track->Finish(b.TakeBuffer(), bytes, ticks);
-    SetDataBytes(track, bytes, 0);
     CChannel* channel = k == channels_ ? &song->conductor : song->GetChannel(k);
     if (channel) channel->stream = track->data;
   }

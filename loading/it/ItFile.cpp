@@ -8,9 +8,19 @@ namespace {
 constexpr size_t kNewInstrumentBytes = 550;
 constexpr size_t kOldInstrumentBytes = 554;
 
+// At most 25 nodes; a loop or sustain loop whose nodes do not exist or
+// run backwards is dropped.
+void CheckEnvelope(uint8_t* e) {
+  if (e[1] > ItEnvelopeNodes) e[1] = ItEnvelopeNodes;
+  const int count = e[1];
+  if (e[2] >= count || e[3] >= count || e[2] > e[3]) e[0] &= uint8_t(~2);
+  if (e[4] >= count || e[5] >= count || e[4] > e[5]) e[0] &= uint8_t(~4);
+  if (count == 0) e[0] = 0;
+}
+
 void CopyEnvelope(const ByteView& f, size_t at, uint8_t* out) {
   std::memcpy(out, f.At(at), ItEnvelopeBytes);
-  if (out[1] > ItEnvelopeNodes) out[1] = ItEnvelopeNodes;
+  CheckEnvelope(out);
 }
 
 void ReadNewInstrument(const ByteView& f, size_t at, ItInstrument& ins) {
@@ -49,6 +59,7 @@ void ReadOldInstrument(const ByteView& f, size_t at, ItInstrument& ins) {
     e[6 + 3 * count + 2] = 0;
   }
   e[1] = uint8_t(count);
+  CheckEnvelope(e);
 }
 
 }  // namespace
@@ -74,7 +85,9 @@ int ParseIt(ByteView f, ItFile& it) {
   const size_t smpTable = insTable + 4 * insCount;
   const size_t patTable = smpTable + 4 * smpCount;
   if (!f.Has(ItHeaderBytes, patTable + 4 * patCount - ItHeaderBytes)) return 1;
-  it.orders.assign(f.At(ItHeaderBytes), f.At(ItHeaderBytes) + orderCount);
+  // At most 256 orders are played (the format's limit; order labels and
+  // position jumps reach no further), which also bounds the song's length.
+  it.orders.assign(f.At(ItHeaderBytes), f.At(ItHeaderBytes) + std::min<size_t>(orderCount, 256));
 
   const bool oldForm = it.compatibleVersion < 0x200;
   it.instruments.resize(std::min<size_t>(insCount, ItSongInstruments));

@@ -95,15 +95,17 @@ int ParseS3m(ByteView f, S3mFile& s) {
     // Type 1 is a PCM sample; other types (empty, AdLib) carry no data.
     if (f.U8(at) != 1) continue;
     h.present = true;
-    h.dataOffset = uint32_t(f.U16(at + 14)) * 16;
+    // A 24-bit parapointer: the byte at 13 is its high part.
+    h.dataOffset = (uint32_t(f.U8(at + 13)) << 16 | f.U16(at + 14)) * 16;
     h.length = f.U32(at + 16);
     h.loopBegin = f.U32(at + 20);
     h.loopEnd = f.U32(at + 24);
     h.volume = f.U8(at + 28);
     h.flags = f.U8(at + 31);
     h.c2Speed = f.U32(at + 32);
-    // No more data than the file holds.
-    const size_t avail = f.Avail(h.dataOffset);
+    // Lengths and loops count frames (two bytes each for 16-bit samples);
+    // no more frames than the file holds.
+    const size_t avail = f.Avail(h.dataOffset) / (h.flags & 4 ? 2 : 1);
     if (h.length > avail) h.length = uint32_t(avail);
   }
 

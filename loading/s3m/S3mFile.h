@@ -16,8 +16,8 @@ struct S3mSampleHeader {
   char name[29] = {};
   bool present = false;    // an instrument header of type 1 inside the file
   uint32_t dataOffset = 0; // bytes
-  uint32_t length = 0;     // bytes of data, cut to what the file holds
-  uint32_t loopBegin = 0;  // as stored (bytes for 16-bit samples)
+  uint32_t length = 0;     // frames, cut to what the file holds
+  uint32_t loopBegin = 0;  // frames
   uint32_t loopEnd = 0;
   int volume = 0;
   int flags = 0;           // bit 0 loop, bit 2 16-bit

@@ -60,16 +60,12 @@ void LoadSamples(CSong* song, const S3mFile& s) {
       smp->loopMode = LoopNone;
       const uint8_t* data = s.file.At(h.dataOffset);
       if (wide)
-        smp->SetData16(data, int32_t(h.length / 2), 37, int(h.c2Speed), 100, 0);
+        smp->SetData16(data, int32_t(h.length), 37, int(h.c2Speed), 100, 0);
       else
         smp->SetData8(data, int32_t(h.length), 37, int(h.c2Speed), 100, 0);
       const int cv = h.volume * 4;
       smp->channelVolume = int16_t(cv > 255 ? 255 : cv);
       if (ins) ins->MapSample(j, -1, -1);
-    }
-    if (wide) {
-      loopBegin /= 2;
-      loopEnd /= 2;
     }
     // Set after the data: the guard frame is the sample's last frame.
     TrackerSetLoop(smp, loopBegin, loopEnd,

@@ -525,3 +525,26 @@ TEST_F(Conductor, InactiveCoversThePiece) {
 }
 
 }  // namespace
+
+#include "engine/CMidiOut.h"
+
+namespace {
+
+TEST(ChannelMidi, RoutedChannelsQueueVolumeExpressionAndPitch) {
+  auto song = MakeSong(3);
+  CChannel& c = song->channels[2];
+  c.SetVolume(100);  // not routed: nothing queued
+  EXPECT_EQ(song->midiOut->writeCount, 0);
+  c.flags |= CChannel::FlagMidi;
+  c.samplesPlayed = 0;
+  c.SetVolume(300);
+  c.SetExpression(64);
+  c.SetPitch(0);
+  ASSERT_EQ(song->midiOut->writeCount, 3);
+  const MidiEvent* e = song->midiOut->WriteBlock();
+  EXPECT_EQ(e[0].message, 0xB2 | (7 << 8) | (127 << 16));
+  EXPECT_EQ(e[1].message, 0xB2 | (11 << 8) | (32 << 16));
+  EXPECT_EQ(e[2].message, 0xE2 | (0 << 8) | (64 << 16));  // centre bend
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 // refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -191,7 +192,9 @@ std::unique_ptr<CSong> Load(const ItWriter& w, int expect = 0) {
   auto song = std::make_unique<CSong>();
   std::vector<uint8_t> f = w.Build();
   EXPECT_EQ(ReadItMemory(song.get(), f.data(), f.size(), LoadFlagAll), expect);
-  if (expect == 0) EXPECT_TRUE(tolvtest::ValidateSongTracks(*song));
+  if (expect == 0) {
+    EXPECT_TRUE(tolvtest::ValidateSongTracks(*song));
+  }
   return song;
 }
 
@@ -332,7 +335,8 @@ TEST(ItReader, NewNoteActions) {
     Texts first = EventsAt(ch0, 0);
     // Actions 1 to 3 let the old notes sound on: 16 voices.
     const bool poly = c.nna >= 1 && c.nna <= 3;
-    EXPECT_EQ(first.size() > 1 && first[1] == "Polyphony 16", poly) << tolvtest::Describe(ch0);
+    const bool hasPoly = std::find(first.begin(), first.end(), "Polyphony 16") != first.end();
+    EXPECT_EQ(hasPoly, poly) << tolvtest::Describe(ch0);
   }
 }
 
@@ -407,6 +411,34 @@ TEST(ItReader, OldInstrumentRecordKeepsOnlyItsVolumeEnvelope) {
   EXPECT_EQ(s->volumeEnvelope.segments[0].kind, EnvSegSustain);
   EXPECT_EQ(s->panEnvelope.enabled, 0);
   EXPECT_EQ(s->volume, 255);  // global volume 128 in the old form
+}
+
+TEST(ItReader, EnvelopeCountsAndIndexesAreChecked) {
+  ItWriter w;
+  w.instrumentMode = true;
+  w.samples = {{std::vector<uint8_t>(8, 0)}};
+  ItInstrumentSpec a = Instrument(1, 0);
+  a.volume.flags = 1 | 2 | 4;
+  for (int n = 0; n < 25; ++n) a.volume.nodes.push_back({32, n * 2});
+  a.volume.loopBegin = 30;  // no such node: no loop
+  a.volume.sustainBegin = 5;
+  a.volume.sustainEnd = 3;  // backwards: no sustain loop
+  w.instruments = {a};
+  std::vector<uint8_t> f = w.Build();
+  // The count byte says 200 nodes; the block holds 25.
+  const size_t insAt = f[194] | f[195] << 8;
+  f[insAt + 0x130 + 1] = 200;
+  auto song = std::make_unique<CSong>();
+  ASSERT_EQ(ReadItMemory(song.get(), f.data(), f.size(), LoadFlagAll), 0);
+  const CEnvelope& e = song->GetSample(0)->volumeEnvelope;
+  EXPECT_EQ(e.pointCount, 25);
+  EXPECT_EQ(e.segmentCount, 0);
+}
+
+TEST(ItReader, HeaderSpeedZeroIsOne) {
+  ItWriter w;
+  w.speed = 0;
+  EXPECT_EQ(Load(w)->songLength, 64);
 }
 
 // Packs 9-bit codes into one compressed block.

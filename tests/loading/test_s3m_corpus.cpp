@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "CSample.h"
 #include "CSong.h"
 #include "loading/FileBytes.h"
 #include "loading/s3m/S3mReader.h"
@@ -50,6 +51,25 @@ INSTANTIATE_TEST_SUITE_P(Songs, S3mCorpus, ::testing::ValuesIn(kSongs),
                          [](const ::testing::TestParamInfo<CorpusSong>& info) {
                            return tolvtest::TestName(info.param.file);
                          });
+
+// dark.s3m holds 16-bit samples whose lengths and loops count frames.
+TEST(S3mCorpusSamples, SixteenBitLengthsCountFrames) {
+  auto song = std::make_unique<CSong>();
+  const std::string path = tolvtest::CorpusDir() + "/s3m/dark.s3m";
+  ASSERT_EQ(ReadS3mFile(song.get(), path.c_str(), LoadFlagAll), 0);
+  int64_t frames = 0;
+  int looped = 0, wide = 0;
+  for (int i = 0; i < song->sampleCount; ++i) {
+    const CSample* s = song->GetSample(i);
+    if (!s || !s->ready) continue;
+    frames += s->length;
+    wide += s->bytesPerSample == 2;
+    looped += s->loopMode != LoopNone;
+  }
+  EXPECT_EQ(wide, 5);
+  EXPECT_EQ(frames, 641 + 1401 + 3771 + 3886 + 3646);
+  EXPECT_EQ(looped, 3);
+}
 
 class S3mMutation : public ::testing::TestWithParam<CorpusSong> {};
 

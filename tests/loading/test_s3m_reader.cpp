@@ -85,7 +85,9 @@ struct S3mWriter {
       f.resize(at + 80);
       const S3mSample& s = samples[j];
       f[at] = 1;
-      Put32(f, at + 16, s.lengthFromData ? uint32_t(s.data.size()) : s.length);
+      // Lengths count frames: two bytes each for 16-bit samples.
+      const uint32_t frames = uint32_t(s.data.size() / (s.flags & 4 ? 2 : 1));
+      Put32(f, at + 16, s.lengthFromData ? frames : s.length);
       Put32(f, at + 20, s.loopBegin);
       Put32(f, at + 24, s.loopEnd);
       f[at + 28] = uint8_t(s.volume);
@@ -136,7 +138,9 @@ std::unique_ptr<CSong> Load(const S3mWriter& w, int expect = 0) {
   auto song = std::make_unique<CSong>();
   std::vector<uint8_t> f = w.Build();
   EXPECT_EQ(ReadS3mMemory(song.get(), f.data(), f.size(), LoadFlagAll), expect);
-  if (expect == 0) EXPECT_TRUE(tolvtest::ValidateSongTracks(*song));
+  if (expect == 0) {
+    EXPECT_TRUE(tolvtest::ValidateSongTracks(*song));
+  }
   return song;
 }
 
@@ -305,8 +309,8 @@ TEST(S3mReader, Samples) {
   S3mSample wide;
   wide.data.assign(200, 0);
   wide.flags = 4 | 1;
-  wide.loopBegin = 20;
-  wide.loopEnd = 200;
+  wide.loopBegin = 10;
+  wide.loopEnd = 100;
   wide.volume = 10;
   S3mSample badLoop = looped;
   badLoop.loopEnd = 500;  // beyond the sample: plays once

@@ -154,7 +154,9 @@ std::unique_ptr<CSong> Load(const XmWriter& w, int expect = 0) {
   auto song = std::make_unique<CSong>();
   std::vector<uint8_t> f = w.Build();
   EXPECT_EQ(ReadXmMemory(song.get(), f.data(), f.size(), LoadFlagAll), expect);
-  if (expect == 0) EXPECT_TRUE(tolvtest::ValidateSongTracks(*song));
+  if (expect == 0) {
+    EXPECT_TRUE(tolvtest::ValidateSongTracks(*song));
+  }
   return song;
 }
 
@@ -252,7 +254,9 @@ TEST(XmReader, RestartPosition) {
     // A restart at or beyond the song length plays it once.
     EXPECT_EQ(starts, restart < 2 ? 1 : 0);
     EXPECT_EQ(ends, restart < 2 ? 1 : 0);
-    if (restart == 1) EXPECT_EQ(EventsAt(ch0, 64 * 6), Texts{"LoopStart"});
+    if (restart == 1) {
+      EXPECT_EQ(EventsAt(ch0, 64 * 6), Texts{"LoopStart"});
+    }
   }
 }
 
@@ -261,6 +265,12 @@ TEST(XmReader, OrdersBeyondTheStoredPatternsPlayEmptyPatterns) {
   w.orders = {0, 5};
   auto song = Load(w);
   EXPECT_EQ(song->songLength, 128 * 6);
+}
+
+TEST(XmReader, HeaderSpeedZeroIsOne) {
+  XmWriter w;
+  w.speed = 0;
+  EXPECT_EQ(Load(w)->songLength, 64);
 }
 
 TEST(XmReader, Refusals) {

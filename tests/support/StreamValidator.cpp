@@ -9,15 +9,6 @@
 namespace tolvtest {
 namespace {
 
-template <class T>
-auto DataBytes(const T* t, int) -> decltype(size_t(t->dataBytes)) {
-  return t->dataBytes > 0 ? size_t(t->dataBytes) : 0;
-}
-template <class T>
-size_t DataBytes(const T*, long) {
-  return 0;
-}
-
 class Walker {
  public:
   Walker(const uint8_t* d, size_t n) : d_(d), n_(n) {}
@@ -198,7 +189,7 @@ StreamCheck ValidateStream(const uint8_t* data, size_t size) {
     TrackRecord* t = song.GetTrack(i);
     if (!t || !t->finished) continue;
     ++finished;
-    size_t bytes = DataBytes(t, 0);
+    size_t bytes = t->dataBytes > 0 ? size_t(t->dataBytes) : 0;
     StreamCheck c = ValidateStream(t->data, bytes ? bytes : limit);
     if (!c.ok) return ::testing::AssertionFailure() << "track " << i << ": " << c.error;
     if (bytes && c.bytes != bytes)

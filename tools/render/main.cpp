@@ -17,6 +17,10 @@
 #include "loading/LoaderList.h"
 #include "loading/mod/ModReader.h"
 #include "player/LoadAmplify.h"
+#if __has_include("loading/midi/MidReader.h")
+#include "loading/midi/MidReader.h"
+#define TOLV_RENDER_MIDI 1
+#endif
 #if __has_include("loading/TrackerReaders.h")
 #include "loading/TrackerReaders.h"
 #define TOLV_RENDER_TRACKERS 1
@@ -50,6 +54,9 @@ void BindReaders() {
   BindModReader();
 #ifdef TOLV_RENDER_TRACKERS
   BindTrackerReaders();
+#endif
+#ifdef TOLV_RENDER_MIDI
+  BindMidReader();
 #endif
 }
 

@@ -384,7 +384,7 @@ TEST_F(TestLoaderPlugin, EveryRecordSlotByIndex) {
             << "track " << t;
         EXPECT_EQ(a->totalTicks, b->totalTicks);
     }
-    // The Part's example, recorded by index.
+    // The example track, recorded by index.
     CSong example;
     example.Create(0, 0, 1, 1, 2);
     auto callEx = [&](int slot, std::vector<intptr_t> args) {

@@ -1,0 +1,250 @@
+#include "loading/midi/GusPatch.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CEnvelope.h"
+#include "CInstrument.h"
+#include "CSample.h"
+#include "CSong.h"
+#include "loading/FileBytes.h"
+#include "player/TextHelpers.h"
+
+namespace {
+
+constexpr size_t MaxPatchBytes = size_t(64) << 20;
+constexpr int MaxAmplification = 800;  // keeps the scaled sample products in range
+// The MIDI reader's envelope clock (envelope tempo 16, base 1000): frames
+// per envelope tick, and the 8 envelope positions of a tick at step 0x80000.
+constexpr double FramesPerPosition = 2767.0 / 8.0;
+constexpr int32_t MaxStagePositions = 6000;  // six stages stay below the 16-bit tick range
+
+enum : int {
+  Mode16Bit = 1,
+  ModeUnsigned = 2,
+  ModeLoop = 4,
+  ModePingPong = 8,
+  ModeSustain = 32,
+  ModeEnvelope = 64,
+};
+
+struct Wave {
+  size_t dataOffset = 0;
+  uint32_t bytes = 0;
+  int fractions = 0;
+  int32_t loopStart = 0, loopEnd = 0;
+  int rate = 0;
+  uint32_t low = 0, high = 0, root = 0;
+  uint8_t rates[6] = {}, offsets[6] = {};
+  int modes = 0;
+};
+
+// Reads and checks every wave header: false for a patch without waves, a
+// short header or wave, or a root frequency of 0.
+bool ReadWaves(const ByteView& file, std::vector<Wave>& waves) {
+  if (!file.Has(0, GusHeaderBytes)) return false;
+  const int count = file.S8(198);
+  if (count <= 0) return false;
+  size_t pos = GusHeaderBytes;
+  for (int w = 0; w < count; ++w) {
+    if (!file.Has(pos, GusWaveHeaderBytes)) return false;
+    Wave v;
+    v.fractions = file.U8(pos + 7);
+    v.bytes = file.U32(pos + 8);
+    v.loopStart = int32_t(file.U32(pos + 12));
+    v.loopEnd = int32_t(file.U32(pos + 16));
+    v.rate = file.U16(pos + 20);
+    v.low = file.U32(pos + 22);
+    v.high = file.U32(pos + 26);
+    v.root = file.U32(pos + 30);
+    for (int i = 0; i < 6; ++i) {
+      v.rates[i] = file.U8(pos + 37 + i);
+      v.offsets[i] = file.U8(pos + 43 + i);
+    }
+    v.modes = file.U8(pos + 55);
+    v.dataOffset = pos + GusWaveHeaderBytes;
+    if (v.root == 0 || !file.Has(v.dataOffset, v.bytes)) return false;
+    pos = v.dataOffset + v.bytes;
+    waves.push_back(v);
+  }
+  return true;
+}
+
+// The wave meant for a key of frequency f (thousandths of a hertz): the
+// first whose range holds f, else the one whose root is nearest.
+int ChooseWave(const std::vector<Wave>& waves, double f) {
+  for (size_t w = 0; w < waves.size(); ++w)
+    if (waves[w].low <= f && f <= waves[w].high) return int(w);
+  int best = 0;
+  double bestDistance = 0;
+  for (size_t w = 0; w < waves.size(); ++w) {
+    const double d = std::fabs(std::trunc(f - double(waves[w].root)));
+    if (w == 0 || d < bestDistance) {
+      best = int(w);
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+int32_t ClampStep(double v) {
+  if (!(v >= 0)) return 0;
+  return v >= double(INT32_MAX) ? INT32_MAX : int32_t(v);
+}
+
+// The 16.16 step that plays a wave at frequency f.
+int32_t WaveStep(const Wave& w, double f) {
+  return ClampStep(double(w.rate) * f / (double(w.root) * 44100.0) * 65536.0);
+}
+
+// The volume envelope of a wave. With the sustain bit the note holds at
+// point 2 (the end of the decay) until key off and then runs through the
+// release stages 3 to 5; without it, it runs through every stage to 0.
+void BuildEnvelope(const Wave& w, CSample* sample) {
+  CEnvelope env;
+  env.Allocate(6, 1);
+  env.step = 0x80000;
+  const bool sustain = w.modes & ModeSustain;
+  int32_t position = 0;
+  env.AddPoint(0, w.offsets[0]);
+  for (int p = 1; p < 6; ++p) {
+    const int value = (p == 5 && !sustain) ? 0 : w.offsets[p];
+    const int from = p == 5 && !sustain ? w.offsets[4] : w.offsets[p - 1];
+    position += GusStagePositions(w.rates[p], std::abs(value - from));
+    env.AddPoint(position, value);
+    if (p == 2 && sustain) env.AddSegment(EnvSegSustain, position, position);
+  }
+  sample->releaseRate = int32_t(32 * GusRateValue(w.rates[4]));
+  sample->volumeEnvelope.CopyFrom(env);
+}
+
+// One wave into a new sample of the song; its index or -1.
+int LoadWave(const ByteView& file, const Wave& w, CSong* song, int amplification, bool drum) {
+  const int s = song->AllocSample();
+  if (s < 0) return -1;
+  CSample* sample = song->GetSample(s);
+  if (!sample) return -1;
+  const bool wide = w.modes & Mode16Bit;
+  sample->loopMode = LoopNone;
+  if (w.modes & ModeLoop) sample->loopMode = LoopForward;
+  if (w.modes & ModePingPong) sample->loopMode = LoopPingPong;
+  // A drum note plays its wave once, as it was recorded.
+  if (drum) sample->loopMode = LoopNone;
+  sample->loopStart = wide ? w.loopStart / 2 : w.loopStart;
+  sample->loopEnd = wide ? w.loopEnd / 2 : w.loopEnd;
+  sample->loopStartFrac = uint32_t(w.fractions & 15) << 28;
+  sample->loopEndFrac = uint32_t(w.fractions >> 4) << 28;
+  sample->channelVolume = -1;
+  sample->releaseRate = 0;
+  sample->fineTune = 0;
+  sample->pitchMode = PitchLinear;
+  const int amp = std::clamp(amplification, 0, MaxAmplification);
+  const int isSigned = (w.modes & ModeUnsigned) ? 0 : 1;
+  const uint8_t* data = file.At(w.dataOffset);
+  if (wide)
+    sample->SetData16(data, int32_t(w.bytes / 2), 60, w.rate, amp, isSigned);
+  else
+    sample->SetData8(data, int32_t(w.bytes), 60, w.rate, amp, isSigned);
+  sample->releaseRate = int32_t(16 * GusRateValue(w.rates[5]));
+  if ((w.modes & ModeEnvelope) && !drum) BuildEnvelope(w, sample);
+  // Every key plays at its own frequency against the wave's root
+  // frequency (the step of the rate table alone would ignore the root).
+  for (int key = 0; key < 128; ++key) sample->steps[key] = WaveStep(w, 2.0 * GusKeyFrequency(key));
+  return s;
+}
+
+}  // namespace
+
+double GusRateValue(int r) {
+  r &= 0xFF;
+  return double((r & 63) << (3 * (3 - (r >> 6))));
+}
+
+double GusRateTime(int r, int difference) {
+  double v = GusRateValue(r);
+  if (v == 0) v = 0.00001;
+  return std::fabs(std::trunc(4.0 * difference / v));
+}
+
+int32_t GusStagePositions(int r, int difference) {
+  // The patch's volume ramp moves v(r) / 8192 levels per output frame.
+  double v = GusRateValue(r);
+  if (v == 0) return difference == 0 ? 1 : MaxStagePositions;
+  const double positions = std::fabs(double(difference)) * 8192.0 / v / FramesPerPosition;
+  if (positions >= MaxStagePositions) return MaxStagePositions;
+  return std::max<int32_t>(1, int32_t(std::lround(positions)));
+}
+
+double GusKeyFrequency(int key) {
+  const float e = float(key) * (1.0f / 12.0f);
+  return 4086.0 * std::pow(2.0, double(e));
+}
+
+int ReadGusPatch(CInstrument* instrument, const uint8_t* data, size_t size, CSong* song,
+                 int amplification, const GusPatchOptions& options) {
+  if (!instrument || !song) return -1;
+  const ByteView file{data, size};
+  std::vector<Wave> waves;
+  if (!ReadWaves(file, waves)) return -1;
+  const int drumNote = options.drumNote;
+  if (drumNote >= 0) {
+    if (drumNote > 127) return -1;
+    const Wave& w = waves[size_t(ChooseWave(waves, 2.0 * GusKeyFrequency(drumNote)))];
+    const int s = LoadWave(file, w, song, amplification, true);
+    if (s < 0) return -1;
+    instrument->keys[drumNote] = {KeyKindSample | KeyFixedStep, WaveStep(w, double(w.root)), s};
+  } else if (waves.size() == 1) {
+    const int s = LoadWave(file, waves[0], song, amplification, false);
+    if (s < 0) return -1;
+    char name[32];
+    std::memcpy(name, instrument->name, sizeof name);
+    instrument->MapSample(s, -1, -1);
+    std::memcpy(instrument->name, name, sizeof name);
+  } else {
+    std::vector<int> index(waves.size(), -1);
+    for (size_t w = 0; w < waves.size(); ++w) {
+      index[w] = LoadWave(file, waves[w], song, amplification, false);
+      if (index[w] < 0) return -1;
+    }
+    for (int key = 0; key < 128; ++key) {
+      const double f = 2.0 * GusKeyFrequency(key);
+      const size_t w = size_t(ChooseWave(waves, f));
+      instrument->keys[key] = {KeyKindSample | KeyFixedStep, WaveStep(waves[w], f), index[w]};
+    }
+  }
+  instrument->inUse = 1;
+  instrument->kind = InstrumentNormal;
+  return 0;
+}
+
+int LoadGusPatch(CInstrument* instrument, const char* path, CSong* song, int amplification,
+                 const GusPatchOptions& options) {
+  if (!instrument || !path || !song) return -1;
+  if (options.drumNote < 0) {
+    size_t i = 0;
+    for (; i < 31 && path[i]; ++i) instrument->name[i] = char(std::toupper((unsigned char)path[i]));
+    std::memset(instrument->name + i, 0, sizeof instrument->name - i);
+  }
+  if (song->midiMode) {
+    // Every key sends its own MIDI note; the instrument is taken, so the
+    // next program gets a record of its own.
+    if (options.drumNote >= 0 && options.drumNote < 128)
+      instrument->keys[options.drumNote] = {KeyKindMidi, options.drumNote, 0};
+    else
+      for (int key = 0; key < 128; ++key) instrument->keys[key] = {KeyKindMidi, key, 0};
+    instrument->inUse = 1;
+    return 0;
+  }
+  std::string file = path;
+  if (!*GetExtension(path)) file += ".pat";
+  std::vector<uint8_t> bytes;
+  FILE* probe = fopen(file.c_str(), "rb");
+  if (!probe) return -2;
+  fclose(probe);
+  if (!ReadWholeFile(file.c_str(), bytes, MaxPatchBytes)) return -1;
+  return ReadGusPatch(instrument, bytes.data(), bytes.size(), song, amplification, options);
+}

@@ -1,0 +1,46 @@
+#include "loading/midi/InstrumentFile.h"
+
+#include <cstring>
+#include <string>
+
+#include "CInstrument.h"
+#include "CSample.h"
+#include "CSong.h"
+#include "loading/midi/GusPatch.h"
+#include "player/TextHelpers.h"
+
+namespace {
+void NameAfterFile(CInstrument* instrument, const char* path) {
+  const char* name = GetFileName(path);
+  std::strncpy(instrument->name, name, sizeof instrument->name - 1);
+  instrument->name[sizeof instrument->name - 1] = 0;
+}
+}  // namespace
+
+int LoadInstrumentFile(CInstrument* instrument, const char* path, CSong* song, int amplification) {
+  return LoadInstrumentFile(instrument, path, song, amplification, GusPatchOptions{});
+}
+
+int LoadInstrumentFile(CInstrument* instrument, const char* path, CSong* song, int amplification,
+                       const GusPatchOptions& options) {
+  if (!instrument || !path || !*path || !song) return -1;
+  if (MatchNoCase(GetExtension(path), "wav")) {
+    const int s = song->AllocSample();
+    CSample* sample = s >= 0 ? song->GetSample(s) : nullptr;
+    if (!sample) return 0;
+    if (sample->LoadWave(path) != 0) return -1;
+    if (options.drumNote >= 0 && options.drumNote < 128)
+      instrument->MapSample(s, options.drumNote, options.drumNote);
+    else
+      instrument->MapSample(s, -1, -1);
+    if (options.drumNote < 0) NameAfterFile(instrument, path);
+    return 0;
+  }
+  if (LoadGusPatch(instrument, path, song, amplification, options) != 0) return -1;
+  if (options.drumNote < 0) {
+    std::string opened = path;
+    if (!*GetExtension(path)) opened += ".pat";
+    NameAfterFile(instrument, opened.c_str());
+  }
+  return 0;
+}

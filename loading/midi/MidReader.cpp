@@ -1,0 +1,285 @@
+#include "loading/midi/MidReader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "CChannel.h"
+#include "CSong.h"
+#include "CTrackBuilder.h"
+#include "EventStream.h"
+#include "LoaderInfo.h"
+#include "TrackRecord.h"
+#include "loading/BuiltinReaders.h"
+#include "loading/FileBytes.h"
+#include "loading/midi/TimidityConfig.h"
+
+namespace {
+
+constexpr int ChannelTracks = 16;
+constexpr int Conductor = 16;         // builder of track 0
+constexpr int BuilderCount = 17;
+constexpr int DrumProgram = 128;
+constexpr size_t MaxFileBytes = size_t(64) << 20;
+// Songs end at this tick: the builders count ticks in 32 bits.
+constexpr int64_t MaxTicks = int64_t(1) << 30;
+
+uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+int Be16(const uint8_t* p) { return p[0] << 8 | p[1]; }
+
+struct Track {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  size_t pos = 0;
+  int running = 0;     // running status, 0 before the first status byte
+  int64_t next = 0;    // absolute tick of the next event
+  bool active = true;
+
+  size_t Left() const { return pos < size ? size - pos : 0; }
+  // A variable-length number (four bytes at most, the fourth taken whole);
+  // false when the track's data ends inside it.
+  bool VarLen(uint32_t& v) {
+    v = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (pos >= size) return false;
+      const uint8_t b = data[pos++];
+      if (i == 3) return v = v << 8 | b, true;
+      v = v << 7 | (b & 0x7F);
+      if (!(b & 0x80)) return true;
+    }
+    return true;
+  }
+  // Skips n bytes; false when fewer are left.
+  bool Skip(uint32_t n) {
+    if (n > Left()) return false;
+    pos += n;
+    return true;
+  }
+};
+
+class MidConverter {
+ public:
+  MidConverter(int32_t* programsUsed, bool smpte) : programsUsed_(programsUsed), smpte_(smpte) {
+    for (auto& b : builders_) b = std::make_unique<CTrackBuilder>();
+  }
+
+  CTrackBuilder& Builder(int k) { return *builders_[size_t(k)]; }
+
+  void Begin(int tempo, int tempoBase) {
+    for (int k = 0; k < BuilderCount; ++k) {
+      Builder(k).Reset();
+      Builder(k).SetProgramsUsed(programsUsed_);
+      Builder(k).WriteInstrumentUsed(0, 0);
+    }
+    CTrackBuilder& c = Builder(Conductor);
+    c.WriteTempo(tempo);
+    c.WriteEnvelopeBase(1000);
+    c.WriteEnvelopeTempo(16);
+    // Until the first Set Tempo the song runs at MIDI's default tempo.
+    c.WriteMidiTempo(tempoBase);
+    Builder(MidDrumChannel).WriteInstrumentUsed(DrumProgram, 0);
+  }
+
+  // Writes every event of the track that is due at tick now.
+  void Step(Track& t, int64_t now) {
+    while (t.active && t.next <= now) {
+      if (!Event(t)) {
+        t.active = false;
+        return;
+      }
+      uint32_t delta = 0;
+      if (!t.VarLen(delta)) {
+        t.active = false;
+        return;
+      }
+      t.next += delta;
+      if (t.next >= MaxTicks) t.active = false;
+    }
+  }
+
+  // Hands every builder that holds bytes to its track.
+  void Finish(CSong* song) {
+    for (int k = 0; k < BuilderCount; ++k) {
+      CTrackBuilder& b = Builder(k);
+      if (b.length == 0 && b.pendingWait <= 0) continue;
+      b.PutCommand(EventCode::TrackEnd);
+      b.Flush();
+      b.PutByte(EventCode::TrackEnd);
+      TrackRecord* track = song->GetTrack(k == Conductor ? 0 : k + 1);
+      CChannel* channel = k == Conductor ? &song->conductor : song->GetChannel(k);
+      if (!track) continue;
+      const int32_t bytes = b.length;
+      track->Finish(b.TakeBuffer(), bytes, b.totalTicks);
+      if (channel) channel->stream = track->data;
+    }
+  }
+
+ private:
+  // One event at the track's position; false when the track ends.
+  bool Event(Track& t) {
+    if (t.pos >= t.size) return false;
+    int status = t.data[t.pos];
+    if (status & 0x80) {
+      ++t.pos;
+      t.running = status;
+    } else {
+      status = t.running;
+      // A data byte before any status byte: the track is not readable.
+      if (status == 0) return false;
+    }
+    if (status < 0xF0) return ChannelEvent(t, status);
+    switch (status) {
+      case 0xF0:
+      case 0xF7: {
+        uint32_t n = 0;
+        return t.VarLen(n) && t.Skip(n);
+      }
+      case 0xF1:
+      case 0xF3: return t.Skip(1);
+      case 0xF2: return t.Skip(2);
+      case 0xFF: return Meta(t);
+      default: return true;
+    }
+  }
+
+  bool ChannelEvent(Track& t, int status) {
+    const int kind = status & 0xF0, channel = status & 0x0F;
+    const uint32_t count = (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
+    if (t.Left() < count) return false;
+    const int d1 = t.data[t.pos], d2 = count == 2 ? t.data[t.pos + 1] : 0;
+    t.pos += count;
+    // Bytes of 0x80 and above are no data: the event is dropped.
+    if ((d1 | d2) & 0x80) return true;
+    CTrackBuilder& b = Builder(channel);
+    const bool drums = channel == MidDrumChannel;
+    switch (kind) {
+      case 0x80:
+        if (!drums) b.WriteNoteKeyOff(d1, 0);
+        break;
+      case 0x90:
+        if (!drums || d2 != 0) b.WriteKeyOn(d1, d2, 0);
+        break;
+      case 0xB0:
+        if (d1 == 7) b.WriteVolumeByte(2 * d2, 0);
+        else if (d1 == 11) b.WriteExpression(2 * d2, 0);
+        else if (d1 == 65) b.SetPortamento(d2);
+        else if (d1 == 84) b.SetPortamentoNote(d2);
+        break;
+      case 0xC0: b.WriteInstrumentUsed(drums ? DrumProgram : d1, 0); break;
+      default: break;  // key pressure, channel pressure, pitch bend
+    }
+    return true;
+  }
+
+  bool Meta(Track& t) {
+    if (t.Left() < 1) return false;
+    const int type = t.data[t.pos++];
+    uint32_t n = 0;
+    if (!t.VarLen(n) || n > t.Left()) return false;
+    const uint8_t* p = t.data + t.pos;
+    t.pos += n;
+    if (type == 0x2F) return false;  // End of Track
+    if (type == 0x51 && n == 3 && !smpte_) {
+      const int32_t microseconds = p[0] << 16 | p[1] << 8 | p[2];
+      // A tempo below a millisecond per quarter would stop the clock.
+      Builder(Conductor).WriteMidiTempo(std::max(microseconds / 1000, 1));
+    }
+    return true;
+  }
+
+  std::array<std::unique_ptr<CTrackBuilder>, BuilderCount> builders_;
+  int32_t* programsUsed_;
+  bool smpte_;
+};
+
+int32_t MidReaderEntry(CSong* song, const char* path, int32_t flags) {
+  return LoadMid(song, path, flags) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int LoadMid(CSong* song, const char* path, int flags) {
+  if (!song || !path) return 1;
+  std::vector<uint8_t> file;
+  if (!ReadWholeFile(path, file, MaxFileBytes)) return 1;
+  return LoadMidMemory(song, file.data(), file.size(), flags);
+}
+
+int LoadMidMemory(CSong* song, const uint8_t* data, size_t size, int flags, const char* cfgDirectory) {
+  if (!song || !data) return 1;
+  int32_t programsUsed[256] = {};
+  programsUsed[0] = 1;
+
+  if (size < 16 || std::memcmp(data, "MThd", 4) != 0) return 1;
+  const int format = Be16(data + 8);
+  if (format >= 2) return 1;
+  const uint64_t first = 8 + uint64_t(Be32(data + 4));
+  const int trackCount = Be16(data + 10);
+  const int division = Be16(data + 12);
+  if (trackCount > MidMaxTracks || division == 0) return 1;
+  // Time code division: frames per second (negative high byte) times ticks
+  // per frame, played as "quarter notes" of one second.
+  const bool smpte = division & 0x8000;
+  int tempo = division, tempoBase = MidDefaultTempo / 1000;
+  if (smpte) {
+    const int fps = -int8_t(division >> 8);
+    const int perFrame = division & 0xFF;
+    if (fps <= 0 || perFrame == 0) return 1;
+    tempo = fps * perFrame;
+    tempoBase = 1000;
+  }
+
+  std::vector<Track> tracks;
+  uint64_t pos = first;
+  for (int i = 0; i < trackCount; ++i) {
+    if (pos > size || size - pos < 8) return 1;
+    const uint8_t* head = data + pos;
+    if (std::memcmp(head, "MTrk", 4) != 0) return 1;
+    const uint64_t length = Be32(head + 4);
+    pos += 8;
+    if (length > size - pos) return 1;
+    Track t;
+    t.data = data + pos;
+    t.size = size_t(length);
+    uint32_t delta = 0;
+    t.active = t.VarLen(delta);
+    t.next = delta;
+    tracks.push_back(t);
+    pos += length;
+  }
+
+  MidConverter conv(programsUsed, smpte);
+  conv.Begin(tempo, tempoBase);
+  // The merge jumps from one pending event tick to the next.
+  int64_t now = 0;
+  for (;;) {
+    for (Track& t : tracks) conv.Step(t, now);
+    int64_t next = INT64_MAX;
+    for (const Track& t : tracks)
+      if (t.active) next = std::min(next, t.next);
+    const int wait = next == INT64_MAX ? 1 : int(next - now);
+    for (int k = 0; k < BuilderCount; ++k) conv.Builder(k).AddWait(wait);
+    if (next == INT64_MAX) break;
+    now = next;
+  }
+
+  if (flags & LoadFlagCreateSong) {
+    song->Create(256, 256, 64, ChannelTracks, BuilderCount, 0);
+  }
+  if (flags & LoadFlagTracks) {
+    for (int k = 0; k < ChannelTracks; ++k) {
+      CChannel* channel = song->GetChannel(k);
+      if (!channel) continue;
+      channel->Setup(32, 4);
+      channel->number = k;
+    }
+    conv.Finish(song);
+  }
+  if (cfgDirectory && !*cfgDirectory) return 0;
+  const char* base = cfgDirectory ? cfgDirectory : song->workingDirectory;
+  return LoadTimidityConfig(song, "timidity.cfg", programsUsed, base);
+}
+
+int BindMidReader() { return BindBuiltinReader("loadmid", MidReaderEntry); }

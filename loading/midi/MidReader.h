@@ -1,0 +1,21 @@
+#pragma once
+// The Standard MIDI File reader (formats 0 and 1): sixteen channel tracks
+// and a conductor track, then the instruments of the used programs from
+// "timidity.cfg" in the song's working directory.
+#include <cstddef>
+#include <cstdint>
+
+class CSong;
+
+constexpr int MidMaxTracks = 64;
+constexpr int MidDrumChannel = 9;
+constexpr int MidDefaultTempo = 500000;  // microseconds per quarter note: 120 bpm
+
+// Reader entry: 0 loaded, 1 failed, -2 loaded but "timidity.cfg" missing.
+int LoadMid(CSong* song, const char* path, int flags);
+// The file already in memory; cfgDirectory is where "timidity.cfg" is
+// looked for (null: the song's working directory; "" : no configuration).
+int LoadMidMemory(CSong* song, const uint8_t* data, size_t size, int flags,
+                  const char* cfgDirectory = nullptr);
+// Binds LoadMid to "loadmid"; call before registering the extensions.
+int BindMidReader();

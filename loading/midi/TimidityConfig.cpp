@@ -1,0 +1,174 @@
+#include "loading/midi/TimidityConfig.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "CInstrument.h"
+#include "CSong.h"
+#include "loading/FileBytes.h"
+#include "loading/midi/GusPatch.h"
+#include "loading/midi/InstrumentFile.h"
+#include "player/TextHelpers.h"
+
+namespace {
+
+constexpr size_t MaxConfigBytes = size_t(16) << 20;
+
+std::string WithSlash(std::string dir) {
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir;
+}
+
+// A decimal number of at most 9 digits (more are read as "too large").
+long ReadDecimal(const char* text) {
+  long v = 0;
+  int digits = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    if (++digits > 9) return 1L << 40;
+    v = v * 10 + (*text - '0');
+  }
+  return v;
+}
+
+// The amplification of a program line's options token: "amp=N", else 100.
+int Amplification(const char* options) {
+  if (std::strncmp(options, "amp=", 4) != 0) return 100;
+  const long v = ReadDecimal(options + 4);
+  return int(std::min<long>(v, 100000));
+}
+
+struct FileState {
+  int bank = 0;
+  bool drums = false;  // inside a "drumset" section: program numbers are drum notes
+};
+
+class ConfigReader {
+ public:
+  ConfigReader(CSong* song, TimidityConfigState& state) : song_(song), state_(state) {}
+
+  // false: stop reading this file (no instrument could be had).
+  bool Line(char* line) {
+    std::vector<char> buffer(std::strlen(line) + 2);
+    char* token1 = buffer.data();
+    const size_t size = buffer.size();
+    const bool startsWithTab = line[0] == '\t';
+    char* rest = NextToken(line, token1, size);
+    if (!rest) return true;
+    rest = const_cast<char*>(SkipBlanks(rest));
+    if (!*rest || *rest == ';') return true;
+    std::string t1 = token1;
+    std::vector<char> b2(size), b3(size);
+    char* after = NextToken(rest, b2.data(), size);
+    if (after) NextToken(after, b3.data(), size);
+    const std::string t2 = b2.data(), t3 = b3.data();
+
+    if (t1 == "root") {
+      state_.root = WithSlash(ResolveConfigPath(state_.baseDirectory, t2.c_str()));
+      state_.baseDirectory = state_.root;
+    } else if (t1 == "dir") {
+      if (int(state_.directories.size()) < TimidityConfigState::MaxDirectories && !t2.empty())
+        state_.directories.push_back(WithSlash(ResolveConfigPath("", t2.c_str())));
+    } else if (t1 == "bank" || t1 == "drumset") {
+      const long v = ReadDecimal(t2.c_str());
+      file_.bank = int(std::min<long>(v, 0x7FFF));
+      file_.drums = t1 == "drumset";
+    } else if (t1 == "source") {
+      if (!t2.empty() && state_.depth < TimidityConfigState::MaxSourceDepth) {
+        ++state_.depth;
+        ParseTimidityConfig(song_, t2.c_str(), state_);
+        --state_.depth;
+      }
+    } else if (t1[0] >= '0' && t1[0] <= '9') {
+      if (startsWithTab) return true;
+      return Program(ReadDecimal(t1.c_str()), t2, Amplification(t3.c_str()));
+    }
+    return true;
+  }
+
+ private:
+  bool Wanted(long program) const {
+    return !state_.programsUsed || state_.programsUsed[program] != 0;
+  }
+
+  bool Program(long number, const std::string& file, int amp) {
+    if (number > 255 || file.empty()) return true;
+    GusPatchOptions options;
+    long program = number;
+    if (file_.drums) {
+      // One patch per drum note, into the drum program's key map.
+      if (number > 127) return true;
+      options.drumNote = int(number);
+      program = TimidityConfigState::DrumProgram;
+    }
+    if (!Wanted(program)) return true;
+    const int index = song_->AllocInstrument(int(program), file_.bank, 0);
+    if (index < 0) return false;
+    CInstrument* instrument = &song_->instruments[index];
+    instrument->SetSong(song_);
+    instrument->inUse = 1;  // entered for its program even when no file is found
+    if (file_.drums && !instrument->name[0])
+      std::strncpy(instrument->name, "drumset", sizeof instrument->name - 1);
+    const std::string converted = ResolveConfigPath("", file.c_str());
+    if (converted[0] == '/') {
+      LoadInstrumentFile(instrument, converted.c_str(), song_, amp, options);
+      return true;
+    }
+    for (const std::string& dir : state_.directories) {
+      const std::string path = ResolveConfigPath(state_.baseDirectory, (dir + converted).c_str());
+      if (LoadInstrumentFile(&song_->instruments[index], path.c_str(), song_, amp, options) == 0) break;
+    }
+    return true;
+  }
+
+  CSong* song_;
+  TimidityConfigState& state_;
+  FileState file_;
+};
+
+}  // namespace
+
+std::string ResolveConfigPath(const std::string& base, const char* path) {
+  std::string p = path ? path : "";
+  for (size_t i = 0; i < p.size(); ++i) {
+    if (IsLeadByte((unsigned char)p[i])) {
+      ++i;  // the trail byte may be 0x5C
+      continue;
+    }
+    if (p[i] == '\\') p[i] = '/';
+  }
+  if (!p.empty() && p[0] == '/') return p;
+  return base.empty() ? p : WithSlash(base) + p;
+}
+
+int ParseTimidityConfigText(CSong* song, const char* text, size_t size, TimidityConfigState& state) {
+  if (!song || !text) return -2;
+  ConfigReader reader(song, state);
+  std::string line;
+  size_t pos = 0;
+  while (pos < size) {
+    size_t end = pos;
+    while (end < size && text[end] != '\n') ++end;
+    line.assign(text + pos, end - pos);
+    pos = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    if (!reader.Line(line.data())) break;
+  }
+  return 0;
+}
+
+int ParseTimidityConfig(CSong* song, const char* path, TimidityConfigState& state) {
+  if (!song || !path) return -2;
+  const std::string full = ResolveConfigPath(state.baseDirectory, path);
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(full.c_str(), bytes, MaxConfigBytes)) return -2;
+  return ParseTimidityConfigText(song, reinterpret_cast<const char*>(bytes.data()), bytes.size(), state);
+}
+
+int LoadTimidityConfig(CSong* song, const char* path, const int32_t* programsUsed,
+                       const char* baseDirectory) {
+  TimidityConfigState state;
+  state.programsUsed = programsUsed;
+  state.baseDirectory = WithSlash(baseDirectory ? baseDirectory : "");
+  return ParseTimidityConfig(song, path, state);
+}

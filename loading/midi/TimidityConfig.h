@@ -1,0 +1,39 @@
+#pragma once
+// The patch configuration "timidity.cfg": directories, banks, drum sets,
+// included files and program lines naming the instrument file of each
+// program. Paths use '/' (a '\' is read as '/' too). The reader never
+// changes the process's working directory: relative paths are taken from a
+// base directory kept in the configuration state ("root" sets it).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CSong;
+
+struct TimidityConfigState {
+  static constexpr int MaxDirectories = 32;
+  static constexpr int MaxSourceDepth = 16;
+  static constexpr int Programs = 256;      // programs-used table entries
+  static constexpr int DrumProgram = 128;   // the drum channel's program
+
+  std::vector<std::string> directories;     // each ends in '/'
+  std::string baseDirectory;                // relative paths start here; ends in '/' or is empty
+  std::string root;                         // the last "root" line's directory
+  const int32_t* programsUsed = nullptr;    // null: every program is wanted
+  int depth = 0;                            // "source" nesting
+};
+
+// Reads the configuration at path (relative to baseDirectory, which a MIDI
+// load sets to the song's working directory) and loads an instrument for
+// every used program. 0, or -2 when the file cannot be opened.
+int LoadTimidityConfig(CSong* song, const char* path, const int32_t* programsUsed,
+                       const char* baseDirectory = nullptr);
+// One configuration file into an existing state (the directory list and
+// the programs-used table carry over; the bank starts at 0). 0 or -2.
+int ParseTimidityConfig(CSong* song, const char* path, TimidityConfigState& state);
+// The same over text already in memory (the fuzz target and the tests).
+int ParseTimidityConfigText(CSong* song, const char* text, size_t size, TimidityConfigState& state);
+
+// path as given when absolute, else base + path; '\' becomes '/' (not in
+// the trail byte of a two-byte character).
+std::string ResolveConfigPath(const std::string& base, const char* path);

@@ -1,0 +1,38 @@
+#include "platform/MidiOut.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/MidiTimer.h"
+
+namespace {
+class NullSystem final : public IMidiOutSystem {
+ public:
+  IMidiPort* OpenPort(int) override { return nullptr; }
+  void ClosePort(IMidiPort*) override {}
+  int32_t StartTimer(int periodMs, MidiTimerProc proc, void* context) override {
+    return StartMidiTimer(periodMs, proc, context);
+  }
+  void StopTimer(int32_t id) override { StopMidiTimer(id); }
+};
+
+std::atomic<IMidiOutSystem*> installed{nullptr};
+
+bool Headless() {
+  const char* p = std::getenv("TOLV_PLATFORM");
+  return p && std::strcmp(p, "headless") == 0;
+}
+}  // namespace
+
+IMidiOutSystem& NullMidiOutSystem() {
+  static NullSystem system;
+  return system;
+}
+
+IMidiOutSystem& MidiOutSystem() {
+  if (IMidiOutSystem* s = installed.load()) return *s;
+  return Headless() ? NullMidiOutSystem() : AlsaMidiOutSystem();
+}
+
+void SetMidiOutSystem(IMidiOutSystem* system) { installed.store(system); }

@@ -1,0 +1,84 @@
+// MIDI output through the ALSA sequencer: the program becomes a sequencer
+// client "tolv" with one output port, "tolv MIDI out", that synthesizers
+// and other programs subscribe to (aconnect, or their own port list).
+// The device number chooses nothing: every open device is that port.
+#include <cstdint>
+
+#include "platform/MidiOut.h"
+#include "platform/MidiTimer.h"
+
+#if TOLV_HAVE_ALSA
+#include <alsa/asoundlib.h>
+
+namespace {
+// A missing sequencer is an ordinary failure of Open, not a message.
+void QuietErrors(const char*, int, const char*, int, const char*, ...) {}
+
+class AlsaPort final : public IMidiPort {
+ public:
+  AlsaPort(snd_seq_t* seq, int port) : seq_(seq), port_(port) {}
+  ~AlsaPort() override {
+    snd_seq_delete_simple_port(seq_, port_);
+    snd_seq_close(seq_);
+  }
+
+  void SendShort(uint32_t message) override {
+    const int status = message & 0xFF, d1 = message >> 8 & 0x7F, d2 = message >> 16 & 0x7F;
+    const int ch = status & 0x0F;
+    snd_seq_event_t ev;
+    snd_seq_ev_clear(&ev);
+    switch (status & 0xF0) {
+      case 0x80: snd_seq_ev_set_noteoff(&ev, ch, d1, d2); break;
+      case 0x90: snd_seq_ev_set_noteon(&ev, ch, d1, d2); break;
+      case 0xA0: snd_seq_ev_set_keypress(&ev, ch, d1, d2); break;
+      case 0xB0: snd_seq_ev_set_controller(&ev, ch, d1, d2); break;
+      case 0xC0: snd_seq_ev_set_pgmchange(&ev, ch, d1); break;
+      case 0xD0: snd_seq_ev_set_chanpress(&ev, ch, d1); break;
+      case 0xE0: snd_seq_ev_set_pitchbend(&ev, ch, (d1 | d2 << 7) - 8192); break;
+      default: return;  // system messages are not sent
+    }
+    snd_seq_ev_set_source(&ev, port_);
+    snd_seq_ev_set_subs(&ev);
+    snd_seq_ev_set_direct(&ev);
+    snd_seq_event_output_direct(seq_, &ev);
+  }
+
+ private:
+  snd_seq_t* seq_;
+  int port_;
+};
+
+class AlsaSystem final : public IMidiOutSystem {
+ public:
+  IMidiPort* OpenPort(int) override {
+    snd_seq_t* seq = nullptr;
+    snd_lib_error_set_handler(QuietErrors);
+    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) return nullptr;
+    snd_seq_set_client_name(seq, "tolv");
+    const int port = snd_seq_create_simple_port(
+        seq, "tolv MIDI out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+        SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    if (port < 0) {
+      snd_seq_close(seq);
+      return nullptr;
+    }
+    return new AlsaPort(seq, port);
+  }
+  void ClosePort(IMidiPort* port) override { delete port; }
+  int32_t StartTimer(int periodMs, MidiTimerProc proc, void* context) override {
+    return StartMidiTimer(periodMs, proc, context);
+  }
+  void StopTimer(int32_t id) override { StopMidiTimer(id); }
+};
+}  // namespace
+
+IMidiOutSystem& AlsaMidiOutSystem() {
+  static AlsaSystem system;
+  return system;
+}
+
+#else
+
+IMidiOutSystem& AlsaMidiOutSystem() { return NullMidiOutSystem(); }
+
+#endif

@@ -1,0 +1,41 @@
+// The rendering thread keeps mixing while another thread switches kernels
+// and amplifications: every kernel and volume table it can load is whole
+// (run under tsan for the data-race check, under asan for the reads).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "MixFixtures.h"
+#include "engine/MixerKernel.h"
+#include "engine/WaveMixer.h"
+
+namespace {
+
+TEST(MixerThreads, KernelAndAmplificationChangeWhileRendering) {
+  mixtest::TestSample ts(4000, 2, 2);
+  ts.Loop(LoopPingPong, 100, 4000);
+  std::atomic<int32_t> stop{0};
+  std::thread render([&] {
+    CVoice v;
+    mixtest::Aim(v, &ts.s, 0, 0, 0x18000, 200, -40);
+    std::vector<int32_t> out(2 * 512);
+    while (!stop.load()) {
+      ASSERT_EQ(WaveMixerRender(&v, out.data(), 512), 0);
+      const char* name = __atomic_load_n(&WaveMixerInfo.name, __ATOMIC_ACQUIRE);
+      ASSERT_NE(name, nullptr);
+    }
+  });
+  for (int i = 0; i < 400; ++i) {
+    WaveMixerProc(nullptr, AttachMsgSetParameter, i & 1, 0);
+    WaveMixerProc(nullptr, AttachMsgAmplify, mixtest::AmplifyArgument(0.5 + (i % 7) * 0.25), 0);
+  }
+  stop.store(1);
+  render.join();
+  WaveMixerProc(nullptr, AttachMsgSetParameter, 0, 0);
+  SetMixAmplify(MixDefaultAmplify);
+  EXPECT_EQ(ActiveMixVolumeTable()->amplify, MixDefaultAmplify);
+}
+
+}  // namespace
