@@ -45,7 +45,7 @@ struct Track {
     for (int i = 0; i < 4; ++i) {
       if (pos >= size) return false;
       const uint8_t b = data[pos++];
-      if (i == 3) return v = v << 8 | b, true;
+      if (i == 3) return v = (v << 7) + b, true;
       v = v << 7 | (b & 0x7F);
       if (!(b & 0x80)) return true;
     }
