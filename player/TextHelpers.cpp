@@ -65,6 +65,7 @@ char* NextToken(char* text, char* out, size_t outSize) {
   }
   const bool quoted = p[0] == '"';
   if (quoted) ++p;
+  char* const start = p;
   for (;;) {
     unsigned char c = At(p);
     if (c == 0) break;
@@ -91,7 +92,9 @@ char* NextToken(char* text, char* out, size_t outSize) {
     rest = *p != 0 ? p + 1 : p;
   } else {
     writer.Finish(0, outSize);
-    rest = p;
+    // An empty token at a line feed steps over it, so that reading token
+    // after token always moves on.
+    rest = (p == start && *p == '\n') ? p + 1 : p;
   }
   return *SkipBlanks(rest) != 0 ? rest : nullptr;
 }

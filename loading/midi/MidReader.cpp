@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -25,6 +26,11 @@ constexpr int DrumProgram = 128;
 constexpr size_t MaxFileBytes = size_t(64) << 20;
 // Songs end at this tick: the builders count ticks in 32 bits.
 constexpr int64_t MaxTicks = int64_t(1) << 30;
+// The song's tick is a whole number of output frames, so a short tick
+// drifts: MIDI ticks are grouped into song ticks of at least this many
+// frames at the file's fastest tempo (the drift stays below half a percent;
+// events move by a few milliseconds at most).
+constexpr double MinFramesPerSongTick = 200.0;
 
 uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 int Be16(const uint8_t* p) { return p[0] << 8 | p[1]; }
@@ -61,13 +67,24 @@ struct Track {
 
 class MidConverter {
  public:
-  MidConverter(int32_t* programsUsed, bool smpte) : programsUsed_(programsUsed), smpte_(smpte) {
+  MidConverter(int32_t* programsUsed, bool smpte, bool scan)
+      : programsUsed_(programsUsed), smpte_(smpte), scan_(scan) {
     for (auto& b : builders_) b = std::make_unique<CTrackBuilder>();
   }
 
   CTrackBuilder& Builder(int k) { return *builders_[size_t(k)]; }
 
-  void Begin(int tempo, int tempoBase) {
+  // MIDI ticks per song tick, and the fastest tempo a scan found.
+  int group = 1;
+  int32_t fastestTempo = MidDefaultTempo;
+
+  // Tempo base of the song for a MIDI tempo (microseconds per quarter):
+  // the milliseconds of `group` quarter notes, at least 1.
+  int32_t TempoBase(int64_t microseconds) const {
+    return int32_t(std::clamp<int64_t>(microseconds * group / 1000, 1, INT32_MAX));
+  }
+
+  void Begin(int tempo, int64_t tempoMicroseconds) {
     for (int k = 0; k < BuilderCount; ++k) {
       Builder(k).Reset();
       Builder(k).SetProgramsUsed(programsUsed_);
@@ -78,7 +95,7 @@ class MidConverter {
     c.WriteEnvelopeBase(1000);
     c.WriteEnvelopeTempo(16);
     // Until the first Set Tempo the song runs at MIDI's default tempo.
-    c.WriteMidiTempo(tempoBase);
+    c.WriteMidiTempo(TempoBase(tempoMicroseconds));
     Builder(MidDrumChannel).WriteInstrumentUsed(DrumProgram, 0);
   }
 
@@ -129,7 +146,7 @@ class MidConverter {
       // A data byte before any status byte: the track is not readable.
       if (status == 0) return false;
     }
-    if (status < 0xF0) return ChannelEvent(t, status);
+    if (status < 0xF0) return scan_ ? t.Skip((status & 0xE0) == 0xC0 ? 1 : 2) : ChannelEvent(t, status);
     switch (status) {
       case 0xF0:
       case 0xF7: {
@@ -182,9 +199,9 @@ class MidConverter {
     t.pos += n;
     if (type == 0x2F) return false;  // End of Track
     if (type == 0x51 && n == 3 && !smpte_) {
-      const int32_t microseconds = p[0] << 16 | p[1] << 8 | p[2];
-      // A tempo below a millisecond per quarter would stop the clock.
-      Builder(Conductor).WriteMidiTempo(std::max(microseconds / 1000, 1));
+      const int32_t microseconds = std::max(p[0] << 16 | p[1] << 8 | p[2], 1);
+      if (scan_) fastestTempo = std::min(fastestTempo, microseconds);
+      else Builder(Conductor).WriteMidiTempo(TempoBase(microseconds));
     }
     return true;
   }
@@ -192,7 +209,24 @@ class MidConverter {
   std::array<std::unique_ptr<CTrackBuilder>, BuilderCount> builders_;
   int32_t* programsUsed_;
   bool smpte_;
+  bool scan_;
 };
+
+// Runs the merge over every track: each step writes the events due at one
+// tick and advances every builder to the next pending one at once.
+void Merge(MidConverter& conv, std::vector<Track> tracks) {
+  int64_t now = 0;
+  for (;;) {
+    for (Track& t : tracks) conv.Step(t, now);
+    int64_t next = INT64_MAX;
+    for (const Track& t : tracks)
+      if (t.active) next = std::min(next, t.next);
+    const int64_t wait = next == INT64_MAX ? 1 : next / conv.group - now / conv.group;
+    for (int k = 0; k < BuilderCount; ++k) conv.Builder(k).AddWait(int(wait));
+    if (next == INT64_MAX) break;
+    now = next;
+  }
+}
 
 int32_t MidReaderEntry(CSong* song, const char* path, int32_t flags) {
   return LoadMid(song, path, flags) == 0 ? 0 : 1;
@@ -222,13 +256,14 @@ int LoadMidMemory(CSong* song, const uint8_t* data, size_t size, int flags, cons
   // Time code division: frames per second (negative high byte) times ticks
   // per frame, played as "quarter notes" of one second.
   const bool smpte = division & 0x8000;
-  int tempo = division, tempoBase = MidDefaultTempo / 1000;
+  int tempo = division;
+  int64_t microseconds = MidDefaultTempo;
   if (smpte) {
     const int fps = -int8_t(division >> 8);
     const int perFrame = division & 0xFF;
     if (fps <= 0 || perFrame == 0) return 1;
     tempo = fps * perFrame;
-    tempoBase = 1000;
+    microseconds = 1000000;
   }
 
   std::vector<Track> tracks;
@@ -250,20 +285,14 @@ int LoadMidMemory(CSong* song, const uint8_t* data, size_t size, int flags, cons
     pos += length;
   }
 
-  MidConverter conv(programsUsed, smpte);
-  conv.Begin(tempo, tempoBase);
-  // The merge jumps from one pending event tick to the next.
-  int64_t now = 0;
-  for (;;) {
-    for (Track& t : tracks) conv.Step(t, now);
-    int64_t next = INT64_MAX;
-    for (const Track& t : tracks)
-      if (t.active) next = std::min(next, t.next);
-    const int wait = next == INT64_MAX ? 1 : int(next - now);
-    for (int k = 0; k < BuilderCount; ++k) conv.Builder(k).AddWait(wait);
-    if (next == INT64_MAX) break;
-    now = next;
-  }
+  MidConverter scan(programsUsed, smpte, true);
+  scan.fastestTempo = int32_t(microseconds);
+  Merge(scan, tracks);
+  MidConverter conv(programsUsed, smpte, false);
+  const double framesPerTick = double(scan.fastestTempo) * 1e-6 * CSong::OutputRate / tempo;
+  conv.group = std::clamp(int(std::ceil(MinFramesPerSongTick / framesPerTick)), 1, std::max(tempo, 1));
+  conv.Begin(tempo, microseconds);
+  Merge(conv, tracks);
 
   if (flags & LoadFlagCreateSong) {
     song->Create(256, 256, 64, ChannelTracks, BuilderCount, 0);

@@ -102,6 +102,11 @@ class ConfigReader {
       program = TimidityConfigState::DrumProgram;
     }
     if (!Wanted(program)) return true;
+    // A bank that the song's library does not have is passed over; only a
+    // song that can take no more instruments ends the file.
+    const InstrumentLibrary* library = song_->libraryCount > 0 ? &song_->libraries[0] : nullptr;
+    if (!library || file_.bank >= library->bankCount || program >= library->banks[file_.bank]->programCount)
+      return true;
     const int index = song_->AllocInstrument(int(program), file_.bank, 0);
     if (index < 0) return false;
     CInstrument* instrument = &song_->instruments[index];

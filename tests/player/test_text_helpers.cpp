@@ -42,6 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"blanks_then_word", "  loaddemo 3", "loaddemo", false, true, " 3"},
         TokenCase{"tab_separates", "\tab\tcd", "ab", false, true, "\tcd"},
         TokenCase{"line_feed_is_something", "ab  \n", "ab", false, true, "  \n"},
+        TokenCase{"empty_token_at_line_feed_moves_on", "  \ncd", "", false, true, "cd"},
         TokenCase{"blanks_after_token_only", "ab   ", "ab", false, false, ""},
         TokenCase{"hash_comment", "  #comment", "", false, false, ""},
         TokenCase{"semicolon_comment", "\t; x", "", false, false, ""},
@@ -91,6 +92,14 @@ TEST(NextToken, TwoByteCharacterIsNeverSplitByTheBound) {
   char out[5];  // room for three token bytes: "ab" and not half of kKa
   NextToken(text.data(), out);
   EXPECT_STREQ(out, "ab");
+}
+
+TEST(NextToken, ReadingTokenAfterTokenAlwaysEnds) {
+  char text[] = "a b\n\n  c\n";
+  char out[8];
+  int tokens = 0;
+  for (char* p = text; p != nullptr && tokens < 100; ++tokens) p = NextToken(p, out);
+  EXPECT_EQ(tokens, 6);  // a, b, one empty token per line feed (three), c
 }
 
 TEST(SplitTokens, CountsAndLeavesLaterOutputsAlone) {

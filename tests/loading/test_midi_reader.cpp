@@ -1,0 +1,287 @@
+// Standard MIDI Files written by the tests (the reader's cases and hostile
+// files), and the corpus songs rendered with freepats.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "CChannel.h"
+#include "CSong.h"
+#include "LoaderInfo.h"
+#include "MidiFixtures.h"
+#include "ModFixture.h"
+#include "TrackerCorpus.h"
+#include "loading/midi/MidReader.h"
+#include "support/StreamValidator.h"
+
+using namespace miditest;
+using Ev = std::pair<uint32_t, std::vector<uint8_t>>;
+
+namespace {
+
+// Loads without a configuration file unless cfgDir is given.
+int Load(CSong& song, const Smf& smf, const char* cfgDir = "") {
+  const std::vector<uint8_t> bytes = smf.Bytes();
+  return LoadMidMemory(&song, bytes.data(), bytes.size(), LoadFlagAll, cfgDir);
+}
+
+// The registry's length fix-up (the reader sets no length), then the check.
+::testing::AssertionResult Validate(CSong& song) {
+  if (song.songLength <= 0 && song.GetTrack(0)) song.songLength = song.GetTrack(0)->length;
+  return tolvtest::ValidateSongTracks(song);
+}
+
+std::string TrackText(CSong& song, int track) {
+  TrackRecord* t = song.GetTrack(track);
+  if (!t || !t->data) return "<none>";
+  return modtest::Describe(t->data, size_t(t->dataBytes));
+}
+
+TEST(MidReader, FormatZeroWritesOnlyTheChannelsItUses) {
+  Smf smf;
+  smf.tracks.push_back(Smf::Track({{0, {0x90, 60, 100}}, {10, {0x80, 60, 0}}}));
+  CSong song;
+  ASSERT_EQ(Load(song, smf), 0);
+  EXPECT_EQ(song.trackCount, 17);
+  EXPECT_EQ(TrackText(song, 1), "ins0 n60v100 w10 sel60:keyoff w1 end end");
+  for (int t = 2; t <= 16; ++t)
+    EXPECT_EQ(TrackText(song, t), t == 10 ? "ins0 ins128 w11 end end" : "ins0 w11 end end") << t;
+  EXPECT_EQ(TrackText(song, 0), "ins0 tempo96 ebase1000 etempo16 base500 w11 end end");
+  EXPECT_TRUE(Validate(song));
+  for (int c = 0; c < 16; ++c) {
+    EXPECT_EQ(song.GetChannel(c)->number, c);
+    EXPECT_EQ(song.GetChannel(c)->stream, song.GetTrack(c + 1)->data);
+  }
+  EXPECT_EQ(song.conductor.stream, song.GetTrack(0)->data);
+}
+
+TEST(MidReader, EventsKeepTheirTicksAndOrder) {
+  Smf smf;
+  smf.format = 1;
+  smf.tracks.push_back(Smf::Track({{0, {0x90, 60, 1}}, {1, {0x90, 61, 2}}, {19, {0x90, 62, 3}},
+                                   {0, {63, 4}}, {0, {0xFF, 0x51, 3, 0x07, 0xA1, 0x20}}}));
+  smf.tracks.push_back(Smf::Track({{5, {0x90, 70, 5}}}));
+  smf.tracks.push_back(Smf::Track({{5, {0x90, 71, 6}}, {0, {0xC0, 7}}}));
+  CSong song;
+  ASSERT_EQ(Load(song, smf), 0);
+  EXPECT_EQ(TrackText(song, 1), "ins0 n60v1 w1 n61v2 w4 n70v5 n71v6 ins7 w15 n62v3 n63v4 w1 end end");
+  // Set Tempo 500000 at tick 20, and the conductor as long as the channels.
+  EXPECT_EQ(TrackText(song, 0), "ins0 tempo96 ebase1000 etempo16 base500 w20 base500 w1 end end");
+  EXPECT_TRUE(Validate(song));
+}
+
+TEST(MidReader, ChannelEventTable) {
+  struct Case { const char* what; std::vector<uint8_t> event; int track; const char* text; };
+  const Case cases[] = {
+      {"volume 100 -> 200", {0xB0, 7, 100}, 1, "ins0 vol200 w1 end end"},
+      {"expression", {0xB0, 11, 64}, 1, "ins0 op162 w1 end end"},
+      {"pan writes nothing", {0xB0, 10, 3}, 1, "ins0 w1 end end"},
+      {"bank select writes nothing", {0xB0, 0, 3}, 1, "ins0 w1 end end"},
+      {"program", {0xC3, 25}, 4, "ins0 ins25 w1 end end"},
+      {"drum program is 128", {0xC9, 25}, 10, "ins0 ins128 ins128 w1 end end"},
+      {"drum note off", {0x89, 36, 0}, 10, "ins0 ins128 w1 end end"},
+      {"drum note on velocity 0", {0x99, 36, 0}, 10, "ins0 ins128 w1 end end"},
+      {"drum note", {0x99, 36, 90}, 10, "ins0 ins128 n36v90 w1 end end"},
+      {"velocity 0 is a key off", {0x90, 60, 0}, 1, "ins0 sel60:keyoff w1 end end"},
+      {"pressure and pitch bend", {0xA0, 1, 2}, 1, "ins0 w1 end end"},
+      {"data byte of 0x80 dropped", {0x90, 0x80, 5}, 1, "ins0 w1 end end"},
+  };
+  for (const Case& c : cases) {
+    Smf smf;
+    smf.tracks.push_back(Smf::Track({{0, c.event}}));
+    CSong song;
+    ASSERT_EQ(Load(song, smf), 0) << c.what;
+    EXPECT_EQ(TrackText(song, c.track), c.text) << c.what;
+  }
+  // Portamento control: the next note slides from the note it names.
+  Smf smf;
+  smf.tracks.push_back(Smf::Track({{0, {0xB0, 84, 50}}, {0, {0x90, 60, 100}}, {0, {0x90, 62, 100}}}));
+  CSong song;
+  ASSERT_EQ(Load(song, smf), 0);
+  EXPECT_EQ(TrackText(song, 1), "ins0 sel50:slide60 n62v100 w1 end end");
+}
+
+TEST(MidReader, RefusedFiles) {
+  Smf good;
+  good.tracks.push_back(Smf::Track({{0, {0x90, 60, 100}}}));
+  std::vector<uint8_t> bytes = good.Bytes();
+  struct Case { const char* what; std::vector<uint8_t> bytes; };
+  std::vector<Case> cases;
+  cases.push_back({"empty", {}});
+  cases.push_back({"short head", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 15)});
+  auto magic = bytes; magic[0] = 'X'; cases.push_back({"magic", magic});
+  Smf f2 = good; f2.format = 2; cases.push_back({"format 2", f2.Bytes()});
+  auto id = bytes; id[14] = 'X'; cases.push_back({"chunk not MTrk", id});
+  cases.push_back({"short track data", std::vector<uint8_t>(bytes.begin(), bytes.end() - 1)});
+  Smf more = good; more.trackCountOverride = 2; cases.push_back({"missing track", more.Bytes()});
+  Smf many = good; many.trackCountOverride = 65; cases.push_back({"more than 64 tracks", many.Bytes()});
+  Smf d0 = good; d0.division = 0; cases.push_back({"division 0", d0.Bytes()});
+  auto header = bytes; header[4] = 0x7F; cases.push_back({"header length beyond the file", header});
+  auto huge = bytes; huge[18] = 0xFF; cases.push_back({"chunk length beyond the file", huge});
+  for (const Case& c : cases) {
+    CSong song;
+    EXPECT_EQ(LoadMidMemory(&song, c.bytes.data(), c.bytes.size(), LoadFlagAll, ""), 1) << c.what;
+    EXPECT_EQ(song.trackCount, 0) << c.what << ": the song is not touched";
+  }
+  CSong song;
+  EXPECT_EQ(LoadMid(&song, "/nonexistent/x.mid", LoadFlagAll), 1);
+}
+
+TEST(MidReader, HostileTracksFinishQuickly) {
+  std::vector<std::vector<uint8_t>> hostile = {
+      {0x00, 0x40, 0x00},                          // data before any status byte
+      {0x00, 0x90, 60},                            // event cut by the chunk end
+      {0x00, 0xF0, 0x8F, 0xFF, 0xFF, 0x7F, 1},      // sysex longer than the chunk
+      {0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1},         // Set Tempo of length 2
+      {0x00, 0xFF, 0x51, 0x03, 0, 0, 0, 0x10, 0x90, 60, 100},  // tempo 0
+      {0x00, 0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0x7F},   // meta longer than the chunk
+      {0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100},       // first delta 0x0FFFFFFF
+      {0x00, 0x90, 60, 100, 0x81},                  // delta cut by the chunk end
+      {0x00, 0xFF, 0x2F, 0x00, 0x00, 0x90, 60, 100}, // events after End of Track are not read
+  };
+  for (size_t i = 0; i < hostile.size(); ++i) {
+    Smf smf;
+    smf.tracks.push_back(hostile[i]);
+    CSong song;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(Load(song, smf), 0) << i;
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1)) << i;
+    EXPECT_TRUE(Validate(song)) << i;
+  }
+  // 64 tracks each waiting 0x0FFFFFFF ticks several times load at once.
+  Smf smf;
+  for (int t = 0; t < 64; ++t) {
+    std::vector<Ev> ev;
+    for (int k = 0; k < 5; ++k) ev.push_back({0x0FFFFFFF, {uint8_t(0x90 | (t & 15)), 60, 1}});
+    smf.tracks.push_back(Smf::Track(ev));
+  }
+  CSong song;
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(Load(song, smf), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+  EXPECT_TRUE(Validate(song));
+}
+
+TEST(MidReader, TempoClock) {
+  // SMPTE division: frames per second x ticks per frame make a second;
+  // 44 frames a tick are grouped by 5 into song ticks of 220 frames.
+  Smf smf;
+  smf.division = 0xE728;  // -25 fps, 40 ticks per frame: 1000 ticks a second
+  smf.tracks.push_back(Smf::Track({{0, {0xFF, 0x51, 3, 0x01, 0, 0}}, {1000, {0x90, 1, 1}}}));
+  CSong song;
+  ASSERT_EQ(Load(song, smf), 0);
+  EXPECT_EQ(TrackText(song, 0), "ins0 tempo1000 ebase1000 etempo16 base5000 w201 end end");
+  // A tempo far too fast for the tick groups MIDI ticks into song ticks.
+  Smf fast;
+  fast.division = 960;
+  fast.tracks.push_back(Smf::Track({{0, {0xFF, 0x51, 3, 0x00, 0x10, 0x00}}, {960, {0x90, 1, 1}}}));
+  ASSERT_EQ(Load(song, fast), 0);
+  EXPECT_TRUE(Validate(song));
+  EXPECT_GT(CSong::TickLength(255, 4096, 960), 0);
+}
+
+TEST(MidReader, MissingConfigurationAnswersMinusTwoAndKeepsTheWorkingDirectory) {
+  const std::string dir = ScratchDir();
+  Smf smf;
+  smf.tracks.push_back(Smf::Track({{0, {0x90, 60, 100}}}));
+  WriteFile(dir + "/a.mid", smf.Bytes());
+  char before[4096], after[4096];
+  ASSERT_NE(getcwd(before, sizeof before), nullptr);
+  CSong song;
+  std::snprintf(song.workingDirectory, sizeof song.workingDirectory, "%s", dir.c_str());
+  EXPECT_EQ(LoadMid(&song, (dir + "/a.mid").c_str(), LoadFlagAll), -2);
+  EXPECT_EQ(song.trackCount, 17);  // created and filled all the same
+  WriteText(dir + "/timidity.cfg", "root /\n");
+  EXPECT_EQ(LoadMid(&song, (dir + "/a.mid").c_str(), LoadFlagAll), 0);
+  ASSERT_NE(getcwd(after, sizeof after), nullptr);
+  EXPECT_STREQ(before, after);
+}
+
+// ---- corpus with freepats ----
+
+struct CorpusSong { const char* file; double seconds; };  // last event under the tempo map
+const CorpusSong kCorpus[] = {
+    {"coconut_run2.mid", 68.0}, {"train_filled_with_cash.mid", 69.889}, {"ultimate_run.mid", 73.6}};
+
+bool HaveFreepats() { return std::filesystem::exists("/etc/timidity/freepats.cfg"); }
+std::string RunConfigDir() { return tolvtest::SourceDir() + "/dist/run"; }
+
+std::unique_ptr<CSong> LoadCorpus(const char* file) {
+  auto song = std::make_unique<CSong>();
+  std::vector<uint8_t> bytes;
+  const std::string path = tolvtest::CorpusDir() + "/mid/" + file;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return nullptr;
+  int c;
+  while ((c = fgetc(f)) != EOF) bytes.push_back(uint8_t(c));
+  fclose(f);
+  if (LoadMidMemory(song.get(), bytes.data(), bytes.size(), LoadFlagAll, RunConfigDir().c_str()) != 0)
+    return nullptr;
+  return song;
+}
+
+TEST(MidCorpus, FirstPassLastsAsLongAsTheFile) {
+  if (!HaveFreepats()) GTEST_SKIP() << "freepats is not installed";
+  for (const CorpusSong& c : kCorpus) {
+    auto song = LoadCorpus(c.file);
+    ASSERT_NE(song, nullptr) << c.file;
+    EXPECT_TRUE(Validate(*song)) << c.file;
+    const tolvtest::FirstPass pass = tolvtest::RenderFirstPass(*song, c.seconds * 1.2);
+    EXPECT_NE(pass.playState, 1) << c.file << ": the song ends";
+    EXPECT_NEAR(pass.seconds, c.seconds, c.seconds * 0.01) << c.file;
+    EXPECT_GT(pass.loud, pass.frames / 10) << c.file;
+  }
+}
+
+TEST(MidCorpus, DrumsAreAudible) {
+  if (!HaveFreepats()) GTEST_SKIP() << "freepats is not installed";
+  for (const CorpusSong& c : kCorpus) {
+    auto song = LoadCorpus(c.file);
+    ASSERT_NE(song, nullptr) << c.file;
+    for (int k = 0; k < 16; ++k)
+      if (k != MidDrumChannel) song->GetChannel(k)->flags |= CChannel::FlagMuted;
+    const tolvtest::FirstPass pass = tolvtest::RenderFirstPass(*song, 20);
+    EXPECT_GT(pass.loud, pass.frames / 50) << c.file << ": energy on the drum channel";
+  }
+}
+
+TEST(MidCorpus, HeldNotesSustain) {
+  if (!HaveFreepats()) GTEST_SKIP() << "freepats is not installed";
+  // A 3-second organ chord, then silence: the last second of the chord is
+  // as loud as its first, and the release ends within a second.
+  const std::string dir = ScratchDir();
+  for (int program : {0, 19, 48}) {
+    Smf smf;
+    smf.division = 100;  // 120 bpm: 200 ticks a second
+    smf.tracks.push_back(Smf::Track({{0, {0xC0, uint8_t(program)}}, {0, {0x90, 60, 100}},
+                                     {600, {0x80, 60, 0}}, {400, {0x90, 1, 0}}}));
+    WriteFile(dir + "/held.mid", smf.Bytes());
+    CSong song;
+    std::vector<uint8_t> bytes = smf.Bytes();
+    ASSERT_EQ(LoadMidMemory(&song, bytes.data(), bytes.size(), LoadFlagAll, RunConfigDir().c_str()), 0);
+    ApplyLoadAmplify(&song, 1.0);
+    song.playState = 1;
+    std::vector<int32_t> mix(4410 * 2);
+    std::vector<double> energy;
+    for (int block = 0; block < 50 && song.playState == 1; ++block) {
+      song.Render(mix.data(), 4410);
+      double e = 0;
+      for (int32_t v : mix) e += double(v) * v;
+      energy.push_back(e);
+    }
+    ASSERT_GE(energy.size(), 45u);
+    double first = 0, last = 0, after = 0;
+    for (int b = 2; b < 10; ++b) first += energy[size_t(b)];
+    for (int b = 22; b < 30; ++b) last += energy[size_t(b)];
+    for (int b = 40; b < 45; ++b) after += energy[size_t(b)];
+    EXPECT_GT(first, 0) << program;
+    if (program != 0) EXPECT_GT(last, first * 0.25) << program << ": held notes sustain";
+    else EXPECT_GT(last, 0) << "piano still sounds";
+    EXPECT_LT(after, last * 0.01) << program << ": released";
+  }
+}
+
+}  // namespace
