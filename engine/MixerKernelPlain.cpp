@@ -30,6 +30,26 @@ inline int32_t Word(const int32_t* row, const uint8_t* w) {
   return row[static_cast<int8_t>(w[1]) + 128] + (row[w[0]] >> 8);
 }
 
+// The panned routines: volume and pan pick two rows once per call, then
+// frame(out, rowL, rowR, at) adds the frame at index `at` of the data.
+template <typename Frame>
+inline void MixPanned(int frames, int32_t* out, CVoice* voice, int volume, int pan, Frame frame) {
+  if (frames <= 0) return;
+  volume = ClampVolume(volume);
+  pan = ClampPan(pan);
+  const MixVolumeTable* t = ActiveMixVolumeTable();
+  const int32_t* rowL = Row(t, volume, MixPanLeft.v[pan + 128]);
+  const int32_t* rowR = Row(t, volume, MixPanRight.v[pan + 128]);
+  int64_t pos = LoadLow(voice);
+  const int64_t step = voice->step;
+  Unrolled16(frames, [&] {
+    frame(out, rowL, rowR, pos >> 16);
+    out += 2;
+    pos += step;
+  });
+  StoreLow(voice, pos);
+}
+
 }  // namespace
 
 void MixSkip(int frames, int32_t*, const uint8_t*, CVoice* voice, int, int) {
@@ -78,60 +98,30 @@ void MixMono8(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int 
 }
 
 void MixMono16(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
-  if (frames <= 0) return;
-  volume = ClampVolume(volume);
-  pan = ClampPan(pan);
-  const MixVolumeTable* t = ActiveMixVolumeTable();
-  const int32_t* rowL = Row(t, volume, MixPanLeft.v[pan + 128]);
-  const int32_t* rowR = Row(t, volume, MixPanRight.v[pan + 128]);
-  int64_t pos = LoadLow(voice);
-  const int64_t step = voice->step;
-  Unrolled16(frames, [&] {
-    const uint8_t* w = data + 2 * (pos >> 16);
-    Add(out[0], Word(rowL, w));
-    Add(out[1], Word(rowR, w));
-    out += 2;
-    pos += step;
-  });
-  StoreLow(voice, pos);
+  MixPanned(frames, out, voice, volume, pan,
+            [data](int32_t* o, const int32_t* rowL, const int32_t* rowR, int64_t at) {
+              const uint8_t* w = data + 2 * at;
+              Add(o[0], Word(rowL, w));
+              Add(o[1], Word(rowR, w));
+            });
 }
 
 void MixStereo8(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume,
                 int pan) {
-  if (frames <= 0) return;
-  volume = ClampVolume(volume);
-  pan = ClampPan(pan);
-  const MixVolumeTable* t = ActiveMixVolumeTable();
-  const int32_t* rowL = Row(t, volume, MixPanLeft.v[pan + 128]);
-  const int32_t* rowR = Row(t, volume, MixPanRight.v[pan + 128]);
-  int64_t pos = LoadLow(voice);
-  const int64_t step = voice->step;
-  Unrolled16(frames, [&] {
-    const uint8_t* f = data + 2 * (pos >> 16);
-    Add(out[0], rowL[f[0]]);
-    Add(out[1], rowR[f[1]]);
-    out += 2;
-    pos += step;
-  });
-  StoreLow(voice, pos);
+  MixPanned(frames, out, voice, volume, pan,
+            [data](int32_t* o, const int32_t* rowL, const int32_t* rowR, int64_t at) {
+              const uint8_t* f = data + 2 * at;
+              Add(o[0], rowL[f[0]]);
+              Add(o[1], rowR[f[1]]);
+            });
 }
 
 void MixStereo16(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume,
                  int pan) {
-  if (frames <= 0) return;
-  volume = ClampVolume(volume);
-  pan = ClampPan(pan);
-  const MixVolumeTable* t = ActiveMixVolumeTable();
-  const int32_t* rowL = Row(t, volume, MixPanLeft.v[pan + 128]);
-  const int32_t* rowR = Row(t, volume, MixPanRight.v[pan + 128]);
-  int64_t pos = LoadLow(voice);
-  const int64_t step = voice->step;
-  Unrolled16(frames, [&] {
-    const uint8_t* f = data + 4 * (pos >> 16);
-    Add(out[0], Word(rowL, f));
-    Add(out[1], Word(rowR, f + 2));
-    out += 2;
-    pos += step;
-  });
-  StoreLow(voice, pos);
+  MixPanned(frames, out, voice, volume, pan,
+            [data](int32_t* o, const int32_t* rowL, const int32_t* rowR, int64_t at) {
+              const uint8_t* f = data + 4 * at;
+              Add(o[0], Word(rowL, f));
+              Add(o[1], Word(rowR, f + 2));
+            });
 }

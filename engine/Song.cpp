@@ -32,6 +32,12 @@ struct LibraryShape {
 };
 constexpr LibraryShape kLibraryShapes[CSong::LibraryCount] = {
     {1, 256}, {129, 128}, {64, 1}, {64, 1}, {64, 1}, {64, 1}, {64, 1}, {64, 1}};
+
+template <typename T>
+void DeleteArray(T*& array) {
+  delete[] array;
+  array = nullptr;
+}
 }  // namespace
 
 CSong::CSong() {
@@ -164,30 +170,21 @@ void CSong::Reset() {
       }
       delete[] libraries[l].banks;
     }
-    delete[] libraries;
-    libraries = nullptr;
+    DeleteArray(libraries);
   }
   // Channels first: their effect slots name the song's effect plug-ins.
-  delete[] channels;
-  channels = nullptr;
+  DeleteArray(channels);
   conductor.Clear();
   conductor.flags = 0;
   auxChannel.Clear();
   auxChannel.flags = 0;
-  delete[] samples;
-  samples = nullptr;
-  delete[] instruments;
-  instruments = nullptr;
-  delete[] voices;
-  voices = nullptr;
-  delete[] tracks;
-  tracks = nullptr;
-  delete[] effects;
-  effects = nullptr;
-  delete[] attachments;
-  attachments = nullptr;
-  delete[] waveTables;
-  waveTables = nullptr;
+  DeleteArray(samples);
+  DeleteArray(instruments);
+  DeleteArray(voices);
+  DeleteArray(tracks);
+  DeleteArray(effects);
+  DeleteArray(attachments);
+  DeleteArray(waveTables);
 
   sampleCount = instrumentCount = voiceCount = channelCount = trackCount = 0;
   effectCount = attachmentCount = waveTableCount = libraryCount = 0;

@@ -12,6 +12,7 @@
 #include "CSample.h"
 #include "CSong.h"
 #include "loading/FileBytes.h"
+#include "loading/midi/TimidityConfig.h"
 #include "player/TextHelpers.h"
 
 namespace {
@@ -245,6 +246,7 @@ int LoadGusPatch(CInstrument* instrument, const char* path, CSong* song, int amp
   FILE* probe = fopen(file.c_str(), "rb");
   if (!probe) return -2;
   fclose(probe);
+  if (!IsPlainFile(file.c_str())) return -1;
   if (!ReadWholeFile(file.c_str(), bytes, MaxPatchBytes)) return -1;
   return ReadGusPatch(instrument, bytes.data(), bytes.size(), song, amplification, options);
 }

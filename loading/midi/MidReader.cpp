@@ -237,7 +237,7 @@ int32_t MidReaderEntry(CSong* song, const char* path, int32_t flags) {
 int LoadMid(CSong* song, const char* path, int flags) {
   if (!song || !path) return 1;
   std::vector<uint8_t> file;
-  if (!ReadWholeFile(path, file, MaxFileBytes)) return 1;
+  if (!IsPlainFile(path) || !ReadWholeFile(path, file, MaxFileBytes)) return 1;
   return LoadMidMemory(song, file.data(), file.size(), flags);
 }
 

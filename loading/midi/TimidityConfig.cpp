@@ -1,5 +1,7 @@
 #include "loading/midi/TimidityConfig.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -133,6 +135,11 @@ class ConfigReader {
 
 }  // namespace
 
+bool IsPlainFile(const char* path) {
+  struct stat st;
+  return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::string ResolveConfigPath(const std::string& base, const char* path) {
   std::string p = path ? path : "";
   for (size_t i = 0; i < p.size(); ++i) {
@@ -166,7 +173,7 @@ int ParseTimidityConfig(CSong* song, const char* path, TimidityConfigState& stat
   if (!song || !path) return -2;
   const std::string full = ResolveConfigPath(state.baseDirectory, path);
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(full.c_str(), bytes, MaxConfigBytes)) return -2;
+  if (!IsPlainFile(full.c_str()) || !ReadWholeFile(full.c_str(), bytes, MaxConfigBytes)) return -2;
   return ParseTimidityConfigText(song, reinterpret_cast<const char*>(bytes.data()), bytes.size(), state);
 }
 

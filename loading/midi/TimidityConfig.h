@@ -34,6 +34,10 @@ int ParseTimidityConfig(CSong* song, const char* path, TimidityConfigState& stat
 // The same over text already in memory (the fuzz target and the tests).
 int ParseTimidityConfigText(CSong* song, const char* text, size_t size, TimidityConfigState& state);
 
+// True for a regular file (not a device, pipe or folder, which could block
+// or never end).
+bool IsPlainFile(const char* path);
+
 // path as given when absolute, else base + path; '\' becomes '/' (not in
 // the trail byte of a two-byte character).
 std::string ResolveConfigPath(const std::string& base, const char* path);

@@ -1,11 +1,12 @@
 #pragma once
-// Shared steps of the S3M, XM and IT corpus and mutation tests: load a file
+// Shared steps of the MOD, S3M, XM and IT corpus and mutation tests: load a file
 // through a reader entry, validate its tracks, render its first pass.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -15,11 +16,12 @@
 #include "LoaderInfo.h"
 #include "engine/MixerKernel.h"
 #include "player/LoadAmplify.h"
+#include "support/ReaderLoad.h"
 #include "support/StreamValidator.h"
 
 namespace tolvtest {
 
-using MemoryReader = int32_t (*)(CSong*, const uint8_t*, size_t, int32_t);
+using FileReader = int32_t (*)(CSong*, const char*, int32_t);
 
 struct FirstPass {
   double seconds = 0;
@@ -102,6 +104,28 @@ inline std::string TestName(const char* file) {
   for (char& ch : n)
     if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
   return n;
+}
+
+// Names a parameterised case after its `file` field.
+struct FileParamName {
+  template <typename Param>
+  std::string operator()(const ::testing::TestParamInfo<Param>& info) const {
+    return TestName(info.param.file);
+  }
+};
+
+// Loads `path` into `song` through `reader`, validates its tracks and renders
+// its first pass: it lasts `expected` seconds (within 1 %), is not nearly
+// silent, and ends at the loop end, where the song loops on (playState 2).
+inline void CheckFirstPass(FileReader reader, const std::string& path, double expected,
+                           CSong& song) {
+  ASSERT_EQ(reader(&song, path.c_str(), LoadFlagAll), 0) << path;
+  ASSERT_TRUE(ValidateSongTracks(song));
+  const FirstPass pass = RenderFirstPass(song, expected * 1.5);
+  std::printf("%s: first pass %.3f s, expected %.3f s\n", path.c_str(), pass.seconds, expected);
+  EXPECT_NEAR(pass.seconds, expected, expected * 0.01) << path;
+  EXPECT_GT(pass.loud, pass.frames / 100) << "the song is nearly silent";
+  EXPECT_EQ(pass.playState, 2);
 }
 
 }  // namespace tolvtest

@@ -319,3 +319,21 @@ TEST(GusFreepats, EveryPatchLoads) {
 }
 
 }  // namespace
+
+#include "CSoundDevice.h"
+
+namespace {
+
+TEST_F(GusPatchTest, TheDevicesLoadPatchSlotLoadsPatches) {
+  WriteFile(dir + "/slot.pat", GusPatch({GusWave{}}));
+  CLiveDevice* device = new CLiveDevice(song.get());
+  EXPECT_EQ(device->LoadPatch(3, (dir + "/slot.pat").c_str()), 0);
+  EXPECT_EQ(device->LoadPatch(4, (dir + "/none.pat").c_str()), -1);
+  delete device;
+  CInstrument* i = song->FindInstrument(3, 0, 0);
+  ASSERT_NE(i, nullptr);
+  EXPECT_NE(i->GetSampleForKey(60), nullptr);
+  EXPECT_STREQ(i->name, "slot.pat");
+}
+
+}  // namespace

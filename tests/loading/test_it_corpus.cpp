@@ -35,17 +35,9 @@ constexpr double kTickRatio = 256.0 * 2500 * 44100 / 255000 / (2.5 * 44100);
 class ItCorpus : public ::testing::TestWithParam<CorpusSong> {};
 
 TEST_P(ItCorpus, LoadsValidatesAndRendersItsFirstPass) {
-  const CorpusSong& c = GetParam();
-  const std::string path = tolvtest::CorpusDir() + "/it/" + c.file;
   auto song = std::make_unique<CSong>();
-  ASSERT_EQ(ReadItFile(song.get(), path.c_str(), LoadFlagAll), 0) << path;
-  ASSERT_TRUE(tolvtest::ValidateSongTracks(*song));
-  const double expected = c.seconds * kTickRatio;
-  tolvtest::FirstPass pass = tolvtest::RenderFirstPass(*song, expected * 1.5);
-  std::printf("%s: first pass %.3f s, expected %.3f s\n", c.file, pass.seconds, expected);
-  EXPECT_NEAR(pass.seconds, expected, expected * 0.01) << c.file;
-  EXPECT_GT(pass.loud, pass.frames / 100) << "the song is nearly silent";
-  EXPECT_EQ(pass.playState, 2);
+  tolvtest::CheckFirstPass(ReadItFile, tolvtest::CorpusDir() + "/it/" + GetParam().file,
+                           GetParam().seconds * kTickRatio, *song);
 }
 
 // Each compressed sample, given exactly the bytes up to the next sample's
@@ -84,9 +76,7 @@ TEST_P(ItCorpus, CompressedSamplesDecodeFromTheirOwnBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, ItCorpus, ::testing::ValuesIn(kSongs),
-                         [](const ::testing::TestParamInfo<CorpusSong>& info) {
-                           return tolvtest::TestName(info.param.file);
-                         });
+                         tolvtest::FileParamName());
 
 class ItMutation : public ::testing::TestWithParam<CorpusSong> {};
 
@@ -109,8 +99,6 @@ TEST_P(ItMutation, LoadsOrRefusesEveryCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, ItMutation, ::testing::ValuesIn(kSongs),
-                         [](const ::testing::TestParamInfo<CorpusSong>& info) {
-                           return tolvtest::TestName(info.param.file);
-                         });
+                         tolvtest::FileParamName());
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "CSong.h"
 #include "LoaderInfo.h"
 #include "loading/it/ItReader.h"
-#include "support/StreamValidator.h"
+#include "support/ReaderLoad.h"
 #include "support/TrackerEvents.h"
 
 namespace {
@@ -189,13 +189,7 @@ struct ItWriter {
 int Fx(char letter) { return letter - 'A' + 1; }
 
 std::unique_ptr<CSong> Load(const ItWriter& w, int expect = 0) {
-  auto song = std::make_unique<CSong>();
-  std::vector<uint8_t> f = w.Build();
-  EXPECT_EQ(ReadItMemory(song.get(), f.data(), f.size(), LoadFlagAll), expect);
-  if (expect == 0) {
-    EXPECT_TRUE(tolvtest::ValidateSongTracks(*song));
-  }
-  return song;
+  return tolvtest::LoadBytes(ReadItMemory, w.Build(), expect);
 }
 
 struct Case {

@@ -250,15 +250,13 @@ TEST(MidCorpus, DrumsAreAudible) {
 
 TEST(MidCorpus, HeldNotesSustain) {
   if (!HaveFreepats()) GTEST_SKIP() << "freepats is not installed";
-  // A 3-second organ chord, then silence: the last second of the chord is
-  // as loud as its first, and the release ends within a second.
-  const std::string dir = ScratchDir();
+  // A 3-second note, then silence: the end of the note is about as loud as
+  // its start, and the release (up to two seconds for strings) ends.
   for (int program : {0, 19, 48}) {
     Smf smf;
     smf.division = 100;  // 120 bpm: 200 ticks a second
     smf.tracks.push_back(Smf::Track({{0, {0xC0, uint8_t(program)}}, {0, {0x90, 60, 100}},
-                                     {600, {0x80, 60, 0}}, {400, {0x90, 1, 0}}}));
-    WriteFile(dir + "/held.mid", smf.Bytes());
+                                     {600, {0x80, 60, 0}}, {600, {0x90, 1, 0}}}));
     CSong song;
     std::vector<uint8_t> bytes = smf.Bytes();
     ASSERT_EQ(LoadMidMemory(&song, bytes.data(), bytes.size(), LoadFlagAll, RunConfigDir().c_str()), 0);
@@ -266,22 +264,55 @@ TEST(MidCorpus, HeldNotesSustain) {
     song.playState = 1;
     std::vector<int32_t> mix(4410 * 2);
     std::vector<double> energy;
-    for (int block = 0; block < 50 && song.playState == 1; ++block) {
+    for (int block = 0; block < 70 && song.playState == 1; ++block) {
       song.Render(mix.data(), 4410);
       double e = 0;
       for (int32_t v : mix) e += double(v) * v;
       energy.push_back(e);
     }
-    ASSERT_GE(energy.size(), 45u);
+    ASSERT_GE(energy.size(), 58u);
+    if (getenv("MIDI_DUMP")) for (double e : energy) printf("%d %.3g\n", program, e);
     double first = 0, last = 0, after = 0;
     for (int b = 2; b < 10; ++b) first += energy[size_t(b)];
     for (int b = 22; b < 30; ++b) last += energy[size_t(b)];
-    for (int b = 40; b < 45; ++b) after += energy[size_t(b)];
+    for (int b = 52; b < 58; ++b) after += energy[size_t(b)];
     EXPECT_GT(first, 0) << program;
     if (program != 0) EXPECT_GT(last, first * 0.25) << program << ": held notes sustain";
     else EXPECT_GT(last, 0) << "piano still sounds";
     EXPECT_LT(after, last * 0.01) << program << ": released";
   }
+}
+
+}  // namespace
+
+#include "CInstrument.h"
+#include "loading/LoaderList.h"
+
+namespace {
+
+TEST(MidRegistry, LoadmidLoadsThroughTheRegistryWithTheSongsConfiguration) {
+  const std::string dir = ScratchDir();
+  GusWave w;
+  WriteFile(dir + "/pat/p.pat", GusPatch({w}));
+  WriteText(dir + "/timidity.cfg", "dir pat\n0 p\n");
+  Smf smf;
+  smf.tracks.push_back(Smf::Track({{0, {0x90, 60, 100}}, {96, {0x80, 60, 0}}}));
+  WriteFile(dir + "/song.MID", smf.Bytes());
+  ASSERT_EQ(BindMidReader(), 1);
+  CLoaderList list;
+  list.AddExtension("mid", "loadmid");
+  CSong song;
+  std::snprintf(song.workingDirectory, sizeof song.workingDirectory, "%s", dir.c_str());
+  ASSERT_EQ(list.OpenSong(&song, (dir + "/song.MID").c_str(), 0, LoadFlagAll), 0);
+  EXPECT_EQ(song.songLength, 97);
+  CInstrument* piano = song.FindInstrument(0, 0, 0);
+  ASSERT_NE(piano, nullptr);
+  EXPECT_NE(piano->GetSampleForKey(60), nullptr);
+  // Without its configuration the load counts as failed.
+  std::filesystem::remove(dir + "/timidity.cfg");
+  CSong other;
+  std::snprintf(other.workingDirectory, sizeof other.workingDirectory, "%s", dir.c_str());
+  EXPECT_EQ(list.OpenSong(&other, (dir + "/song.MID").c_str(), 0, LoadFlagAll), 1);
 }
 
 }  // namespace

@@ -34,23 +34,13 @@ constexpr double kTempoBaseRatio = 256.0 * 2600 * 44100 / 255000 / (2.5 * 44100)
 class S3mCorpus : public ::testing::TestWithParam<CorpusSong> {};
 
 TEST_P(S3mCorpus, LoadsValidatesAndRendersItsFirstPass) {
-  const CorpusSong& c = GetParam();
-  const std::string path = tolvtest::CorpusDir() + "/s3m/" + c.file;
   auto song = std::make_unique<CSong>();
-  ASSERT_EQ(ReadS3mFile(song.get(), path.c_str(), LoadFlagAll), 0) << path;
-  ASSERT_TRUE(tolvtest::ValidateSongTracks(*song));
-  const double expected = c.seconds * kTempoBaseRatio;
-  tolvtest::FirstPass pass = tolvtest::RenderFirstPass(*song, expected * 1.5);
-  std::printf("%s: first pass %.3f s, expected %.3f s\n", c.file, pass.seconds, expected);
-  EXPECT_NEAR(pass.seconds, expected, expected * 0.01) << c.file;
-  EXPECT_GT(pass.loud, pass.frames / 100) << "the song is nearly silent";
-  EXPECT_EQ(pass.playState, 2);
+  tolvtest::CheckFirstPass(ReadS3mFile, tolvtest::CorpusDir() + "/s3m/" + GetParam().file,
+                           GetParam().seconds * kTempoBaseRatio, *song);
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, S3mCorpus, ::testing::ValuesIn(kSongs),
-                         [](const ::testing::TestParamInfo<CorpusSong>& info) {
-                           return tolvtest::TestName(info.param.file);
-                         });
+                         tolvtest::FileParamName());
 
 // dark.s3m holds 16-bit samples whose lengths and loops count frames.
 TEST(S3mCorpusSamples, SixteenBitLengthsCountFrames) {
@@ -90,8 +80,6 @@ TEST_P(S3mMutation, LoadsOrRefusesEveryCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, S3mMutation, ::testing::ValuesIn(kSongs),
-                         [](const ::testing::TestParamInfo<CorpusSong>& info) {
-                           return tolvtest::TestName(info.param.file);
-                         });
+                         tolvtest::FileParamName());
 
 }  // namespace

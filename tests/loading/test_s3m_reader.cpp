@@ -13,7 +13,7 @@
 #include "LoaderInfo.h"
 #include "TrackRecord.h"
 #include "loading/s3m/S3mReader.h"
-#include "support/StreamValidator.h"
+#include "support/ReaderLoad.h"
 #include "support/TrackerEvents.h"
 
 namespace {
@@ -135,13 +135,7 @@ struct S3mWriter {
 int Cmd(char letter) { return letter - 'A' + 1; }
 
 std::unique_ptr<CSong> Load(const S3mWriter& w, int expect = 0) {
-  auto song = std::make_unique<CSong>();
-  std::vector<uint8_t> f = w.Build();
-  EXPECT_EQ(ReadS3mMemory(song.get(), f.data(), f.size(), LoadFlagAll), expect);
-  if (expect == 0) {
-    EXPECT_TRUE(tolvtest::ValidateSongTracks(*song));
-  }
-  return song;
+  return tolvtest::LoadBytes(ReadS3mMemory, w.Build(), expect);
 }
 
 // Events of channel 0 at the first tick of row 1 (row 0 stays empty so that

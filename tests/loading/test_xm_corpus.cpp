@@ -30,23 +30,13 @@ constexpr double kTickRatio = 256.0 * 2500 * 44100 / 255000 / (2.5 * 44100);
 class XmCorpus : public ::testing::TestWithParam<CorpusSong> {};
 
 TEST_P(XmCorpus, LoadsValidatesAndRendersItsFirstPass) {
-  const CorpusSong& c = GetParam();
-  const std::string path = tolvtest::CorpusDir() + "/xm/" + c.file;
   auto song = std::make_unique<CSong>();
-  ASSERT_EQ(ReadXmFile(song.get(), path.c_str(), LoadFlagAll), 0) << path;
-  ASSERT_TRUE(tolvtest::ValidateSongTracks(*song));
-  const double expected = c.seconds * kTickRatio;
-  tolvtest::FirstPass pass = tolvtest::RenderFirstPass(*song, expected * 1.5);
-  std::printf("%s: first pass %.3f s, expected %.3f s\n", c.file, pass.seconds, expected);
-  EXPECT_NEAR(pass.seconds, expected, expected * 0.01) << c.file;
-  EXPECT_GT(pass.loud, pass.frames / 100) << "the song is nearly silent";
-  EXPECT_EQ(pass.playState, 2);
+  tolvtest::CheckFirstPass(ReadXmFile, tolvtest::CorpusDir() + "/xm/" + GetParam().file,
+                           GetParam().seconds * kTickRatio, *song);
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, XmCorpus, ::testing::ValuesIn(kSongs),
-                         [](const ::testing::TestParamInfo<CorpusSong>& info) {
-                           return tolvtest::TestName(info.param.file);
-                         });
+                         tolvtest::FileParamName());
 
 class XmMutation : public ::testing::TestWithParam<CorpusSong> {};
 
@@ -65,8 +55,6 @@ TEST_P(XmMutation, LoadsOrRefusesEveryCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, XmMutation, ::testing::ValuesIn(kSongs),
-                         [](const ::testing::TestParamInfo<CorpusSong>& info) {
-                           return tolvtest::TestName(info.param.file);
-                         });
+                         tolvtest::FileParamName());
 
 }  // namespace

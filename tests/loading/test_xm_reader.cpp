@@ -13,7 +13,7 @@
 #include "CSong.h"
 #include "LoaderInfo.h"
 #include "loading/xm/XmReader.h"
-#include "support/StreamValidator.h"
+#include "support/ReaderLoad.h"
 #include "support/TrackerEvents.h"
 
 namespace {
@@ -151,13 +151,7 @@ struct XmWriter {
 };
 
 std::unique_ptr<CSong> Load(const XmWriter& w, int expect = 0) {
-  auto song = std::make_unique<CSong>();
-  std::vector<uint8_t> f = w.Build();
-  EXPECT_EQ(ReadXmMemory(song.get(), f.data(), f.size(), LoadFlagAll), expect);
-  if (expect == 0) {
-    EXPECT_TRUE(tolvtest::ValidateSongTracks(*song));
-  }
-  return song;
+  return tolvtest::LoadBytes(ReadXmMemory, w.Build(), expect);
 }
 
 // Effect numbers of the letters.

@@ -109,8 +109,10 @@ TEST(SpcRender, ProgramKeysOnAndOffByTimer) {
     EXPECT_NEAR(Cents(hz, SquareHz(pitch)), 0.0, 5.0) << hz;
     const double tone = Rms(s, 0.1, 0.45);
     EXPECT_GT(tone, 1000.0);
-    // Key-off at 0.5 s: silent from the frame after it, plus the 8 ms release.
-    EXPECT_GT(Rms(s, 0.46, 0.49), tone * 0.5);
+    // Key-off at 0.5 s of emulated time (the emulation runs up to one frame
+    // ahead of the rendered sound): silent one frame and the 8 ms release
+    // after it.
+    EXPECT_GT(Rms(s, 0.40, 0.46), tone * 0.5);
     EXPECT_LT(Rms(s, 0.55, 0.95), tone * 0.01);
 }
 

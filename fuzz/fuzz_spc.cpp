@@ -1,0 +1,34 @@
+// Loads fuzzed SPC files into the apudeck machine driving a real song's live
+// device and renders a few frames. Inputs shorter than the format are first
+// offered as they are (refused) and then padded with zeros, so that short
+// inputs still reach the machine.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "CSong.h"
+#include "CSoundDevice.h"
+#include "LoaderInfo.h"
+#include "plugins/apudeck/SpcMachine.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static auto machine = std::make_unique<apudeck::SpcMachine>();
+    static auto song = std::make_unique<CSong>();
+    static std::vector<int32_t> mix(882 * 2);
+    machine->Attach(song->liveDevice);
+    std::vector<uint8_t> bytes(data, data + size);
+    if (bytes.size() < apudeck::kSpcFileSize) {
+        if (machine->LoadBytes(bytes.data(), bytes.size(), LoadFlagAll) == 0) __builtin_trap();
+        bytes.resize(apudeck::kSpcFileSize, 0);
+    }
+    if (machine->LoadBytes(bytes.data(), bytes.size(), LoadFlagAll) != 0) return 0;
+    for (int frame = 0; frame < 4; ++frame) {
+        machine->Render(frame == 2 ? 300 : 882);
+        song->Render(mix.data(), 882);
+    }
+    machine->Start();
+    machine->Render(882);
+    song->Render(mix.data(), 882);
+    return 0;
+}
