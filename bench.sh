@@ -28,6 +28,14 @@ else
          ../shared/corpus/it/*.it)
   shopt -u nocaseglob
 fi
+# MIDI files are measured against timidity with freepats (below).
+midi_songs=()
+tracker_songs=()
+for song in "${songs[@]}"; do
+  case "${song,,}" in *.mid) midi_songs+=("$song") ;; *) tracker_songs+=("$song") ;; esac
+done
+[ $# -gt 0 ] || { shopt -s nullglob; midi_songs=(../shared/corpus/mid/*.mid); }
+songs=("${tracker_songs[@]}")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -88,6 +96,35 @@ for song in "${songs[@]}"; do
   rm -f "$work/$name"
 done
 echo "ratio = tolv-render speed / openmpt123 speed (goal: at least 2x, with no more peak memory)"
+
+# The MIDI corpus: tolv-render in the run directory (its timidity.cfg sources
+# freepats) against timidity -Ow with freepats, both 16-bit stereo 44100 Hz.
+if [ ${#midi_songs[@]} -gt 0 ] && command -v timidity >/dev/null && [ -f /etc/timidity/freepats.cfg ]; then
+  printf "%-30s %8s %9s %10s %7s %9s %10s\n" file audio_s tolv_x timidity_x ratio tolv_MB timidity_MB
+  for song in "${midi_songs[@]}"; do
+    name=$(basename "$song")
+    : >"$work/t.tolv"; : >"$work/t.tim"; : >"$work/m.tolv"; : >"$work/m.tim"
+    for ((r = 0; r < reps; r++)); do
+      t=$(cd build/default/run && run_timed "$work/mem" "$render" "$(realpath "$root/$song" 2>/dev/null || realpath "$song")" "$work/tolv.wav") || { t=; }
+      [ -n "$t" ] && { echo "$t" >>"$work/t.tolv"; cat "$work/mem" >>"$work/m.tolv"; }
+      t=$(run_timed "$work/mem" timidity -Ow -s 44100 -c /etc/timidity/freepats.cfg \
+            -o "$work/tim.wav" "$song") || { t=; }
+      [ -n "$t" ] && { echo "$t" >>"$work/t.tim"; cat "$work/mem" >>"$work/m.tim"; }
+    done
+    if [ ! -s "$work/t.tolv" ] || [ ! -s "$work/t.tim" ]; then
+      printf "%-30s failed\n" "$name"
+      continue
+    fi
+    awk -v n="$name" -v at="$(audio_seconds "$work/tolv.wav")" -v am="$(audio_seconds "$work/tim.wav")" \
+        -v tt="$(median <"$work/t.tolv")" -v tm="$(median <"$work/t.tim")" \
+        -v mt="$(sort -g "$work/m.tolv" | tail -1)" -v mm="$(sort -g "$work/m.tim" | tail -1)" 'BEGIN {
+      st = at / (tt > 0 ? tt : 1e-6); sm = am / (tm > 0 ? tm : 1e-6)
+      printf "%-30s %8.1f %8.1fx %9.1fx %6.2fx %9.1f %10.1f\n", n, at, st, sm, st / sm, mt / 1024, mm / 1024
+    }'
+    rm -f "$work/tolv.wav" "$work/tim.wav"
+  done
+  echo "ratio = tolv-render speed / timidity speed (goal: at least 3x)"
+fi
 
 if [ "${MICRO:-1}" != 0 ]; then
   cmake --build --preset default >/dev/null

@@ -97,16 +97,16 @@ int CMidiOut::Queue(int32_t sampleTime, int status, int data1, int data2) {
 void CMidiOut::TimerProc(void* queue) { static_cast<CMidiOut*>(queue)->OnTimer(); }
 
 void CMidiOut::OnTimer() {
+  // Only this queue's timer thread changes the time while it runs.
+  elapsed += period;
   int32_t expected = 0;
   if (!timerGuard.compare_exchange_strong(expected, 1)) return;
   int32_t free = 0;
   if (!access.compare_exchange_strong(free, 1, std::memory_order_acquire)) {
     // The render side is queueing: only the time moves on this tick.
-    elapsed += period;
     timerGuard.store(0);
     return;
   }
-  elapsed += period;
   // Nothing handed over yet: take the write block once its first message
   // is due.
   if (readBlock == writeBlock && writeCount > 0 && blocks[writeBlock][0].time <= elapsed)

@@ -283,6 +283,38 @@ TEST(MidCorpus, HeldNotesSustain) {
   }
 }
 
+TEST(MidCorpus, KeysSoundAtTheirPitch) {
+  if (!HaveFreepats()) GTEST_SKIP() << "freepats is not installed";
+  // A4 (440 Hz) on one-wave and many-wave patches, held.
+  for (int program : {80, 19, 73}) {
+    Smf smf;
+    smf.division = 100;
+    smf.tracks.push_back(Smf::Track({{0, {0xC0, uint8_t(program)}}, {0, {0x90, 69, 100}},
+                                     {400, {0x80, 69, 0}}}));
+    CSong song;
+    std::vector<uint8_t> bytes = smf.Bytes();
+    ASSERT_EQ(LoadMidMemory(&song, bytes.data(), bytes.size(), LoadFlagAll, RunConfigDir().c_str()), 0);
+    ApplyLoadAmplify(&song, 1.0);
+    song.playState = 1;
+    std::vector<int32_t> mix(44100 * 2);
+    song.Render(mix.data(), 22050);  // past the attack
+    song.Render(mix.data(), 44100);
+    // The period is the lag of the strongest autocorrelation (an octave
+    // error doubles or halves it).
+    int best = 0;
+    double bestValue = 0;
+    for (int lag = 60; lag <= 160; ++lag) {
+      double v = 0;
+      for (int i = 0; i < 8192; ++i) v += double(mix[size_t(2 * i)]) * mix[size_t(2 * (i + lag))];
+      if (v > bestValue) bestValue = v, best = lag;
+    }
+    double e0 = 0;
+    for (int i = 0; i < 8192; ++i) e0 += double(mix[size_t(2 * i)]) * mix[size_t(2 * i)];
+    EXPECT_NEAR(44100.0 / best, 440.0, 440.0 * 0.02) << "program " << program;
+    EXPECT_GT(bestValue, 0.5 * e0) << "program " << program << ": periodic";
+  }
+}
+
 }  // namespace
 
 #include "CInstrument.h"
