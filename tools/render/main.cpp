@@ -1,7 +1,5 @@
 // tolv-render: loads one song file through the loader registry as the
 // player does and renders its first pass, block by block, clipped to 16 bits.
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -15,16 +13,9 @@
 #include "WaveFile.h"
 #include "engine/MixerKernel.h"
 #include "loading/LoaderList.h"
-#include "loading/mod/ModReader.h"
+#include "loading/StandardReaders.h"
+#include "platform/DynamicLibrary.h"
 #include "player/LoadAmplify.h"
-#if __has_include("loading/midi/MidReader.h")
-#include "loading/midi/MidReader.h"
-#define TOLV_RENDER_MIDI 1
-#endif
-#if __has_include("loading/TrackerReaders.h")
-#include "loading/TrackerReaders.h"
-#define TOLV_RENDER_TRACKERS 1
-#endif
 
 namespace {
 
@@ -34,30 +25,11 @@ bool FileExists(const std::string& path) {
   return f != nullptr;
 }
 
-std::string ProgramDir() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return ".";
-  std::string p(buf, size_t(n));
-  size_t slash = p.rfind('/');
-  return slash == std::string::npos ? "." : p.substr(0, slash);
-}
-
 // The settings file the player reads (tolv.ini in the working directory),
 // else the one shipped in the run directory beside the program's.
 std::string DefaultIni() {
   if (FileExists("tolv.ini")) return "tolv.ini";
-  return ProgramDir() + "/../run/tolv.ini";
-}
-
-void BindReaders() {
-  BindModReader();
-#ifdef TOLV_RENDER_TRACKERS
-  BindTrackerReaders();
-#endif
-#ifdef TOLV_RENDER_MIDI
-  BindMidReader();
-#endif
+  return ProgramDirectory() + "/../run/tolv.ini";
 }
 
 }  // namespace
@@ -77,7 +49,7 @@ int main(int argc, char** argv) {
   RenderSettings settings = ReadRenderSettings(ini);
   const int wavemix = opt.wavemix >= 0 ? opt.wavemix : settings.wavemix;
 
-  BindReaders();
+  BindStandardReaders();
   auto loaders = std::make_unique<CLoaderList>();
   loaders->AddExtensionsFromFile(ini.c_str());
 
