@@ -6,22 +6,12 @@
 
 #include "CSample.h"
 #include "engine/WaveDecoders.h"
+#include "loading/FileBytes.h"
 
 namespace {
 
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-bool ReadFile(const char* path, std::vector<uint8_t>& bytes) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  uint8_t buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
 
 struct Chunk {
   const uint8_t* data = nullptr;
@@ -53,7 +43,7 @@ int CSample::LoadWave(const char* path) {
   std::strncpy(name, path, sizeof name - 1);
 
   std::vector<uint8_t> file;
-  if (!ReadFile(path, file)) return 1;
+  if (!ReadWholeFile(path, file)) return 1;
   return LoadWaveMemory(file.data(), file.size());
 }
 

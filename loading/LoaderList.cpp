@@ -7,6 +7,7 @@
 #include "CSong.h"
 #include "LoaderInfo.h"
 #include "loading/BuiltinReaders.h"
+#include "player/IniSection.h"
 #include "player/TextHelpers.h"
 
 namespace {
@@ -58,33 +59,20 @@ int32_t CLoaderList::AddExtensionLine(const char* key, const char* value) {
 }
 
 int32_t CLoaderList::AddExtensionsFromFile(const char* iniPath) {
-    FILE* file = iniPath ? std::fopen(iniPath, "rb") : nullptr;
-    if (!file) return -1;
-    static const char header[] = "[extensions]";
     int32_t registered = 0;
-    bool inSection = false;
-    char line[1024];
-    while (std::fgets(line, sizeof line, file)) {
-        if (line[0] == ';') continue;
-        size_t n = std::strlen(line);
-        if (n && line[n - 1] == '\n') line[--n] = 0;
-        if (n && line[n - 1] == '\r') line[--n] = 0;  // written on Windows
-        if (line[0] == '[') {
-            inSection = std::strncmp(line, header, sizeof header - 1) == 0;
-            if (!inSection) continue;
-        }
-        if (!inSection) continue;
+    const bool opened = ReadIniSection(iniPath, "extensions", [&](const char* line) {
         const char* p = line;
         while (*p == ' ' || *p == '\t') ++p;
         const char* eq = nullptr;
         for (; *p && *p != ';'; ++p)
             if (*p == '=') { eq = p; break; }
-        if (!eq || eq == line) continue;
-        std::string key(line, size_t(eq - line));
-        if (AddExtensionLine(key.c_str(), eq + 1)) ++registered;
-    }
-    std::fclose(file);
-    return registered;
+        if (eq && eq != line) {
+            std::string key(line, size_t(eq - line));
+            if (AddExtensionLine(key.c_str(), eq + 1)) ++registered;
+        }
+        return true;
+    });
+    return opened ? registered : -1;
 }
 
 CLoader* CLoaderList::Get(int32_t i) {
