@@ -73,8 +73,7 @@ void BM_Reference(benchmark::State& state, int slot, bool interp, int bytesPerFr
   std::vector<int64_t> out(2 * kFrames);
   for (auto _ : state) {
     mixref::RefVoice v{0, 0, kStep};
-    (interp ? mixref::RefInterp : mixref::RefPlain)(slot, kFrames, out, data, v, 200, 17,
-                                                     MixDefaultAmplify);
+    (interp ? mixref::RefInterp : mixref::RefPlain)(slot, kFrames, out, data, v, 200, 17, MixDefaultAmplify);
     benchmark::DoNotOptimize(out.data());
   }
   VoiceFrames(state, kFrames);
@@ -95,7 +94,8 @@ void BM_ClipMixTo16(benchmark::State& state) {
     ClipMixTo16(pcm.data(), mix.data(), int(mix.size()));
     benchmark::DoNotOptimize(pcm.data());
   }
-  state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * 4096, benchmark::Counter::kIsRate);
+  state.counters["frames/s"] =
+      benchmark::Counter(double(state.iterations()) * 4096, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ClipMixTo16);
 
@@ -192,6 +192,11 @@ void BM_SongRender(benchmark::State& state) {
   }
   VoiceFrames(state, int64_t(kBlock) * n);
 }
-BENCHMARK(BM_SongRender)->ArgNames({"voices", "interpolating"})->Args({8, 0})->Args({8, 1})->Args({32, 0})->Args({32, 1});
+BENCHMARK(BM_SongRender)
+    ->ArgNames({"voices", "interpolating"})
+    ->Args({8, 0})
+    ->Args({8, 1})
+    ->Args({32, 0})
+    ->Args({32, 1});
 
 }  // namespace

@@ -109,8 +109,7 @@ void CMidiOut::OnTimer() {
   }
   // Nothing handed over yet: take the write block once its first message
   // is due.
-  if (readBlock == writeBlock && writeCount > 0 && blocks[writeBlock][0].time <= elapsed)
-    CloseWriteBlock();
+  if (readBlock == writeBlock && writeCount > 0 && blocks[writeBlock][0].time <= elapsed) CloseWriteBlock();
   uint32_t send = 0;
   bool due = false;
   if (readBlock != writeBlock) {

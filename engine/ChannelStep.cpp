@@ -94,11 +94,20 @@ StreamPos CChannel::ExecuteChannel(StreamPos p, uint8_t code, bool& hasDelta, bo
       int32_t value = ReadInt32(p);
       if (song) {
         switch (kind) {
-          case TempoKindTempo: song->SetTempo(value); break;
-          case TempoKindBase: song->SetTempoBase(value); break;
-          case TempoKindEnvelopeTempo: song->SetEnvelopeTempo(value); break;
-          case TempoKindEnvelopeBase: song->SetEnvelopeBase(value); break;
-          default: break;
+          case TempoKindTempo:
+            song->SetTempo(value);
+            break;
+          case TempoKindBase:
+            song->SetTempoBase(value);
+            break;
+          case TempoKindEnvelopeTempo:
+            song->SetEnvelopeTempo(value);
+            break;
+          case TempoKindEnvelopeBase:
+            song->SetEnvelopeBase(value);
+            break;
+          default:
+            break;
         }
       }
       return p;

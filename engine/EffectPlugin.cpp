@@ -35,9 +35,8 @@ const char* BaseName(const char* path) {
 
 // Messages whose argument a is a parameter index.
 bool IsIndexedMessage(int32_t message) {
-  return message == EffectMsgGetParam || message == EffectMsgSetParam ||
-         message == EffectMsgGetBound || message == EffectMsgGetParamName ||
-         message == EffectMsgDescribe;
+  return message == EffectMsgGetParam || message == EffectMsgSetParam || message == EffectMsgGetBound ||
+         message == EffectMsgGetParamName || message == EffectMsgDescribe;
 }
 
 }  // namespace
@@ -158,8 +157,7 @@ void CEffectPlugin::Bind(int32_t tag, CEffectSlot& slot) {
   slot.tag = tag;
 }
 
-void CEffectPlugin::Process(void* handle, int32_t* dst, int32_t* src, int32_t frames,
-                            CEffectSlot* slot) {
+void CEffectPlugin::Process(void* handle, int32_t* dst, int32_t* src, int32_t frames, CEffectSlot* slot) {
   if (!loaded || !handle || !dst || !src || frames <= 0) return;
   if (IsExport()) {
     if (slot && effectSt)
@@ -169,8 +167,7 @@ void CEffectPlugin::Process(void* handle, int32_t* dst, int32_t* src, int32_t fr
   }
 }
 
-intptr_t CEffectPlugin::Message(void* handle, int32_t message, intptr_t a, intptr_t b,
-                                CEffectSlot* slot) {
+intptr_t CEffectPlugin::Message(void* handle, int32_t message, intptr_t a, intptr_t b, CEffectSlot* slot) {
   if (!loaded) return 0;
   if (IsIndexedMessage(message) && (a < 0 || a >= ParamCount())) return 0;
   if (message == EffectMsgGetBound && (b < EffectBoundMin || b > EffectBoundDefault)) return 0;

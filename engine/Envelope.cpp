@@ -9,7 +9,8 @@ namespace {
 int32_t TickOf(int32_t position) { return static_cast<int16_t>(static_cast<uint32_t>(position) >> 16); }
 
 int32_t WithTick(int32_t position, int32_t tick) {
-  return static_cast<int32_t>((static_cast<uint32_t>(tick) << 16) | (static_cast<uint32_t>(position) & 0xFFFF));
+  return static_cast<int32_t>((static_cast<uint32_t>(tick) << 16) |
+                              (static_cast<uint32_t>(position) & 0xFFFF));
 }
 
 }  // namespace
@@ -239,7 +240,8 @@ int32_t CEnvelope::Step(int n, CEnvelopeCursor& c) const {
   const EnvelopePoint& b = points[k];
   int32_t v = a.value;
   if (b.position != a.position) {
-    const int64_t d = (static_cast<int64_t>(b.value) - a.value) * (p - a.position) * 1024 / (b.position - a.position);
+    const int64_t d =
+        (static_cast<int64_t>(b.value) - a.value) * (p - a.position) * 1024 / (b.position - a.position);
     v = static_cast<int32_t>(a.value + (d >> 10));
   }
   c.value = v;

@@ -5,16 +5,25 @@
 #include <mutex>
 #include <vector>
 
-const MixerKernel PlainMixerKernel = {
-    "Stereo 32bit Mixer", "dorvesta", 1, 2, 32, SetMixAmplify,
-    {nullptr, MixSkip, nullptr, nullptr, MixMono8, nullptr, MixMono16, nullptr, MixStereo8, nullptr,
-     MixStereo16, nullptr},
-    0};
+const MixerKernel PlainMixerKernel = {"Stereo 32bit Mixer",
+                                      "dorvesta",
+                                      1,
+                                      2,
+                                      32,
+                                      SetMixAmplify,
+                                      {nullptr, MixSkip, nullptr, nullptr, MixMono8, nullptr, MixMono16,
+                                       nullptr, MixStereo8, nullptr, MixStereo16, nullptr},
+                                      0};
 
 const MixerKernel InterpolationMixerKernel = {
-    "Stereo 32bit Interpolation Mixer", "dorvesta", 1, 2, 32, SetMixAmplifyInterp,
-    {nullptr, MixSkip, nullptr, nullptr, MixMono8Interp, nullptr, MixMono16Interp, nullptr,
-     MixStereo8Interp, nullptr, MixStereo16Interp, nullptr},
+    "Stereo 32bit Interpolation Mixer",
+    "dorvesta",
+    1,
+    2,
+    32,
+    SetMixAmplifyInterp,
+    {nullptr, MixSkip, nullptr, nullptr, MixMono8Interp, nullptr, MixMono16Interp, nullptr, MixStereo8Interp,
+     nullptr, MixStereo16Interp, nullptr},
     0};
 
 std::atomic<const MixerKernel*> CurrentMixerKernel{&PlainMixerKernel};
@@ -93,12 +102,10 @@ void ApplyAmplify(double amplify) {
 
 }  // namespace
 
-constinit const MixPanTable MixPanLeft =
-    MakePan([](int pan) { return pan < 0 ? 32640 : 32512 - 256 * pan; });
+constinit const MixPanTable MixPanLeft = MakePan([](int pan) { return pan < 0 ? 32640 : 32512 - 256 * pan; });
 constinit const MixPanTable MixPanRight =
     MakePan([](int pan) { return pan < 0 ? 256 * (pan + 128) : 32640; });
-constinit const MixPanTable MixPanLeftInterp =
-    MakePan([](int pan) { return pan < 0 ? 255 : 254 - 2 * pan; });
+constinit const MixPanTable MixPanLeftInterp = MakePan([](int pan) { return pan < 0 ? 255 : 254 - 2 * pan; });
 constinit const MixPanTable MixPanRightInterp =
     MakePan([](int pan) { return pan < 0 ? 2 * (pan + 128) : 255; });
 

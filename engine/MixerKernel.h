@@ -11,8 +11,7 @@ class CVoice;
 
 // Adds frames frames of voice's sample (data = the sample's data) into out
 // and stores the advanced position in the voice. frames <= 0 does nothing.
-typedef void (*MixRoutine)(int frames, int32_t* out, const uint8_t* data, CVoice* voice,
-                           int volume, int pan);
+typedef void (*MixRoutine)(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
 
 enum MixRoutineSlot : int {
   MixSlotSkip = 1,
@@ -70,7 +69,7 @@ const MixVolumeTable* ActiveMixVolumeTable();
 struct MixPanTable {
   int32_t v[256];
 };
-extern const MixPanTable MixPanLeft;        // plain kernel
+extern const MixPanTable MixPanLeft;  // plain kernel
 extern const MixPanTable MixPanRight;
 extern const MixPanTable MixPanLeftInterp;  // interpolating kernel
 extern const MixPanTable MixPanRightInterp;
@@ -86,14 +85,10 @@ void MixMono8(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int 
 void MixMono16(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
 void MixStereo8(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
 void MixStereo16(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
-void MixMono8Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume,
-                    int pan);
-void MixMono16Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume,
-                     int pan);
-void MixStereo8Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume,
-                      int pan);
-void MixStereo16Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume,
-                       int pan);
+void MixMono8Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
+void MixMono16Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
+void MixStereo8Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
+void MixStereo16Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
 
 // True for the routines that hold the fraction in the high half.
 bool MixFractionInHighHalf(MixRoutine routine);

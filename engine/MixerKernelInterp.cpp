@@ -34,8 +34,8 @@ inline Gains Factors(int volume, int pan, int shift) {
 // then frame(out, k, d, fraction) adds the frame at d, `fraction`
 // (0..0xFFFF) of the way to the next one.
 template <int BytesPerFrame, int Shift, typename Frame>
-inline void MixInterp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume,
-                      int pan, Frame frame) {
+inline void MixInterp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan,
+                      Frame frame) {
   if (frames <= 0) return;
   const Gains k = Factors(volume, pan, Shift);
   int64_t pos = LoadHigh(voice);
@@ -50,8 +50,7 @@ inline void MixInterp(int frames, int32_t* out, const uint8_t* data, CVoice* voi
 
 }  // namespace
 
-void MixMono8Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume,
-                    int pan) {
+void MixMono8Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
   MixInterp<1, 9>(frames, out, data, voice, volume, pan,
                   [](int32_t* o, Gains k, const uint8_t* d, int64_t fraction) {
                     const int32_t f = static_cast<int32_t>(fraction);
@@ -61,8 +60,7 @@ void MixMono8Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice
                   });
 }
 
-void MixMono16Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume,
-                     int pan) {
+void MixMono16Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
   MixInterp<2, 17>(frames, out, data, voice, volume, pan,
                    [](int32_t* o, Gains k, const uint8_t* d, int64_t fraction) {
                      const int32_t f = static_cast<int32_t>(fraction);
@@ -73,8 +71,7 @@ void MixMono16Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voic
                    });
 }
 
-void MixStereo8Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume,
-                      int pan) {
+void MixStereo8Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
   MixInterp<2, 9>(frames, out, data, voice, volume, pan,
                   [](int32_t* o, Gains k, const uint8_t* d, int64_t fraction) {
                     const int32_t f = static_cast<int32_t>(fraction);
@@ -85,8 +82,7 @@ void MixStereo8Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voi
                   });
 }
 
-void MixStereo16Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume,
-                       int pan) {
+void MixStereo16Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
   MixInterp<4, 17>(frames, out, data, voice, volume, pan,
                    [](int32_t* o, Gains k, const uint8_t* d, int64_t f) {
                      const int32_t l0 = Word(d), r0 = Word(d + 2);

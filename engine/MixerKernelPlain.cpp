@@ -106,8 +106,7 @@ void MixMono16(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int
             });
 }
 
-void MixStereo8(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume,
-                int pan) {
+void MixStereo8(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
   MixPanned(frames, out, voice, volume, pan,
             [data](int32_t* o, const int32_t* rowL, const int32_t* rowR, int64_t at) {
               const uint8_t* f = data + 2 * at;
@@ -116,8 +115,7 @@ void MixStereo8(int frames, int32_t* out, const uint8_t* data, CVoice* voice, in
             });
 }
 
-void MixStereo16(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume,
-                 int pan) {
+void MixStereo16(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
   MixPanned(frames, out, voice, volume, pan,
             [data](int32_t* o, const int32_t* rowL, const int32_t* rowR, int64_t at) {
               const uint8_t* f = data + 4 * at;

@@ -57,9 +57,7 @@ void CModuleCache::FreeAll() {
   count = 0;
 }
 
-void* CModuleCache::GetProc(ModuleHandle module, const char* name) {
-  return libraries.Symbol(module, name);
-}
+void* CModuleCache::GetProc(ModuleHandle module, const char* name) { return libraries.Symbol(module, name); }
 
 CModuleCache& CModuleCache::Current() {
   if (currentCache != nullptr) return *currentCache;

@@ -2,8 +2,8 @@
 
 #include "CVoice.h"
 
-AttachmentInfo NullMixerInfo = {AttachmentInfoSize, 0, 0, "NullMixer", "dorvesta", "null mixer",
-                                0, {}, NullMixerRender, NullMixerProc};
+AttachmentInfo NullMixerInfo = {AttachmentInfoSize, 0, 0,  "NullMixer",     "dorvesta",
+                                "null mixer",       0, {}, NullMixerRender, NullMixerProc};
 
 int NullMixerRender(CVoice*, int32_t*, int) { return 0; }
 

@@ -49,10 +49,12 @@ int CSample::LoadWave(const char* path) {
 
 int CSample::LoadWaveMemory(const uint8_t* file, size_t fileSize) {
   Free();
-  if (!file || fileSize < 12 || std::memcmp(file, "RIFF", 4) != 0 || std::memcmp(file + 8, "WAVE", 4) != 0) return 1;
+  if (!file || fileSize < 12 || std::memcmp(file, "RIFF", 4) != 0 || std::memcmp(file + 8, "WAVE", 4) != 0)
+    return 1;
 
   Chunk fmt, body;
-  if (!FindChunk(file, fileSize, "fmt ", fmt) || fmt.size < 16 || !FindChunk(file, fileSize, "data", body)) return 1;
+  if (!FindChunk(file, fileSize, "fmt ", fmt) || fmt.size < 16 || !FindChunk(file, fileSize, "data", body))
+    return 1;
   WaveFormat format;
   format.tag = Le16(fmt.data);
   format.channels = Le16(fmt.data + 2);

@@ -30,8 +30,8 @@ struct LibraryShape {
   int banks;
   int programs;
 };
-constexpr LibraryShape kLibraryShapes[CSong::LibraryCount] = {
-    {1, 256}, {129, 128}, {64, 1}, {64, 1}, {64, 1}, {64, 1}, {64, 1}, {64, 1}};
+constexpr LibraryShape kLibraryShapes[CSong::LibraryCount] = {{1, 256}, {129, 128}, {64, 1}, {64, 1},
+                                                              {64, 1},  {64, 1},    {64, 1}, {64, 1}};
 
 template <typename T>
 void DeleteArray(T*& array) {

@@ -8,7 +8,9 @@
 #include "loading/LoaderList.h"
 
 namespace {
-CLoader* ActiveLoader(CSong* song) { return song->loaderList ? song->loaderList->GetActiveFor(song) : nullptr; }
+CLoader* ActiveLoader(CSong* song) {
+  return song->loaderList ? song->loaderList->GetActiveFor(song) : nullptr;
+}
 }  // namespace
 
 bool CSong::HasStreamingLoader() { return ActiveLoader(this) != nullptr; }

@@ -36,7 +36,9 @@ void CSong::RecomputeTick() {
   }
 }
 
-void CSong::RecomputeEnvelopeTick() { samplesPerEnvelopeTick = TickLength(speed, envelopeBase, envelopeTempo); }
+void CSong::RecomputeEnvelopeTick() {
+  samplesPerEnvelopeTick = TickLength(speed, envelopeBase, envelopeTempo);
+}
 
 void CSong::SetSpeed(int value) {
   speed = std::max(value, 1);

@@ -419,10 +419,17 @@ void CTrackBuilder::SetNewNoteAction(int action) {
 
 void CTrackBuilder::EndPreviousNotes() {
   switch (newNoteAction) {
-    case 1: break;
-    case 2: WriteKeyOff(-1, 0); break;
-    case 3: WriteRelease(-1, 0); break;
-    default: WriteNoteCut(-1, 0); break;
+    case 1:
+      break;
+    case 2:
+      WriteKeyOff(-1, 0);
+      break;
+    case 3:
+      WriteRelease(-1, 0);
+      break;
+    default:
+      WriteNoteCut(-1, 0);
+      break;
   }
 }
 

@@ -26,7 +26,9 @@ int32_t ClampStep(double v) {
 
 namespace {
 
-CInstrument* VoiceInstrument(CVoice* v) { return v->song ? v->song->FindInstrument(v->program, v->bank, v->page) : nullptr; }
+CInstrument* VoiceInstrument(CVoice* v) {
+  return v->song ? v->song->FindInstrument(v->program, v->bank, v->page) : nullptr;
+}
 
 CSample* VoiceSample(CVoice* v) { return v->instrument ? v->instrument->GetSampleForKey(v->note) : nullptr; }
 
@@ -158,7 +160,8 @@ int CVoice::Render(int32_t* out, int frames) {
   if (muted) v = 0;
   const int64_t p = ((128 - std::llabs(pan)) * chPan >> 7) + pan;
 
-  if (RenderEnvelopes(out, frames, static_cast<int>(v), static_cast<int>(std::clamp<int64_t>(p, INT32_MIN, INT32_MAX))) == 1) {
+  if (RenderEnvelopes(out, frames, static_cast<int>(v),
+                      static_cast<int>(std::clamp<int64_t>(p, INT32_MIN, INT32_MAX))) == 1) {
     program = -1;
     Stop();
     return 1;
@@ -345,43 +348,79 @@ const uint8_t* CVoice::Execute(const uint8_t* position) {
   StreamPos p = position;
   const uint8_t code = *p++;
   switch (code) {
-    case EventCode::TrackEnd: return nullptr;
-    case EventCode::KeyOff: KeyOff(); break;
-    case EventCode::SlideNote: SetNote(*p++); break;
-    case EventCode::SetPitchW: SetPitch(ReadInt16(p)); break;
-    case EventCode::SetPitchB: SetPitch(static_cast<int8_t>(*p++)); break;
-    case EventCode::SlidePitchW: SlidePitch(ReadInt16(p)); break;
-    case EventCode::SlidePitchB: SlidePitch(static_cast<int8_t>(*p++)); break;
-    case EventCode::Moduration: ++p; break;
+    case EventCode::TrackEnd:
+      return nullptr;
+    case EventCode::KeyOff:
+      KeyOff();
+      break;
+    case EventCode::SlideNote:
+      SetNote(*p++);
+      break;
+    case EventCode::SetPitchW:
+      SetPitch(ReadInt16(p));
+      break;
+    case EventCode::SetPitchB:
+      SetPitch(static_cast<int8_t>(*p++));
+      break;
+    case EventCode::SlidePitchW:
+      SlidePitch(ReadInt16(p));
+      break;
+    case EventCode::SlidePitchB:
+      SlidePitch(static_cast<int8_t>(*p++));
+      break;
+    case EventCode::Moduration:
+      ++p;
+      break;
     case EventCode::SampleOffset: {
       const int offset = ReadUInt16(p);
       samplePos = offset;
       if (sample && offset >= sample->length) {
-        if (sample->loopMode == LoopForward) samplePos = sample->loopStart;
-        else if (sample->loopMode == LoopPingPong) samplePos = sample->loopEnd;
+        if (sample->loopMode == LoopForward)
+          samplePos = sample->loopStart;
+        else if (sample->loopMode == LoopPingPong)
+          samplePos = sample->loopEnd;
       }
       break;
     }
-    case EventCode::tofEfNoteCut: Cut(); break;
-    case EventCode::SetVolume: SetVolume(*p++); break;
-    case EventCode::SlideVolume: SlideVolume(static_cast<int8_t>(*p++)); break;
-    case EventCode::Expression: ++p; break;
-    case EventCode::Release: Release(); break;
+    case EventCode::tofEfNoteCut:
+      Cut();
+      break;
+    case EventCode::SetVolume:
+      SetVolume(*p++);
+      break;
+    case EventCode::SlideVolume:
+      SlideVolume(static_cast<int8_t>(*p++));
+      break;
+    case EventCode::Expression:
+      ++p;
+      break;
+    case EventCode::Release:
+      Release();
+      break;
     case EventCode::Instrument:
       SetInstrument(*p++);
       ApplySampleVolume();
       break;
-    case EventCode::Bank: SetBank(*p++); break;
-    case EventCode::Page: SetPage(*p++); break;
-    case EventCode::Pan: SetPan(static_cast<int8_t>(*p++)); break;
-    case EventCode::SlidePan: SlidePan(static_cast<int8_t>(*p++)); break;
+    case EventCode::Bank:
+      SetBank(*p++);
+      break;
+    case EventCode::Page:
+      SetPage(*p++);
+      break;
+    case EventCode::Pan:
+      SetPan(static_cast<int8_t>(*p++));
+      break;
+    case EventCode::SlidePan:
+      SlidePan(static_cast<int8_t>(*p++));
+      break;
     case EventCode::AttachmentControl: {
       const int a = *p++;
       const int b = *p++;
       SendControl(a, b);
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return p;
 }

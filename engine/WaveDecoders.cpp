@@ -5,13 +5,12 @@
 namespace {
 
 constexpr int16_t kImaSteps[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
-    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
-    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
-    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
-    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
-    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
-    12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
+    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
+    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
+    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
+    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
+    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 constexpr int8_t kImaIndexShift[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
 constexpr int kMsAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
@@ -42,7 +41,8 @@ void MixDown(const std::vector<int16_t>& frames, int channels, std::vector<int16
     out.insert(out.end(), frames.begin(), frames.end());
     return;
   }
-  for (size_t i = 0; i + 1 < frames.size(); i += 2) out.push_back(static_cast<int16_t>((frames[i] + frames[i + 1]) / 2));
+  for (size_t i = 0; i + 1 < frames.size(); i += 2)
+    out.push_back(static_cast<int16_t>((frames[i] + frames[i + 1]) / 2));
 }
 
 bool DecodeIma(const WaveFormat& f, const uint8_t* data, size_t bytes, std::vector<int16_t>& out) {
@@ -148,10 +148,14 @@ int16_t DecodeMuLaw(uint8_t code) {
 bool DecodeCompressedWave(const WaveFormat& f, const uint8_t* data, size_t bytes, std::vector<int16_t>& out) {
   out.clear();
   switch (f.tag) {
-    case WaveFormatImaAdpcm: return DecodeIma(f, data, bytes, out);
-    case WaveFormatMsAdpcm: return DecodeMsAdpcm(f, data, bytes, out);
+    case WaveFormatImaAdpcm:
+      return DecodeIma(f, data, bytes, out);
+    case WaveFormatMsAdpcm:
+      return DecodeMsAdpcm(f, data, bytes, out);
     case WaveFormatALaw:
-    case WaveFormatMuLaw: return DecodeG711(f, data, bytes, out);
-    default: return false;
+    case WaveFormatMuLaw:
+      return DecodeG711(f, data, bytes, out);
+    default:
+      return false;
   }
 }

@@ -5,9 +5,8 @@
 #include "engine/MixerKernel.h"
 #include "engine/MixerKernelPosition.h"
 
-AttachmentInfo WaveMixerInfo = {
-    AttachmentInfoSize, 0, 0, PlainMixerKernel.name, "dorvesta", "no intereportion mixer", 0, {},
-    WaveMixerRender, WaveMixerProc};
+AttachmentInfo WaveMixerInfo = {AttachmentInfoSize,       0, 0,  PlainMixerKernel.name, "dorvesta",
+                                "no intereportion mixer", 0, {}, WaveMixerRender,       WaveMixerProc};
 
 namespace {
 
@@ -70,19 +69,28 @@ int WaveMixerRender(CVoice* voice, int32_t* out, int frames) {
   if (voice->outVolume != 0) {
     const int format = s->bytesPerSample * 16 + s->channels;
     switch (format) {
-      case 0x11: slot = MixSlotMono8; break;
-      case 0x21: slot = MixSlotMono16; break;
-      case 0x12: slot = MixSlotStereo8; break;
-      case 0x22: slot = MixSlotStereo16; break;
-      default: return 0;
+      case 0x11:
+        slot = MixSlotMono8;
+        break;
+      case 0x21:
+        slot = MixSlotMono16;
+        break;
+      case 0x12:
+        slot = MixSlotStereo8;
+        break;
+      case 0x22:
+        slot = MixSlotStereo16;
+        break;
+      default:
+        return 0;
     }
   }
   const MixerKernel* kernel = CurrentMixerKernel.load(std::memory_order_acquire);
   const MixRoutine routine = kernel->routines[slot];
   if (routine == nullptr) return 1;
 
-  Stretch st{voice, routine, s->data, out, voice->outVolume, voice->outPan,
-             MixFractionInHighHalf(routine), 0, voice->step};
+  Stretch st{voice, routine,    s->data, out, voice->outVolume, voice->outPan, MixFractionInHighHalf(routine),
+             0,     voice->step};
   st.pos = st.high ? mixpos::LoadHigh(voice) : mixpos::LoadLow(voice);
   if (st.pos < 0) st.pos = 0;
 
@@ -125,8 +133,7 @@ int WaveMixerRender(CVoice* voice, int32_t* out, int frames) {
         st.step = -st.step;
         st.pos = loopB;
       }
-      int64_t n = st.step > 0 ? CeilDiv(loopE - st.pos, st.step)
-                              : CeilDiv(st.pos - loopB, -st.step);
+      int64_t n = st.step > 0 ? CeilDiv(loopE - st.pos, st.step) : CeilDiv(st.pos - loopB, -st.step);
       if (n < 1) n = 1;
       if (n > left) n = left;
       st.Render(n);

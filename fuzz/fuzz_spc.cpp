@@ -13,22 +13,22 @@
 #include "plugins/apudeck/SpcMachine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static auto machine = std::make_unique<apudeck::SpcMachine>();
-    static auto song = std::make_unique<CSong>();
-    static std::vector<int32_t> mix(882 * 2);
-    machine->Attach(song->liveDevice);
-    std::vector<uint8_t> bytes(data, data + size);
-    if (bytes.size() < apudeck::kSpcFileSize) {
-        if (machine->LoadBytes(bytes.data(), bytes.size(), LoadFlagAll) == 0) __builtin_trap();
-        bytes.resize(apudeck::kSpcFileSize, 0);
-    }
-    if (machine->LoadBytes(bytes.data(), bytes.size(), LoadFlagAll) != 0) return 0;
-    for (int frame = 0; frame < 4; ++frame) {
-        machine->Render(frame == 2 ? 300 : 882);
-        song->Render(mix.data(), 882);
-    }
-    machine->Start();
-    machine->Render(882);
+  static auto machine = std::make_unique<apudeck::SpcMachine>();
+  static auto song = std::make_unique<CSong>();
+  static std::vector<int32_t> mix(882 * 2);
+  machine->Attach(song->liveDevice);
+  std::vector<uint8_t> bytes(data, data + size);
+  if (bytes.size() < apudeck::kSpcFileSize) {
+    if (machine->LoadBytes(bytes.data(), bytes.size(), LoadFlagAll) == 0) __builtin_trap();
+    bytes.resize(apudeck::kSpcFileSize, 0);
+  }
+  if (machine->LoadBytes(bytes.data(), bytes.size(), LoadFlagAll) != 0) return 0;
+  for (int frame = 0; frame < 4; ++frame) {
+    machine->Render(frame == 2 ? 300 : 882);
     song->Render(mix.data(), 882);
-    return 0;
+  }
+  machine->Start();
+  machine->Render(882);
+  song->Render(mix.data(), 882);
+  return 0;
 }

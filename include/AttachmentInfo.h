@@ -35,13 +35,13 @@ enum : int32_t {
 constexpr int32_t AttachmentInfoSize = 96;  // the size word as designed
 
 struct AttachmentInfo {
-  int32_t size;             // 96
+  int32_t size;  // 96
   int32_t reserved4;
   int32_t reserved8;
-  const char* name;         // zero-terminated display name
+  const char* name;  // zero-terminated display name
   const char* author;
   const char* description;
-  int32_t flags;            // AttachFlagWantNoteOff
+  int32_t flags;  // AttachFlagWantNoteOff
   int32_t reserved28[15];
   AttachRenderFn render;
   AttachProc proc;
@@ -58,6 +58,6 @@ static_assert(offsetof(AttachmentInfo, name) == 12 && offsetof(AttachmentInfo, f
 #else
 static_assert(sizeof(AttachmentInfo) == 120);
 static_assert(offsetof(AttachmentInfo, name) == 16 && offsetof(AttachmentInfo, flags) == 40 &&
-              offsetof(AttachmentInfo, reserved28) == 44 &&
-              offsetof(AttachmentInfo, render) == 104 && offsetof(AttachmentInfo, proc) == 112);
+              offsetof(AttachmentInfo, reserved28) == 44 && offsetof(AttachmentInfo, render) == 104 &&
+              offsetof(AttachmentInfo, proc) == 112);
 #endif

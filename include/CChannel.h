@@ -17,7 +17,7 @@ class CSong;
 class CEffectSlot;
 
 struct ChannelLoop {
-  int32_t count;   // -1 = endless
+  int32_t count;  // -1 = endless
   StreamPos resume;
 };
 
@@ -132,7 +132,6 @@ class CChannel {
   void ForEachVoice(void (CVoice::*op)());
   void QueueMidi(int status, int data1, int data2);
 };
-
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"

@@ -19,7 +19,7 @@ struct EnvelopeSegment {
 
 enum : int32_t {
   EnvSegFree = -1,
-  EnvSegEnd = 0,       // stop marker
+  EnvSegEnd = 0,  // stop marker
   EnvSegLoop = 1,
   EnvSegPingPong = 2,
   EnvSegSustain = 8,
@@ -91,5 +91,4 @@ static_assert(sizeof(CEnvelope) == 56);
 static_assert(offsetof(CEnvelope, points) == 24 && offsetof(CEnvelope, segmentCount) == 32 &&
               offsetof(CEnvelope, segments) == 40 && offsetof(CEnvelope, reserved36) == 48);
 #endif
-static_assert(sizeof(CEnvelopeCursor) == 28 && sizeof(EnvelopePoint) == 8 &&
-              sizeof(EnvelopeSegment) == 16);
+static_assert(sizeof(CEnvelopeCursor) == 28 && sizeof(EnvelopePoint) == 8 && sizeof(EnvelopeSegment) == 16);

@@ -16,8 +16,8 @@ enum : int32_t {
   KeyKindInstrument = 3,  // sample = song instrument index
   KeyKindMidi = 12,       // key = MIDI note to send
   KeyKindMask = 0x0F,
-  KeyFixedStep = 0x20,    // key holds the voice's 16.16 step itself
-  KeySilent = 0x1000,     // voices on this key render nothing
+  KeyFixedStep = 0x20,  // key holds the voice's 16.16 step itself
+  KeySilent = 0x1000,   // voices on this key render nothing
 };
 
 struct KeyMapEntry {

@@ -11,9 +11,9 @@
 enum : int16_t { LoopNone = 0, LoopForward = 1, LoopPingPong = 2 };
 enum : int16_t { PitchLinear = 0, PitchAmiga = 1, PitchFinePeriod = 2, PitchS3m = 3 };
 
-constexpr int SampleOutputRate = 44100;    // the step table's output rate
-constexpr int SampleGuardFrames = 2;       // interpolation may read past the loop end
-constexpr uint8_t SampleFreeSlot = 0xFF;   // bytesPerSample of an unused array slot
+constexpr int SampleOutputRate = 44100;   // the step table's output rate
+constexpr int SampleGuardFrames = 2;      // interpolation may read past the loop end
+constexpr uint8_t SampleFreeSlot = 0xFF;  // bytesPerSample of an unused array slot
 constexpr int16_t SampleNoPan = -32768;
 constexpr int32_t SampleDefaultReleaseRate = 6553;
 
@@ -21,7 +21,7 @@ class CSample {
  public:
   char name[32] = {};
   int32_t ready = 0;
-  int32_t length = 0;      // frames
+  int32_t length = 0;  // frames
   int32_t loopStart = 0;
   int32_t loopEnd = 0;
   int16_t loopMode = LoopNone;
@@ -57,10 +57,8 @@ class CSample {
 
   // Mono setters; signedInput says whether src holds signed (1) or offset
   // (0) samples; amplification in percent. 0.
-  int SetData8(const void* src, int32_t bytes, int baseNote, int rate, int amplification,
-               int signedInput);
-  int SetData16(const void* src, int32_t frames, int baseNote, int rate, int amplification,
-                int signedInput);
+  int SetData8(const void* src, int32_t bytes, int baseNote, int rate, int amplification, int signedInput);
+  int SetData16(const void* src, int32_t frames, int baseNote, int rate, int amplification, int signedInput);
   // Interleaved stereo; frames counts stereo frames. 0.
   int SetData8Stereo(const void* src, int32_t frames, int baseNote, int rate, int amplification,
                      int signedInput);

@@ -174,8 +174,8 @@ static_assert(sizeof(std::atomic<int32_t>) == 4, "busy is one 32-bit word");
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 #if UINTPTR_MAX == 0xFFFFFFFFu
-static_assert(sizeof(CSong) == 3808 && offsetof(CSong, conductor) == 1368 &&
-              offsetof(CSong, busy) == 3484 && offsetof(CSong, recordDevice) == 3768);
+static_assert(sizeof(CSong) == 3808 && offsetof(CSong, conductor) == 1368 && offsetof(CSong, busy) == 3484 &&
+              offsetof(CSong, recordDevice) == 3768);
 static_assert(sizeof(TrackRecord) == 48 && sizeof(InstrumentLibrary) == 40);
 #else
 static_assert(sizeof(CSong) == 4640);

@@ -22,26 +22,75 @@ struct LoaderFileInfo;
 
 // Slot numbers, for callers that go through the table by index.
 enum DeviceSlot : int32_t {
-    SlotTrackEnd = 0, SlotKeyOn, SlotSlideNote, SlotKeyOff, SlotNoteCut, SlotSetPitch,
-    SlotSetVolume, SlotSlideVolume, SlotSetPan, SlotSetVolumeLR, SlotSetInstrument,
-    SlotSetEffect, SlotSetEffectParam, SlotAttachmentControl, SlotSetTempo,
-    SlotSetTempoBase, SlotSetEnvelopeTempo, SlotSetEnvelopeBase, SlotGetSample,
-    SlotGetInstrument, SlotGetAttachment, SlotGetEffectPlugin, SlotVoiceQueryStub,
-    SlotGetVoiceCount, SlotGetVoice, SlotGetPoolVoice, SlotGetChannel,
-    SlotGetChannelInstrument, SlotGetInstrumentSample, SlotGetProgramSample,
-    SlotGetAttachmentName, SlotCreateSong, SlotSetPolyphony, SlotSetTitle, SlotAddSample,
-    SlotLoadPatch, SlotLoadSample, SlotLoadEffect, SlotLoadAttachment, SlotSetupSample,
-    SlotMapSample, SlotSetSampleData, SlotSetInstrumentName, SlotSetTrack,
-    SlotGetLoaderFilter, SlotGetLoaderExtensions, SlotGetLoaderFormat, SlotProbeFile,
-    SlotSetAmplify,  // 48
-    // live device
-    SlotSetSpeed = 49, SlotGetSpeed, SlotGetEffectParam, SlotSuspendChannels,
-    SlotSetChannelWait, SlotSetChannelStream, SlotSetChannelPeak, SlotSetVoiceVolume,
-    SlotSetVoicePitch, SlotSetVoicePan, SlotSetVoiceFrequency,  // 59
-    // record device
-    SlotWait = 49, SlotLoopStart, SlotLoopEnd, SlotClearTrack, SlotFinishTrack,
-    SlotGetTrackLength,  // 54
-    DeviceSlotCount = 60,
+  SlotTrackEnd = 0,
+  SlotKeyOn,
+  SlotSlideNote,
+  SlotKeyOff,
+  SlotNoteCut,
+  SlotSetPitch,
+  SlotSetVolume,
+  SlotSlideVolume,
+  SlotSetPan,
+  SlotSetVolumeLR,
+  SlotSetInstrument,
+  SlotSetEffect,
+  SlotSetEffectParam,
+  SlotAttachmentControl,
+  SlotSetTempo,
+  SlotSetTempoBase,
+  SlotSetEnvelopeTempo,
+  SlotSetEnvelopeBase,
+  SlotGetSample,
+  SlotGetInstrument,
+  SlotGetAttachment,
+  SlotGetEffectPlugin,
+  SlotVoiceQueryStub,
+  SlotGetVoiceCount,
+  SlotGetVoice,
+  SlotGetPoolVoice,
+  SlotGetChannel,
+  SlotGetChannelInstrument,
+  SlotGetInstrumentSample,
+  SlotGetProgramSample,
+  SlotGetAttachmentName,
+  SlotCreateSong,
+  SlotSetPolyphony,
+  SlotSetTitle,
+  SlotAddSample,
+  SlotLoadPatch,
+  SlotLoadSample,
+  SlotLoadEffect,
+  SlotLoadAttachment,
+  SlotSetupSample,
+  SlotMapSample,
+  SlotSetSampleData,
+  SlotSetInstrumentName,
+  SlotSetTrack,
+  SlotGetLoaderFilter,
+  SlotGetLoaderExtensions,
+  SlotGetLoaderFormat,
+  SlotProbeFile,
+  SlotSetAmplify,  // 48
+  // live device
+  SlotSetSpeed = 49,
+  SlotGetSpeed,
+  SlotGetEffectParam,
+  SlotSuspendChannels,
+  SlotSetChannelWait,
+  SlotSetChannelStream,
+  SlotSetChannelPeak,
+  SlotSetVoiceVolume,
+  SlotSetVoicePitch,
+  SlotSetVoicePan,
+  SlotSetVoiceFrequency,  // 59
+  // record device
+  SlotWait = 49,
+  SlotLoopStart,
+  SlotLoopEnd,
+  SlotClearTrack,
+  SlotFinishTrack,
+  SlotGetTrackLength,  // 54
+  DeviceSlotCount = 60,
 };
 
 // The buffer size GetLoaderExtensions (slot 45) fills: 255 characters and
@@ -49,140 +98,139 @@ enum DeviceSlot : int32_t {
 constexpr int32_t LoaderExtensionsBufferSize = 256;
 
 class CSoundDevice {
-public:
-    CSong* GetSong() const { return song; }
+ public:
+  CSong* GetSong() const { return song; }
 
-    // 0..17: per-channel and tempo operations (the record device writes events)
-    virtual int32_t TrackEnd(int32_t ch);                               // 0
-    virtual int32_t KeyOn(int32_t ch, int32_t note, int32_t volume);    // 1
-    virtual int32_t SlideNote(int32_t ch, int32_t note, int32_t from);  // 2
-    virtual int32_t KeyOff(int32_t ch, int32_t note);                   // 3
-    virtual int32_t NoteCut(int32_t ch, int32_t note);                  // 4
-    virtual int32_t SetPitch(int32_t ch, int32_t pitch);                // 5
-    virtual int32_t SetVolume(int32_t ch, int32_t volume);              // 6
-    virtual int32_t SlideVolume(int32_t ch, int32_t delta);             // 7
-    virtual int32_t SetPan(int32_t ch, int32_t pan);                    // 8
-    virtual int32_t SetVolumeLR(int32_t ch, int32_t left, int32_t right);  // 9
-    virtual int32_t SetInstrument(int32_t ch, int32_t program);            // 10
-    virtual int32_t SetEffect(int32_t ch, int32_t effectSlot, int32_t effectPlugin);  // 11
-    virtual int32_t SetEffectParam(int32_t ch, int32_t effectSlot, int32_t param,
-                                   int32_t value);                          // 12
-    virtual int32_t AttachmentControl(int32_t ch, int32_t a, int32_t b);    // 13
-    virtual int32_t SetTempo(int32_t tempo);                                // 14
-    virtual int32_t SetTempoBase(int32_t base);                             // 15
-    virtual int32_t SetEnvelopeTempo(int32_t value);                        // 16
-    virtual int32_t SetEnvelopeBase(int32_t value);                         // 17
-    // 18..48: shared by both devices
-    virtual CSample* GetSample(int32_t i);                                  // 18
-    virtual CInstrument* GetInstrument(int32_t program);                    // 19
-    virtual CAttachment* GetAttachment(int32_t i);                          // 20
-    virtual CEffectPlugin* GetEffectPlugin(int32_t i);                      // 21
-    virtual int32_t VoiceQueryStub(int32_t ch, int32_t i);                  // 22
-    virtual int32_t GetVoiceCount(int32_t ch);                              // 23
-    virtual CVoice* GetVoice(int32_t ch, int32_t i);                        // 24
-    virtual CVoice* GetPoolVoice(int32_t i);                                // 25
-    virtual CChannel* GetChannel(int32_t ch);                               // 26
-    virtual CInstrument* GetChannelInstrument(int32_t ch);                  // 27
-    virtual CSample* GetInstrumentSample(CInstrument* instrument, int32_t key);  // 28
-    virtual CSample* GetProgramSample(int32_t program, int32_t key);        // 29
-    virtual const char* GetAttachmentName(int32_t i);                       // 30
-    virtual int32_t CreateSong(int32_t samples, int32_t instruments, int32_t voices,
-                               int32_t channels, int32_t tracks, int32_t sixth);  // 31
-    virtual int32_t SetPolyphony(int32_t ch, int32_t n);                    // 32
-    virtual int32_t SetTitle(const char* text);                             // 33
-    virtual int32_t AddSample(int32_t program, const SampleDesc* desc);     // 34
-    virtual int32_t LoadPatch(int32_t program, const char* path);           // 35
-    virtual int32_t LoadSample(int32_t i, const char* path);                // 36
-    virtual int32_t LoadEffect(int32_t i, const char* path);                // 37
-    virtual int32_t LoadAttachment(int32_t i, const char* path);            // 38
-    virtual int32_t SetupSample(int32_t i);                                 // 39
-    virtual int32_t MapSample(int32_t sample, int32_t program, int32_t bank, int32_t library,
-                              int32_t key, int32_t playKey);                // 40
-    virtual int32_t SetSampleData(int32_t sample, int32_t attachment, int32_t bytes,
-                                  const void* data);                        // 41
-    virtual int32_t SetInstrumentName(int32_t program, int32_t bank, int32_t library,
-                                      const char* name);                    // 42
-    virtual int32_t SetTrack(int32_t ch, int32_t track);                    // 43
-    virtual char* GetLoaderFilter(char* buffer, int32_t size);              // 44
-    virtual char* GetLoaderExtensions(char* out, int32_t i);                // 45 (out: 256 bytes)
-    virtual int32_t GetLoaderFormat(int32_t i);                             // 46
-    virtual int32_t ProbeFile(const uint8_t* header, LoaderFileInfo* info);  // 47
-    virtual int32_t SetAmplify(double amplify);                             // 48 (result none)
+  // 0..17: per-channel and tempo operations (the record device writes events)
+  virtual int32_t TrackEnd(int32_t ch);                                             // 0
+  virtual int32_t KeyOn(int32_t ch, int32_t note, int32_t volume);                  // 1
+  virtual int32_t SlideNote(int32_t ch, int32_t note, int32_t from);                // 2
+  virtual int32_t KeyOff(int32_t ch, int32_t note);                                 // 3
+  virtual int32_t NoteCut(int32_t ch, int32_t note);                                // 4
+  virtual int32_t SetPitch(int32_t ch, int32_t pitch);                              // 5
+  virtual int32_t SetVolume(int32_t ch, int32_t volume);                            // 6
+  virtual int32_t SlideVolume(int32_t ch, int32_t delta);                           // 7
+  virtual int32_t SetPan(int32_t ch, int32_t pan);                                  // 8
+  virtual int32_t SetVolumeLR(int32_t ch, int32_t left, int32_t right);             // 9
+  virtual int32_t SetInstrument(int32_t ch, int32_t program);                       // 10
+  virtual int32_t SetEffect(int32_t ch, int32_t effectSlot, int32_t effectPlugin);  // 11
+  virtual int32_t SetEffectParam(int32_t ch, int32_t effectSlot, int32_t param,
+                                 int32_t value);                        // 12
+  virtual int32_t AttachmentControl(int32_t ch, int32_t a, int32_t b);  // 13
+  virtual int32_t SetTempo(int32_t tempo);                              // 14
+  virtual int32_t SetTempoBase(int32_t base);                           // 15
+  virtual int32_t SetEnvelopeTempo(int32_t value);                      // 16
+  virtual int32_t SetEnvelopeBase(int32_t value);                       // 17
+  // 18..48: shared by both devices
+  virtual CSample* GetSample(int32_t i);                                       // 18
+  virtual CInstrument* GetInstrument(int32_t program);                         // 19
+  virtual CAttachment* GetAttachment(int32_t i);                               // 20
+  virtual CEffectPlugin* GetEffectPlugin(int32_t i);                           // 21
+  virtual int32_t VoiceQueryStub(int32_t ch, int32_t i);                       // 22
+  virtual int32_t GetVoiceCount(int32_t ch);                                   // 23
+  virtual CVoice* GetVoice(int32_t ch, int32_t i);                             // 24
+  virtual CVoice* GetPoolVoice(int32_t i);                                     // 25
+  virtual CChannel* GetChannel(int32_t ch);                                    // 26
+  virtual CInstrument* GetChannelInstrument(int32_t ch);                       // 27
+  virtual CSample* GetInstrumentSample(CInstrument* instrument, int32_t key);  // 28
+  virtual CSample* GetProgramSample(int32_t program, int32_t key);             // 29
+  virtual const char* GetAttachmentName(int32_t i);                            // 30
+  virtual int32_t CreateSong(int32_t samples, int32_t instruments, int32_t voices, int32_t channels,
+                             int32_t tracks, int32_t sixth);           // 31
+  virtual int32_t SetPolyphony(int32_t ch, int32_t n);                 // 32
+  virtual int32_t SetTitle(const char* text);                          // 33
+  virtual int32_t AddSample(int32_t program, const SampleDesc* desc);  // 34
+  virtual int32_t LoadPatch(int32_t program, const char* path);        // 35
+  virtual int32_t LoadSample(int32_t i, const char* path);             // 36
+  virtual int32_t LoadEffect(int32_t i, const char* path);             // 37
+  virtual int32_t LoadAttachment(int32_t i, const char* path);         // 38
+  virtual int32_t SetupSample(int32_t i);                              // 39
+  virtual int32_t MapSample(int32_t sample, int32_t program, int32_t bank, int32_t library, int32_t key,
+                            int32_t playKey);  // 40
+  virtual int32_t SetSampleData(int32_t sample, int32_t attachment, int32_t bytes,
+                                const void* data);  // 41
+  virtual int32_t SetInstrumentName(int32_t program, int32_t bank, int32_t library,
+                                    const char* name);                     // 42
+  virtual int32_t SetTrack(int32_t ch, int32_t track);                     // 43
+  virtual char* GetLoaderFilter(char* buffer, int32_t size);               // 44
+  virtual char* GetLoaderExtensions(char* out, int32_t i);                 // 45 (out: 256 bytes)
+  virtual int32_t GetLoaderFormat(int32_t i);                              // 46
+  virtual int32_t ProbeFile(const uint8_t* header, LoaderFileInfo* info);  // 47
+  virtual int32_t SetAmplify(double amplify);                              // 48 (result none)
 
-protected:
-    explicit CSoundDevice(CSong* owner) : song(owner) {}
-    ~CSoundDevice() = default;
-    CSoundDevice(const CSoundDevice&) = delete;
-    CSoundDevice& operator=(const CSoundDevice&) = delete;
+ protected:
+  explicit CSoundDevice(CSong* owner) : song(owner) {}
+  ~CSoundDevice() = default;
+  CSoundDevice(const CSoundDevice&) = delete;
+  CSoundDevice& operator=(const CSoundDevice&) = delete;
 
-    CSong* song;
+  CSong* song;
 };
 
 // The device that acts on its song at once; streaming loaders drive it
 // while the song plays.
 class CLiveDevice final : public CSoundDevice {
-public:
-    explicit CLiveDevice(CSong* owner);
-    ~CLiveDevice();
+ public:
+  explicit CLiveDevice(CSong* owner);
+  ~CLiveDevice();
 
-    virtual int32_t SetSpeed(int32_t speed);                                 // 49 (none)
-    virtual int32_t GetSpeed();                                              // 50
-    virtual int32_t GetEffectParam(int32_t ch, int32_t effectSlot, int32_t param);  // 51
-    virtual int32_t SuspendChannels(int32_t flag);                           // 52 (none)
-    virtual CChannel* SetChannelWait(int32_t ch, int32_t frames);            // 53
-    virtual CChannel* SetChannelStream(int32_t ch, intptr_t position);       // 54
-    virtual CChannel* SetChannelPeak(int32_t ch, int32_t level);             // 55
-    virtual CVoice* SetVoiceVolume(int32_t ch, int32_t i, int32_t volume);   // 56
-    virtual CVoice* SetVoicePitch(int32_t ch, int32_t i, int32_t pitch);     // 57
-    virtual CVoice* SetVoicePan(int32_t ch, int32_t i, int32_t pan);         // 58
-    virtual int32_t SetVoiceFrequency(int32_t ch, int32_t i, int32_t hz);    // 59 (none)
+  virtual int32_t SetSpeed(int32_t speed);                                        // 49 (none)
+  virtual int32_t GetSpeed();                                                     // 50
+  virtual int32_t GetEffectParam(int32_t ch, int32_t effectSlot, int32_t param);  // 51
+  virtual int32_t SuspendChannels(int32_t flag);                                  // 52 (none)
+  virtual CChannel* SetChannelWait(int32_t ch, int32_t frames);                   // 53
+  virtual CChannel* SetChannelStream(int32_t ch, intptr_t position);              // 54
+  virtual CChannel* SetChannelPeak(int32_t ch, int32_t level);                    // 55
+  virtual CVoice* SetVoiceVolume(int32_t ch, int32_t i, int32_t volume);          // 56
+  virtual CVoice* SetVoicePitch(int32_t ch, int32_t i, int32_t pitch);            // 57
+  virtual CVoice* SetVoicePan(int32_t ch, int32_t i, int32_t pan);                // 58
+  virtual int32_t SetVoiceFrequency(int32_t ch, int32_t i, int32_t hz);           // 59 (none)
 
-    // The last position SetChannelStream was given for channel ch (0..),
-    // kept for display when it was refused; 0 when none.
-    intptr_t GetShownStream(int32_t ch) const;
+  // The last position SetChannelStream was given for channel ch (0..),
+  // kept for display when it was refused; 0 when none.
+  intptr_t GetShownStream(int32_t ch) const;
 
-private:
-    static constexpr int32_t ShownStreams = 256;
-    intptr_t shownStream[ShownStreams];
+ private:
+  static constexpr int32_t ShownStreams = 256;
+  intptr_t shownStream[ShownStreams];
 };
 
 // The device that records per-channel operations as events into the song's
 // tracks; the first argument of slots 0..13 and 32 is a track index.
 class CRecordDevice final : public CSoundDevice {
-public:
-    explicit CRecordDevice(CSong* owner);
-    ~CRecordDevice();
+ public:
+  explicit CRecordDevice(CSong* owner);
+  ~CRecordDevice();
 
-    int32_t TrackEnd(int32_t track) override;
-    int32_t KeyOn(int32_t track, int32_t note, int32_t velocity) override;
-    int32_t SlideNote(int32_t track, int32_t note, int32_t from) override;
-    int32_t KeyOff(int32_t track, int32_t note) override;
-    int32_t NoteCut(int32_t track, int32_t note) override;
-    int32_t SetPitch(int32_t track, int32_t pitch) override;
-    int32_t SetVolume(int32_t track, int32_t volume) override;
-    int32_t SlideVolume(int32_t track, int32_t delta) override;
-    int32_t SetPan(int32_t track, int32_t pan) override;
-    int32_t SetInstrument(int32_t track, int32_t program) override;
-    int32_t SetEffect(int32_t track, int32_t effectSlot, int32_t effectPlugin) override;
-    int32_t SetEffectParam(int32_t track, int32_t effectSlot, int32_t param,
-                           int32_t value) override;
-    int32_t AttachmentControl(int32_t track, int32_t a, int32_t b) override;
-    int32_t SetTempo(int32_t tempo) override;
-    int32_t SetTempoBase(int32_t base) override;
-    int32_t SetEnvelopeTempo(int32_t value) override;
-    int32_t SetEnvelopeBase(int32_t value) override;
-    int32_t SetPolyphony(int32_t track, int32_t n) override;
+  int32_t TrackEnd(int32_t track) override;
+  int32_t KeyOn(int32_t track, int32_t note, int32_t velocity) override;
+  int32_t SlideNote(int32_t track, int32_t note, int32_t from) override;
+  int32_t KeyOff(int32_t track, int32_t note) override;
+  int32_t NoteCut(int32_t track, int32_t note) override;
+  int32_t SetPitch(int32_t track, int32_t pitch) override;
+  int32_t SetVolume(int32_t track, int32_t volume) override;
+  int32_t SlideVolume(int32_t track, int32_t delta) override;
+  int32_t SetPan(int32_t track, int32_t pan) override;
+  int32_t SetInstrument(int32_t track, int32_t program) override;
+  int32_t SetEffect(int32_t track, int32_t effectSlot, int32_t effectPlugin) override;
+  int32_t SetEffectParam(int32_t track, int32_t effectSlot, int32_t param, int32_t value) override;
+  int32_t AttachmentControl(int32_t track, int32_t a, int32_t b) override;
+  int32_t SetTempo(int32_t tempo) override;
+  int32_t SetTempoBase(int32_t base) override;
+  int32_t SetEnvelopeTempo(int32_t value) override;
+  int32_t SetEnvelopeBase(int32_t value) override;
+  int32_t SetPolyphony(int32_t track, int32_t n) override;
 
-    virtual int32_t Wait(int32_t track, int32_t ticks);        // 49
-    virtual int32_t LoopStart(int32_t track, int32_t count);   // 50
-    virtual int32_t LoopEnd(int32_t track);                    // 51
-    virtual int32_t ClearTrack(int32_t track);                 // 52
-    virtual int32_t FinishTrack(int32_t track);                // 53
-    virtual int32_t GetTrackLength(int32_t track);             // 54
-    // 55..59: the record device has no such operations; they answer 0.
-    virtual intptr_t Reserved55(intptr_t, intptr_t, intptr_t);
-    virtual intptr_t Reserved56(intptr_t, intptr_t, intptr_t);
-    virtual intptr_t Reserved57(intptr_t, intptr_t, intptr_t);
-    virtual intptr_t Reserved58(intptr_t, intptr_t, intptr_t);
-    virtual intptr_t Reserved59(intptr_t, intptr_t, intptr_t);
+  virtual int32_t Wait(int32_t track, int32_t ticks);       // 49
+  virtual int32_t LoopStart(int32_t track, int32_t count);  // 50
+  virtual int32_t LoopEnd(int32_t track);                   // 51
+  virtual int32_t ClearTrack(int32_t track);                // 52
+  virtual int32_t FinishTrack(int32_t track);               // 53
+  virtual int32_t GetTrackLength(int32_t track);            // 54
+  // 55..59: the record device has no such operations; they answer 0.
+  virtual intptr_t Reserved55(intptr_t, intptr_t, intptr_t);
+  virtual intptr_t Reserved56(intptr_t, intptr_t, intptr_t);
+  virtual intptr_t Reserved57(intptr_t, intptr_t, intptr_t);
+  virtual intptr_t Reserved58(intptr_t, intptr_t, intptr_t);
+  virtual intptr_t Reserved59(intptr_t, intptr_t, intptr_t);
 };

@@ -40,16 +40,16 @@ class CVoice {
   uint8_t reserved4[28];
   int32_t state;
   int32_t reserved36;
-  int32_t samplePos;       // frames
+  int32_t samplePos;  // frames
   uint32_t sampleFrac;
-  int32_t step;            // 16.16 per output frame, negative backwards
+  int32_t step;  // 16.16 per output frame, negative backwards
   uint8_t reserved52[128];
-  int32_t envelopeClock;   // output frames towards the next envelope tick
-  int32_t playNote;        // note + song transpose
-  int32_t outVolume;       // 0..255, read by the renderer
-  int32_t outPitch;        // 1/8192 octave
-  int32_t outPan;          // -128..127, read by the renderer
-  int32_t fadeLevel;       // 16.16
+  int32_t envelopeClock;  // output frames towards the next envelope tick
+  int32_t playNote;       // note + song transpose
+  int32_t outVolume;      // 0..255, read by the renderer
+  int32_t outPitch;       // 1/8192 octave
+  int32_t outPan;         // -128..127, read by the renderer
+  int32_t fadeLevel;      // 16.16
   int32_t volumeEnvValue;
   int32_t pitchEnvValue;
   int32_t panEnvValue;
@@ -57,16 +57,16 @@ class CVoice {
   CEnvelopeCursor pitchCursor;
   CEnvelopeCursor panCursor;
   uint8_t reserved300[52];
-  int32_t program;         // -1 = none
+  int32_t program;  // -1 = none
   int32_t bank;
-  int32_t page;            // instrument library
+  int32_t page;  // instrument library
   int32_t age;
   int32_t note;
   int32_t released;
-  int32_t pitch;           // 1/8192 octave
-  int32_t volume;          // 0..255
+  int32_t pitch;   // 1/8192 octave
+  int32_t volume;  // 0..255
   int32_t reserved384;
-  int32_t pan;             // not clamped
+  int32_t pan;  // not clamped
   int32_t resync;
   int32_t pitchDirty;
   CSong* song;
@@ -126,11 +126,11 @@ class CVoice {
 static_assert(sizeof(CVoice) == 540);
 #else
 static_assert(sizeof(CVoice) == 568);
-static_assert(offsetof(CVoice, operations) == 0 && offsetof(CVoice, state) == 36 && offsetof(CVoice, samplePos) == 44 &&
-              offsetof(CVoice, step) == 52 && offsetof(CVoice, envelopeClock) == 184 &&
-              offsetof(CVoice, outVolume) == 192 && offsetof(CVoice, outPan) == 200 &&
-              offsetof(CVoice, volumeCursor) == 220 && offsetof(CVoice, program) == 356 &&
-              offsetof(CVoice, pan) == 392 && offsetof(CVoice, pitchDirty) == 400 &&
-              offsetof(CVoice, song) == 408 && offsetof(CVoice, renderer) == 440 &&
-              offsetof(CVoice, reserved420) == 448);
+static_assert(offsetof(CVoice, operations) == 0 && offsetof(CVoice, state) == 36 &&
+              offsetof(CVoice, samplePos) == 44 && offsetof(CVoice, step) == 52 &&
+              offsetof(CVoice, envelopeClock) == 184 && offsetof(CVoice, outVolume) == 192 &&
+              offsetof(CVoice, outPan) == 200 && offsetof(CVoice, volumeCursor) == 220 &&
+              offsetof(CVoice, program) == 356 && offsetof(CVoice, pan) == 392 &&
+              offsetof(CVoice, pitchDirty) == 400 && offsetof(CVoice, song) == 408 &&
+              offsetof(CVoice, renderer) == 440 && offsetof(CVoice, reserved420) == 448);
 #endif

@@ -27,34 +27,34 @@ typedef void* (*EffectCreateFn)();
 typedef void (*EffectDestroyFn)(void* handle);
 // EffectSt: interleaved stereo; Effect: one channel (stride 1), never called
 // by the host but required to be present.
-typedef void (*EffectRunFn)(void* handle, int32_t* dst, int32_t* src, int32_t frames, int32_t p0,
-                            int32_t p1, int32_t p2);
+typedef void (*EffectRunFn)(void* handle, int32_t* dst, int32_t* src, int32_t frames, int32_t p0, int32_t p1,
+                            int32_t p2);
 
 enum : int32_t {
   EffectInfoSize = 52,
   EffectExportInfoSize = 88,
   EffectExportParamCount = 3,
-  EffectExportNameSize = 9,  // zero-padded, not always terminated
+  EffectExportNameSize = 9,       // zero-padded, not always terminated
   EffectDescribeBufferSize = 64,  // the buffer message 37 writes into
 };
 
 enum : int32_t {
   EffectMsgInit = 1,
-  EffectMsgGetProcess = 4,       // a = 0 -> EffectProcessFn
-  EffectMsgCreate = 16,          // -> handle, 0 on failure
-  EffectMsgDestroy = 17,         // handle
-  EffectMsgGetParam = 32,        // a = index -> value
-  EffectMsgSetParam = 33,        // a = index, b = value (clamped) -> 1
-  EffectMsgGetBound = 34,        // a = index, b = EffectBound* -> bound
-  EffectMsgGetParamName = 35,    // a = index -> const char*
-  EffectMsgGetParamCount = 36,   // -> count
-  EffectMsgDescribe = 37,        // a = index, b = 64-byte buffer -> 1 written, 0 host formats
+  EffectMsgGetProcess = 4,      // a = 0 -> EffectProcessFn
+  EffectMsgCreate = 16,         // -> handle, 0 on failure
+  EffectMsgDestroy = 17,        // handle
+  EffectMsgGetParam = 32,       // a = index -> value
+  EffectMsgSetParam = 33,       // a = index, b = value (clamped) -> 1
+  EffectMsgGetBound = 34,       // a = index, b = EffectBound* -> bound
+  EffectMsgGetParamName = 35,   // a = index -> const char*
+  EffectMsgGetParamCount = 36,  // -> count
+  EffectMsgDescribe = 37,       // a = index, b = 64-byte buffer -> 1 written, 0 host formats
 };
 
 enum : int32_t { EffectBoundMin = 0, EffectBoundMax = 1, EffectBoundDefault = 2 };
 
 struct EffectInfo {
-  int32_t size;  // 52
+  int32_t size;       // 52
   int32_t reserved0;  // 0
   int32_t reserved1;  // 1
   const char* name;
@@ -71,7 +71,7 @@ struct EffectParamBounds {
 };
 
 struct EffectExportInfo {
-  int32_t size;  // 88
+  int32_t size;       // 88
   int32_t reserved0;  // 0
   int32_t reserved1;  // 1
   const char* name;

@@ -44,7 +44,12 @@ enum : uint8_t {
 }  // namespace EventCode
 
 // Kinds of SetTempo and Loop events.
-enum : uint8_t { TempoKindTempo = 0, TempoKindBase = 1, TempoKindEnvelopeTempo = 2, TempoKindEnvelopeBase = 3 };
+enum : uint8_t {
+  TempoKindTempo = 0,
+  TempoKindBase = 1,
+  TempoKindEnvelopeTempo = 2,
+  TempoKindEnvelopeBase = 3
+};
 enum : uint8_t { LoopKindStart = 0, LoopKindEnd = 1 };
 
 // Largest value a variable-length number carries.
@@ -73,20 +78,39 @@ inline int32_t ReadVarLen(StreamPos& p) {
 // returns the number of bytes written.
 inline int WriteVarLen(uint8_t* dst, int64_t value) {
   uint32_t v = value < 0 ? 0u : value > kMaxVarLen ? uint32_t(kMaxVarLen) : uint32_t(value);
-  if (v < 0x80) { dst[0] = uint8_t(v); return 1; }
-  if (v < 0x4000) { dst[0] = uint8_t(0x80 | (v >> 7)); dst[1] = uint8_t(v & 0x7F); return 2; }
+  if (v < 0x80) {
+    dst[0] = uint8_t(v);
+    return 1;
+  }
+  if (v < 0x4000) {
+    dst[0] = uint8_t(0x80 | (v >> 7));
+    dst[1] = uint8_t(v & 0x7F);
+    return 2;
+  }
   if (v < 0x200000) {
-    dst[0] = uint8_t(0x80 | (v >> 14)); dst[1] = uint8_t(0x80 | ((v >> 7) & 0x7F)); dst[2] = uint8_t(v & 0x7F);
+    dst[0] = uint8_t(0x80 | (v >> 14));
+    dst[1] = uint8_t(0x80 | ((v >> 7) & 0x7F));
+    dst[2] = uint8_t(v & 0x7F);
     return 3;
   }
-  dst[0] = uint8_t(0x80 | (v >> 21)); dst[1] = uint8_t(0x80 | ((v >> 14) & 0x7F));
-  dst[2] = uint8_t(0x80 | ((v >> 7) & 0x7F)); dst[3] = uint8_t(v & 0x7F);
+  dst[0] = uint8_t(0x80 | (v >> 21));
+  dst[1] = uint8_t(0x80 | ((v >> 14) & 0x7F));
+  dst[2] = uint8_t(0x80 | ((v >> 7) & 0x7F));
+  dst[3] = uint8_t(v & 0x7F);
   return 4;
 }
 
 // Little-endian argument reads.
-inline int16_t ReadInt16(StreamPos& p) { int16_t v = int16_t(p[0] | (p[1] << 8)); p += 2; return v; }
-inline uint16_t ReadUInt16(StreamPos& p) { uint16_t v = uint16_t(p[0] | (p[1] << 8)); p += 2; return v; }
+inline int16_t ReadInt16(StreamPos& p) {
+  int16_t v = int16_t(p[0] | (p[1] << 8));
+  p += 2;
+  return v;
+}
+inline uint16_t ReadUInt16(StreamPos& p) {
+  uint16_t v = uint16_t(p[0] | (p[1] << 8));
+  p += 2;
+  return v;
+}
 inline int32_t ReadInt32(StreamPos& p) {
   uint32_t v = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
   p += 4;

@@ -11,18 +11,18 @@ typedef int32_t (*LoaderProc)(int32_t message, intptr_t a, intptr_t b);
 }
 
 enum LoaderMessage : int32_t {
-    LoaderMsgAttach = 1,         // a: CSong*, b: the song's live CSoundDevice*
-    LoaderMsgLoad = 2,           // a: const char* path, b: load flags -> 0 loaded
-    LoaderMsgRender = 3,         // a: live CSoundDevice*, b: frames wanted -> frames done
-    LoaderMsgClose = 4,          // song reset; never preceded by LoaderMsgAttach
-    LoaderMsgInit = 5,           // once after registration
-    LoaderMsgStart = 8,
-    LoaderMsgStop = 9,
-    LoaderMsgHalt = 11,
-    LoaderMsgGetPlayState = 15,  // -> 0 ended, 1 first pass, n+1 after n passes
-    LoaderMsgProbeFile = 16,     // a: const uint8_t* header (128 bytes + 0), b: LoaderFileInfo*
-    LoaderMsgGetFormat = 17,     // -> format id, 0 for none
-    LoaderMsgRefresh = 4096,
+  LoaderMsgAttach = 1,  // a: CSong*, b: the song's live CSoundDevice*
+  LoaderMsgLoad = 2,    // a: const char* path, b: load flags -> 0 loaded
+  LoaderMsgRender = 3,  // a: live CSoundDevice*, b: frames wanted -> frames done
+  LoaderMsgClose = 4,   // song reset; never preceded by LoaderMsgAttach
+  LoaderMsgInit = 5,    // once after registration
+  LoaderMsgStart = 8,
+  LoaderMsgStop = 9,
+  LoaderMsgHalt = 11,
+  LoaderMsgGetPlayState = 15,  // -> 0 ended, 1 first pass, n+1 after n passes
+  LoaderMsgProbeFile = 16,     // a: const uint8_t* header (128 bytes + 0), b: LoaderFileInfo*
+  LoaderMsgGetFormat = 17,     // -> format id, 0 for none
+  LoaderMsgRefresh = 4096,
 };
 
 constexpr int32_t LoaderInfoVersion = 256;
@@ -50,23 +50,23 @@ constexpr int32_t FormatCym = 0x43594D;  // 'C','Y','M'
 // Returned by GetInfo; the host copies it. Strings and proc stay owned by
 // the loader while it is registered.
 struct LoaderInfo {
-    int32_t version;         // must be 256
-    const char* title;       // long title
-    const char* name;        // short name
-    const char* infoText;    // never read by the host
-    const char* extensions;  // line-feed separated, no dots
-    LoaderProc proc;
-    int32_t streaming;       // non-zero: streaming loader
+  int32_t version;         // must be 256
+  const char* title;       // long title
+  const char* name;        // short name
+  const char* infoText;    // never read by the host
+  const char* extensions;  // line-feed separated, no dots
+  LoaderProc proc;
+  int32_t streaming;  // non-zero: streaming loader
 };
 
 constexpr int32_t LoaderFileHeaderBytes = 128;
 
 // LoaderMsgProbeFile's record. The caller zeroes it and fills path.
 struct LoaderFileInfo {
-    int32_t formatId;   // out
-    char title[256];    // out, NUL-terminated
-    int32_t channels;   // out, 0 when unknown
-    char path[256];     // in
+  int32_t formatId;  // out
+  char title[256];   // out, NUL-terminated
+  int32_t channels;  // out, 0 when unknown
+  char path[256];    // in
 };
 
 extern "C" {

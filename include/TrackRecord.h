@@ -27,7 +27,7 @@ struct TrackRecord {
   int32_t finished = 0;
   int32_t dataBytes = 0;  // size of data in bytes
   int32_t reserved3 = 0;
-  uint8_t* data = nullptr;          // owned, null until finished
+  uint8_t* data = nullptr;           // owned, null until finished
   CTrackBuilder* builder = nullptr;  // owned, used by the record device
-  int32_t length = 0;               // ticks
+  int32_t length = 0;                // ticks
 };

@@ -21,9 +21,7 @@ struct ByteView {
   uint8_t U8(size_t off) const { return off < size ? data[off] : 0; }
   int8_t S8(size_t off) const { return int8_t(U8(off)); }
   uint16_t U16(size_t off) const { return uint16_t(U8(off) | U8(off + 1) << 8); }
-  uint32_t U32(size_t off) const {
-    return uint32_t(U16(off)) | uint32_t(U16(off + 2)) << 16;
-  }
+  uint32_t U32(size_t off) const { return uint32_t(U16(off)) | uint32_t(U16(off + 2)) << 16; }
   const uint8_t* At(size_t off) const { return data + (off < size ? off : size); }
   // The part of [off, off + n) that lies inside the view.
   ByteView Sub(size_t off, size_t n) const {

@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "CSoundDevice.h"
 #include "CSong.h"
+#include "CSoundDevice.h"
 #include "platform/DynamicLibrary.h"
 
 namespace {
@@ -14,112 +14,112 @@ void ClearInfo(LoaderInfo& info) { std::memset(&info, 0, sizeof info); }
 // A name without an extension is also tried with the library extensions, as
 // the system's loader did with its own.
 ModuleHandle OpenLoaderLibrary(IDynamicLibraries& libs, const char* path) {
-    if (ModuleHandle h = libs.Open(path)) return h;
-    const char* name = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '/' || *p == '\\') name = p + 1;
-    if (std::strchr(name, '.')) return nullptr;
-    for (const char* ext : {".so", ".dll"}) {
-        std::string withExt = std::string(path) + ext;
-        if (ModuleHandle h = libs.Open(withExt.c_str())) return h;
-    }
-    return nullptr;
+  if (ModuleHandle h = libs.Open(path)) return h;
+  const char* name = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '/' || *p == '\\') name = p + 1;
+  if (std::strchr(name, '.')) return nullptr;
+  for (const char* ext : {".so", ".dll"}) {
+    std::string withExt = std::string(path) + ext;
+    if (ModuleHandle h = libs.Open(withExt.c_str())) return h;
+  }
+  return nullptr;
 }
 }  // namespace
 
 CLoader::CLoader() : device(nullptr), module(nullptr), libraries(&SystemLibraries()), gate(nullptr) {
-    std::memset(key, 0, sizeof key);
-    ClearInfo(info);
+  std::memset(key, 0, sizeof key);
+  ClearInfo(info);
 }
 
 CLoader::~CLoader() { Unload(); }
 
 CLoader::CLoader(CLoader&& other) noexcept
     : device(other.device), module(other.module), libraries(other.libraries), gate(other.gate) {
-    std::memcpy(key, other.key, sizeof key);
-    info = other.info;
-    other.module = nullptr;
-    other.device = nullptr;
-    ClearInfo(other.info);
+  std::memcpy(key, other.key, sizeof key);
+  info = other.info;
+  other.module = nullptr;
+  other.device = nullptr;
+  ClearInfo(other.info);
 }
 
 CLoader& CLoader::operator=(CLoader&& other) noexcept {
-    if (this != &other) {
-        Unload();
-        std::memcpy(key, other.key, sizeof key);
-        info = other.info;
-        device = other.device;
-        module = other.module;
-        libraries = other.libraries;
-        gate = other.gate;
-        other.module = nullptr;
-        other.device = nullptr;
-        ClearInfo(other.info);
-    }
-    return *this;
+  if (this != &other) {
+    Unload();
+    std::memcpy(key, other.key, sizeof key);
+    info = other.info;
+    device = other.device;
+    module = other.module;
+    libraries = other.libraries;
+    gate = other.gate;
+    other.module = nullptr;
+    other.device = nullptr;
+    ClearInfo(other.info);
+  }
+  return *this;
 }
 
 int32_t CLoader::LoadDll(const char* path, CSoundDevice* attachTo) {
-    if (!path || !*path) return 0;
-    ModuleHandle handle = OpenLoaderLibrary(*libraries, path);
-    if (!handle) return 0;
-    auto getInfo = reinterpret_cast<LoaderGetInfoProc>(libraries->Symbol(handle, "GetInfo"));
-    const LoaderInfo* got = getInfo ? getInfo() : nullptr;
-    // A loader without a procedure could never be called: refuse it with the
-    // wrong versions.
-    if (!got || got->version != LoaderInfoVersion || !got->proc) {
-        libraries->Close(handle);
-        return 0;
-    }
-    // Only now that the new library is usable does it replace what was held.
-    Unload();
-    module = handle;
-    info = *got;
-    info.proc(LoaderMsgInit, 0, 0);
-    if (attachTo)
-        info.proc(LoaderMsgAttach, reinterpret_cast<intptr_t>(attachTo->GetSong()),
-                  reinterpret_cast<intptr_t>(attachTo));
-    return 1;
+  if (!path || !*path) return 0;
+  ModuleHandle handle = OpenLoaderLibrary(*libraries, path);
+  if (!handle) return 0;
+  auto getInfo = reinterpret_cast<LoaderGetInfoProc>(libraries->Symbol(handle, "GetInfo"));
+  const LoaderInfo* got = getInfo ? getInfo() : nullptr;
+  // A loader without a procedure could never be called: refuse it with the
+  // wrong versions.
+  if (!got || got->version != LoaderInfoVersion || !got->proc) {
+    libraries->Close(handle);
+    return 0;
+  }
+  // Only now that the new library is usable does it replace what was held.
+  Unload();
+  module = handle;
+  info = *got;
+  info.proc(LoaderMsgInit, 0, 0);
+  if (attachTo)
+    info.proc(LoaderMsgAttach, reinterpret_cast<intptr_t>(attachTo->GetSong()),
+              reinterpret_cast<intptr_t>(attachTo));
+  return 1;
 }
 
 int32_t CLoader::SetBuiltin(const LoaderInfo* builtin, CSoundDevice* attachTo) {
-    if (!builtin || builtin->version != LoaderInfoVersion || !builtin->proc) return 0;
-    Unload();
-    info = *builtin;
-    info.proc(LoaderMsgInit, 0, 0);
-    if (attachTo)
-        info.proc(LoaderMsgAttach, reinterpret_cast<intptr_t>(attachTo->GetSong()),
-                  reinterpret_cast<intptr_t>(attachTo));
-    device = attachTo;
-    return 1;
+  if (!builtin || builtin->version != LoaderInfoVersion || !builtin->proc) return 0;
+  Unload();
+  info = *builtin;
+  info.proc(LoaderMsgInit, 0, 0);
+  if (attachTo)
+    info.proc(LoaderMsgAttach, reinterpret_cast<intptr_t>(attachTo->GetSong()),
+              reinterpret_cast<intptr_t>(attachTo));
+  device = attachTo;
+  return 1;
 }
 
 // The whole record is cleared: its texts and procedure may live in the
 // library that is let go.
 int32_t CLoader::Unload() {
-    ClearInfo(info);
-    if (module) {
-        libraries->Close(module);
-        module = nullptr;
-        device = nullptr;
-    }
-    return 1;
+  ClearInfo(info);
+  if (module) {
+    libraries->Close(module);
+    module = nullptr;
+    device = nullptr;
+  }
+  return 1;
 }
 
 int32_t CLoader::Send(int32_t message, intptr_t a, intptr_t b) {
-    if (!IsLoaded()) return 0;
-    std::unique_lock<std::recursive_mutex> hold;
-    if (gate) hold = std::unique_lock<std::recursive_mutex>(*gate);
-    if (message != LoaderMsgAttach && message != LoaderMsgClose && device)
-        info.proc(LoaderMsgAttach, reinterpret_cast<intptr_t>(device->GetSong()),
-                  reinterpret_cast<intptr_t>(device));
-    return info.proc(message, a, b);
+  if (!IsLoaded()) return 0;
+  std::unique_lock<std::recursive_mutex> hold;
+  if (gate) hold = std::unique_lock<std::recursive_mutex>(*gate);
+  if (message != LoaderMsgAttach && message != LoaderMsgClose && device)
+    info.proc(LoaderMsgAttach, reinterpret_cast<intptr_t>(device->GetSong()),
+              reinterpret_cast<intptr_t>(device));
+  return info.proc(message, a, b);
 }
 
 int32_t CLoader::Load(CSong* song, const char* path, int32_t flags) {
-    if (!IsLoaded()) return 1;
-    device = song ? song->liveDevice : nullptr;
-    return Send(LoaderMsgLoad, reinterpret_cast<intptr_t>(path), flags);
+  if (!IsLoaded()) return 1;
+  device = song ? song->liveDevice : nullptr;
+  return Send(LoaderMsgLoad, reinterpret_cast<intptr_t>(path), flags);
 }
 
 namespace {
@@ -129,12 +129,12 @@ thread_local CSong* renderingSong = nullptr;
 CSong* CLoader::RenderingSong() { return renderingSong; }
 
 int32_t CLoader::Render(CSoundDevice* liveDevice, int32_t frames) {
-    if (!IsLoaded()) return -1;
-    CSong* outer = renderingSong;
-    renderingSong = liveDevice ? liveDevice->GetSong() : nullptr;
-    int32_t done = Send(LoaderMsgRender, reinterpret_cast<intptr_t>(liveDevice), frames);
-    renderingSong = outer;
-    return done;
+  if (!IsLoaded()) return -1;
+  CSong* outer = renderingSong;
+  renderingSong = liveDevice ? liveDevice->GetSong() : nullptr;
+  int32_t done = Send(LoaderMsgRender, reinterpret_cast<intptr_t>(liveDevice), frames);
+  renderingSong = outer;
+  return done;
 }
 
 const char* CLoader::GetExtensions() const { return info.proc ? info.extensions : key; }

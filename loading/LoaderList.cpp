@@ -12,10 +12,10 @@
 
 namespace {
 void CopyBounded(char* dst, size_t size, const char* src) {
-    size_t n = std::strlen(src);
-    if (n >= size) n = size - 1;
-    std::memcpy(dst, src, n);
-    dst[n] = 0;
+  size_t n = std::strlen(src);
+  if (n >= size) n = size - 1;
+  std::memcpy(dst, src, n);
+  dst[n] = 0;
 }
 }  // namespace
 
@@ -24,161 +24,163 @@ CLoaderList::CLoaderList() : count(0), capacity(0), active(-1), loaders(nullptr)
 CLoaderList::~CLoaderList() { delete[] loaders; }
 
 int32_t CLoaderList::AddExtension(const char* key, const char* module) {
-    if (!key || !module) return 0;
-    if (count >= capacity) {
-        auto* grown = new CLoader[capacity + 8];
-        for (int32_t i = 0; i < count; ++i) grown[i] = std::move(loaders[i]);
-        delete[] loaders;
-        loaders = grown;
-        capacity += 8;
-    }
-    char stored[sizeof(CLoader::key)];
-    CopyBounded(stored, sizeof stored, key);
-    int32_t i = 0;
-    while (i < count && std::strcmp(loaders[i].key, stored) != 0) ++i;
-    CLoader& slot = loaders[i];
-    slot.gate = &gate;
-    if (libraries) slot.libraries = libraries;
-    // A library that does not load leaves a loader registered under the key
-    // as it was.
-    if (!slot.LoadDll(module, nullptr)) {
-        const LoaderInfo* builtin = GetBuiltinLoaderInfo(module);
-        if (!builtin || !slot.SetBuiltin(builtin, nullptr)) return 0;
-    }
-    std::memcpy(slot.key, stored, sizeof stored);
-    if (i == count) ++count;
-    return 1;
+  if (!key || !module) return 0;
+  if (count >= capacity) {
+    auto* grown = new CLoader[capacity + 8];
+    for (int32_t i = 0; i < count; ++i) grown[i] = std::move(loaders[i]);
+    delete[] loaders;
+    loaders = grown;
+    capacity += 8;
+  }
+  char stored[sizeof(CLoader::key)];
+  CopyBounded(stored, sizeof stored, key);
+  int32_t i = 0;
+  while (i < count && std::strcmp(loaders[i].key, stored) != 0) ++i;
+  CLoader& slot = loaders[i];
+  slot.gate = &gate;
+  if (libraries) slot.libraries = libraries;
+  // A library that does not load leaves a loader registered under the key
+  // as it was.
+  if (!slot.LoadDll(module, nullptr)) {
+    const LoaderInfo* builtin = GetBuiltinLoaderInfo(module);
+    if (!builtin || !slot.SetBuiltin(builtin, nullptr)) return 0;
+  }
+  std::memcpy(slot.key, stored, sizeof stored);
+  if (i == count) ++count;
+  return 1;
 }
 
 int32_t CLoaderList::AddExtensionLine(const char* key, const char* value) {
-    if (!key || !value) return 0;
-    std::string module(value);
-    size_t comma = module.find(',');
-    if (comma != std::string::npos) module.resize(comma);
-    return AddExtension(key, module.c_str());
+  if (!key || !value) return 0;
+  std::string module(value);
+  size_t comma = module.find(',');
+  if (comma != std::string::npos) module.resize(comma);
+  return AddExtension(key, module.c_str());
 }
 
 int32_t CLoaderList::AddExtensionsFromFile(const char* iniPath) {
-    int32_t registered = 0;
-    const bool opened = ReadIniSection(iniPath, "extensions", [&](const char* line) {
-        const char* p = line;
-        while (*p == ' ' || *p == '\t') ++p;
-        const char* eq = nullptr;
-        for (; *p && *p != ';'; ++p)
-            if (*p == '=') { eq = p; break; }
-        if (eq && eq != line) {
-            std::string key(line, size_t(eq - line));
-            if (AddExtensionLine(key.c_str(), eq + 1)) ++registered;
-        }
-        return true;
-    });
-    return opened ? registered : -1;
+  int32_t registered = 0;
+  const bool opened = ReadIniSection(iniPath, "extensions", [&](const char* line) {
+    const char* p = line;
+    while (*p == ' ' || *p == '\t') ++p;
+    const char* eq = nullptr;
+    for (; *p && *p != ';'; ++p)
+      if (*p == '=') {
+        eq = p;
+        break;
+      }
+    if (eq && eq != line) {
+      std::string key(line, size_t(eq - line));
+      if (AddExtensionLine(key.c_str(), eq + 1)) ++registered;
+    }
+    return true;
+  });
+  return opened ? registered : -1;
 }
 
 CLoader* CLoaderList::Get(int32_t i) {
-    if (i < 0 || i >= count) return nullptr;
-    return &loaders[i];
+  if (i < 0 || i >= count) return nullptr;
+  return &loaders[i];
 }
 
 CLoader* CLoaderList::FindByFormat(int32_t formatId) {
-    for (int32_t i = 0; i < count; ++i)
-        if (loaders[i].IsLoaded() && loaders[i].Send(LoaderMsgGetFormat, 0, 0) == formatId)
-            return &loaders[i];
-    return nullptr;
+  for (int32_t i = 0; i < count; ++i)
+    if (loaders[i].IsLoaded() && loaders[i].Send(LoaderMsgGetFormat, 0, 0) == formatId) return &loaders[i];
+  return nullptr;
 }
 
 CLoader* CLoaderList::GetActive() {
-    int32_t i = active.load();
-    return Get(i);
+  int32_t i = active.load();
+  return Get(i);
 }
 
 CLoader* CLoaderList::GetActiveFor(const CSong* song) {
-    int32_t i = active.load();
-    if (i < 0 || activeSong.load() != song) return nullptr;
-    return Get(i);
+  int32_t i = active.load();
+  if (i < 0 || activeSong.load() != song) return nullptr;
+  return Get(i);
 }
 
 void CLoaderList::ClearActive() {
-    CSong* served = activeSong.load();
-    active.store(-1);
-    activeSong.store(nullptr);
-    // A render of that song may be inside the loader right now: let it leave
-    // before the loader hears anything else.
-    if (served) served->WaitIdle(10);
+  CSong* served = activeSong.load();
+  active.store(-1);
+  activeSong.store(nullptr);
+  // A render of that song may be inside the loader right now: let it leave
+  // before the loader hears anything else.
+  if (served) served->WaitIdle(10);
 }
 
 int32_t CLoaderList::LoadWith(int32_t index, CSong* song, const char* path, int32_t flags) {
-    CLoader& loader = loaders[index];
-    int32_t r = loader.Load(song, path, flags);
-    TrackRecord* track0 = song->GetTrack(0);
-    if (track0 && song->songLength <= 0) song->songLength = track0->length;
-    if (r == 0 && loader.info.streaming) {
-        activeSong.store(song);
-        active.store(index);
-    }
-    return r;
+  CLoader& loader = loaders[index];
+  int32_t r = loader.Load(song, path, flags);
+  TrackRecord* track0 = song->GetTrack(0);
+  if (track0 && song->songLength <= 0) song->songLength = track0->length;
+  if (r == 0 && loader.info.streaming) {
+    activeSong.store(song);
+    active.store(index);
+  }
+  return r;
 }
 
 int32_t CLoaderList::OpenSong(CSong* song, const char* path, int32_t formatId, int32_t flags) {
-    ClearActive();
-    if (!song || !path) return 1;
-    // Set before any load, so that a song loaded by its format id reaches
-    // the registry too. Written only when it changes: another thread may be
-    // rendering the song and reading the link.
-    if (song->loaderList != this) song->SetLoaderList(this);
-    int32_t skip = -1;
-    if (formatId != 0) {
-        if (CLoader* p = FindByFormat(formatId)) {
-            skip = int32_t(p - loaders);
-            if (LoadWith(skip, song, path, flags) == 0) return 0;
-        }
+  ClearActive();
+  if (!song || !path) return 1;
+  // Set before any load, so that a song loaded by its format id reaches
+  // the registry too. Written only when it changes: another thread may be
+  // rendering the song and reading the link.
+  if (song->loaderList != this) song->SetLoaderList(this);
+  int32_t skip = -1;
+  if (formatId != 0) {
+    if (CLoader* p = FindByFormat(formatId)) {
+      skip = int32_t(p - loaders);
+      if (LoadWith(skip, song, path, flags) == 0) return 0;
     }
-    const char* ext = GetExtension(path);
-    if (!*ext) return 1;
-    for (int32_t i = 0; i < count; ++i) {
-        if (i == skip || !loaders[i].IsLoaded()) continue;
-        const char* list = loaders[i].info.extensions;
-        if (!list || IsInLineList(ext, list) != 0) continue;
-        return LoadWith(i, song, path, flags) == 0 ? 0 : 1;
-    }
-    return 1;
+  }
+  const char* ext = GetExtension(path);
+  if (!*ext) return 1;
+  for (int32_t i = 0; i < count; ++i) {
+    if (i == skip || !loaders[i].IsLoaded()) continue;
+    const char* list = loaders[i].info.extensions;
+    if (!list || IsInLineList(ext, list) != 0) continue;
+    return LoadWith(i, song, path, flags) == 0 ? 0 : 1;
+  }
+  return 1;
 }
 
 char* CLoaderList::GetFileFilter(char* buffer, int32_t size) {
-    if (!buffer || size <= 0) return buffer;
-    size_t used = 0, room = size_t(size) - 1;
-    auto append = [&](const char* text) {
-        size_t n = std::strlen(text);
-        if (n > room - used) n = room - used;
-        std::memcpy(buffer + used, text, n);
-        used += n;
-    };
-    for (int32_t i = 0; i < count; ++i) {
-        const char* ext = loaders[i].GetExtensions();
-        append("*.");
-        append(ext ? ext : "");
-        append(";");
-    }
-    buffer[used] = 0;
-    return buffer;
+  if (!buffer || size <= 0) return buffer;
+  size_t used = 0, room = size_t(size) - 1;
+  auto append = [&](const char* text) {
+    size_t n = std::strlen(text);
+    if (n > room - used) n = room - used;
+    std::memcpy(buffer + used, text, n);
+    used += n;
+  };
+  for (int32_t i = 0; i < count; ++i) {
+    const char* ext = loaders[i].GetExtensions();
+    append("*.");
+    append(ext ? ext : "");
+    append(";");
+  }
+  buffer[used] = 0;
+  return buffer;
 }
 
 int32_t CLoaderList::ProbeFile(const uint8_t* header, LoaderFileInfo* info) {
-    if (!header || !info) return 0;
-    for (int32_t i = 0; i < count; ++i) {
-        if (!loaders[i].IsLoaded()) continue;
-        if (loaders[i].Send(LoaderMsgProbeFile, reinterpret_cast<intptr_t>(header),
-                            reinterpret_cast<intptr_t>(info)) != 0) {
-            info->title[sizeof info->title - 1] = 0;
-            return 1;
-        }
+  if (!header || !info) return 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!loaders[i].IsLoaded()) continue;
+    if (loaders[i].Send(LoaderMsgProbeFile, reinterpret_cast<intptr_t>(header),
+                        reinterpret_cast<intptr_t>(info)) != 0) {
+      info->title[sizeof info->title - 1] = 0;
+      return 1;
     }
-    return 0;
+  }
+  return 0;
 }
 
 int32_t CLoaderList::GetFormat(int32_t i) {
-    CLoader* loader = Get(i);
-    if (!loader) return 1;
-    int32_t id = loader->Send(LoaderMsgGetFormat, 0, 0);
-    return id != 0 ? id : 1;
+  CLoader* loader = Get(i);
+  if (!loader) return 1;
+  int32_t id = loader->Send(LoaderMsgGetFormat, 0, 0);
+  return id != 0 ? id : 1;
 }

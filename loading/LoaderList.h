@@ -13,49 +13,49 @@ class IDynamicLibraries;
 struct LoaderFileInfo;
 
 class CLoaderList {
-public:
-    CLoaderList();
-    ~CLoaderList();
-    CLoaderList(const CLoaderList&) = delete;
-    CLoaderList& operator=(const CLoaderList&) = delete;
+ public:
+  CLoaderList();
+  ~CLoaderList();
+  CLoaderList(const CLoaderList&) = delete;
+  CLoaderList& operator=(const CLoaderList&) = delete;
 
-    // One settings line: key (extension) and module (value up to its first
-    // comma). 1 registered, 0 nothing registered.
-    int32_t AddExtension(const char* key, const char* module);
-    // The same from a whole value ("loadmod,extra" registers "loadmod").
-    int32_t AddExtensionLine(const char* key, const char* value);
-    // Every pair of the [extensions] section of a settings file, in order.
-    // Returns the number of lines registered; -1 when the file is missing.
-    int32_t AddExtensionsFromFile(const char* iniPath);
+  // One settings line: key (extension) and module (value up to its first
+  // comma). 1 registered, 0 nothing registered.
+  int32_t AddExtension(const char* key, const char* module);
+  // The same from a whole value ("loadmod,extra" registers "loadmod").
+  int32_t AddExtensionLine(const char* key, const char* value);
+  // Every pair of the [extensions] section of a settings file, in order.
+  // Returns the number of lines registered; -1 when the file is missing.
+  int32_t AddExtensionsFromFile(const char* iniPath);
 
-    // 0 loaded, 1 no loader loaded the file.
-    int32_t OpenSong(CSong* song, const char* path, int32_t formatId, int32_t flags);
+  // 0 loaded, 1 no loader loaded the file.
+  int32_t OpenSong(CSong* song, const char* path, int32_t formatId, int32_t flags);
 
-    CLoader* Get(int32_t i);
-    CLoader* FindByFormat(int32_t formatId);
-    // The active streaming loader, null when none.
-    CLoader* GetActive();
-    // The active streaming loader when it serves song, else null. The song's
-    // render, reset, rewind and message relay use this one.
-    CLoader* GetActiveFor(const CSong* song);
-    CSong* GetActiveSong() const { return activeSong.load(); }
-    // Every loader's "*.<extensions>;", cut to size bytes with its terminator.
-    char* GetFileFilter(char* buffer, int32_t size);
-    // Device slot 47: 1 at the first loader that takes the header.
-    int32_t ProbeFile(const uint8_t* header, LoaderFileInfo* info);
-    // Device slot 46: loader i's format id, 1 when none.
-    int32_t GetFormat(int32_t i);
+  CLoader* Get(int32_t i);
+  CLoader* FindByFormat(int32_t formatId);
+  // The active streaming loader, null when none.
+  CLoader* GetActive();
+  // The active streaming loader when it serves song, else null. The song's
+  // render, reset, rewind and message relay use this one.
+  CLoader* GetActiveFor(const CSong* song);
+  CSong* GetActiveSong() const { return activeSong.load(); }
+  // Every loader's "*.<extensions>;", cut to size bytes with its terminator.
+  char* GetFileFilter(char* buffer, int32_t size);
+  // Device slot 47: 1 at the first loader that takes the header.
+  int32_t ProbeFile(const uint8_t* header, LoaderFileInfo* info);
+  // Device slot 46: loader i's format id, 1 when none.
+  int32_t GetFormat(int32_t i);
 
-    int32_t count;
-    int32_t capacity;
-    std::atomic<int32_t> active;  // index of the active streaming loader, -1 none
-    CLoader* loaders;
-    // Where registration loads libraries from; null: the system's.
-    IDynamicLibraries* libraries = nullptr;
+  int32_t count;
+  int32_t capacity;
+  std::atomic<int32_t> active;  // index of the active streaming loader, -1 none
+  CLoader* loaders;
+  // Where registration loads libraries from; null: the system's.
+  IDynamicLibraries* libraries = nullptr;
 
-private:
-    std::recursive_mutex gate;       // one thread at a time inside the loaders
-    std::atomic<CSong*> activeSong;  // the song the active loader serves
-    void ClearActive();
-    int32_t LoadWith(int32_t index, CSong* song, const char* path, int32_t flags);
+ private:
+  std::recursive_mutex gate;       // one thread at a time inside the loaders
+  std::atomic<CSong*> activeSong;  // the song the active loader serves
+  void ClearActive();
+  int32_t LoadWith(int32_t index, CSong* song, const char* path, int32_t flags);
 };

@@ -73,8 +73,7 @@ std::string ProgramDirectory() {
   return slash == 0 ? "/" : exe.substr(0, slash);
 }
 
-std::vector<std::string> LibraryCandidates(const char* path,
-                                           const std::vector<std::string>& searchDirs) {
+std::vector<std::string> LibraryCandidates(const char* path, const std::vector<std::string>& searchDirs) {
   std::string name = path != nullptr ? path : "";
   bool bare = true;
   for (char& c : name) {

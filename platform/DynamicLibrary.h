@@ -31,5 +31,4 @@ std::string ProgramDirectory();
 // per search folder (the working directory "." when none is given) and then
 // the program's directory. An existing file is also found when only the case
 // of its name differs.
-std::vector<std::string> LibraryCandidates(const char* path,
-                                           const std::vector<std::string>& searchDirs);
+std::vector<std::string> LibraryCandidates(const char* path, const std::vector<std::string>& searchDirs);

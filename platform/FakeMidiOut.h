@@ -9,7 +9,7 @@
 class FakeMidiOutSystem final : public IMidiOutSystem {
  public:
   struct Sent {
-    int32_t tick;      // timer ticks run before the message was sent
+    int32_t tick;  // timer ticks run before the message was sent
     uint32_t message;
   };
 

@@ -19,7 +19,9 @@ const char* SkipBlanks(const char* text);
 // null when nothing but blanks follows (or text is null).
 char* NextToken(char* text, char* out, size_t outSize);
 template <size_t N>
-char* NextToken(char* text, char (&out)[N]) { return NextToken(text, out, N); }
+char* NextToken(char* text, char (&out)[N]) {
+  return NextToken(text, out, N);
+}
 
 // Reads up to count tokens into outs[i] (sizes[i] bytes each); the number of
 // outputs written (the last may be empty), 0 for a null text. Outputs after
@@ -60,7 +62,9 @@ int MatchNoCase(const char* a, const char* b);
 // or empty. At the end of the text the result points at its terminator.
 const char* NextLine(const char* text, char* out, size_t outSize);
 template <size_t N>
-const char* NextLine(const char* text, char (&out)[N]) { return NextLine(text, out, N); }
+const char* NextLine(const char* text, char (&out)[N]) {
+  return NextLine(text, out, N);
+}
 // 0 when a non-empty line of list equals word without regard to case, else 1
 // (also 1 for a null or empty list). Lines are read 255 bytes at most.
 int IsInLineList(const char* word, const char* list);

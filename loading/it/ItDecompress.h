@@ -10,9 +10,7 @@
 // destination is zeroed first, so frames not decoded stay silent.
 // Returns 1 when every frame was decoded, 0 on a failure (a block lying
 // beyond the source, a bad code width, a null destination).
-int DecompressIt8(const uint8_t* source, size_t sourceSize, int8_t* destination,
-                  size_t frames, int it215);
+int DecompressIt8(const uint8_t* source, size_t sourceSize, int8_t* destination, size_t frames, int it215);
 
 // The same for signed 16-bit frames.
-int DecompressIt16(const uint8_t* source, size_t sourceSize, int16_t* destination,
-                   size_t frames, int it215);
+int DecompressIt16(const uint8_t* source, size_t sourceSize, int16_t* destination, size_t frames, int it215);

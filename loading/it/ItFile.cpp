@@ -170,8 +170,8 @@ bool ParseItPattern(const ItFile& it, int j, ItPattern& p) {
       last[ch][4] = d.U8(pos++);
     }
     const uint8_t has = uint8_t((mask | mask >> 4) & 15);
-    p.cells.push_back(ItCell{uint8_t(ch), has, last[ch][0], last[ch][1], last[ch][2], last[ch][3],
-                             last[ch][4]});
+    p.cells.push_back(
+        ItCell{uint8_t(ch), has, last[ch][0], last[ch][1], last[ch][2], last[ch][3], last[ch][4]});
   }
   for (int r = row + 1; r <= p.rows; ++r) p.rowStart[r] = uint32_t(p.cells.size());
   return true;

@@ -20,9 +20,9 @@ struct ItInstrument {
   char name[27] = {};
   int newNoteAction = 0, duplicateCheckType = 0, duplicateCheckAction = 0;
   int fadeout = 0;
-  int globalVolume = 128;  // 0..128
-  int defaultPan = 128;    // bit 7 set = none
-  uint8_t table[240] = {}; // 120 x {note, sample}
+  int globalVolume = 128;   // 0..128
+  int defaultPan = 128;     // bit 7 set = none
+  uint8_t table[240] = {};  // 120 x {note, sample}
   // Envelope blocks: flags, count (at most 25), loop begin/end, sustain
   // begin/end, 25 x {value, u16 tick}, reserved.
   uint8_t volume[ItEnvelopeBytes] = {};
@@ -33,10 +33,10 @@ struct ItSampleHeader {
   bool present = false;  // the 80-byte header lies in the file
   char name[27] = {};
   int globalVolume = 64;
-  int flags = 0;          // 0 data, 1 16-bit, 2 stereo, 3 compressed, 4 loop, 6 ping-pong
+  int flags = 0;  // 0 data, 1 16-bit, 2 stereo, 3 compressed, 4 loop, 6 ping-pong
   int defaultVolume = 64;
-  int conversion = 0;     // 0 signed, 2 2.15 deltas, 3 byte-delta coded
-  uint32_t length = 0;    // frames
+  int conversion = 0;   // 0 signed, 2 2.15 deltas, 3 byte-delta coded
+  uint32_t length = 0;  // frames
   uint32_t loopBegin = 0, loopEnd = 0;
   uint32_t c5Speed = 8363;
   uint32_t dataOffset = 0;
@@ -47,8 +47,8 @@ struct ItFile {
   int compatibleVersion = 0;
   int flags = 0;
   int speed = 6, tempo = 125;
-  int channels = 0;  // 1 + the highest enabled channel, 0 when none
-  std::vector<uint8_t> orders;  // the header's order count
+  int channels = 0;                       // 1 + the highest enabled channel, 0 when none
+  std::vector<uint8_t> orders;            // the header's order count
   std::vector<ItInstrument> instruments;  // at most 255
   std::vector<ItSampleHeader> samples;    // at most 272
   std::vector<uint32_t> patternOffsets;

@@ -29,8 +29,7 @@ CTrackerTracks& Tracks() {
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // Instrument-mode set-up of a sample slot taken by instrument i.
-void TakeSlot(CSample* smp, const ItInstrument& ins, int i, const CEnvelope& volume,
-              const CEnvelope& pan) {
+void TakeSlot(CSample* smp, const ItInstrument& ins, int i, const CEnvelope& volume, const CEnvelope& pan) {
   smp->volumeEnvelope.CopyFrom(volume);
   smp->panEnvelope.CopyFrom(pan);
   smp->releaseRate = ins.fadeout * 128;
@@ -225,8 +224,7 @@ void ConvertCell(Conversion& c, const ItCell& cell, int& rowDelay, bool& pattern
   CTrackerTracks& t = c.t;
   const int k = cell.channel;
   CTrackBuilder& b = t.Channel(k);
-  const bool hasNote = cell.mask & 1, hasIns = cell.mask & 2, hasVol = cell.mask & 4,
-             hasFx = cell.mask & 8;
+  const bool hasNote = cell.mask & 1, hasIns = cell.mask & 2, hasVol = cell.mask & 4, hasFx = cell.mask & 8;
   const int fx = hasFx ? cell.effect : 0, p = cell.param, x = p >> 4, y = p & 15;
   const int v = hasVol ? cell.volume : -1;
   const int speed = t.speed;

@@ -185,8 +185,8 @@ double GusKeyFrequency(int key) {
   return 4086.0 * std::pow(2.0, double(e));
 }
 
-int ReadGusPatch(CInstrument* instrument, const uint8_t* data, size_t size, CSong* song,
-                 int amplification, const GusPatchOptions& options) {
+int ReadGusPatch(CInstrument* instrument, const uint8_t* data, size_t size, CSong* song, int amplification,
+                 const GusPatchOptions& options) {
   if (!instrument || !song) return -1;
   const ByteView file{data, size};
   std::vector<Wave> waves;

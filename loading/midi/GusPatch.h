@@ -23,8 +23,8 @@ struct GusPatchOptions {
 int LoadGusPatch(CInstrument* instrument, const char* path, CSong* song, int amplification,
                  const GusPatchOptions& options = {});
 // The patch already in memory (name is what the instrument is named after).
-int ReadGusPatch(CInstrument* instrument, const uint8_t* data, size_t size, CSong* song,
-                 int amplification, const GusPatchOptions& options = {});
+int ReadGusPatch(CInstrument* instrument, const uint8_t* data, size_t size, CSong* song, int amplification,
+                 const GusPatchOptions& options = {});
 
 // The envelope rate value v(r) = (r & 63) << (3 * (3 - (r >> 6))).
 double GusRateValue(int r);

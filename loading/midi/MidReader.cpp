@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int ChannelTracks = 16;
-constexpr int Conductor = 16;         // builder of track 0
+constexpr int Conductor = 16;  // builder of track 0
 constexpr int BuilderCount = 17;
 constexpr int DrumProgram = 128;
 constexpr size_t MaxFileBytes = size_t(64) << 20;
@@ -32,15 +32,17 @@ constexpr int64_t MaxTicks = int64_t(1) << 30;
 // events move by a few milliseconds at most).
 constexpr double MinFramesPerSongTick = 200.0;
 
-uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t Be32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 int Be16(const uint8_t* p) { return p[0] << 8 | p[1]; }
 
 struct Track {
   const uint8_t* data = nullptr;
   size_t size = 0;
   size_t pos = 0;
-  int running = 0;     // running status, 0 before the first status byte
-  int64_t next = 0;    // absolute tick of the next event
+  int running = 0;   // running status, 0 before the first status byte
+  int64_t next = 0;  // absolute tick of the next event
   bool active = true;
 
   size_t Left() const { return pos < size ? size - pos : 0; }
@@ -154,10 +156,14 @@ class MidConverter {
         return t.VarLen(n) && t.Skip(n);
       }
       case 0xF1:
-      case 0xF3: return t.Skip(1);
-      case 0xF2: return t.Skip(2);
-      case 0xFF: return Meta(t);
-      default: return true;
+      case 0xF3:
+        return t.Skip(1);
+      case 0xF2:
+        return t.Skip(2);
+      case 0xFF:
+        return Meta(t);
+      default:
+        return true;
     }
   }
 
@@ -179,13 +185,20 @@ class MidConverter {
         if (!drums || d2 != 0) b.WriteKeyOn(d1, d2, 0);
         break;
       case 0xB0:
-        if (d1 == 7) b.WriteVolumeByte(2 * d2, 0);
-        else if (d1 == 11) b.WriteExpression(2 * d2, 0);
-        else if (d1 == 65) b.SetPortamento(d2);
-        else if (d1 == 84) b.SetPortamentoNote(d2);
+        if (d1 == 7)
+          b.WriteVolumeByte(2 * d2, 0);
+        else if (d1 == 11)
+          b.WriteExpression(2 * d2, 0);
+        else if (d1 == 65)
+          b.SetPortamento(d2);
+        else if (d1 == 84)
+          b.SetPortamentoNote(d2);
         break;
-      case 0xC0: b.WriteInstrumentUsed(drums ? DrumProgram : d1, 0); break;
-      default: break;  // key pressure, channel pressure, pitch bend
+      case 0xC0:
+        b.WriteInstrumentUsed(drums ? DrumProgram : d1, 0);
+        break;
+      default:
+        break;  // key pressure, channel pressure, pitch bend
     }
     return true;
   }
@@ -200,8 +213,10 @@ class MidConverter {
     if (type == 0x2F) return false;  // End of Track
     if (type == 0x51 && n == 3 && !smpte_) {
       const int32_t microseconds = std::max(p[0] << 16 | p[1] << 8 | p[2], 1);
-      if (scan_) fastestTempo = std::min(fastestTempo, microseconds);
-      else Builder(Conductor).WriteMidiTempo(TempoBase(microseconds));
+      if (scan_)
+        fastestTempo = std::min(fastestTempo, microseconds);
+      else
+        Builder(Conductor).WriteMidiTempo(TempoBase(microseconds));
     }
     return true;
   }

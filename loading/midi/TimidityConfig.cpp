@@ -89,9 +89,7 @@ class ConfigReader {
   }
 
  private:
-  bool Wanted(long program) const {
-    return !state_.programsUsed || state_.programsUsed[program] != 0;
-  }
+  bool Wanted(long program) const { return !state_.programsUsed || state_.programsUsed[program] != 0; }
 
   bool Program(long number, const std::string& file, int amp) {
     if (number > 255 || file.empty()) return true;

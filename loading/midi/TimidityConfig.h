@@ -13,14 +13,14 @@ class CSong;
 struct TimidityConfigState {
   static constexpr int MaxDirectories = 32;
   static constexpr int MaxSourceDepth = 16;
-  static constexpr int Programs = 256;      // programs-used table entries
-  static constexpr int DrumProgram = 128;   // the drum channel's program
+  static constexpr int Programs = 256;     // programs-used table entries
+  static constexpr int DrumProgram = 128;  // the drum channel's program
 
-  std::vector<std::string> directories;     // each ends in '/'
-  std::string baseDirectory;                // relative paths start here; ends in '/' or is empty
-  std::string root;                         // the last "root" line's directory
-  const int32_t* programsUsed = nullptr;    // null: every program is wanted
-  int depth = 0;                            // "source" nesting
+  std::vector<std::string> directories;   // each ends in '/'
+  std::string baseDirectory;              // relative paths start here; ends in '/' or is empty
+  std::string root;                       // the last "root" line's directory
+  const int32_t* programsUsed = nullptr;  // null: every program is wanted
+  int depth = 0;                          // "source" nesting
 };
 
 // Reads the configuration at path (relative to baseDirectory, which a MIDI

@@ -12,12 +12,12 @@ constexpr int ModRows = 64;
 constexpr int ModMaxChannels = 64;
 
 struct ModSampleHeader {
-  char name[23];       // 22 bytes, NUL-terminated
-  uint32_t length;     // bytes (the file counts 16-bit words)
-  int fineTune;        // -8..7
-  int volume;          // 0..64 (larger values are taken as 64)
-  uint32_t loopStart;  // bytes
-  uint32_t loopLength; // bytes, cut to what the sample holds
+  char name[23];        // 22 bytes, NUL-terminated
+  uint32_t length;      // bytes (the file counts 16-bit words)
+  int fineTune;         // -8..7
+  int volume;           // 0..64 (larger values are taken as 64)
+  uint32_t loopStart;   // bytes
+  uint32_t loopLength;  // bytes, cut to what the sample holds
 };
 
 struct ModCell {

@@ -69,8 +69,7 @@ void LoadSamples(CSong* song, const ModFile& mod) {
     static const uint8_t kSilence[1] = {0};
     s->SetData8(h.length ? mod.data[i].data() : kSilence, int32_t(h.length), 24, 8363, 100, 1);
     // Loops are set after the data, so the guard is the sample's last frame.
-    if (h.loopLength > 2)
-      TrackerSetLoop(s, h.loopStart, int64_t(h.loopStart) + h.loopLength, LoopForward);
+    if (h.loopLength > 2) TrackerSetLoop(s, h.loopStart, int64_t(h.loopStart) + h.loopLength, LoopForward);
     if (CInstrument* ins = song->GetInstrument(i, 0, 0)) ins->MapSample(i, -1, -1);
   }
 }
@@ -84,8 +83,8 @@ void PitchSlide(CTrackBuilder& b, int note, int value) {
 }
 
 // One cell of a row, events on builder k.
-void ConvertCell(CTrackerTracks& t, int k, const ModCell& c, ChannelMemory& m, int order,
-                 int& nextOrder, int& jumpRow) {
+void ConvertCell(CTrackerTracks& t, int k, const ModCell& c, ChannelMemory& m, int order, int& nextOrder,
+                 int& jumpRow) {
   CTrackBuilder& b = t.Channel(k);
   const int x = c.param >> 4, y = c.param & 0x0F;
   if (c.sample > 0 && c.sample <= ModSamples) b.WriteInstrument(c.sample - 1, 0);
@@ -186,8 +185,7 @@ int BuildTracks(CSong* song, const ModFile& mod) {
   t.Conductor().WriteTempo(125);
   t.Conductor().WriteTempoBase(kModTempoBase);
 
-  const int restart =
-      mod.restartByte == 127 || mod.restartByte >= mod.songLength ? 0 : mod.restartByte;
+  const int restart = mod.restartByte == 127 || mod.restartByte >= mod.songLength ? 0 : mod.restartByte;
   ChannelMemory memory[ModMaxChannels];
   int jumpRow = -1;
   for (int order = 0; order < mod.songLength;) {
@@ -218,9 +216,7 @@ int BuildTracks(CSong* song, const ModFile& mod) {
   return 0;
 }
 
-int32_t ModReaderEntry(CSong* song, const char* path, int32_t flags) {
-  return ModReader(song, path, flags);
-}
+int32_t ModReaderEntry(CSong* song, const char* path, int32_t flags) { return ModReader(song, path, flags); }
 
 }  // namespace
 

@@ -14,13 +14,13 @@ constexpr int S3mRows = 64;
 
 struct S3mSampleHeader {
   char name[29] = {};
-  bool present = false;    // an instrument header of type 1 inside the file
-  uint32_t dataOffset = 0; // bytes
-  uint32_t length = 0;     // frames, cut to what the file holds
-  uint32_t loopBegin = 0;  // frames
+  bool present = false;     // an instrument header of type 1 inside the file
+  uint32_t dataOffset = 0;  // bytes
+  uint32_t length = 0;      // frames, cut to what the file holds
+  uint32_t loopBegin = 0;   // frames
   uint32_t loopEnd = 0;
   int volume = 0;
-  int flags = 0;           // bit 0 loop, bit 2 16-bit
+  int flags = 0;  // bit 0 loop, bit 2 16-bit
   uint32_t c2Speed = 0;
 };
 
@@ -43,8 +43,8 @@ struct S3mFile {
   int patternCount = 0;
   int speed = 6;
   int tempo = 125;
-  int channels = 0;  // n = 1 + the highest used channel
-  int pan[32] = {};  // 0 (left) .. 128 (right)
+  int channels = 0;                      // n = 1 + the highest used channel
+  int pan[32] = {};                      // 0 (left) .. 128 (right)
   std::vector<S3mSampleHeader> samples;  // min(instrumentCount, 99)
   std::vector<uint32_t> patternOffsets;  // bytes; 0 = no pattern
   ByteView file;

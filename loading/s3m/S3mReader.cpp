@@ -68,8 +68,7 @@ void LoadSamples(CSong* song, const S3mFile& s) {
       if (ins) ins->MapSample(j, -1, -1);
     }
     // Set after the data: the guard frame is the sample's last frame.
-    TrackerSetLoop(smp, loopBegin, loopEnd,
-                   (h.flags & 1) && loopBegin != loopEnd ? LoopForward : LoopNone);
+    TrackerSetLoop(smp, loopBegin, loopEnd, (h.flags & 1) && loopBegin != loopEnd ? LoopForward : LoopNone);
   }
 }
 
@@ -143,8 +142,7 @@ void ConvertEntry(Conversion& c, int order, const S3mEntry& e, std::vector<uint8
     else if (e.note == 254)
       cut = true;
     if (note > 127) note = -1;
-    if (e.instrument >= 1 && e.instrument <= int(c.s.samples.size()))
-      b.WriteInstrument(e.instrument - 1, 0);
+    if (e.instrument >= 1 && e.instrument <= int(c.s.samples.size())) b.WriteInstrument(e.instrument - 1, 0);
   }
   if (hasVol) b.WriteVolume(e.volume * 4 > 255 ? 255 : e.volume * 4, 0);
 

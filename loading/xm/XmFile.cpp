@@ -5,8 +5,8 @@
 
 namespace {
 
-void ReadEnvelope(const ByteView& f, size_t at, size_t pointsAt, int countAt, int sustainAt,
-                  int loopAt, int typeAt, XmEnvelopeHeader& e) {
+void ReadEnvelope(const ByteView& f, size_t at, size_t pointsAt, int countAt, int sustainAt, int loopAt,
+                  int typeAt, XmEnvelopeHeader& e) {
   int count = f.U8(at + countAt);
   if (count > XmMaxEnvelopePoints) count = XmMaxEnvelopePoints;
   e.type = f.U8(at + typeAt);

@@ -31,26 +31,26 @@ struct XmEnvelopeHeader {
   int x[XmMaxEnvelopePoints] = {};
   int y[XmMaxEnvelopePoints] = {};
   int sustain = 0, loopStart = 0, loopEnd = 0;
-  int type = 0;   // bit 0 on, bit 1 sustain, bit 2 loop (indexes checked)
+  int type = 0;  // bit 0 on, bit 1 sustain, bit 2 loop (indexes checked)
 };
 
 struct XmSampleHeader {
   char name[23] = {};
-  uint32_t length = 0;     // bytes
-  uint32_t loopStart = 0;  // bytes
-  uint32_t loopLength = 0; // bytes
+  uint32_t length = 0;      // bytes
+  uint32_t loopStart = 0;   // bytes
+  uint32_t loopLength = 0;  // bytes
   int volume = 0;
-  int fineTune = 0;        // signed
-  int type = 0;            // bits 0-1 loop kind, bit 4 16-bit
+  int fineTune = 0;  // signed
+  int type = 0;      // bits 0-1 loop kind, bit 4 16-bit
   int pan = 128;
-  int relativeNote = 0;    // signed
-  uint32_t dataOffset = 0; // in the file
-  uint32_t dataBytes = 0;  // of `length`, what the file holds
+  int relativeNote = 0;     // signed
+  uint32_t dataOffset = 0;  // in the file
+  uint32_t dataBytes = 0;   // of `length`, what the file holds
 };
 
 struct XmInstrument {
   char name[23] = {};
-  int sampleCount = 0;      // s, cut to the headers the file holds
+  int sampleCount = 0;  // s, cut to the headers the file holds
   uint8_t map[96] = {};
   XmEnvelopeHeader volume, pan;
   int fadeout = 0;
@@ -61,13 +61,13 @@ struct XmFile {
   char title[21] = {};
   int songLength = 0;  // at most 256
   int restart = 0;
-  int channels = 0;    // 1..64
+  int channels = 0;  // 1..64
   int patternCount = 0;
   int instrumentCount = 0;  // as stored (at most 255)
   bool linear = false;
   int speed = 6, tempo = 125;
   uint8_t orders[XmMaxOrders] = {};
-  std::vector<XmPatternSlot> patterns;  // every slot the orders reach
+  std::vector<XmPatternSlot> patterns;    // every slot the orders reach
   std::vector<XmInstrument> instruments;  // max(instrumentCount, 1)
   ByteView file;
 };

@@ -162,8 +162,7 @@ void RowVolumeSlide(CTrackerTracks& t, int k, int amount) {
   for (int n = t.RowSlideCount(k); n > 0; --n) t.Builder(k).WriteSlideVolume(amount, 1);
 }
 
-void ConvertCell(CTrackerTracks& t, int k, const XmCell& c, ChannelMemory& m, int instruments,
-                 int& jumpRow) {
+void ConvertCell(CTrackerTracks& t, int k, const XmCell& c, ChannelMemory& m, int instruments, int& jumpRow) {
   CTrackBuilder& b = t.Channel(k);
   const bool hasFx = c.effect != 0 || c.param != 0;
   const int fx = c.effect, p = c.param, x = p >> 4, y = p & 15;

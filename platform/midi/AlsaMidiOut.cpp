@@ -28,14 +28,29 @@ class AlsaPort final : public IMidiPort {
     snd_seq_event_t ev;
     snd_seq_ev_clear(&ev);
     switch (status & 0xF0) {
-      case 0x80: snd_seq_ev_set_noteoff(&ev, ch, d1, d2); break;
-      case 0x90: snd_seq_ev_set_noteon(&ev, ch, d1, d2); break;
-      case 0xA0: snd_seq_ev_set_keypress(&ev, ch, d1, d2); break;
-      case 0xB0: snd_seq_ev_set_controller(&ev, ch, d1, d2); break;
-      case 0xC0: snd_seq_ev_set_pgmchange(&ev, ch, d1); break;
-      case 0xD0: snd_seq_ev_set_chanpress(&ev, ch, d1); break;
-      case 0xE0: snd_seq_ev_set_pitchbend(&ev, ch, (d1 | d2 << 7) - 8192); break;
-      default: return;  // system messages are not sent
+      case 0x80:
+        snd_seq_ev_set_noteoff(&ev, ch, d1, d2);
+        break;
+      case 0x90:
+        snd_seq_ev_set_noteon(&ev, ch, d1, d2);
+        break;
+      case 0xA0:
+        snd_seq_ev_set_keypress(&ev, ch, d1, d2);
+        break;
+      case 0xB0:
+        snd_seq_ev_set_controller(&ev, ch, d1, d2);
+        break;
+      case 0xC0:
+        snd_seq_ev_set_pgmchange(&ev, ch, d1);
+        break;
+      case 0xD0:
+        snd_seq_ev_set_chanpress(&ev, ch, d1);
+        break;
+      case 0xE0:
+        snd_seq_ev_set_pitchbend(&ev, ch, (d1 | d2 << 7) - 8192);
+        break;
+      default:
+        return;  // system messages are not sent
     }
     snd_seq_ev_set_source(&ev, port_);
     snd_seq_ev_set_subs(&ev);
@@ -55,9 +70,9 @@ class AlsaSystem final : public IMidiOutSystem {
     snd_lib_error_set_handler(QuietErrors);
     if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) return nullptr;
     snd_seq_set_client_name(seq, "tolv");
-    const int port = snd_seq_create_simple_port(
-        seq, "tolv MIDI out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
-        SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    const int port =
+        snd_seq_create_simple_port(seq, "tolv MIDI out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                   SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
     if (port < 0) {
       snd_seq_close(seq);
       return nullptr;

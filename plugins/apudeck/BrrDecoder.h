@@ -20,8 +20,7 @@ uint16_t GetSampleLoop(const uint8_t* ram, uint8_t dir, int source);
 // Decodes source s into `pcm` and fills `desc` (data points into pcm).
 // 0: done; 1: the source is unusable (no END block before the end of RAM,
 // too long, or a loop address outside the sample).
-int DecodeBrrSample(const uint8_t* ram, uint8_t dir, int source, SampleDesc& desc,
-                    std::vector<int16_t>& pcm);
+int DecodeBrrSample(const uint8_t* ram, uint8_t dir, int source, SampleDesc& desc, std::vector<int16_t>& pcm);
 
 // Every decodable source 0-255 in ascending order goes to AddSample(s, ...).
 // Returns the number of sources handed over.

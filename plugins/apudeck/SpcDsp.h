@@ -21,21 +21,21 @@ inline constexpr uint8_t kDspVolL = 0, kDspVolR = 1, kDspPitchL = 2, kDspPitchH 
                          kDspAdsr1 = 5, kDspAdsr2 = 6, kDspGain = 7, kDspEnvx = 8, kDspOutx = 9;
 
 class SpcDsp final : public SpcDspPort {
-public:
-    uint8_t regs[128] = {};
-    SpcVoiceBridge bridge;
+ public:
+  uint8_t regs[128] = {};
+  SpcVoiceBridge bridge;
 
-    // Power-on state: mirror 0, ENDX 0xFF, FLG 0x60, keyed-on mask 0, voices off.
-    void Reset();
+  // Power-on state: mirror 0, ENDX 0xFF, FLG 0x60, keyed-on mask 0, voices off.
+  void Reset();
 
-    uint8_t ReadDspRegister(uint8_t address) override;
-    void WriteDspRegister(uint8_t address, uint8_t value) override;
+  uint8_t ReadDspRegister(uint8_t address) override;
+  void WriteDspRegister(uint8_t address, uint8_t value) override;
 
-    // A voice ended: its ENDX bit set, its KON and KOF bits cleared.
-    void VoiceEnded(int v);
+  // A voice ended: its ENDX bit set, its KON and KOF bits cleared.
+  void VoiceEnded(int v);
 
-    // The bridge's per-frame update; ended voices go through VoiceEnded.
-    void UpdateVoices(CSoundDevice* device, int frames);
+  // The bridge's per-frame update; ended voices go through VoiceEnded.
+  void UpdateVoices(CSoundDevice* device, int frames);
 };
 
 }  // namespace apudeck

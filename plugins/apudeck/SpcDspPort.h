@@ -6,14 +6,14 @@
 namespace apudeck {
 
 class SpcDspPort {
-public:
-    // `address` is RAM $F2 & 0x7F: bit 7 of the select byte is ignored, so
-    // $80-$FF alias $00-$7F.
-    virtual uint8_t ReadDspRegister(uint8_t address) = 0;
-    virtual void WriteDspRegister(uint8_t address, uint8_t value) = 0;
+ public:
+  // `address` is RAM $F2 & 0x7F: bit 7 of the select byte is ignored, so
+  // $80-$FF alias $00-$7F.
+  virtual uint8_t ReadDspRegister(uint8_t address) = 0;
+  virtual void WriteDspRegister(uint8_t address, uint8_t value) = 0;
 
-protected:
-    ~SpcDspPort() = default;
+ protected:
+  ~SpcDspPort() = default;
 };
 
 }  // namespace apudeck

@@ -17,12 +17,12 @@ inline constexpr size_t kSpcUnderRomOffset = 0x101C0;
 inline constexpr size_t kSpcFileSize = 66048;  // the format's full length; shorter files are refused
 
 struct SpcFileState {
-    uint16_t pc = 0;
-    uint8_t a = 0, x = 0, y = 0, psw = 0, sp = 0;
-    uint8_t ram[0x10000] = {};
-    uint8_t dsp[128] = {};
-    uint8_t ramUnderRom[64] = {};
-    char title[kSpcTitleBytes + 1] = {};  // the header text, zero-terminated
+  uint16_t pc = 0;
+  uint8_t a = 0, x = 0, y = 0, psw = 0, sp = 0;
+  uint8_t ram[0x10000] = {};
+  uint8_t dsp[128] = {};
+  uint8_t ramUnderRom[64] = {};
+  char title[kSpcTitleBytes + 1] = {};  // the header text, zero-terminated
 };
 
 // Fills `state` from the file's bytes; false (state untouched) when the bytes
@@ -33,19 +33,19 @@ bool ParseSpcFile(const uint8_t* data, size_t size, SpcFileState& state);
 // Read gives the bytes read, or -1 without an open file; Seek is from the
 // start; Close gives 1 when a file was open.
 class SpcFile {
-public:
-    SpcFile() = default;
-    ~SpcFile() { Close(); }
-    SpcFile(const SpcFile&) = delete;
-    SpcFile& operator=(const SpcFile&) = delete;
+ public:
+  SpcFile() = default;
+  ~SpcFile() { Close(); }
+  SpcFile(const SpcFile&) = delete;
+  SpcFile& operator=(const SpcFile&) = delete;
 
-    int Open(const char* path);
-    int32_t Read(void* buffer, size_t bytes);
-    void Seek(long offset);
-    int Close();
+  int Open(const char* path);
+  int32_t Read(void* buffer, size_t bytes);
+  void Seek(long offset);
+  int Close();
 
-private:
-    FILE* file_ = nullptr;
+ private:
+  FILE* file_ = nullptr;
 };
 
 // The probe: a path whose last four characters begin with ".sp" (any case)

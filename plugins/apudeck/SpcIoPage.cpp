@@ -18,100 +18,109 @@ constexpr uint16_t kCounter0 = 0xFD;
 SpcIoPage::SpcIoPage() { PowerOn(); }
 
 void SpcIoPage::PowerOn() {
-    ram_.fill(0xFF);
-    std::copy(kIplRom, kIplRom + kIplRomSize, ram_.begin() + kIplRomBase);
-    std::copy(kIplRom, kIplRom + kIplRomSize, ramUnderRom_.begin());
-    romMapped_ = true;
-    ram_[kControl] = 0x80;
-    timers_ = {};
-    outputPorts_ = {};
-    tickCounter_ = 0;
+  ram_.fill(0xFF);
+  std::copy(kIplRom, kIplRom + kIplRomSize, ram_.begin() + kIplRomBase);
+  std::copy(kIplRom, kIplRom + kIplRomSize, ramUnderRom_.begin());
+  romMapped_ = true;
+  ram_[kControl] = 0x80;
+  timers_ = {};
+  outputPorts_ = {};
+  tickCounter_ = 0;
 }
 
 void SpcIoPage::Restart() {
-    tickCounter_ = 0;
-    for (int t = 0; t < 3; ++t) timers_[t].target = SpcTimerTarget(ram_[kTarget0 + t]);
-    WriteControlRegister(ram_[kControl]);
+  tickCounter_ = 0;
+  for (int t = 0; t < 3; ++t) timers_[t].target = SpcTimerTarget(ram_[kTarget0 + t]);
+  WriteControlRegister(ram_[kControl]);
 }
 
 uint8_t SpcIoPage::ReadSpecial(uint16_t address) {
-    if (address >= kIplRomBase) {
-        const uint32_t i = address - kIplRomBase;
-        return romMapped_ ? kIplRom[i] : ramUnderRom_[i];
-    }
-    if (address == kDspData) return dsp_ ? dsp_->ReadDspRegister(ram_[kDspAddress] & 0x7F) : 0;
-    if (address >= kCounter0) {
-        // The output counters are 4 bits wide; a file may hold any byte in the
-        // cell, and the upper bits read as 0. Reading clears the counter.
-        const uint8_t count = ram_[address] & 0x0F;
-        ram_[address] = 0;
-        return count;
-    }
-    return ram_[address];  // $F0-$F2, the input ports $F4-$F7, $F8-$FC
+  if (address >= kIplRomBase) {
+    const uint32_t i = address - kIplRomBase;
+    return romMapped_ ? kIplRom[i] : ramUnderRom_[i];
+  }
+  if (address == kDspData) return dsp_ ? dsp_->ReadDspRegister(ram_[kDspAddress] & 0x7F) : 0;
+  if (address >= kCounter0) {
+    // The output counters are 4 bits wide; a file may hold any byte in the
+    // cell, and the upper bits read as 0. Reading clears the counter.
+    const uint8_t count = ram_[address] & 0x0F;
+    ram_[address] = 0;
+    return count;
+  }
+  return ram_[address];  // $F0-$F2, the input ports $F4-$F7, $F8-$FC
 }
 
 void SpcIoPage::WriteSpecial(uint16_t address, uint8_t value) {
-    if (address >= kIplRomBase) {
-        ramUnderRom_[address - kIplRomBase] = value;  // whether or not the ROM is mapped
-        return;
-    }
-    switch (address) {
-    case kControl: WriteControlRegister(value); return;
+  if (address >= kIplRomBase) {
+    ramUnderRom_[address - kIplRomBase] = value;  // whether or not the ROM is mapped
+    return;
+  }
+  switch (address) {
+    case kControl:
+      WriteControlRegister(value);
+      return;
     case kDspData:
-        if (dsp_) dsp_->WriteDspRegister(ram_[kDspAddress] & 0x7F, value);
-        return;  // RAM $F3 keeps its value
-    case kPort0: case kPort0 + 1: case kPort0 + 2: case kPort0 + 3:
-        outputPorts_[address - kPort0] = value;  // the input port in RAM is unchanged
-        return;
-    case kTarget0: case kTarget0 + 1: case kTarget0 + 2:
-        ram_[address] = value;
-        timers_[address - kTarget0].target = SpcTimerTarget(value);
-        return;
-    case kCounter0: case kCounter0 + 1: case kCounter0 + 2:
-        return;  // read-only
+      if (dsp_) dsp_->WriteDspRegister(ram_[kDspAddress] & 0x7F, value);
+      return;  // RAM $F3 keeps its value
+    case kPort0:
+    case kPort0 + 1:
+    case kPort0 + 2:
+    case kPort0 + 3:
+      outputPorts_[address - kPort0] = value;  // the input port in RAM is unchanged
+      return;
+    case kTarget0:
+    case kTarget0 + 1:
+    case kTarget0 + 2:
+      ram_[address] = value;
+      timers_[address - kTarget0].target = SpcTimerTarget(value);
+      return;
+    case kCounter0:
+    case kCounter0 + 1:
+    case kCounter0 + 2:
+      return;  // read-only
     default:
-        ram_[address] = value;  // $F0, $F2, $F8, $F9
-        return;
-    }
+      ram_[address] = value;  // $F0, $F2, $F8, $F9
+      return;
+  }
 }
 
 void SpcIoPage::WriteControlRegister(uint8_t value) {
-    for (int t = 0; t < 3; ++t) {
-        if ((value & (1 << t)) && !timers_[t].enable) {
-            timers_[t].counter = 0;
-            ram_[kCounter0 + t] = 0;
-            timers_[t].target = SpcTimerTarget(ram_[kTarget0 + t]);
-        }
-        timers_[t].enable = (value >> t) & 1;  // a cleared bit stops the timer, counters kept
+  for (int t = 0; t < 3; ++t) {
+    if ((value & (1 << t)) && !timers_[t].enable) {
+      timers_[t].counter = 0;
+      ram_[kCounter0 + t] = 0;
+      timers_[t].target = SpcTimerTarget(ram_[kTarget0 + t]);
     }
-    if (value & 0x10) ram_[kPort0] = ram_[kPort0 + 1] = 0;
-    if (value & 0x20) ram_[kPort0 + 2] = ram_[kPort0 + 3] = 0;
-    romMapped_ = (value & 0x80) != 0;
-    ram_[kControl] = value;
+    timers_[t].enable = (value >> t) & 1;  // a cleared bit stops the timer, counters kept
+  }
+  if (value & 0x10) ram_[kPort0] = ram_[kPort0 + 1] = 0;
+  if (value & 0x20) ram_[kPort0 + 2] = ram_[kPort0 + 3] = 0;
+  romMapped_ = (value & 0x80) != 0;
+  ram_[kControl] = value;
 }
 
 // The internal counter behaves as the hardware's 8-bit one: it steps the
 // output when it reaches the target and otherwise wraps after 255, so a target
 // lowered below the running count is reached within 256 ticks, not 65536.
 void SpcIoPage::StepTimer(SpcTimer& timer, uint8_t& output) {
-    if (!timer.enable) return;
-    ++timer.counter;
-    if (timer.counter == timer.target) {
-        output = (output + 1) & 0x0F;
-        timer.counter = 0;
-    } else if (timer.counter >= 256) {
-        timer.counter = 0;
-    }
+  if (!timer.enable) return;
+  ++timer.counter;
+  if (timer.counter == timer.target) {
+    output = (output + 1) & 0x0F;
+    timer.counter = 0;
+  } else if (timer.counter >= 256) {
+    timer.counter = 0;
+  }
 }
 
 void SpcIoPage::TickTimers() {
-    ++tickCounter_;
-    StepTimer(timers_[2], ram_[kCounter0 + 2]);
-    if (tickCounter_ >= kTicksPerSlowStep) {
-        tickCounter_ = 0;
-        StepTimer(timers_[0], ram_[kCounter0]);
-        StepTimer(timers_[1], ram_[kCounter0 + 1]);
-    }
+  ++tickCounter_;
+  StepTimer(timers_[2], ram_[kCounter0 + 2]);
+  if (tickCounter_ >= kTicksPerSlowStep) {
+    tickCounter_ = 0;
+    StepTimer(timers_[0], ram_[kCounter0]);
+    StepTimer(timers_[1], ram_[kCounter0 + 1]);
+  }
 }
 
 }  // namespace apudeck

@@ -9,35 +9,35 @@
 namespace {
 
 apudeck::SpcMachine& Machine() {
-    static apudeck::SpcMachine machine;
-    return machine;
+  static apudeck::SpcMachine machine;
+  return machine;
 }
 
 int32_t SpcLoaderProc(int32_t message, intptr_t a, intptr_t b) {
-    apudeck::SpcMachine& m = Machine();
-    switch (message) {
-        case LoaderMsgAttach:
-            m.Attach(reinterpret_cast<CSoundDevice*>(b));
-            return 0;
-        case LoaderMsgLoad:
-            return m.Load(reinterpret_cast<const char*>(a), int32_t(b));
-        case LoaderMsgRender:
-            return m.Render(int32_t(b));
-        case LoaderMsgStart:
-            m.Start();
-            return 0;
-        case LoaderMsgStop:
-            m.Stop();
-            return 0;
-        case LoaderMsgGetPlayState:
-            return m.PlayState();
-        case LoaderMsgProbeFile:
-            return apudeck::ProbeSpcFile(reinterpret_cast<LoaderFileInfo*>(b));
-        case LoaderMsgGetFormat:
-            return FormatSpc;
-        default:
-            return 0;
-    }
+  apudeck::SpcMachine& m = Machine();
+  switch (message) {
+    case LoaderMsgAttach:
+      m.Attach(reinterpret_cast<CSoundDevice*>(b));
+      return 0;
+    case LoaderMsgLoad:
+      return m.Load(reinterpret_cast<const char*>(a), int32_t(b));
+    case LoaderMsgRender:
+      return m.Render(int32_t(b));
+    case LoaderMsgStart:
+      m.Start();
+      return 0;
+    case LoaderMsgStop:
+      m.Stop();
+      return 0;
+    case LoaderMsgGetPlayState:
+      return m.PlayState();
+    case LoaderMsgProbeFile:
+      return apudeck::ProbeSpcFile(reinterpret_cast<LoaderFileInfo*>(b));
+    case LoaderMsgGetFormat:
+      return FormatSpc;
+    default:
+      return 0;
+  }
 }
 
 const LoaderInfo kSpcLoaderInfo = {
@@ -52,6 +52,4 @@ const LoaderInfo kSpcLoaderInfo = {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const LoaderInfo* GetInfo() {
-    return &kSpcLoaderInfo;
-}
+extern "C" __attribute__((visibility("default"))) const LoaderInfo* GetInfo() { return &kSpcLoaderInfo; }

@@ -6,9 +6,9 @@
 namespace apudeck {
 
 struct SpcTimer {
-    uint8_t enable = 0;
-    uint16_t counter = 0;  // internal counter, 0 .. 255
-    uint16_t target = 0;   // 1-256 once set ($FA-$FC with 0 meaning 256); 0 only after power-on
+  uint8_t enable = 0;
+  uint16_t counter = 0;  // internal counter, 0 .. 255
+  uint16_t target = 0;   // 1-256 once set ($FA-$FC with 0 meaning 256); 0 only after power-on
 };
 
 // A target byte as written to $FA-$FC: 0 means 256.

@@ -18,8 +18,8 @@ inline constexpr int32_t kSampleRate = 16726;
 inline constexpr int32_t kSampleBaseNote = 48;
 
 struct NoteAndFine {
-    int32_t note;  // 0..127
-    int32_t fine;  // 1/8192 octave from the note
+  int32_t note;  // 0..127
+  int32_t fine;  // 1/8192 octave from the note
 };
 
 // The device note and fine offset at which a sample registered at kSampleRate
@@ -33,33 +33,33 @@ NoteAndFine PitchToNote(int32_t d);
 int32_t DeviceVolume(int32_t enveloped);
 
 class SpcVoiceBridge {
-public:
-    DspVoice voices[kDspVoices] = {};
-    uint8_t keyedOn = 0;          // bit n: voice n keyed on, not yet ended or keyed off
-    uint8_t pitchModulation = 0;  // PMON
-    int32_t outputRate = 0;       // 44100 after the loader's set-up; 0: no envelope moves
+ public:
+  DspVoice voices[kDspVoices] = {};
+  uint8_t keyedOn = 0;          // bit n: voice n keyed on, not yet ended or keyed off
+  uint8_t pitchModulation = 0;  // PMON
+  int32_t outputRate = 0;       // 44100 after the loader's set-up; 0: no envelope moves
 
-    // `regs` is the DSP register mirror (128 bytes).
-    void KeyOnVoice(int v, const uint8_t* regs);
-    void ReleaseVoice(int v);
-    void DecodeEnvelope(int v, uint8_t gain, uint8_t adsr1, uint8_t adsr2);
-    void SetVoiceVolume(int v, int16_t left, int16_t right);
-    void SetVoicePitch(int v, int32_t pitch);
-    void SetVoiceNoise(int v, int32_t flag);
-    void ChangeVoiceSource(int v, uint16_t source);
-    void SetPitchModulation(uint8_t mask);
-    int32_t GetEnvelopeLevel(int v) const;
-    void ResetVoices();  // every voice Off, no device call; keyedOn untouched
+  // `regs` is the DSP register mirror (128 bytes).
+  void KeyOnVoice(int v, const uint8_t* regs);
+  void ReleaseVoice(int v);
+  void DecodeEnvelope(int v, uint8_t gain, uint8_t adsr1, uint8_t adsr2);
+  void SetVoiceVolume(int v, int16_t left, int16_t right);
+  void SetVoicePitch(int v, int32_t pitch);
+  void SetVoiceNoise(int v, int32_t flag);
+  void ChangeVoiceSource(int v, uint16_t source);
+  void SetPitchModulation(uint8_t mask);
+  int32_t GetEnvelopeLevel(int v) const;
+  void ResetVoices();  // every voice Off, no device call; keyedOn untouched
 
-    // The per-frame update over `frames` output frames; `flg` is the FLG
-    // register (noise clock). Calls the device (may be null). Returns the mask
-    // of the voices that ended in this frame; their keyed-on bits are cleared.
-    uint8_t UpdateVoices(CSoundDevice* device, int frames, uint8_t flg);
+  // The per-frame update over `frames` output frames; `flg` is the FLG
+  // register (noise clock). Calls the device (may be null). Returns the mask
+  // of the voices that ended in this frame; their keyed-on bits are cleared.
+  uint8_t UpdateVoices(CSoundDevice* device, int frames, uint8_t flg);
 
-private:
-    void Rate(DspVoice& voice, int32_t time, int32_t direction, int32_t target);
-    static void Envelope(DspVoice& voice);  // enveloped volumes from the level
-    bool StepEnvelope(DspVoice& voice);     // one pass of two samples; true: ended
+ private:
+  void Rate(DspVoice& voice, int32_t time, int32_t direction, int32_t target);
+  static void Envelope(DspVoice& voice);  // enveloped volumes from the level
+  bool StepEnvelope(DspVoice& voice);     // one pass of two samples; true: ended
 };
 
 }  // namespace apudeck

@@ -42,8 +42,7 @@ struct TestSample {
   }
 };
 
-inline void Aim(CVoice& v, CSample* sample, int32_t pos, uint32_t frac, int32_t step, int volume,
-                int pan) {
+inline void Aim(CVoice& v, CSample* sample, int32_t pos, uint32_t frac, int32_t step, int volume, int pan) {
   v.sample = sample;
   v.samplePos = pos;
   v.sampleFrac = frac;

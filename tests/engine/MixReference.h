@@ -29,7 +29,7 @@ inline int16_t RefWord(const uint8_t* d, int64_t index) {
 }
 
 inline void RefPlain(int slot, int frames, std::vector<int64_t>& out, const uint8_t* d, RefVoice& v,
-              int volume, int pan, double amplify) {
+                     int volume, int pan, double amplify) {
   if (frames <= 0) return;
   const int rowL = (volume * RefPanL(pan)) >> 16, rowR = (volume * RefPanR(pan)) >> 16;
   uint32_t f = v.frac & 0xFFFF;
@@ -69,7 +69,7 @@ inline void RefPlain(int slot, int frames, std::vector<int64_t>& out, const uint
 }
 
 inline void RefInterp(int slot, int frames, std::vector<int64_t>& out, const uint8_t* d, RefVoice& v,
-               int volume, int pan, double amplify) {
+                      int volume, int pan, double amplify) {
   if (frames <= 0) return;
   const int64_t gain = static_cast<int64_t>(65536 / amplify);
   const int shift = (slot == MixSlotMono8 || slot == MixSlotStereo8) ? 9 : 17;

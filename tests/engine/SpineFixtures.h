@@ -87,7 +87,8 @@ class FakeVoices {
     if (v->state == 0) return 1;
     FakeVoices* f = current_;
     if (frames > 0)
-      f->renders.push_back({v, v->channel, v->channel ? v->channel->samplesPlayed : 0, frames, v->released != 0});
+      f->renders.push_back(
+          {v, v->channel, v->channel ? v->channel->samplesPlayed : 0, frames, v->released != 0});
     int64_t& phase = f->phase_[v];
     int64_t& releasedFor = f->releasedFor_[v];
     // A released voice sounds for exactly releaseFrames frames, wherever the

@@ -37,10 +37,10 @@ struct StepCase {
   const char* name;
   Bytes bytes;
   int volume, expression, pitch, pan;
-  int voices;                  // listed voices after the step
+  int voices;                    // listed voices after the step
   std::vector<int> noteVolumes;  // volume argument of each note started (-1 default)
-  bool ended;                  // stream is null afterwards
-  int wait;                    // frames
+  bool ended;                    // stream is null afterwards
+  int wait;                      // frames
 };
 
 class StepRows : public ChannelStep, public ::testing::WithParamInterface<StepCase> {};
@@ -65,15 +65,41 @@ const StepCase kRows[] = {
     {"NoteThenEnd", {0x3C, 0x64, 0x00, 0x80}, 255, 255, 0, 0, 1, {200}, true, 0},
     {"DefaultVolumeNoteWaits480Ticks", {0x3C, 0x90, 0x83, 0x60}, 255, 255, 0, 0, 1, {-1}, false, 480 * 96},
     {"VolumeSlideClamps", {0xA0, 0x05, 0x00, 0xA1, 0xF6, 0x01}, 0, 255, 0, 0, 0, {}, false, 96},
-    {"ExpressionAndPan", {0xA2, 0x80, 0x00, 0xAC, 0x80, 0x00, 0xAD, 0xFF, 0x01}, 255, 128, 0, -128, 0, {}, false, 96},
+    {"ExpressionAndPan",
+     {0xA2, 0x80, 0x00, 0xAC, 0x80, 0x00, 0xAD, 0xFF, 0x01},
+     255,
+     128,
+     0,
+     -128,
+     0,
+     {},
+     false,
+     96},
     {"PanSlideClamps", {0xAC, 0x7F, 0x00, 0xAD, 0x10, 0x01}, 255, 255, 0, 127, 0, {}, false, 96},
     {"PitchByteIsSigned", {0x95, 0xFF, 0x01}, 255, 255, -1, 0, 0, {}, false, 96},
-    {"PitchWordAndSlides", {0x94, 0x00, 0x01, 0x00, 0x97, 0xFE, 0x00, 0x96, 0x10, 0x00, 0x02}, 255, 255, 270, 0, 0, {},
-     false, 192},
+    {"PitchWordAndSlides",
+     {0x94, 0x00, 0x01, 0x00, 0x97, 0xFE, 0x00, 0x96, 0x10, 0x00, 0x02},
+     255,
+     255,
+     270,
+     0,
+     0,
+     {},
+     false,
+     192},
     {"TwoNotesSameTick", {0x3C, 0x10, 0x00, 0x40, 0x20, 0x05}, 255, 255, 0, 0, 2, {32, 64}, false, 480},
     {"SameNoteReusesVoice", {0x3C, 0x10, 0x00, 0x3C, 0x20, 0x01}, 255, 255, 0, 0, 1, {32, 64}, false, 96},
     {"CutLeavesVoiceListedUntilRender", {0x3C, 0x10, 0x00, 0x9E, 0x01}, 255, 255, 0, 0, 1, {32}, false, 96},
-    {"MidiMetaSkipped", {0xF0, 0x03, 0xA0, 0x01, 0x00, 0x00, 0xA0, 0x07, 0x01}, 7, 255, 0, 0, 0, {}, false, 96},
+    {"MidiMetaSkipped",
+     {0xF0, 0x03, 0xA0, 0x01, 0x00, 0x00, 0xA0, 0x07, 0x01},
+     7,
+     255,
+     0,
+     0,
+     0,
+     {},
+     false,
+     96},
     {"NoOperationCarriesWait", {0x90, 0x81, 0x00}, 255, 255, 0, 0, 0, {}, false, 128 * 96},
     {"UnknownCodeHasNoArguments", {0xB0, 0x00, 0xA0, 0x09, 0x01}, 9, 255, 0, 0, 0, {}, false, 96},
     {"HugeDeltaClamped", {0x90, 0xFF, 0xFF, 0xFF, 0x7F}, 255, 255, 0, 0, 0, {}, false, INT32_MAX},
@@ -81,7 +107,9 @@ const StepCase kRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, StepRows, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<StepCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(ChannelStep, UnknownCodeIsATemplateEventThatResyncs) {
   Run({0x3C, 0x10, 0x00, 0xB0, 0x01});
@@ -140,8 +168,8 @@ TEST_F(ChannelStep, NoteWithoutProgramGoesToTheTemplateVoice) {
 }
 
 TEST_F(ChannelStep, SetTempoInAChannelTrackChangesTheSong) {
-  Run({0x81, 0x00, 125, 0, 0, 0, 0x00, 0x81, 0x01, 0xC4, 0x09, 0, 0, 0x00, 0x81, 0x02, 4, 0, 0, 0, 0x00,
-       0x81, 0x03, 0xE8, 0x03, 0, 0, 0x00, 0x81, 0x07, 1, 0, 0, 0, 0x01});
+  Run({0x81, 0x00, 125,  0,    0,    0,    0x00, 0x81, 0x01, 0xC4, 0x09, 0,    0, 0x00, 0x81, 0x02, 4,   0,
+       0,    0,    0x00, 0x81, 0x03, 0xE8, 0x03, 0,    0,    0x00, 0x81, 0x07, 1, 0,    0,    0,    0x01});
   EXPECT_EQ(song->tempo, 125);
   EXPECT_EQ(song->tempoBase, 2500);
   EXPECT_EQ(song->samplesPerTick, 885);
@@ -174,8 +202,8 @@ TEST_F(ChannelStep, EffectEventsOutOfRangeAreIgnored) {
 struct LoopCase {
   const char* name;
   Bytes bytes;
-  int steps;        // steps taken (each ends at a positive delta)
-  int slides;       // +1 volume slides executed (volume - 10)
+  int steps;   // steps taken (each ends at a positive delta)
+  int slides;  // +1 volume slides executed (volume - 10)
   bool ended;
   int loopPasses;
 };
@@ -215,14 +243,25 @@ const LoopCase kLoops[] = {
     // A body without a positive delta would read for ever: the track ends.
     {"EndlessWithoutDeltaEnds", {0x84, 0x00, 0x00, 0xA1, 0x01, 0x00, 0x84, 0x01, 0x80}, 5, 2, true, 2},
     {"NestedEndlessWithoutDeltaEnds",
-     {0x84, 0x00, 0x00, 0x84, 0x00, 0x03, 0xA1, 0x01, 0x00, 0x84, 0x01, 0x84, 0x01, 0x80}, 5, 6, true, 2},
-    {"CountedWithoutDeltaFinishes", {0x84, 0x00, 0x05, 0xA1, 0x01, 0x00, 0x84, 0x01, 0xA1, 0x01, 0x01}, 1, 6, false, 5},
+     {0x84, 0x00, 0x00, 0x84, 0x00, 0x03, 0xA1, 0x01, 0x00, 0x84, 0x01, 0x84, 0x01, 0x80},
+     5,
+     6,
+     true,
+     2},
+    {"CountedWithoutDeltaFinishes",
+     {0x84, 0x00, 0x05, 0xA1, 0x01, 0x00, 0x84, 0x01, 0xA1, 0x01, 0x01},
+     1,
+     6,
+     false,
+     5},
     {"Nested33", Nested33(), 10, 2, true, 2},
     {"UnknownKindHasNoDelta", {0x84, 0x05, 0xA1, 0x01, 0x01}, 1, 1, false, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, LoopRows, ::testing::ValuesIn(kLoops),
-                         [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<LoopCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(LoopStack, HoldsThirtyTwoLoops) {
   CChannel c;
@@ -265,8 +304,8 @@ TEST_F(Stealing, LimitTwoStealsTheLastPlaceAndPutsItFirst) {
   ch().SetTemplate(0, -1, -1);
   ch().SetPolyphony(2);
   auto v = Notes({60, 62, 64, 65});  // A, B, C, D
-  EXPECT_EQ(v[2], v[1]);            // C stole B's voice
-  EXPECT_EQ(v[3], v[0]);            // D stole A's voice
+  EXPECT_EQ(v[2], v[1]);             // C stole B's voice
+  EXPECT_EQ(v[3], v[0]);             // D stole A's voice
   ASSERT_EQ(ch().voiceCount, 2);
   EXPECT_EQ(ch().voiceList[0], v[0]);
   EXPECT_EQ(ch().voiceList[0]->note, 65);

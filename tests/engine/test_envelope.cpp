@@ -25,12 +25,15 @@ std::vector<int> StepN(const CEnvelope& e, CEnvelopeCursor& c, int n) {
 int Tick(const CEnvelopeCursor& c) { return static_cast<int16_t>(static_cast<uint32_t>(c.position) >> 16); }
 
 // An IT envelope block: flags, nodes (value, tick), loop and sustain nodes.
-std::vector<uint8_t> ItBlock(uint8_t flags, std::vector<std::pair<int, int>> nodes, int loopB = 0, int loopE = 0,
-                             int susB = 0, int susE = 0, int count = -1) {
+std::vector<uint8_t> ItBlock(uint8_t flags, std::vector<std::pair<int, int>> nodes, int loopB = 0,
+                             int loopE = 0, int susB = 0, int susE = 0, int count = -1) {
   std::vector<uint8_t> b(82, 0);
   b[0] = flags;
   b[1] = static_cast<uint8_t>(count >= 0 ? count : nodes.size());
-  b[2] = loopB; b[3] = loopE; b[4] = susB; b[5] = susE;
+  b[2] = loopB;
+  b[3] = loopE;
+  b[4] = susB;
+  b[5] = susE;
   for (size_t i = 0; i < nodes.size() && i < 25; ++i) {
     b[6 + 3 * i] = static_cast<uint8_t>(nodes[i].first);
     b[7 + 3 * i] = nodes[i].second & 0xFF;
@@ -41,7 +44,9 @@ std::vector<uint8_t> ItBlock(uint8_t flags, std::vector<std::pair<int, int>> nod
 
 TEST(Envelope, InterpolatesAndEndsAfterTheLastPoint) {
   CEnvelope e = Points({{0, 0}, {10, 100}});
-  struct Case { int tick, value; } cases[] = {{0, 0}, {5, 50}, {10, 100}};
+  struct Case {
+    int tick, value;
+  } cases[] = {{0, 0}, {5, 50}, {10, 100}};
   for (auto [tick, value] : cases) {
     CEnvelopeCursor c;
     e.StartCursor(c);
@@ -54,7 +59,7 @@ TEST(Envelope, InterpolatesAndEndsAfterTheLastPoint) {
   StepN(e, c, 10);
   EXPECT_EQ(e.Step(1, c), 100);  // tick 11
   EXPECT_EQ(c.state, -1);
-  EXPECT_EQ(e.Step(1, c), 0);    // an ended cursor gives 0
+  EXPECT_EQ(e.Step(1, c), 0);  // an ended cursor gives 0
 }
 
 TEST(Envelope, AddPointKeepsOrderAndGrows) {

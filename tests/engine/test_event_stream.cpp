@@ -25,17 +25,18 @@ TEST_P(VarLen, WritesAndReadsBack) {
   EXPECT_EQ(p, buf + n);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, VarLen,
-    ::testing::Values(VarLenCase{0, {0x00}, 0}, VarLenCase{0x7F, {0x7F}, 0x7F}, VarLenCase{0x80, {0x81, 0x00}, 0x80},
-                      VarLenCase{0x90, {0x81, 0x10}, 0x90}, VarLenCase{0x3FFF, {0xFF, 0x7F}, 0x3FFF},
-                      VarLenCase{0x4000, {0x81, 0x80, 0x00}, 0x4000},
-                      VarLenCase{0x1FFFFF, {0xFF, 0xFF, 0x7F}, 0x1FFFFF},
-                      VarLenCase{0x200000, {0x81, 0x80, 0x80, 0x00}, 0x200000},
-                      VarLenCase{0x0FFFFFFF, {0xFF, 0xFF, 0xFF, 0x7F}, 0x0FFFFFFF},
-                      // Beyond the format's range the writer clamps.
-                      VarLenCase{0x10000000, {0xFF, 0xFF, 0xFF, 0x7F}, 0x0FFFFFFF},
-                      VarLenCase{-5, {0x00}, 0}));
+INSTANTIATE_TEST_SUITE_P(Table, VarLen,
+                         ::testing::Values(VarLenCase{0, {0x00}, 0}, VarLenCase{0x7F, {0x7F}, 0x7F},
+                                           VarLenCase{0x80, {0x81, 0x00}, 0x80},
+                                           VarLenCase{0x90, {0x81, 0x10}, 0x90},
+                                           VarLenCase{0x3FFF, {0xFF, 0x7F}, 0x3FFF},
+                                           VarLenCase{0x4000, {0x81, 0x80, 0x00}, 0x4000},
+                                           VarLenCase{0x1FFFFF, {0xFF, 0xFF, 0x7F}, 0x1FFFFF},
+                                           VarLenCase{0x200000, {0x81, 0x80, 0x80, 0x00}, 0x200000},
+                                           VarLenCase{0x0FFFFFFF, {0xFF, 0xFF, 0xFF, 0x7F}, 0x0FFFFFFF},
+                                           // Beyond the format's range the writer clamps.
+                                           VarLenCase{0x10000000, {0xFF, 0xFF, 0xFF, 0x7F}, 0x0FFFFFFF},
+                                           VarLenCase{-5, {0x00}, 0}));
 
 TEST(VarLenRead, FourthByteIsTakenWhole) {
   // A continuation bit on the fourth byte is not followed: at most four bytes.

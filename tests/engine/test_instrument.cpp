@@ -96,7 +96,10 @@ TEST_F(Instrument, InstrumentRedirectsAndCycles) {
   Ins(0).keys[60] = {KeyKindInstrument, 60, 2};
   EXPECT_EQ(Ins(0).GetSampleForKey(60), Smp(1));
 
-  struct Case { const char* what; int index; } invalid[] = {{"itself", 0}, {"none", -1}, {"beyond", 8}, {"far", 1 << 20}};
+  struct Case {
+    const char* what;
+    int index;
+  } invalid[] = {{"itself", 0}, {"none", -1}, {"beyond", 8}, {"far", 1 << 20}};
   for (auto c : invalid) {
     Ins(0).keys[60] = {KeyKindInstrument, 60, c.index};
     EXPECT_EQ(Ins(0).GetSampleForKey(60), nullptr) << c.what;

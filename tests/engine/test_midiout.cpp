@@ -136,9 +136,14 @@ TEST(MidiOutThreads, RenderSideAndTimerShareTheQueue) {
       }
     } port;
     std::vector<uint32_t> sent;
-    IMidiPort* OpenPort(int) override { port.sink = &sent; return &port; }
+    IMidiPort* OpenPort(int) override {
+      port.sink = &sent;
+      return &port;
+    }
     void ClosePort(IMidiPort*) override {}
-    int32_t StartTimer(int ms, MidiTimerProc p, void* c) override { return NullMidiOutSystem().StartTimer(1, p, c); }
+    int32_t StartTimer(int ms, MidiTimerProc p, void* c) override {
+      return NullMidiOutSystem().StartTimer(1, p, c);
+    }
     void StopTimer(int32_t id) override { NullMidiOutSystem().StopTimer(id); }
   } system;
   SetMidiOutSystem(&system);
@@ -154,7 +159,8 @@ TEST(MidiOutThreads, RenderSideAndTimerShareTheQueue) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     out.Close();
     ASSERT_EQ(int(system.sent.size()), n);
-    for (int i = 0; i < n; ++i) EXPECT_EQ(system.sent[size_t(i)], uint32_t(0x90 | (i & 0x7F) << 8 | (i >> 7) << 16));
+    for (int i = 0; i < n; ++i)
+      EXPECT_EQ(system.sent[size_t(i)], uint32_t(0x90 | (i & 0x7F) << 8 | (i >> 7) << 16));
   }
   SetMidiOutSystem(nullptr);
 }

@@ -65,22 +65,22 @@ TEST(MixerKernels, EveryRoutineMatchesTheReference) {
         if (trial % 37 == 0) volume = 255;
         const int32_t step = pick(-4 * 65536, 4 * 65536);
         const int32_t pos = pick(200, 1000);
-        const uint32_t frac = rc.interp ? static_cast<uint32_t>(pick(0, 0xFFFF)) << 16
-                                        : static_cast<uint32_t>(pick(0, 0xFFFF));
+        const uint32_t frac =
+            rc.interp ? static_cast<uint32_t>(pick(0, 0xFFFF)) << 16 : static_cast<uint32_t>(pick(0, 0xFFFF));
         std::vector<int32_t> out(2 * 40 + 2);
         std::vector<int64_t> expect(out.size());
-        for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<int32_t>(expect[i] = pick(-100000, 100000));
+        for (size_t i = 0; i < out.size(); ++i)
+          out[i] = static_cast<int32_t>(expect[i] = pick(-100000, 100000));
 
         CVoice v;
         Aim(v, &ts.s, pos, frac, step, volume, pan);
         rc.routine(frames, out.data(), ts.s.data, &v, volume, pan);
         RefVoice rv{pos, frac, step};
-        (rc.interp ? RefInterp : RefPlain)(rc.slot, frames, expect, ts.s.data, rv, volume, pan,
-                                           amplify);
+        (rc.interp ? RefInterp : RefPlain)(rc.slot, frames, expect, ts.s.data, rv, volume, pan, amplify);
         for (size_t i = 0; i < out.size(); ++i) {
-          ASSERT_EQ(out[i], expect[i]) << rc.name << " A=" << amplify << " frame " << i / 2
-                                       << " frames=" << frames << " vol=" << volume << " pan=" << pan
-                                       << " step=" << step;
+          ASSERT_EQ(out[i], expect[i])
+              << rc.name << " A=" << amplify << " frame " << i / 2 << " frames=" << frames
+              << " vol=" << volume << " pan=" << pan << " step=" << step;
         }
         ASSERT_EQ(v.samplePos, rv.pos) << rc.name;
         ASSERT_EQ(v.sampleFrac, rv.frac) << rc.name;
@@ -202,8 +202,9 @@ TEST(MixerKernels, SkipUnderInterpolationDropsTheHighFraction) {
 }
 
 TEST(ClipMixTo16, Thresholds) {
-  const int32_t in[] = {0x0FFFFFFE, 0x0FFFFFFF, -0x0FFFFFFF, -0x10000000, 0x2000, 0,
-                        0x7FFFFFFF, std::numeric_limits<int32_t>::min(), -0x2000, -1};
+  const int32_t in[] = {0x0FFFFFFE, 0x0FFFFFFF, -0x0FFFFFFF, -0x10000000,
+                        0x2000,     0,          0x7FFFFFFF,  std::numeric_limits<int32_t>::min(),
+                        -0x2000,    -1};
   const int16_t want[] = {0x0FFFFFFE >> 13, 32767, -32767, -32767, 1, 0, 32767, -32767, -1, -1};
   int16_t out[10];
   ClipMixTo16(out, in, 10);
@@ -247,7 +248,11 @@ TEST(MixAmplifySetters, TablesAreSwappedNotRewritten) {
 
 TEST(MixAmplifySetters, NoOverflowOrDivisionByZeroForAnyValue) {
   SetMixAmplify(8.0);
-  const double ignored[] = {0.0, -3.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity(),
+  const double ignored[] = {0.0,
+                            -3.0,
+                            -1.0,
+                            std::nan(""),
+                            std::numeric_limits<double>::infinity(),
                             -std::numeric_limits<double>::infinity()};
   for (double a : ignored) {
     SetMixAmplify(a);

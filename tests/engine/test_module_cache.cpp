@@ -15,8 +15,7 @@ int EntryFunction() { return 7; }
 class ModuleCacheTest : public testing::Test {
  protected:
   void SetUp() override {
-    libs.Add("plugins/Surround.efctplug",
-             {{"GetInfo", reinterpret_cast<void*>(&EntryFunction)}});
+    libs.Add("plugins/Surround.efctplug", {{"GetInfo", reinterpret_cast<void*>(&EntryFunction)}});
     libs.Add("other/SURROUND.EFCTPLUG");
     for (int i = 0; i < 5; ++i) libs.Add("lib" + std::to_string(i) + ".hsp");
   }

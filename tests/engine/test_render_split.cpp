@@ -38,13 +38,27 @@ void FillSong(CSong& song, unsigned seed, bool releases) {
       }
       switch (pick(0, releases ? 7 : 5)) {
         case 0:
-        case 1: b.WriteKeyOn(pick(40, 80), pick(1, 127), 0); break;
-        case 2: b.WriteNoteCut(-1, 0); break;
-        case 3: b.WriteVolume(pick(0, 255), 0); break;
-        case 4: b.WritePan(pick(-128, 127), 0); break;
-        case 5: b.WritePitch(pick(-2000, 2000), 0); break;
-        case 6: b.WriteKeyOff(-1, 0); break;
-        case 7: b.WriteRelease(-1, 0); break;
+        case 1:
+          b.WriteKeyOn(pick(40, 80), pick(1, 127), 0);
+          break;
+        case 2:
+          b.WriteNoteCut(-1, 0);
+          break;
+        case 3:
+          b.WriteVolume(pick(0, 255), 0);
+          break;
+        case 4:
+          b.WritePan(pick(-128, 127), 0);
+          break;
+        case 5:
+          b.WritePitch(pick(-2000, 2000), 0);
+          break;
+        case 6:
+          b.WriteKeyOff(-1, 0);
+          break;
+        case 7:
+          b.WriteRelease(-1, 0);
+          break;
       }
       b.AddWait(pick(0, 3));
     }
@@ -107,7 +121,8 @@ TEST_P(SplitWithFakeVoices, SameBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SplitWithFakeVoices,
-                         ::testing::Values(SplitCase{1, 3000}, SplitCase{2, 500}, SplitCase{3, 37}, SplitCase{4, 5}));
+                         ::testing::Values(SplitCase{1, 3000}, SplitCase{2, 500}, SplitCase{3, 37},
+                                           SplitCase{4, 5}));
 
 // The same with the real voices and the sample mixer: one sample without
 // envelopes mapped on every key; notes stop by cuts only.

@@ -8,7 +8,9 @@
 
 namespace {
 
-int16_t Word(const CSample& s, int index) { return static_cast<int16_t>(s.data[2 * index] | s.data[2 * index + 1] << 8); }
+int16_t Word(const CSample& s, int index) {
+  return static_cast<int16_t>(s.data[2 * index] | s.data[2 * index + 1] << 8);
+}
 
 CSample Pitched(int mode, int rate, int baseNote, int fineTune) {
   CSample s;
@@ -149,10 +151,10 @@ TEST(SampleData, GuardFrames) {
     EXPECT_EQ(s.loopMode, c.expectedMode) << c.what;
     EXPECT_EQ(0, std::memcmp(s.data + frames * fb, s.data + c.expectedFrame * fb, fb)) << c.what;
     // The second guard frame follows the loop on, or repeats the end.
-    const int second = c.expectedMode != 0 && c.expectedFrame != frames - 1 &&
-                               (c.width == 1 || c.expectedMode == 1)
-                           ? c.expectedFrame + 1
-                           : c.expectedFrame;
+    const int second =
+        c.expectedMode != 0 && c.expectedFrame != frames - 1 && (c.width == 1 || c.expectedMode == 1)
+            ? c.expectedFrame + 1
+            : c.expectedFrame;
     EXPECT_EQ(0, std::memcmp(s.data + (frames + 1) * fb, s.data + second * fb, fb)) << c.what;
   }
 }

@@ -20,10 +20,23 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Bytes : std::vector<uint8_t> {
-  Bytes& Tag(const char* id) { insert(end(), id, id + 4); return *this; }
-  Bytes& U16(unsigned v) { push_back(v & 0xFF); push_back(v >> 8 & 0xFF); return *this; }
-  Bytes& U32(uint32_t v) { U16(v & 0xFFFF); return U16(v >> 16); }
-  Bytes& Raw(const std::vector<uint8_t>& b) { insert(end(), b.begin(), b.end()); return *this; }
+  Bytes& Tag(const char* id) {
+    insert(end(), id, id + 4);
+    return *this;
+  }
+  Bytes& U16(unsigned v) {
+    push_back(v & 0xFF);
+    push_back(v >> 8 & 0xFF);
+    return *this;
+  }
+  Bytes& U32(uint32_t v) {
+    U16(v & 0xFFFF);
+    return U16(v >> 16);
+  }
+  Bytes& Raw(const std::vector<uint8_t>& b) {
+    insert(end(), b.begin(), b.end());
+    return *this;
+  }
 };
 
 Bytes Chunk(const char* id, const std::vector<uint8_t>& body, bool pad = true, int64_t claimed = -1) {
@@ -71,10 +84,13 @@ int16_t Word(const CSample& s, int i) { return static_cast<int16_t>(s.data[2 * i
 
 TEST_F(SampleWave, PcmFormats) {
   const std::vector<uint8_t> pcm = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80};
-  struct Case { unsigned channels, bits; int frames, bytesPerSample; } cases[] = {
-      {1, 8, 8, 1}, {2, 8, 4, 1}, {1, 16, 4, 2}, {2, 16, 2, 2}};
+  struct Case {
+    unsigned channels, bits;
+    int frames, bytesPerSample;
+  } cases[] = {{1, 8, 8, 1}, {2, 8, 4, 1}, {1, 16, 4, 2}, {2, 16, 2, 2}};
   for (const Case& c : cases) {
-    const std::string path = Write("pcm.wav", Riff({Chunk("fmt ", Fmt(1, c.channels, 22050, c.bits)), Chunk("data", pcm)}));
+    const std::string path =
+        Write("pcm.wav", Riff({Chunk("fmt ", Fmt(1, c.channels, 22050, c.bits)), Chunk("data", pcm)}));
     CSample s;
     ASSERT_EQ(s.LoadWave(path.c_str()), 0) << c.channels << "x" << c.bits;
     EXPECT_EQ(s.ready, 1);
@@ -91,9 +107,9 @@ TEST_F(SampleWave, PcmFormats) {
 TEST_F(SampleWave, ChunksAreFoundByIdentifierWithPadBytes) {
   const std::vector<uint8_t> odd = {1, 2, 3};
   const std::vector<uint8_t> pcm = {0x90, 0xA0, 0xB0};
-  const std::string path = Write("chunks.wav", Riff({Chunk("LIST", odd), Chunk("fmt ", Fmt(1, 1, 11025, 8)),
-                                                     Chunk("fact", {4, 0, 0, 0}), Chunk("junk", {9}),
-                                                     Chunk("data", pcm), Chunk("smpl", odd)}));
+  const std::string path = Write(
+      "chunks.wav", Riff({Chunk("LIST", odd), Chunk("fmt ", Fmt(1, 1, 11025, 8)), Chunk("fact", {4, 0, 0, 0}),
+                          Chunk("junk", {9}), Chunk("data", pcm), Chunk("smpl", odd)}));
   CSample s;
   ASSERT_EQ(s.LoadWave(path.c_str()), 0);
   EXPECT_EQ(s.length, 3);
@@ -103,7 +119,8 @@ TEST_F(SampleWave, ChunksAreFoundByIdentifierWithPadBytes) {
 
 TEST_F(SampleWave, TruncatedDataIsClampedToTheFile) {
   const std::vector<uint8_t> pcm(10, 0x40);
-  const std::string path = Write("short.wav", Riff({Chunk("fmt ", Fmt(1, 1, 8000, 16)), Chunk("data", pcm, false, 100000)}));
+  const std::string path =
+      Write("short.wav", Riff({Chunk("fmt ", Fmt(1, 1, 8000, 16)), Chunk("data", pcm, false, 100000)}));
   CSample s;
   ASSERT_EQ(s.LoadWave(path.c_str()), 0);
   EXPECT_EQ(s.length, 5);
@@ -111,9 +128,22 @@ TEST_F(SampleWave, TruncatedDataIsClampedToTheFile) {
 
 TEST_F(SampleWave, RefusedFiles) {
   const std::vector<uint8_t> pcm(16, 0);
-  struct Case { const char* what; Bytes file; } cases[] = {
-      {"not RIFF", [&] { Bytes b = Riff({Chunk("fmt ", Fmt(1, 1, 8000, 8)), Chunk("data", pcm)}); b[0] = 'X'; return b; }()},
-      {"not WAVE", [&] { Bytes b = Riff({Chunk("fmt ", Fmt(1, 1, 8000, 8)), Chunk("data", pcm)}); b[8] = 'A'; return b; }()},
+  struct Case {
+    const char* what;
+    Bytes file;
+  } cases[] = {
+      {"not RIFF",
+       [&] {
+         Bytes b = Riff({Chunk("fmt ", Fmt(1, 1, 8000, 8)), Chunk("data", pcm)});
+         b[0] = 'X';
+         return b;
+       }()},
+      {"not WAVE",
+       [&] {
+         Bytes b = Riff({Chunk("fmt ", Fmt(1, 1, 8000, 8)), Chunk("data", pcm)});
+         b[8] = 'A';
+         return b;
+       }()},
       {"24-bit", Riff({Chunk("fmt ", Fmt(1, 1, 8000, 24)), Chunk("data", pcm)})},
       {"three channels", Riff({Chunk("fmt ", Fmt(1, 3, 8000, 8)), Chunk("data", pcm)})},
       {"no data chunk", Riff({Chunk("fmt ", Fmt(1, 1, 8000, 8))})},
@@ -121,7 +151,12 @@ TEST_F(SampleWave, RefusedFiles) {
       {"short format chunk", Riff({Chunk("fmt ", {1, 0, 1, 0}), Chunk("data", pcm)})},
       {"unknown codec", Riff({Chunk("fmt ", Fmt(0x55, 1, 8000, 0)), Chunk("data", pcm)})},
       {"rate 0", Riff({Chunk("fmt ", Fmt(1, 1, 0, 8)), Chunk("data", pcm)})},
-      {"header only", [] { Bytes b; b.Tag("RIFF"); return b; }()},
+      {"header only",
+       [] {
+         Bytes b;
+         b.Tag("RIFF");
+         return b;
+       }()},
   };
   for (Case& c : cases) {
     const std::string path = Write("bad.wav", c.file);
@@ -170,8 +205,9 @@ TEST_F(SampleWave, CompressedFilesMatchSoxAtOneThirtySecond) {
                            {"ms-adpcm", 2, 8000},  {"a-law", 1, 8000},     {"u-law", 1, 8000}};
   for (const SoxCase& c : cases) {
     const std::string wav = Path(std::string(c.encoding) + std::to_string(c.channels) + ".wav");
-    const std::string make = "sox -n -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) + " -e " +
-                             c.encoding + " '" + wav + "' synth 0.2 sine 440 sine 1250 vol 0.9 2>/dev/null";
+    const std::string make = "sox -n -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) +
+                             " -e " + c.encoding + " '" + wav +
+                             "' synth 0.2 sine 440 sine 1250 vol 0.9 2>/dev/null";
     ASSERT_EQ(std::system(make.c_str()), 0) << make;
     std::vector<int16_t> reference;
     ASSERT_TRUE(SoxDecode(wav, Path("ref.raw"), reference));

@@ -147,7 +147,7 @@ TEST(SongInstruments, LookupAllocateAndGrow) {
   song.instruments[0].inUse = 1;
   EXPECT_EQ(song.AllocInstrument(5, 0, 0), 1);
   song.instruments[1].inUse = 1;
-  EXPECT_EQ(song.AllocInstrument(5, 0, 0), 1);  // entered already
+  EXPECT_EQ(song.AllocInstrument(5, 0, 0), 1);   // entered already
   EXPECT_EQ(song.AllocInstrument(-1, 0, 0), 2);  // grows by 32, enters nothing
   EXPECT_EQ(song.instrumentCount, 34);
   EXPECT_EQ(song.instruments[33].song, &song);

@@ -20,7 +20,8 @@ std::unique_ptr<CSong> FourChannels(int tracks = 5) {
   auto song = std::make_unique<CSong>();
   song->Create(1, 1, 8, 4, tracks);
   SetTrackBytes(*song, 0, {0x90, 0x7F, 0x80});
-  for (int t = 1; t < tracks; ++t) SetTrackBytes(*song, t, {0xA8, 0x00, 0x00, uint8_t(0x3C + t), 0x64, 0x7F, 0x80});
+  for (int t = 1; t < tracks; ++t)
+    SetTrackBytes(*song, t, {0xA8, 0x00, 0x00, uint8_t(0x3C + t), 0x64, 0x7F, 0x80});
   return song;
 }
 
@@ -119,7 +120,8 @@ TEST(Fade, TakesExactly256StepsOfTheStepLength) {
   auto song = std::make_unique<CSong>();
   song->Create(1, 1, 8, 1, 2);
   SetTrackBytes(*song, 0, {0x84, 0x00, 0x00, 0x90, 0x81, 0x00, 0x84, 0x01, 0x80});
-  SetTrackBytes(*song, 1, {0xA8, 0x00, 0x00, 0x3C, 0x64, 0x00, 0x84, 0x00, 0x00, 0x90, 0x8F, 0x7F, 0x84, 0x01, 0x80});
+  SetTrackBytes(*song, 1,
+                {0xA8, 0x00, 0x00, 0x3C, 0x64, 0x00, 0x84, 0x00, 0x00, 0x90, 0x8F, 0x7F, 0x84, 0x01, 0x80});
   song->Rewind(0);
   song->SetFadeOut(1, 30, 0);
   std::vector<int32_t> out(2 * 4096);
@@ -219,12 +221,15 @@ int32_t renderAnswer = 0;
 std::vector<int32_t> renderAsked;
 int32_t StreamProc(int32_t message, intptr_t, intptr_t b) {
   switch (message) {
-    case LoaderMsgLoad: return 0;
+    case LoaderMsgLoad:
+      return 0;
     case LoaderMsgRender:
       renderAsked.push_back(int32_t(b));
       return renderAnswer == 0 ? int32_t(b) : renderAnswer;
-    case LoaderMsgGetPlayState: return 7;
-    default: return 0;
+    case LoaderMsgGetPlayState:
+      return 7;
+    default:
+      return 0;
   }
 }
 LoaderInfo streamInfo = {LoaderInfoVersion, "Stream", "Stream", "", "stm", StreamProc, 1};

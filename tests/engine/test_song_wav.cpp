@@ -53,7 +53,9 @@ void WriteWave(const fs::path& path, const std::vector<int16_t>& pcm) {
 std::vector<int16_t> ReadWave(const fs::path& path) {
   std::ifstream f(path, std::ios::binary);
   std::vector<uint8_t> file((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  auto u32 = [&](size_t at) { return uint32_t(file[at] | file[at + 1] << 8 | file[at + 2] << 16 | uint32_t(file[at + 3]) << 24); };
+  auto u32 = [&](size_t at) {
+    return uint32_t(file[at] | file[at + 1] << 8 | file[at + 2] << 16 | uint32_t(file[at + 3]) << 24);
+  };
   auto u16 = [&](size_t at) { return uint16_t(file[at] | file[at + 1] << 8); };
   EXPECT_GE(file.size(), 44u);
   EXPECT_EQ(std::memcmp(file.data(), "RIFF", 4), 0);
@@ -67,7 +69,8 @@ std::vector<int16_t> ReadWave(const fs::path& path) {
       EXPECT_EQ(u32(at + 12), 44100u);
       EXPECT_EQ(u16(at + 22), 16);
     } else if (std::memcmp(file.data() + at, "data", 4) == 0) {
-      for (size_t i = 0; i + 1 < size && at + 8 + i + 1 < file.size(); i += 2) pcm.push_back(int16_t(u16(at + 8 + i)));
+      for (size_t i = 0; i + 1 < size && at + 8 + i + 1 < file.size(); i += 2)
+        pcm.push_back(int16_t(u16(at + 8 + i)));
     }
     at += 8 + size + (size & 1);
   }

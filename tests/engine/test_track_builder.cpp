@@ -10,8 +10,8 @@
 
 namespace {
 
-using spinetest::Bytes;
 using spinetest::BuilderBytes;
+using spinetest::Bytes;
 constexpr int R = CTrackBuilder::kRepeat;
 
 struct WriteCase {
@@ -32,24 +32,55 @@ const WriteCase kWrites[] = {
     {"Tempo", [](CTrackBuilder& b) { b.WriteTempo(0x01020304); }, {0x81, 0x00, 0x04, 0x03, 0x02, 0x01, 0x00}},
     {"TempoBase", [](CTrackBuilder& b) { b.WriteTempoBase(2500); }, {0x81, 0x01, 0xC4, 0x09, 0, 0, 0x00}},
     {"EnvelopeTempo", [](CTrackBuilder& b) { b.WriteEnvelopeTempo(8); }, {0x81, 0x02, 8, 0, 0, 0, 0x00}},
-    {"EnvelopeBase", [](CTrackBuilder& b) { b.WriteEnvelopeBase(-1); }, {0x81, 0x03, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}},
+    {"EnvelopeBase",
+     [](CTrackBuilder& b) { b.WriteEnvelopeBase(-1); },
+     {0x81, 0x03, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}},
     {"MidiTempo", [](CTrackBuilder& b) { b.WriteMidiTempo(500); }, {0x81, 0x01, 0xF4, 0x01, 0, 0, 0x00}},
     {"TrackEnd", [](CTrackBuilder& b) { b.WriteTrackEnd(); }, {0x80}},
     {"LoopStartEndless", [](CTrackBuilder& b) { b.WriteLoopStart(0); }, {0x84, 0x00, 0x00}},
     {"LoopStartCount", [](CTrackBuilder& b) { b.WriteLoopStart(0x90); }, {0x84, 0x00, 0x81, 0x10}},
     {"LoopEnd", [](CTrackBuilder& b) { b.WriteLoopEnd(); }, {0x84, 0x01}},
-    {"WaitThenNote", [](CTrackBuilder& b) { b.AddWait(100); b.WriteNote(60, 0); }, {0x90, 0x64, 0x3C, 0x90, 0x00}},
+    {"WaitThenNote",
+     [](CTrackBuilder& b) {
+       b.AddWait(100);
+       b.WriteNote(60, 0);
+     },
+     {0x90, 0x64, 0x3C, 0x90, 0x00}},
     {"NoteWithDelta", [](CTrackBuilder& b) { b.WriteNote(60, 480); }, {0x3C, 0x90, 0x83, 0x60}},
-    {"NoteOutOfRange", [](CTrackBuilder& b) { b.WriteNote(128, 0); b.WriteNote(-1, 0); }, {}},
-    {"HugeWait", [](CTrackBuilder& b) { b.AddWait(0x10000000); b.WriteTrackEnd(); },
+    {"NoteOutOfRange",
+     [](CTrackBuilder& b) {
+       b.WriteNote(128, 0);
+       b.WriteNote(-1, 0);
+     },
+     {}},
+    {"HugeWait",
+     [](CTrackBuilder& b) {
+       b.AddWait(0x10000000);
+       b.WriteTrackEnd();
+     },
      {0x90, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 0x01, 0x80}},
-    {"NegativeWaitDropped", [](CTrackBuilder& b) { b.AddWait(-5); b.WriteTrackEnd(); }, {0x80}},
+    {"NegativeWaitDropped",
+     [](CTrackBuilder& b) {
+       b.AddWait(-5);
+       b.WriteTrackEnd();
+     },
+     {0x80}},
     {"KeyOn", [](CTrackBuilder& b) { b.WriteKeyOn(60, 100, 2); }, {0x3C, 0x64, 0x02}},
     {"KeyOnVelocityZeroIsKeyOff", [](CTrackBuilder& b) { b.WriteKeyOn(60, 0, 1); }, {0x92, 0x3C, 0x91, 0x01}},
     // Notes and velocities never leave 0..127: the reader would take them as opcodes.
     {"KeyOnVelocityClamped", [](CTrackBuilder& b) { b.WriteKeyOn(60, 200, 0); }, {0x3C, 0x7F, 0x00}},
-    {"KeyOnNoteOutOfRange", [](CTrackBuilder& b) { b.WriteKeyOn(128, 100, 0); b.WriteKeyOn(-3, 100, 0); }, {}},
-    {"KeyOnPortamento", [](CTrackBuilder& b) { b.SetPortamentoNote(55); b.WriteKeyOn(60, 100, 0); b.WriteKeyOn(62, 90, 0); },
+    {"KeyOnNoteOutOfRange",
+     [](CTrackBuilder& b) {
+       b.WriteKeyOn(128, 100, 0);
+       b.WriteKeyOn(-3, 100, 0);
+     },
+     {}},
+    {"KeyOnPortamento",
+     [](CTrackBuilder& b) {
+       b.SetPortamentoNote(55);
+       b.WriteKeyOn(60, 100, 0);
+       b.WriteKeyOn(62, 90, 0);
+     },
      {0x92, 55, 0x93, 60, 0x00, 62, 90, 0x00}},
     {"NoteKeyOff", [](CTrackBuilder& b) { b.WriteNoteKeyOff(60, 3); }, {0x92, 0x3C, 0x91, 0x03}},
     {"KeyOffAll", [](CTrackBuilder& b) { b.WriteKeyOff(-1, 0); }, {0x91, 0x00}},
@@ -60,52 +91,132 @@ const WriteCase kWrites[] = {
     {"ReleaseAll", [](CTrackBuilder& b) { b.WriteRelease(-1, 0); }, {0xA3, 0x00}},
     {"ReleaseNote", [](CTrackBuilder& b) { b.WriteRelease(10, 0); }, {0x92, 10, 0xA3, 0x00}},
     {"SlideNoteFirstVoice", [](CTrackBuilder& b) { b.WriteSlideNote(64, 0, -1, 1); }, {0x9F, 0x93, 64, 0x01}},
-    {"SlideNoteFrom", [](CTrackBuilder& b) { b.WriteTonePortamento(64, 9, 60, 0); }, {0x92, 60, 0x93, 64, 0x00}},
-    {"SlideNoteOutOfRange", [](CTrackBuilder& b) { b.WriteSlideNote(128, 0, -1, 0); b.WriteSlideNote(60, 0, 128, 0); }, {}},
-    {"SelectLastNote", [](CTrackBuilder& b) { b.WriteNote(0, 0); b.SelectNote(-1); }, {0x00, 0x90, 0x00, 0x92, 0x00}},
+    {"SlideNoteFrom",
+     [](CTrackBuilder& b) { b.WriteTonePortamento(64, 9, 60, 0); },
+     {0x92, 60, 0x93, 64, 0x00}},
+    {"SlideNoteOutOfRange",
+     [](CTrackBuilder& b) {
+       b.WriteSlideNote(128, 0, -1, 0);
+       b.WriteSlideNote(60, 0, 128, 0);
+     },
+     {}},
+    {"SelectLastNote",
+     [](CTrackBuilder& b) {
+       b.WriteNote(0, 0);
+       b.SelectNote(-1);
+     },
+     {0x00, 0x90, 0x00, 0x92, 0x00}},
     {"SelectNoNoteYet", [](CTrackBuilder& b) { b.SelectNote(-1); }, {}},
     {"SampleOffsetNoNote", [](CTrackBuilder& b) { b.WriteSampleOffset(0x1234, 0); }, {}},
-    {"SampleOffset", [](CTrackBuilder& b) { b.WriteNote(60, 0); b.WriteSampleOffset(0x1234, 0); },
+    {"SampleOffset",
+     [](CTrackBuilder& b) {
+       b.WriteNote(60, 0);
+       b.WriteSampleOffset(0x1234, 0);
+     },
      {0x3C, 0x90, 0x00, 0x92, 0x3C, 0x9C, 0x34, 0x12, 0x00}},
     {"Instrument", [](CTrackBuilder& b) { b.WriteInstrument(5, 0); }, {0xA8, 5, 0x00}},
-    {"Volume", [](CTrackBuilder& b) { b.WriteVolume(300, 0); b.WriteVolume(-4, 0); }, {0xA0, 0xFF, 0x00, 0xA0, 0x00, 0x00}},
+    {"Volume",
+     [](CTrackBuilder& b) {
+       b.WriteVolume(300, 0);
+       b.WriteVolume(-4, 0);
+     },
+     {0xA0, 0xFF, 0x00, 0xA0, 0x00, 0x00}},
     {"VolumeByte", [](CTrackBuilder& b) { b.WriteVolumeByte(0x1FF, 0); }, {0xA0, 0xFF, 0x00}},
     {"Expression", [](CTrackBuilder& b) { b.WriteExpression(128, 0); }, {0xA2, 0x80, 0x00}},
     {"SlideVolumeClamped", [](CTrackBuilder& b) { b.WriteSlideVolume(-300, 0); }, {0xA1, 0x80, 0x00}},
-    {"SlideVolumeDownRepeats", [](CTrackBuilder& b) {
-       b.WriteSlideVolumeDown(4, 0); b.WriteSlideVolumeDown(R, 0); b.WriteSlideVolume(R, 0); },
+    {"SlideVolumeDownRepeats",
+     [](CTrackBuilder& b) {
+       b.WriteSlideVolumeDown(4, 0);
+       b.WriteSlideVolumeDown(R, 0);
+       b.WriteSlideVolume(R, 0);
+     },
      {0xA1, 0xFC, 0x00, 0xA1, 0xFC, 0x00, 0xA1, 0xFC, 0x00}},
-    {"SlideVolumeUpRepeats", [](CTrackBuilder& b) { b.WriteSlideVolumeUp(3, 0); b.WriteSlideVolumeUp(R, 1); },
+    {"SlideVolumeUpRepeats",
+     [](CTrackBuilder& b) {
+       b.WriteSlideVolumeUp(3, 0);
+       b.WriteSlideVolumeUp(R, 1);
+     },
      {0xA1, 0x03, 0x00, 0xA1, 0x03, 0x01}},
-    {"Pan", [](CTrackBuilder& b) { b.WritePan(-200, 0); b.WritePan(127, 0); }, {0xAC, 0x80, 0x00, 0xAC, 0x7F, 0x00}},
+    {"Pan",
+     [](CTrackBuilder& b) {
+       b.WritePan(-200, 0);
+       b.WritePan(127, 0);
+     },
+     {0xAC, 0x80, 0x00, 0xAC, 0x7F, 0x00}},
     {"SlidePanNotClamped", [](CTrackBuilder& b) { b.WriteSlidePan(-300, 0); }, {0xAD, 0xD4, 0x00}},
-    {"SlidePanDownRepeats", [](CTrackBuilder& b) {
-       b.WriteSlidePanDown(4, 0); b.WriteSlidePanDown(R, 0); b.WriteSlidePan(R, 0); },
+    {"SlidePanDownRepeats",
+     [](CTrackBuilder& b) {
+       b.WriteSlidePanDown(4, 0);
+       b.WriteSlidePanDown(R, 0);
+       b.WriteSlidePan(R, 0);
+     },
      {0xAD, 0xFC, 0x00, 0xAD, 0xFC, 0x00, 0xAD, 0xFC, 0x00}},
-    {"PitchSkipsRepeats", [](CTrackBuilder& b) {
-       b.WritePitch(0, 0); b.WritePitch(100, 0); b.WriteSlidePitch(-20, 0); b.WritePitch(80, 0); },
+    {"PitchSkipsRepeats",
+     [](CTrackBuilder& b) {
+       b.WritePitch(0, 0);
+       b.WritePitch(100, 0);
+       b.WriteSlidePitch(-20, 0);
+       b.WritePitch(80, 0);
+     },
      {0x94, 100, 0x00, 0x00, 0x96, 0xEC, 0xFF, 0x00}},
     {"SetEffect", [](CTrackBuilder& b) { b.WriteSetEffect(1, 31, 0); }, {0xE0, 1, 31, 0x00}},
-    {"EffectParam", [](CTrackBuilder& b) { b.WriteEffectParam(2, 1, 5512, 0); }, {0xE1, 2, 1, 0x88, 0x15, 0, 0, 0x00}},
+    {"EffectParam",
+     [](CTrackBuilder& b) { b.WriteEffectParam(2, 1, 5512, 0); },
+     {0xE1, 2, 1, 0x88, 0x15, 0, 0, 0x00}},
     {"Polyphony", [](CTrackBuilder& b) { b.WritePolyphony(200, 0); }, {0xC0, 0x81, 0x48, 0x00}},
     {"AttachmentControl", [](CTrackBuilder& b) { b.WriteAttachmentControl(7, 9, 0); }, {0xC8, 7, 9, 0x00}},
     {"NewNoteActionOn", [](CTrackBuilder& b) { b.SetNewNoteAction(1); }, {0xC0, 0x10, 0x00}},
-    {"NewNoteActionOff", [](CTrackBuilder& b) { b.SetNewNoteAction(1); b.SetNewNoteAction(0); },
+    {"NewNoteActionOff",
+     [](CTrackBuilder& b) {
+       b.SetNewNoteAction(1);
+       b.SetNewNoteAction(0);
+     },
      {0xC0, 0x10, 0x00, 0x9E, 0x00, 0xC0, 0x01, 0x00}},
-    {"NewNoteActionBetweenPolyphonic", [](CTrackBuilder& b) { b.SetNewNoteAction(2); b.SetNewNoteAction(3); },
+    {"NewNoteActionBetweenPolyphonic",
+     [](CTrackBuilder& b) {
+       b.SetNewNoteAction(2);
+       b.SetNewNoteAction(3);
+     },
      {0xC0, 0x10, 0x00}},
     {"NewNoteCut", [](CTrackBuilder& b) { b.WriteNewNote(60, 0); }, {0x9E, 0x00, 0x3C, 0x90, 0x00}},
-    {"NewNoteContinue", [](CTrackBuilder& b) { b.newNoteAction = 1; b.WriteNewNote(60, 0); }, {0x3C, 0x90, 0x00}},
-    {"NewNoteOff", [](CTrackBuilder& b) { b.newNoteAction = 2; b.WriteNewNote(60, 0); }, {0x91, 0x00, 0x3C, 0x90, 0x00}},
-    {"NewNoteFade", [](CTrackBuilder& b) { b.newNoteAction = 3; b.WriteNewNote(60, 0); }, {0xA3, 0x00, 0x3C, 0x90, 0x00}},
-    {"PutCommandFlushesPutByteNot", [](CTrackBuilder& b) { b.AddWait(2); b.PutByte(0xAA); b.PutCommand(0xBB); },
+    {"NewNoteContinue",
+     [](CTrackBuilder& b) {
+       b.newNoteAction = 1;
+       b.WriteNewNote(60, 0);
+     },
+     {0x3C, 0x90, 0x00}},
+    {"NewNoteOff",
+     [](CTrackBuilder& b) {
+       b.newNoteAction = 2;
+       b.WriteNewNote(60, 0);
+     },
+     {0x91, 0x00, 0x3C, 0x90, 0x00}},
+    {"NewNoteFade",
+     [](CTrackBuilder& b) {
+       b.newNoteAction = 3;
+       b.WriteNewNote(60, 0);
+     },
+     {0xA3, 0x00, 0x3C, 0x90, 0x00}},
+    {"PutCommandFlushesPutByteNot",
+     [](CTrackBuilder& b) {
+       b.AddWait(2);
+       b.PutByte(0xAA);
+       b.PutCommand(0xBB);
+     },
      {0xAA, 0x90, 0x02, 0xBB}},
-    {"PutWordIntVarLen", [](CTrackBuilder& b) { b.PutWord(0x1234); b.PutInt(-2); b.PutVarLen(0x3FFF); },
+    {"PutWordIntVarLen",
+     [](CTrackBuilder& b) {
+       b.PutWord(0x1234);
+       b.PutInt(-2);
+       b.PutVarLen(0x3FFF);
+     },
      {0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, BuilderWrites, ::testing::ValuesIn(kWrites),
-                         [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<WriteCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(TrackBuilder, RemembersNotesPitchAndPrograms) {
   CTrackBuilder b;

@@ -20,7 +20,9 @@ namespace {
 
 // A renderer that records what the voice asks of it.
 struct Recorder {
-  struct Call { int frames, volume, pan; };
+  struct Call {
+    int frames, volume, pan;
+  };
   std::vector<Call> renders;
   std::vector<int> messages;
   std::vector<std::pair<int, int>> controls;
@@ -158,9 +160,9 @@ struct VolumeCase {
 
 TEST_F(Voice, VolumeProducts) {
   const VolumeCase cases[] = {
-      {255, 255, 255, 255, 255, 255, 255}, {128, 255, 255, 255, 255, 255, 128},
-      {255, 128, 128, 255, 255, 255, 64},  {100, 200, 150, 180, 90, 255, 11},
-      {255, 255, 255, 255, 255, 0, 0},     {255, 255, 255, 0, 255, 255, 0},
+      {255, 255, 255, 255, 255, 255, 255},  {128, 255, 255, 255, 255, 255, 128},
+      {255, 128, 128, 255, 255, 255, 64},   {100, 200, 150, 180, 90, 255, 11},
+      {255, 255, 255, 255, 255, 0, 0},      {255, 255, 255, 0, 255, 255, 0},
       {255, 255, 255, 255, 1000, 255, 255},
   };
   for (const VolumeCase& c : cases) {
@@ -173,7 +175,8 @@ TEST_F(Voice, VolumeProducts) {
     rec.renders.clear();
     ASSERT_EQ(RenderFrames(10), 0);
     ASSERT_EQ(rec.renders.size(), 1u);
-    EXPECT_EQ(voice->outVolume, c.outVolume) << c.expression << " " << c.masterVolume << " " << c.sampleVolume;
+    EXPECT_EQ(voice->outVolume, c.outVolume)
+        << c.expression << " " << c.masterVolume << " " << c.sampleVolume;
   }
 }
 
@@ -186,12 +189,13 @@ TEST_F(Voice, MutedChannelRendersSilentlyButGoesOn) {
   EXPECT_EQ(rec.renders[0].volume, 0);
 }
 
-struct PanCase { int voicePan, channelPan, outPan; };
+struct PanCase {
+  int voicePan, channelPan, outPan;
+};
 
 TEST_F(Voice, PanProducts) {
-  const PanCase cases[] = {{0, -100, -100}, {0, 127, 127},   {127, 100, 127}, {127, -128, 126},
-                           {-1, 0, -1},      {-128, 50, -128}, {64, 64, 96},    {200, 0, 127},
-                           {-300, 0, -128}};
+  const PanCase cases[] = {{0, -100, -100},  {0, 127, 127}, {127, 100, 127}, {127, -128, 126}, {-1, 0, -1},
+                           {-128, 50, -128}, {64, 64, 96},  {200, 0, 127},   {-300, 0, -128}};
   for (const PanCase& c : cases) {
     channel->pan = c.channelPan;
     voice->NoteOn(60, 255);
@@ -417,18 +421,29 @@ struct ExecCase {
 
 TEST_F(Voice, ExecuteConsumesItsArguments) {
   const ExecCase cases[] = {
-      {"track end", {0x80}, -1},         {"key off", {0x91}, 1},
-      {"slide note", {0x93, 64}, 2},     {"set pitch word", {0x94, 0x00, 0x01}, 3},
-      {"set pitch byte", {0x95, 0xFF}, 2}, {"slide pitch word", {0x96, 2, 0}, 3},
-      {"slide pitch byte", {0x97, 0xFE}, 2}, {"moduration", {0x98, 7}, 2},
-      {"sample offset", {0x9C, 0x10, 0x00}, 3}, {"note cut", {0x9E}, 1},
-      {"volume", {0xA0, 100}, 2},       {"slide volume", {0xA1, 0xF6}, 2},
-      {"expression", {0xA2, 9}, 2},     {"release", {0xA3}, 1},
-      {"instrument", {0xA8, 0}, 2},     {"bank", {0xA9, 3}, 2},
-      {"page", {0xAA, 2}, 2},           {"pan", {0xAC, 0x80}, 2},
-      {"slide pan", {0xAD, 5}, 2},      {"attachment control", {0xC8, 1, 2}, 3},
+      {"track end", {0x80}, -1},
+      {"key off", {0x91}, 1},
+      {"slide note", {0x93, 64}, 2},
+      {"set pitch word", {0x94, 0x00, 0x01}, 3},
+      {"set pitch byte", {0x95, 0xFF}, 2},
+      {"slide pitch word", {0x96, 2, 0}, 3},
+      {"slide pitch byte", {0x97, 0xFE}, 2},
+      {"moduration", {0x98, 7}, 2},
+      {"sample offset", {0x9C, 0x10, 0x00}, 3},
+      {"note cut", {0x9E}, 1},
+      {"volume", {0xA0, 100}, 2},
+      {"slide volume", {0xA1, 0xF6}, 2},
+      {"expression", {0xA2, 9}, 2},
+      {"release", {0xA3}, 1},
+      {"instrument", {0xA8, 0}, 2},
+      {"bank", {0xA9, 3}, 2},
+      {"page", {0xAA, 2}, 2},
+      {"pan", {0xAC, 0x80}, 2},
+      {"slide pan", {0xAD, 5}, 2},
+      {"attachment control", {0xC8, 1, 2}, 3},
       {"tempo is no voice event", {0x81, 0, 1, 2, 3, 4}, 1},
-      {"no operation", {0x90}, 1},      {"polyphony", {0xC0, 5}, 1},
+      {"no operation", {0x90}, 1},
+      {"polyphony", {0xC0, 5}, 1},
   };
   for (const ExecCase& c : cases) {
     voice->Start(&song, channel);
@@ -498,7 +513,10 @@ TEST_F(Voice, ExecuteActions) {
   EXPECT_EQ(voice->state, 0);
 }
 
-struct OffsetCase { const char* what; int loopMode, offset, position; };
+struct OffsetCase {
+  const char* what;
+  int loopMode, offset, position;
+};
 
 TEST_F(Voice, SampleOffset) {
   const OffsetCase cases[] = {{"inside", 1, 0x10, 0x10},
@@ -545,15 +563,12 @@ TEST_F(Voice, MidiKeysMirrorIntoTheQueue) {
   voice->KeyOff();
   EXPECT_EQ(voice->state, 0);
   const std::vector<std::array<int, 3>> expected = {
-      {0xC3, 0, 0},          // program change
-      {0xB3, 7, 100},        // SetVolume(200) from the note on
-      {0x93, 60, 100},       // note on, velocity volume >> 1
-      {0xB3, 7, 50},
-      {0xB3, 0, 0x12},
-      {0xB3, 32, 0x34},
-      {0xB3, 84, 60},        // the old note before a slide
-      {0xE3, 0, 64},         // centred pitch bend
-      {0x93, 62, 0},         // note off
+      {0xC3, 0, 0},                                                        // program change
+      {0xB3, 7, 100},                                                      // SetVolume(200) from the note on
+      {0x93, 60, 100},                                                     // note on, velocity volume >> 1
+      {0xB3, 7, 50},   {0xB3, 0, 0x12}, {0xB3, 32, 0x34}, {0xB3, 84, 60},  // the old note before a slide
+      {0xE3, 0, 64},                                                       // centred pitch bend
+      {0x93, 62, 0},                                                       // note off
   };
   EXPECT_EQ(Midi(song), expected);
   EXPECT_EQ(song.midiOut->WriteBlock()[0].time, 1002);

@@ -6,11 +6,11 @@
 #include <random>
 #include <vector>
 
+#include "CInstrument.h"
 #include "MixFixtures.h"
 #include "engine/Attachment.h"
 #include "engine/MixerKernel.h"
 #include "engine/NullMixer.h"
-#include "CInstrument.h"
 #include "engine/WaveMixer.h"
 
 namespace {
@@ -35,11 +35,15 @@ void Record(int frames, int32_t*, const uint8_t*, CVoice* v, int volume, int pan
   MixSkip(frames, nullptr, nullptr, v, 0, 0);
 }
 
-const MixerKernel kRecording = {
-    "recording", "tests", 1, 2, 32, nullptr,
-    {nullptr, Record<1>, nullptr, nullptr, Record<4>, nullptr, Record<6>, nullptr, Record<8>,
-     nullptr, Record<10>, nullptr},
-    0};
+const MixerKernel kRecording = {"recording",
+                                "tests",
+                                1,
+                                2,
+                                32,
+                                nullptr,
+                                {nullptr, Record<1>, nullptr, nullptr, Record<4>, nullptr, Record<6>, nullptr,
+                                 Record<8>, nullptr, Record<10>, nullptr},
+                                0};
 
 class Segmentation : public testing::Test {
  protected:
@@ -104,8 +108,7 @@ TEST_F(Segmentation, PingPongTurnsAtBothEnds) {
   Aim(voice, &ts.s, 90, 0, 2 * One, 50, 5);
   EXPECT_EQ(Render(20), 0);
   // 90..98 forwards, then backwards from just inside the end.
-  EXPECT_EQ(calls, (std::vector<Call>{{4, 5, 90, 0, 2 * One, 50, 5},
-                                      {4, 15, 99, 0xFFFF, -2 * One, 50, 5}}));
+  EXPECT_EQ(calls, (std::vector<Call>{{4, 5, 90, 0, 2 * One, 50, 5}, {4, 15, 99, 0xFFFF, -2 * One, 50, 5}}));
   EXPECT_EQ(voice.step, -2 * One);
   calls.clear();
   Aim(voice, &ts.s, 14, 0, -4 * One, 50, 5);
@@ -207,10 +210,18 @@ TEST(WaveMixerBounds, RandomVoicesNeverReadOutsideTheData) {
     ts.Loop(mode, a, b, static_cast<uint32_t>(rng()), static_cast<uint32_t>(rng()));
     int32_t step;
     switch (pick(0, 3)) {
-      case 0: step = pick(-4 * One, 4 * One); break;
-      case 1: step = pick(-300, 300); break;
-      case 2: step = static_cast<int32_t>(rng()); break;
-      default: step = pick(1, 64) * One; break;
+      case 0:
+        step = pick(-4 * One, 4 * One);
+        break;
+      case 1:
+        step = pick(-300, 300);
+        break;
+      case 2:
+        step = static_cast<int32_t>(rng());
+        break;
+      default:
+        step = pick(1, 64) * One;
+        break;
     }
     CVoice v;
     Aim(v, &ts.s, pick(-3, frames + 3), static_cast<uint32_t>(rng()), step, pick(0, 3) ? pick(0, 255) : 0,

@@ -45,7 +45,8 @@ static_assert(offsetof(CInstrument, kind) == 32 && offsetof(CInstrument, inUse) 
               offsetof(CInstrument, song) == 1596);
 
 static_assert(sizeof(CVoice) == 540);
-static_assert(offsetof(CVoice, operations) == 0 && offsetof(CVoice, reserved4) == 4 && offsetof(CVoice, state) == 32 && offsetof(CVoice, samplePos) == 40 &&
+static_assert(offsetof(CVoice, operations) == 0 && offsetof(CVoice, reserved4) == 4 &&
+              offsetof(CVoice, state) == 32 && offsetof(CVoice, samplePos) == 40 &&
               offsetof(CVoice, sampleFrac) == 44 && offsetof(CVoice, step) == 48 &&
               offsetof(CVoice, envelopeClock) == 180 && offsetof(CVoice, playNote) == 184 &&
               offsetof(CVoice, outVolume) == 188 && offsetof(CVoice, outPitch) == 192 &&

@@ -44,7 +44,7 @@ inline void Le(std::vector<uint8_t>& out, uint32_t v, int n) {
 struct GusWave {
   uint32_t low = 0, high = 0xFFFFFFFF, root = 261504;
   int rate = 44100;
-  int modes = 0;               // bit 0 16-bit, 1 unsigned, 2 loop, 3 ping-pong, 5 sustain, 6 envelope
+  int modes = 0;  // bit 0 16-bit, 1 unsigned, 2 loop, 3 ping-pong, 5 sustain, 6 envelope
   int fractions = 0;
   int32_t loopStart = 0, loopEnd = 0;
   uint8_t rates[6] = {63, 63, 63, 63, 63, 63};
@@ -108,7 +108,10 @@ struct Smf {
   }
   std::vector<uint8_t> Bytes() const {
     std::vector<uint8_t> out = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
-    auto be16 = [&](int v) { out.push_back(uint8_t(v >> 8)); out.push_back(uint8_t(v)); };
+    auto be16 = [&](int v) {
+      out.push_back(uint8_t(v >> 8));
+      out.push_back(uint8_t(v));
+    };
     be16(format);
     be16(trackCountOverride >= 0 ? trackCountOverride : int(tracks.size()));
     be16(division);

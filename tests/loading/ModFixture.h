@@ -97,12 +97,17 @@ struct TinyMod {
 inline std::string Describe(const uint8_t* p, size_t n) {
   std::string out;
   size_t i = 0;
-  auto sep = [&] { if (!out.empty()) out += ' '; };
+  auto sep = [&] {
+    if (!out.empty()) out += ' ';
+  };
   auto var = [&]() {
     int64_t v = 0;
     for (int k = 0; k < 4 && i < n; ++k) {
       uint8_t b = p[i++];
-      if (k == 3) { v = (v << 7) + b; break; }
+      if (k == 3) {
+        v = (v << 7) + b;
+        break;
+      }
       v = (v << 7) | (b & 0x7F);
       if (!(b & 0x80)) break;
     }
@@ -110,20 +115,34 @@ inline std::string Describe(const uint8_t* p, size_t n) {
   };
   auto s8 = [&]() { return i < n ? int(int8_t(p[i++])) : 0; };
   auto u8 = [&]() { return i < n ? int(p[i++]) : 0; };
-  auto u16 = [&]() { int v = u8(); return v | (u8() << 8); };
-  auto s32 = [&]() { uint32_t v = 0; for (int k = 0; k < 4; ++k) v |= uint32_t(u8()) << (8 * k); return int32_t(v); };
+  auto u16 = [&]() {
+    int v = u8();
+    return v | (u8() << 8);
+  };
+  auto s32 = [&]() {
+    uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) v |= uint32_t(u8()) << (8 * k);
+    return int32_t(v);
+  };
   // The op after a note or SelectNote.
   auto voiceOp = [&]() -> std::string {
     int b = u8();
     if (b < 0x80) return "v" + std::to_string(b);
     switch (b) {
-      case 0x90: return "";
-      case 0x91: return ":keyoff";
-      case 0x93: return ":slide" + std::to_string(u8());
-      case 0x97: return ":spb" + std::to_string(s8());
-      case 0x9C: return ":off" + std::to_string(u16());
-      case 0x9E: return ":cut";
-      default: return ":op" + std::to_string(b);
+      case 0x90:
+        return "";
+      case 0x91:
+        return ":keyoff";
+      case 0x93:
+        return ":slide" + std::to_string(u8());
+      case 0x97:
+        return ":spb" + std::to_string(s8());
+      case 0x9C:
+        return ":off" + std::to_string(u16());
+      case 0x9E:
+        return ":cut";
+      default:
+        return ":op" + std::to_string(b);
     }
   };
   while (i < n) {
@@ -134,7 +153,10 @@ inline std::string Describe(const uint8_t* p, size_t n) {
       out += "n" + std::to_string(code) + voiceOp();
     } else {
       switch (code) {
-        case 0x80: out += "end"; delta = false; break;
+        case 0x80:
+          out += "end";
+          delta = false;
+          break;
         case 0x81: {
           int kind = u8();
           int32_t v = s32();
@@ -144,20 +166,45 @@ inline std::string Describe(const uint8_t* p, size_t n) {
         }
         case 0x84: {
           int kind = u8();
-          if (kind == 0) out += "ls" + std::to_string(var()); else out += "le";
+          if (kind == 0)
+            out += "ls" + std::to_string(var());
+          else
+            out += "le";
           delta = false;
           break;
         }
-        case 0x90: out += "nop"; break;
-        case 0x92: { int note = u8(); out += "sel" + std::to_string(note) + voiceOp(); break; }
-        case 0x95: out += "setpb" + std::to_string(s8()); break;
-        case 0x97: out += "spb" + std::to_string(s8()); break;
-        case 0x9E: out += "cut"; break;
-        case 0xA0: out += "vol" + std::to_string(u8()); break;
-        case 0xA1: out += "svol" + std::to_string(s8()); break;
-        case 0xA8: out += "ins" + std::to_string(u8()); break;
-        case 0xAC: out += "pan" + std::to_string(s8()); break;
-        default: out += "op" + std::to_string(code); break;
+        case 0x90:
+          out += "nop";
+          break;
+        case 0x92: {
+          int note = u8();
+          out += "sel" + std::to_string(note) + voiceOp();
+          break;
+        }
+        case 0x95:
+          out += "setpb" + std::to_string(s8());
+          break;
+        case 0x97:
+          out += "spb" + std::to_string(s8());
+          break;
+        case 0x9E:
+          out += "cut";
+          break;
+        case 0xA0:
+          out += "vol" + std::to_string(u8());
+          break;
+        case 0xA1:
+          out += "svol" + std::to_string(s8());
+          break;
+        case 0xA8:
+          out += "ins" + std::to_string(u8());
+          break;
+        case 0xAC:
+          out += "pan" + std::to_string(s8());
+          break;
+        default:
+          out += "op" + std::to_string(code);
+          break;
       }
     }
     if (delta) {
@@ -170,7 +217,10 @@ inline std::string Describe(const uint8_t* p, size_t n) {
   size_t pos = 0;
   while (pos < out.size()) {
     size_t at = out.find("nop w", pos);
-    if (at == std::string::npos) { clean += out.substr(pos); break; }
+    if (at == std::string::npos) {
+      clean += out.substr(pos);
+      break;
+    }
     clean += out.substr(pos, at - pos);
     pos = at + 4;
   }

@@ -25,7 +25,7 @@ using FileReader = int32_t (*)(CSong*, const char*, int32_t);
 
 struct FirstPass {
   double seconds = 0;
-  int64_t loud = 0;   // output values beyond +-1000
+  int64_t loud = 0;  // output values beyond +-1000
   int64_t frames = 0;
   int playState = 0;
 };
@@ -55,9 +55,8 @@ inline FirstPass RenderFirstPass(CSong& song, double limit) {
 // byte changes (`hot` lists the ranges most of them hit). Every case loads
 // or is refused; what loads validates and renders a few blocks.
 inline void MutationSweep(MemoryReader reader, const std::vector<uint8_t>& original,
-                          const std::vector<size_t>& edges,
-                          const std::vector<std::pair<size_t, size_t>>& hot, uint32_t seed,
-                          int* loaded, int* refused) {
+                          const std::vector<size_t>& edges, const std::vector<std::pair<size_t, size_t>>& hot,
+                          uint32_t seed, int* loaded, int* refused) {
   SelectMixerKernel(&InterpolationMixerKernel);
   auto song = std::make_unique<CSong>();
   std::mt19937 rng(seed);
@@ -117,8 +116,7 @@ struct FileParamName {
 // Loads `path` into `song` through `reader`, validates its tracks and renders
 // its first pass: it lasts `expected` seconds (within 1 %), is not nearly
 // silent, and ends at the loop end, where the song loops on (playState 2).
-inline void CheckFirstPass(FileReader reader, const std::string& path, double expected,
-                           CSong& song) {
+inline void CheckFirstPass(FileReader reader, const std::string& path, double expected, CSong& song) {
   ASSERT_EQ(reader(&song, path.c_str(), LoadFlagAll), 0) << path;
   ASSERT_TRUE(ValidateSongTracks(song));
   const FirstPass pass = RenderFirstPass(song, expected * 1.5);

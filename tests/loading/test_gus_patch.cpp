@@ -54,9 +54,16 @@ TEST_F(GusPatchTest, OneWavePlaysEveryKeyFromItsRootFrequency) {
 }
 
 TEST_F(GusPatchTest, RootFrequencyToStep) {
-  struct Case { int rate; uint32_t root; int key; int32_t step; };
-  const Case cases[] = {{44100, 261504, 60, 65536}, {22050, 261504, 60, 32768},
-                        {44100, 130752, 60, 131072}, {44100, 523008, 72, 65536}};
+  struct Case {
+    int rate;
+    uint32_t root;
+    int key;
+    int32_t step;
+  };
+  const Case cases[] = {{44100, 261504, 60, 65536},
+                        {22050, 261504, 60, 32768},
+                        {44100, 130752, 60, 131072},
+                        {44100, 523008, 72, 65536}};
   for (const Case& c : cases) {
     song->Create(16, 16, 8, 2, 3, 0);
     instrument = song->GetInstrument(0, 0, 0);
@@ -77,7 +84,7 @@ TEST_F(GusPatchTest, RootFrequencyToStep) {
 TEST_F(GusPatchTest, SplitWavesGoToTheKeysMeantForThem) {
   GusWave low, high;
   low.low = 0;
-  low.high = 261000;     // below middle C
+  low.high = 261000;  // below middle C
   high.low = 261001;
   high.high = 0xFFFFFFFF;
   high.rate = 22050;
@@ -216,7 +223,10 @@ TEST_F(GusPatchTest, WithoutSustainTheEnvelopeRunsToZero) {
 TEST_F(GusPatchTest, DamagedPatchesAreRefused) {
   GusWave w;
   std::vector<uint8_t> good = GusPatch({w});
-  struct Case { const char* what; std::vector<uint8_t> bytes; };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
   std::vector<Case> cases;
   cases.push_back({"short header", std::vector<uint8_t>(good.begin(), good.begin() + 200)});
   cases.push_back({"short wave header", std::vector<uint8_t>(good.begin(), good.begin() + 239 + 50)});
@@ -282,7 +292,8 @@ TEST_F(GusPatchTest, DrumNoteFillsOneKeyAtTheRecordedPitch) {
 }
 
 TEST_F(GusPatchTest, WaveFilesLoadAsOneSampleOnAllKeys) {
-  std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0};
+  std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 0,   0,   0,  0, 'W', 'A',
+                              'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0,   0};
   Le(wav, 1, 2);
   Le(wav, 1, 2);
   Le(wav, 22050, 4);

@@ -75,8 +75,7 @@ TEST_P(ItCorpus, CompressedSamplesDecodeFromTheirOwnBytes) {
   std::printf("%s: %d compressed samples\n", GetParam().file, compressed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Songs, ItCorpus, ::testing::ValuesIn(kSongs),
-                         tolvtest::FileParamName());
+INSTANTIATE_TEST_SUITE_P(Songs, ItCorpus, ::testing::ValuesIn(kSongs), tolvtest::FileParamName());
 
 class ItMutation : public ::testing::TestWithParam<CorpusSong> {};
 
@@ -85,20 +84,17 @@ TEST_P(ItMutation, LoadsOrRefusesEveryCase) {
   const std::string path = tolvtest::CorpusDir() + "/it/" + GetParam().file;
   ASSERT_TRUE(ReadWholeFile(path.c_str(), original));
   const size_t tables = 192 + (original[0x20] | original[0x21] << 8) +
-                        4 * ((original[0x22] | original[0x23] << 8) +
-                             (original[0x24] | original[0x25] << 8) +
+                        4 * ((original[0x22] | original[0x23] << 8) + (original[0x24] | original[0x25] << 8) +
                              (original[0x26] | original[0x27] << 8));
   int loaded = 0, refused = 0;
-  tolvtest::MutationSweep(ReadItMemory, original,
-                          {0, 1, 4, 191, 192, 193, tables - 1, tables, original.size() / 2,
-                           original.size() - 1},
-                          {{0x20, 0x34}, {0x40, 0x80}, {192, tables}, {tables, tables + 3000}},
-                          5, &loaded, &refused);
+  tolvtest::MutationSweep(
+      ReadItMemory, original,
+      {0, 1, 4, 191, 192, 193, tables - 1, tables, original.size() / 2, original.size() - 1},
+      {{0x20, 0x34}, {0x40, 0x80}, {192, tables}, {tables, tables + 3000}}, 5, &loaded, &refused);
   EXPECT_GT(loaded, 30);
   EXPECT_GT(refused, 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, ItMutation, ::testing::ValuesIn(kSongs),
-                         tolvtest::FileParamName());
+INSTANTIATE_TEST_SUITE_P(Corpus, ItMutation, ::testing::ValuesIn(kSongs), tolvtest::FileParamName());
 
 }  // namespace

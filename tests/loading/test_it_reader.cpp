@@ -234,7 +234,8 @@ TEST(ItReader, VolumeColumnAndEffectTable) {
       {"P02", {c5, {1, 0, -1, 0, -1, Fx('P'), 0x02}}, {"Sel 60 SlidePan 48"}},
       {"S70 cuts every voice", {c5, {1, 0, -1, 0, -1, Fx('S'), 0x70}}, {"NoteCut"}},
       {"S71 keys every voice off", {c5, {1, 0, -1, 0, -1, Fx('S'), 0x71}}, {"KeyOff"}},
-      {"S70 before the cell's note", {c5, {1, 0, 62, 0, -1, Fx('S'), 0x70}},
+      {"S70 before the cell's note",
+       {c5, {1, 0, 62, 0, -1, Fx('S'), 0x70}},
        {"NoteCut", "NoteCut", "Note 62"}},
       {"S8F", {c5, {1, 0, -1, 0, -1, Fx('S'), 0x8F}}, {"Sel 60 Pan 127"}},
       {"SC2", {c5, {1, 0, -1, 0, -1, Fx('S'), 0xC2}}, {"NoteCut"}, 8},
@@ -245,12 +246,13 @@ TEST(ItReader, VolumeColumnAndEffectTable) {
       {"V40", {{1, 0, -1, 0, -1, Fx('V'), 0x40}}, {"SetVolume 128"}, 6, 0},
       {"W20", {{1, 0, -1, 0, -1, Fx('W'), 0x20}}, {"SlideVolume 12"}, 6, 0},
       {"WF2", {{1, 0, -1, 0, -1, Fx('W'), 0xF2}}, {"SlideVolume -2"}, 6, 0},
-      {"T96 acts on the next row", {{1, 0, -1, 0, -1, Fx('T'), 0x96}},
-       {"Tempo 150", "EnvelopeTempo 150"}, 12, 0},
-      {"T01 slides down", {{1, 0, -1, 0, -1, Fx('T'), 0x01}},
-       {"Tempo 120", "EnvelopeTempo 120"}, 12, 0},
-      {"T12 slides up", {{1, 0, -1, 0, -1, Fx('T'), 0x12}},
-       {"Tempo 135", "EnvelopeTempo 135"}, 12, 0},
+      {"T96 acts on the next row",
+       {{1, 0, -1, 0, -1, Fx('T'), 0x96}},
+       {"Tempo 150", "EnvelopeTempo 150"},
+       12,
+       0},
+      {"T01 slides down", {{1, 0, -1, 0, -1, Fx('T'), 0x01}}, {"Tempo 120", "EnvelopeTempo 120"}, 12, 0},
+      {"T12 slides up", {{1, 0, -1, 0, -1, Fx('T'), 0x12}}, {"Tempo 135", "EnvelopeTempo 135"}, 12, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -266,8 +268,8 @@ TEST(ItReader, SpeedFromTheNextRowAndRowDelay) {
   ItWriter w;
   // A03 on row 1: rows from row 2 on take 3 ticks. SE2 on row 3 makes the
   // row last 3 + 2 x 3 ticks on every track.
-  w.patterns[0] = {{1, 0, -1, 0, -1, Fx('A'), 3}, {3, 1, -1, 0, -1, Fx('S'), 0xE2},
-                   {4, 0, -1, 0, -1, Fx('X'), 0x80}};
+  w.patterns[0] = {
+      {1, 0, -1, 0, -1, Fx('A'), 3}, {3, 1, -1, 0, -1, Fx('S'), 0xE2}, {4, 0, -1, 0, -1, Fx('X'), 0x80}};
   auto song = Load(w);
   EXPECT_EQ(song->songLength, 2 * 6 + 62 * 3 + 6);
   auto ch0 = tolvtest::ListTrack(*song, 1);

@@ -61,8 +61,11 @@ TEST(MidReader, FormatZeroWritesOnlyTheChannelsItUses) {
 TEST(MidReader, EventsKeepTheirTicksAndOrder) {
   Smf smf;
   smf.format = 1;
-  smf.tracks.push_back(Smf::Track({{0, {0x90, 60, 1}}, {1, {0x90, 61, 2}}, {19, {0x90, 62, 3}},
-                                   {0, {63, 4}}, {0, {0xFF, 0x51, 3, 0x07, 0xA1, 0x20}}}));
+  smf.tracks.push_back(Smf::Track({{0, {0x90, 60, 1}},
+                                   {1, {0x90, 61, 2}},
+                                   {19, {0x90, 62, 3}},
+                                   {0, {63, 4}},
+                                   {0, {0xFF, 0x51, 3, 0x07, 0xA1, 0x20}}}));
   smf.tracks.push_back(Smf::Track({{5, {0x90, 70, 5}}}));
   smf.tracks.push_back(Smf::Track({{5, {0x90, 71, 6}}, {0, {0xC0, 7}}}));
   CSong song;
@@ -74,7 +77,12 @@ TEST(MidReader, EventsKeepTheirTicksAndOrder) {
 }
 
 TEST(MidReader, ChannelEventTable) {
-  struct Case { const char* what; std::vector<uint8_t> event; int track; const char* text; };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> event;
+    int track;
+    const char* text;
+  };
   const Case cases[] = {
       {"volume 100 -> 200", {0xB0, 7, 100}, 1, "ins0 vol200 w1 end end"},
       {"expression", {0xB0, 11, 64}, 1, "ins0 op162 w1 end end"},
@@ -108,19 +116,38 @@ TEST(MidReader, RefusedFiles) {
   Smf good;
   good.tracks.push_back(Smf::Track({{0, {0x90, 60, 100}}}));
   std::vector<uint8_t> bytes = good.Bytes();
-  struct Case { const char* what; std::vector<uint8_t> bytes; };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
   std::vector<Case> cases;
   cases.push_back({"empty", {}});
   cases.push_back({"short head", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 15)});
-  auto magic = bytes; magic[0] = 'X'; cases.push_back({"magic", magic});
-  Smf f2 = good; f2.format = 2; cases.push_back({"format 2", f2.Bytes()});
-  auto id = bytes; id[14] = 'X'; cases.push_back({"chunk not MTrk", id});
+  auto magic = bytes;
+  magic[0] = 'X';
+  cases.push_back({"magic", magic});
+  Smf f2 = good;
+  f2.format = 2;
+  cases.push_back({"format 2", f2.Bytes()});
+  auto id = bytes;
+  id[14] = 'X';
+  cases.push_back({"chunk not MTrk", id});
   cases.push_back({"short track data", std::vector<uint8_t>(bytes.begin(), bytes.end() - 1)});
-  Smf more = good; more.trackCountOverride = 2; cases.push_back({"missing track", more.Bytes()});
-  Smf many = good; many.trackCountOverride = 65; cases.push_back({"more than 64 tracks", many.Bytes()});
-  Smf d0 = good; d0.division = 0; cases.push_back({"division 0", d0.Bytes()});
-  auto header = bytes; header[4] = 0x7F; cases.push_back({"header length beyond the file", header});
-  auto huge = bytes; huge[18] = 0xFF; cases.push_back({"chunk length beyond the file", huge});
+  Smf more = good;
+  more.trackCountOverride = 2;
+  cases.push_back({"missing track", more.Bytes()});
+  Smf many = good;
+  many.trackCountOverride = 65;
+  cases.push_back({"more than 64 tracks", many.Bytes()});
+  Smf d0 = good;
+  d0.division = 0;
+  cases.push_back({"division 0", d0.Bytes()});
+  auto header = bytes;
+  header[4] = 0x7F;
+  cases.push_back({"header length beyond the file", header});
+  auto huge = bytes;
+  huge[18] = 0xFF;
+  cases.push_back({"chunk length beyond the file", huge});
   for (const Case& c : cases) {
     CSong song;
     EXPECT_EQ(LoadMidMemory(&song, c.bytes.data(), c.bytes.size(), LoadFlagAll, ""), 1) << c.what;
@@ -132,15 +159,15 @@ TEST(MidReader, RefusedFiles) {
 
 TEST(MidReader, HostileTracksFinishQuickly) {
   std::vector<std::vector<uint8_t>> hostile = {
-      {0x00, 0x40, 0x00},                          // data before any status byte
-      {0x00, 0x90, 60},                            // event cut by the chunk end
-      {0x00, 0xF0, 0x8F, 0xFF, 0xFF, 0x7F, 1},      // sysex longer than the chunk
-      {0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1},         // Set Tempo of length 2
+      {0x00, 0x40, 0x00},                                      // data before any status byte
+      {0x00, 0x90, 60},                                        // event cut by the chunk end
+      {0x00, 0xF0, 0x8F, 0xFF, 0xFF, 0x7F, 1},                 // sysex longer than the chunk
+      {0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1},                    // Set Tempo of length 2
       {0x00, 0xFF, 0x51, 0x03, 0, 0, 0, 0x10, 0x90, 60, 100},  // tempo 0
-      {0x00, 0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0x7F},   // meta longer than the chunk
-      {0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100},       // first delta 0x0FFFFFFF
-      {0x00, 0x90, 60, 100, 0x81},                  // delta cut by the chunk end
-      {0x00, 0xFF, 0x2F, 0x00, 0x00, 0x90, 60, 100}, // events after End of Track are not read
+      {0x00, 0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0x7F},              // meta longer than the chunk
+      {0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100},                 // first delta 0x0FFFFFFF
+      {0x00, 0x90, 60, 100, 0x81},                             // delta cut by the chunk end
+      {0x00, 0xFF, 0x2F, 0x00, 0x00, 0x90, 60, 100},           // events after End of Track are not read
   };
   for (size_t i = 0; i < hostile.size(); ++i) {
     Smf smf;
@@ -202,7 +229,10 @@ TEST(MidReader, MissingConfigurationAnswersMinusTwoAndKeepsTheWorkingDirectory) 
 
 // ---- corpus with freepats ----
 
-struct CorpusSong { const char* file; double seconds; };  // last event under the tempo map
+struct CorpusSong {
+  const char* file;
+  double seconds;
+};  // last event under the tempo map
 const CorpusSong kCorpus[] = {
     {"coconut_run2.mid", 68.0}, {"train_filled_with_cash.mid", 69.889}, {"ultimate_run.mid", 73.6}};
 
@@ -255,8 +285,8 @@ TEST(MidCorpus, HeldNotesSustain) {
   for (int program : {0, 19, 48}) {
     Smf smf;
     smf.division = 100;  // 120 bpm: 200 ticks a second
-    smf.tracks.push_back(Smf::Track({{0, {0xC0, uint8_t(program)}}, {0, {0x90, 60, 100}},
-                                     {600, {0x80, 60, 0}}, {600, {0x90, 1, 0}}}));
+    smf.tracks.push_back(Smf::Track(
+        {{0, {0xC0, uint8_t(program)}}, {0, {0x90, 60, 100}}, {600, {0x80, 60, 0}}, {600, {0x90, 1, 0}}}));
     CSong song;
     std::vector<uint8_t> bytes = smf.Bytes();
     ASSERT_EQ(LoadMidMemory(&song, bytes.data(), bytes.size(), LoadFlagAll, RunConfigDir().c_str()), 0);
@@ -271,14 +301,17 @@ TEST(MidCorpus, HeldNotesSustain) {
       energy.push_back(e);
     }
     ASSERT_GE(energy.size(), 58u);
-    if (getenv("MIDI_DUMP")) for (double e : energy) printf("%d %.3g\n", program, e);
+    if (getenv("MIDI_DUMP"))
+      for (double e : energy) printf("%d %.3g\n", program, e);
     double first = 0, last = 0, after = 0;
     for (int b = 2; b < 10; ++b) first += energy[size_t(b)];
     for (int b = 22; b < 30; ++b) last += energy[size_t(b)];
     for (int b = 52; b < 58; ++b) after += energy[size_t(b)];
     EXPECT_GT(first, 0) << program;
-    if (program != 0) EXPECT_GT(last, first * 0.25) << program << ": held notes sustain";
-    else EXPECT_GT(last, 0) << "piano still sounds";
+    if (program != 0)
+      EXPECT_GT(last, first * 0.25) << program << ": held notes sustain";
+    else
+      EXPECT_GT(last, 0) << "piano still sounds";
     EXPECT_LT(after, last * 0.01) << program << ": released";
   }
 }
@@ -289,8 +322,8 @@ TEST(MidCorpus, KeysSoundAtTheirPitch) {
   for (int program : {80, 19, 73}) {
     Smf smf;
     smf.division = 100;
-    smf.tracks.push_back(Smf::Track({{0, {0xC0, uint8_t(program)}}, {0, {0x90, 69, 100}},
-                                     {400, {0x80, 69, 0}}}));
+    smf.tracks.push_back(
+        Smf::Track({{0, {0xC0, uint8_t(program)}}, {0, {0x90, 69, 100}}, {400, {0x80, 69, 0}}}));
     CSong song;
     std::vector<uint8_t> bytes = smf.Bytes();
     ASSERT_EQ(LoadMidMemory(&song, bytes.data(), bytes.size(), LoadFlagAll, RunConfigDir().c_str()), 0);

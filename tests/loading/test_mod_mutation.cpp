@@ -20,15 +20,14 @@
 
 namespace {
 
-const char* const kFiles[] = {"AnarchyMenu1.mod", "The_Last_V8.mod",
-                              "android-commando_hiscore.mod", "kollaps-tron.mod"};
+const char* const kFiles[] = {"AnarchyMenu1.mod", "The_Last_V8.mod", "android-commando_hiscore.mod",
+                              "kollaps-tron.mod"};
 
 struct Sweep {
   int loaded = 0, refused = 0;
 };
 
-void Try(CSong& song, const std::vector<uint8_t>& bytes, size_t size, Sweep& sweep,
-         const std::string& what) {
+void Try(CSong& song, const std::vector<uint8_t>& bytes, size_t size, Sweep& sweep, const std::string& what) {
   if (ModReaderMemory(&song, bytes.data(), size, LoadFlagAll) != 0) {
     ++sweep.refused;
     return;
@@ -55,8 +54,18 @@ TEST_P(ModMutation, LoadsOrRefusesEveryCase) {
   int highest = 0;
   for (int i = 0; i < 128; ++i) highest = std::max<int>(highest, original[952 + i]);
   size_t patternEnd = 1084 + size_t(highest + 1) * 1024;
-  std::vector<size_t> cuts = {0, 1, 20, 950, 1083, 1084, 1085, patternEnd - 1, patternEnd,
-                              patternEnd + 1, original.size() / 2, original.size() - 1};
+  std::vector<size_t> cuts = {0,
+                              1,
+                              20,
+                              950,
+                              1083,
+                              1084,
+                              1085,
+                              patternEnd - 1,
+                              patternEnd,
+                              patternEnd + 1,
+                              original.size() / 2,
+                              original.size() - 1};
   for (int i = 0; i < 30; ++i) cuts.push_back(rng() % original.size());
   for (size_t cut : cuts) {
     Try(*song, original, std::min(cut, original.size()), sweep, "cut " + std::to_string(cut));
@@ -73,9 +82,15 @@ TEST_P(ModMutation, LoadsOrRefusesEveryCase) {
       size_t at;
       switch (rng() % 4) {
         case 0:
-        case 1: at = 20 + rng() % (1084 - 20); break;
-        case 2: at = 1084 + rng() % (std::max<size_t>(patternEnd, 1085) - 1084); break;
-        default: at = rng() % m.size(); break;
+        case 1:
+          at = 20 + rng() % (1084 - 20);
+          break;
+        case 2:
+          at = 1084 + rng() % (std::max<size_t>(patternEnd, 1085) - 1084);
+          break;
+        default:
+          at = rng() % m.size();
+          break;
       }
       at = std::min(at, m.size() - 1);
       uint8_t v = (rng() % 3 == 0) ? uint8_t(0xFF) : uint8_t(rng());
@@ -87,9 +102,9 @@ TEST_P(ModMutation, LoadsOrRefusesEveryCase) {
   }
 
   // Targeted values: song length, restart, orders, every magic.
-  const std::pair<size_t, uint8_t> targeted[] = {
-      {950, 0}, {950, 128}, {950, 129}, {950, 255}, {951, 126}, {951, 127}, {951, 255},
-      {952, 127}, {952, 255}, {1079, 0xFF}, {1080, '0'}, {1080, 'X'}};
+  const std::pair<size_t, uint8_t> targeted[] = {{950, 0},   {950, 128},   {950, 129},  {950, 255},
+                                                 {951, 126}, {951, 127},   {951, 255},  {952, 127},
+                                                 {952, 255}, {1079, 0xFF}, {1080, '0'}, {1080, 'X'}};
   for (auto [at, v] : targeted) {
     std::vector<uint8_t> m = original;
     m[at] = v;

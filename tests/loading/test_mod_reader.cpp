@@ -11,10 +11,10 @@
 #include "CSample.h"
 #include "CSong.h"
 #include "LoaderInfo.h"
+#include "loading/ModFixture.h"
 #include "loading/mod/ModFile.h"
 #include "loading/mod/ModPeriods.h"
 #include "loading/mod/ModReader.h"
-#include "loading/ModFixture.h"
 #include "support/StreamValidator.h"
 
 using modtest::Cell;
@@ -53,12 +53,11 @@ TEST(ModMagic, ChannelCountsAndRefusals) {
   struct Case {
     const char* magic;
     int channels;
-  } cases[] = {{"M.K.", 4}, {"FLT4", 4}, {"M!K!", 4}, {"FLT8", 8}, {"OCTA", 8},
+  } cases[] = {{"M.K.", 4}, {"FLT4", 4},  {"M!K!", 4}, {"FLT8", 8},  {"OCTA", 8},
                {"6CHN", 6}, {"16CH", 16}, {"TDZ3", 3}, {"64CH", 64}, {"1CHN", 1},
-               {"0CHN", 0}, {"65CH", 0}, {"ABCD", 0}, {"TDZ0", 0}, {"99CH", 0}};
+               {"0CHN", 0}, {"65CH", 0},  {"ABCD", 0}, {"TDZ0", 0},  {"99CH", 0}};
   for (const Case& c : cases) {
-    EXPECT_EQ(ModChannelsFromMagic(reinterpret_cast<const uint8_t*>(c.magic)), c.channels)
-        << c.magic;
+    EXPECT_EQ(ModChannelsFromMagic(reinterpret_cast<const uint8_t*>(c.magic)), c.channels) << c.magic;
     TinyMod m;
     m.magic = c.magic;
     m.channels = c.channels ? c.channels : 4;
@@ -77,7 +76,7 @@ TEST(ModPeriods, NoteIsFirstEntryAtOrBelowThePeriod) {
   struct Case {
     int period, note;
   } cases[] = {{4000, 12}, {1712, 12}, {1711, 13}, {908, 23}, {907, 23}, {856, 24},
-               {428, 36}, {214, 48}, {113, 59}, {28, 83}, {27, 83}, {1, 83}};
+               {428, 36},  {214, 48},  {113, 59},  {28, 83},  {27, 83},  {1, 83}};
   for (const Case& c : cases) EXPECT_EQ(ModNoteFromPeriod(c.period), c.note) << c.period;
 }
 
@@ -115,11 +114,11 @@ TEST(ModHeader, TitleTakesTwentyBytes) {
 TEST(ModSamples, FieldsLoopsAndLongSamples) {
   TinyMod m;
   m.samples[0] = {8, 0, 64, 0, 0, "first"};
-  m.samples[1] = {8, 0x0F, 80, 0, 1, ""};       // loop of 2 bytes: none; volume above 64
-  m.samples[2] = {20, 8, 32, 10, 20, ""};        // loop cut to the sample's end
+  m.samples[1] = {8, 0x0F, 80, 0, 1, ""};              // loop of 2 bytes: none; volume above 64
+  m.samples[2] = {20, 8, 32, 10, 20, ""};              // loop cut to the sample's end
   m.samples[3] = {0xFFFF, 1, 10, 0x8000, 0x7FFF, ""};  // 131070 bytes, 32-bit counts
-  m.samples[4] = {16, 0, 64, 20, 4, ""};         // loop starts past the end
-  m.samples[5] = {16, 0, 64, 2, 4, ""};          // a plain loop
+  m.samples[4] = {16, 0, 64, 20, 4, ""};               // loop starts past the end
+  m.samples[5] = {16, 0, 64, 2, 4, ""};                // a plain loop
   int r = -1;
   auto song = Load(m, &r);
   ASSERT_EQ(r, 0);
@@ -170,8 +169,8 @@ struct CellCase {
   const char* name;
   std::vector<std::pair<int, Cell>> rows;
   int breakRow;
-  const char* channel0;    // events between the loop start and the loop end
-  const char* conductor;   // null: the plain conductor
+  const char* channel0;   // events between the loop start and the loop end
+  const char* conductor;  // null: the plain conductor
 };
 
 class ModCellRules : public ::testing::TestWithParam<CellCase> {};
@@ -208,8 +207,11 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  "sel0:slide36 svol-8 w1 svol-8 w1 svol-8 w1 svol-8 w1 svol-8 w1 svol-8 w1",
                  nullptr},
-        CellCase{"A20", {{0, {0, 0, 0xA, 0x20}}}, 0,
-                 "svol8 w1 svol8 w1 svol8 w1 svol8 w1 svol8 w1 svol8 w1", nullptr},
+        CellCase{"A20",
+                 {{0, {0, 0, 0xA, 0x20}}},
+                 0,
+                 "svol8 w1 svol8 w1 svol8 w1 svol8 w1 svol8 w1 svol8 w1",
+                 nullptr},
         CellCase{"A00RepeatsMemory",
                  {{0, {0, 0, 0xA, 0x01}}, {1, {0, 0, 0xA, 0x00}}},
                  1,
@@ -234,10 +236,9 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  "w2 n24 w4 svol4 w1 svol4 w1 svol4 w1 svol4 w1 svol4 w1 svol4 w1",
                  nullptr},
-        CellCase{"F20SetsSpeed32", {{0, {0, 0, 0xF, 0x20}}}, 0, "w32",
-                 "tempo125 base2500 ls0 w32"},
-        CellCase{"F21SetsTempo33", {{0, {0, 0, 0xF, 0x21}}}, 0, "w6",
-                 "tempo125 base2500 ls0 tempo33 etempo33 w6"},
+        CellCase{"F20SetsSpeed32", {{0, {0, 0, 0xF, 0x20}}}, 0, "w32", "tempo125 base2500 ls0 w32"},
+        CellCase{
+            "F21SetsTempo33", {{0, {0, 0, 0xF, 0x21}}}, 0, "w6", "tempo125 base2500 ls0 tempo33 etempo33 w6"},
         CellCase{"F00ChangesNothing", {{0, {0, 0, 0xF, 0x00}}}, 0, "w6", nullptr},
         CellCase{"SpeedAppliesToTheWholeRow",
                  {{0, {856, 0, 0xE, 0xC9}}, {1, {0, 0, 0xF, 0x03}}},

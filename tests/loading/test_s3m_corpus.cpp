@@ -39,8 +39,7 @@ TEST_P(S3mCorpus, LoadsValidatesAndRendersItsFirstPass) {
                            GetParam().seconds * kTempoBaseRatio, *song);
 }
 
-INSTANTIATE_TEST_SUITE_P(Songs, S3mCorpus, ::testing::ValuesIn(kSongs),
-                         tolvtest::FileParamName());
+INSTANTIATE_TEST_SUITE_P(Songs, S3mCorpus, ::testing::ValuesIn(kSongs), tolvtest::FileParamName());
 
 // dark.s3m holds 16-bit samples whose lengths and loops count frames.
 TEST(S3mCorpusSamples, SixteenBitLengthsCountFrames) {
@@ -68,18 +67,17 @@ TEST_P(S3mMutation, LoadsOrRefusesEveryCase) {
   const std::string path = tolvtest::CorpusDir() + "/s3m/" + GetParam().file;
   ASSERT_TRUE(ReadWholeFile(path.c_str(), original));
   const size_t orders = original[32] | original[33] << 8;
-  const size_t tables = 96 + orders + 2 * (original[34] | original[35] << 8) +
-                        2 * (original[36] | original[37] << 8);
+  const size_t tables =
+      96 + orders + 2 * (original[34] | original[35] << 8) + 2 * (original[36] | original[37] << 8);
   int loaded = 0, refused = 0;
-  tolvtest::MutationSweep(ReadS3mMemory, original,
-                          {0, 1, 44, 95, 96, 97, tables - 1, tables, tables + 32,
-                           original.size() / 2, original.size() - 1},
-                          {{30, 96}, {96, tables + 32}}, 3, &loaded, &refused);
+  tolvtest::MutationSweep(
+      ReadS3mMemory, original,
+      {0, 1, 44, 95, 96, 97, tables - 1, tables, tables + 32, original.size() / 2, original.size() - 1},
+      {{30, 96}, {96, tables + 32}}, 3, &loaded, &refused);
   EXPECT_GT(loaded, 50);
   EXPECT_GT(refused, 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, S3mMutation, ::testing::ValuesIn(kSongs),
-                         tolvtest::FileParamName());
+INSTANTIATE_TEST_SUITE_P(Corpus, S3mMutation, ::testing::ValuesIn(kSongs), tolvtest::FileParamName());
 
 }  // namespace

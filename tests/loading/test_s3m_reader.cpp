@@ -25,7 +25,7 @@ struct Entry {
   int row, channel;
   int note = -1, instrument = 0;  // note -1: no note field
   int volume = -1;
-  int command = 0, param = 0;     // command 0: no command field
+  int command = 0, param = 0;  // command 0: no command field
 };
 
 struct S3mSample {
@@ -143,8 +143,8 @@ std::unique_ptr<CSong> Load(const S3mWriter& w, int expect = 0) {
 struct Case {
   const char* what;
   std::vector<Entry> cells;
-  Texts row1;       // channel 0's events at tick 6 (row 1, speed 6)
-  int64_t at = 6;   // tick to compare
+  Texts row1;      // channel 0's events at tick 6 (row 1, speed 6)
+  int64_t at = 6;  // tick to compare
 };
 
 TEST(S3mReader, EffectTable) {
@@ -165,8 +165,7 @@ TEST(S3mReader, EffectTable) {
       {"volume 64", {{1, 0, -1, 0, 64}}, {"SetVolume 255"}},
       {"note and instrument", {{1, 0, C5, 1}}, {"Instrument 0", "Note 48"}},
       {"G slides", {{1, 0, C5 + 2, 0, -1, Cmd('G'), 0x10}}, {"First SlideNote 50"}},
-      {"O offset", {{1, 0, C5, 0, -1, Cmd('O'), 0x02}},
-       {"Note 48", "Sel 48 SampleOffset 512"}},
+      {"O offset", {{1, 0, C5, 0, -1, Cmd('O'), 0x02}}, {"Note 48", "Sel 48 SampleOffset 512"}},
       {"cut keeps D out", {{1, 0, 254, 0, -1, Cmd('D'), 0x30}}, {"NoteCut"}},
       {"channel 20 writes into the last", {{1, 20, -1, 0, -1, Cmd('X'), 0x40}}, {}},
   };
@@ -194,8 +193,8 @@ TEST(S3mReader, RowLongSlidesFillTheRowAndEntriesBeyondTheChannelsGoToTheLast) {
 
 TEST(S3mReader, SpeedFromAWithZeroKeepingIt) {
   S3mWriter w;
-  w.patterns[0] = {{0, 0, -1, 0, -1, Cmd('A'), 3}, {1, 0, -1, 0, -1, Cmd('A'), 0},
-                   {2, 0, -1, 0, -1, Cmd('X'), 0x40}};
+  w.patterns[0] = {
+      {0, 0, -1, 0, -1, Cmd('A'), 3}, {1, 0, -1, 0, -1, Cmd('A'), 0}, {2, 0, -1, 0, -1, Cmd('X'), 0x40}};
   auto song = Load(w);
   // Rows of 3 ticks from row 0 on: row 2 starts at tick 6.
   EXPECT_EQ(EventsAt(tolvtest::ListTrack(*song, 1), 6), Texts{"Pan 0"});
@@ -223,8 +222,7 @@ TEST(S3mReader, DefaultPans) {
   auto song = Load(w);
   const int expectNoTable[6] = {-128, 127, -128, 127, -128, -128};
   for (int k = 0; k < 6; ++k)
-    EXPECT_EQ(EventsAt(tolvtest::ListTrack(*song, k + 1), 0).at(0),
-              "Pan " + std::to_string(expectNoTable[k]))
+    EXPECT_EQ(EventsAt(tolvtest::ListTrack(*song, k + 1), 0).at(0), "Pan " + std::to_string(expectNoTable[k]))
         << k;
 
   // With the table: bit 0x20 gives 8v below 7, 64 for 7 and 8, 8v + 8 above;
@@ -235,8 +233,7 @@ TEST(S3mReader, DefaultPans) {
   song = Load(w);
   const int expectTable[6] = {24 * 2 - 128, 0, 104 * 2 - 128, 127, 0, -128};
   for (int k = 0; k < 6; ++k)
-    EXPECT_EQ(EventsAt(tolvtest::ListTrack(*song, k + 1), 0).at(0),
-              "Pan " + std::to_string(expectTable[k]))
+    EXPECT_EQ(EventsAt(tolvtest::ListTrack(*song, k + 1), 0).at(0), "Pan " + std::to_string(expectTable[k]))
         << k;
   EXPECT_EQ(song->channelCount, 6);
 }
@@ -253,8 +250,7 @@ TEST(S3mReader, SongLoop) {
     auto song = Load(w);
     auto ch0 = tolvtest::ListTrack(*song, 1);
     // The loop start follows the channel's opening pan, before order 0.
-    EXPECT_EQ(EventsAt(ch0, 0), (Texts{"Pan -128", "LoopStart", "Pan 0"}))
-        << tolvtest::Describe(ch0);
+    EXPECT_EQ(EventsAt(ch0, 0), (Texts{"Pan -128", "LoopStart", "Pan 0"})) << tolvtest::Describe(ch0);
     EXPECT_EQ(song->songLength, (jump ? 64 + 11 : 128) * 6);
     EXPECT_EQ(ch0.back().text, "End");
     EXPECT_EQ(ch0[ch0.size() - 2].text, "LoopEnd");
@@ -275,7 +271,8 @@ TEST(S3mReader, LoopToALaterOrderAndSkippedOrders) {
 TEST(S3mReader, TempoSlidesAreNoTempos) {
   // T01 slides the tempo down by 1 per tick after the first: 125 - 5.
   S3mWriter w;
-  w.patterns[0] = {{1, 0, -1, 0, -1, Cmd('T'), 0x01}, {2, 0, -1, 0, -1, Cmd('T'), 0x13},
+  w.patterns[0] = {{1, 0, -1, 0, -1, Cmd('T'), 0x01},
+                   {2, 0, -1, 0, -1, Cmd('T'), 0x13},
                    {3, 0, -1, 0, -1, Cmd('T'), 0x90}};
   auto song = Load(w);
   auto cond = tolvtest::ListTrack(*song, 0);

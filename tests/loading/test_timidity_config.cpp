@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "CInstrument.h"
@@ -52,13 +52,18 @@ class TimidityConfig : public ::testing::Test {
 };
 
 TEST_F(TimidityConfig, ProgramLines) {
-  struct Case { const char* what; std::string cfg; int program, bank, level; };
+  struct Case {
+    const char* what;
+    std::string cfg;
+    int program, bank, level;
+  };
   const Case cases[] = {
       {"amp in the third token", "dir patches\n0 piano amp=120\n", 0, 0, 12},
       {"no options", "dir patches\n0 piano\n", 0, 0, 10},
       {"amp as the second token", "dir patches\n0 amp=120 piano\n", 0, 0, -1},
       {"bank 0", "dir patches\nbank 2\nbank 0\n5 piano.pat\n", 5, 0, 10},
-      {"a bank the library lacks is passed over", "dir patches\nbank 2\n5 piano\nbank 0\n6 piano\n", 6, 0, 10},
+      {"a bank the library lacks is passed over", "dir patches\nbank 2\n5 piano\nbank 0\n6 piano\n", 6, 0,
+       10},
       {"CR LF lines", "dir patches\r\nbank 0\r\n7 piano amp=50\r\n", 7, 0, 5},
       {"TAB separators", "dir\tpatches\n7\tpiano\tamp=200\n", 7, 0, 20},
       {"blank before a TAB", "dir patches\n 7\tpiano\n", 7, 0, 10},
@@ -92,7 +97,8 @@ TEST_F(TimidityConfig, SourceStartsWithBankZeroAndSharesTheDirectories) {
   // Only bank 0 exists in the song's library: a drum set stands for the
   // bank that the included file must not carry back.
   WriteText(dir + "/inc.cfg", "4 piano\ndrumset 0\n");
-  ASSERT_EQ(Run("dir patches\ndrumset 0\nsource inc.cfg\n50 piano\nsource missing.cfg\n51 piano\n", nullptr), 0);
+  ASSERT_EQ(Run("dir patches\ndrumset 0\nsource inc.cfg\n50 piano\nsource missing.cfg\n51 piano\n", nullptr),
+            0);
   EXPECT_NE(Loaded(4, 0), nullptr);  // the included file starts at bank 0, melodic
   CInstrument* drums = song->FindInstrument(128, 0, 0);
   ASSERT_NE(drums, nullptr);
@@ -119,7 +125,7 @@ TEST_F(TimidityConfig, DrumsetMapsPatchesByNoteIntoProgram128) {
   EXPECT_NE(drums->keys[35].sample, drums->keys[38].sample);
   EXPECT_EQ(drums->keys[36].kind, KeyKindEmpty);
   EXPECT_EQ(song->FindInstrument(35, 0, 0), nullptr);  // not a melodic program
-  EXPECT_EQ(Loaded(0, 0), nullptr);                     // program 0 is not used
+  EXPECT_EQ(Loaded(0, 0), nullptr);                    // program 0 is not used
   // A program 128 line of a bank section loads as the program it names.
   song->Create(16, 16, 8, 2, 3, 0);
   ASSERT_EQ(Run("dir patches\n128 piano\n", used), 0);

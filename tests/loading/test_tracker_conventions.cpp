@@ -28,9 +28,9 @@ TEST(TrackerLoop, OneCheckForEveryReader) {
   struct Case {
     int64_t start, end, length;
     bool valid;
-  } cases[] = {{0, 10, 10, true},   {0, 11, 10, false}, {5, 5, 10, false},
-               {6, 5, 10, false},   {-1, 5, 10, false}, {9, 10, 10, true},
-               {0, 1, 0, false},    {0, 0x100000000LL, 0x100000000LL, true}};
+  } cases[] = {
+      {0, 10, 10, true},  {0, 11, 10, false}, {5, 5, 10, false}, {6, 5, 10, false},
+      {-1, 5, 10, false}, {9, 10, 10, true},  {0, 1, 0, false},  {0, 0x100000000LL, 0x100000000LL, true}};
   for (const Case& c : cases)
     EXPECT_EQ(TrackerLoopValid(c.start, c.end, c.length), c.valid)
         << c.start << " " << c.end << " " << c.length;
@@ -54,11 +54,11 @@ TEST(TrackerRows, EveryBuilderAdvancesExactlySpeedTicks) {
   EXPECT_FALSE(CTrackerTracks(65).Begin(0, 6, 125));
 
   t.BeginRow();
-  t.NoteCut(0, 2);          // cut at tick 2
-  t.NoteDelay(1, 2);        // delay 2, then a cut at tick 4
+  t.NoteCut(0, 2);    // cut at tick 2
+  t.NoteDelay(1, 2);  // delay 2, then a cut at tick 4
   t.Channel(1).WriteNote(60, 0);
   t.NoteCut(1, 4);
-  t.NoteDelay(2, 3);        // delay 3, then a slide over the rest of the row
+  t.NoteDelay(2, 3);  // delay 3, then a slide over the rest of the row
   int n = t.RowSlideCount(2);
   EXPECT_EQ(n, 3);
   for (int i = 0; i < n; ++i) t.Channel(2).WriteSlideVolume(4, 1);
@@ -201,14 +201,14 @@ TEST(StreamValidator, RefusesMalformedStreams) {
       {{0x3C, 0x90, 0x00, 0x80, 0x80}, true},
       {{0x3C, 0x64, 0x00, 0x80}, true},
       {{0x84, 0x00, 0x00, 0x90, 0x06, 0x84, 0x01, 0x80}, true},
-      {{0x84, 0x00, 0x00, 0x90, 0x06, 0x80}, false},        // loop not closed
-      {{0x84, 0x01, 0x80}, false},                          // loop end without start
-      {{0x92, 0x80, 0x91, 0x00, 0x80}, false},              // note 0x80
+      {{0x84, 0x00, 0x00, 0x90, 0x06, 0x80}, false},              // loop not closed
+      {{0x84, 0x01, 0x80}, false},                                // loop end without start
+      {{0x92, 0x80, 0x91, 0x00, 0x80}, false},                    // note 0x80
       {{0x3C, 0x81, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80}, false},  // tempo after a note
-      {{0x81, 0x04, 0, 0, 0, 0, 0x00, 0x80}, false},        // tempo kind 4
-      {{0xFE, 0x00, 0x80}, false},                          // unknown code
-      {{0x90, 0x06}, false},                                // no TrackEnd
-      {{0x9C, 0x00}, false},                                // cut argument
+      {{0x81, 0x04, 0, 0, 0, 0, 0x00, 0x80}, false},              // tempo kind 4
+      {{0xFE, 0x00, 0x80}, false},                                // unknown code
+      {{0x90, 0x06}, false},                                      // no TrackEnd
+      {{0x9C, 0x00}, false},                                      // cut argument
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     auto r = tolvtest::ValidateStream(cases[i].bytes.data(), cases[i].bytes.size());

@@ -35,8 +35,7 @@ TEST_P(XmCorpus, LoadsValidatesAndRendersItsFirstPass) {
                            GetParam().seconds * kTickRatio, *song);
 }
 
-INSTANTIATE_TEST_SUITE_P(Songs, XmCorpus, ::testing::ValuesIn(kSongs),
-                         tolvtest::FileParamName());
+INSTANTIATE_TEST_SUITE_P(Songs, XmCorpus, ::testing::ValuesIn(kSongs), tolvtest::FileParamName());
 
 class XmMutation : public ::testing::TestWithParam<CorpusSong> {};
 
@@ -46,15 +45,14 @@ TEST_P(XmMutation, LoadsOrRefusesEveryCase) {
   ASSERT_TRUE(ReadWholeFile(path.c_str(), original));
   const size_t patterns = 60 + (original[60] | original[61] << 8);
   int loaded = 0, refused = 0;
-  tolvtest::MutationSweep(ReadXmMemory, original,
-                          {0, 1, 17, 59, 60, 335, 336, patterns + 9, original.size() / 2,
-                           original.size() - 1},
-                          {{58, 336}, {patterns, patterns + 2000}}, 4, &loaded, &refused);
+  tolvtest::MutationSweep(
+      ReadXmMemory, original,
+      {0, 1, 17, 59, 60, 335, 336, patterns + 9, original.size() / 2, original.size() - 1},
+      {{58, 336}, {patterns, patterns + 2000}}, 4, &loaded, &refused);
   EXPECT_GT(loaded, 50);
   EXPECT_GT(refused, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, XmMutation, ::testing::ValuesIn(kSongs),
-                         tolvtest::FileParamName());
+INSTANTIATE_TEST_SUITE_P(Corpus, XmMutation, ::testing::ValuesIn(kSongs), tolvtest::FileParamName());
 
 }  // namespace

@@ -166,7 +166,7 @@ const EnvelopeSegment* FindSegment(const CEnvelope& e, int kind) {
 struct Case {
   const char* what;
   std::vector<Cell> cells;
-  Texts events;     // channel 0 (or the conductor) at `at`
+  Texts events;  // channel 0 (or the conductor) at `at`
   int64_t at = 6;
   int track = 1;
 };

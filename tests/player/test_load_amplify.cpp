@@ -12,10 +12,21 @@ TEST(LoadAmplify, FactorByVoiceCount) {
   struct Case {
     int voices;
     double mixingAmp, factor;
-  } cases[] = {{1, 1.0, 0.3},  {2, 1.0, 0.6},  {4, 1.0, 1.2},  {7, 1.0, 2.1},
-               {8, 1.0, 1.2},  {15, 1.0, 1.2}, {16, 1.0, 1.4}, {64, 1.0, 1.4},
-               {2, 2.0, 0.3},  {16, 0.5, 2.8}, {0, 1.0, 0.0},  {-3, 1.0, 0.0},
-               {4, 0.0, 1.2},  {4, -1.0, 1.2}, {4, std::numeric_limits<double>::quiet_NaN(), 1.2},
+  } cases[] = {{1, 1.0, 0.3},
+               {2, 1.0, 0.6},
+               {4, 1.0, 1.2},
+               {7, 1.0, 2.1},
+               {8, 1.0, 1.2},
+               {15, 1.0, 1.2},
+               {16, 1.0, 1.4},
+               {64, 1.0, 1.4},
+               {2, 2.0, 0.3},
+               {16, 0.5, 2.8},
+               {0, 1.0, 0.0},
+               {-3, 1.0, 0.0},
+               {4, 0.0, 1.2},
+               {4, -1.0, 1.2},
+               {4, std::numeric_limits<double>::quiet_NaN(), 1.2},
                {4, std::numeric_limits<double>::infinity(), 1.2}};
   for (const Case& c : cases)
     EXPECT_DOUBLE_EQ(LoadAmplifyFactor(c.voices, c.mixingAmp), c.factor)

@@ -10,8 +10,8 @@ namespace {
 
 // Two Shift-JIS characters whose trail bytes are a backslash (0x5C) and an
 // ASCII letter: they must never be split or taken for separators.
-const std::string kSo = "\x83\x5C";   // katakana "so"
-const std::string kKa = "\x83\x4A";   // katakana "ka"
+const std::string kSo = "\x83\x5C";  // katakana "so"
+const std::string kKa = "\x83\x4A";  // katakana "ka"
 
 struct TokenCase {
   const char* name;
@@ -38,26 +38,25 @@ TEST_P(NextTokenTable, ReadsOneToken) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NextTokenTable,
-    testing::Values(
-        TokenCase{"blanks_then_word", "  loaddemo 3", "loaddemo", false, true, " 3"},
-        TokenCase{"tab_separates", "\tab\tcd", "ab", false, true, "\tcd"},
-        TokenCase{"line_feed_is_something", "ab  \n", "ab", false, true, "  \n"},
-        TokenCase{"empty_token_at_line_feed_moves_on", "  \ncd", "", false, true, "cd"},
-        TokenCase{"blanks_after_token_only", "ab   ", "ab", false, false, ""},
-        TokenCase{"hash_comment", "  #comment", "", false, false, ""},
-        TokenCase{"semicolon_comment", "\t; x", "", false, false, ""},
-        TokenCase{"star_comment", "*x", "", false, false, ""},
-        TokenCase{"slashes_comment", "// x", "", false, false, ""},
-        TokenCase{"one_slash_is_a_token", "/x y", "/x", false, true, " y"},
-        TokenCase{"quoted", "\"a b\" c", "a b", true, true, " c"},
-        TokenCase{"quoted_unclosed", "\"a b", "a b", true, false, ""},
-        TokenCase{"quoted_tab_escape", "\"a\\tb\"", "a\tb", true, false, ""},
-        TokenCase{"other_escape_stays", "\"a\\qb\" x", "a\\qb", true, true, " x"},
-        TokenCase{"sjis_trail_backslash_stays", "\"" + kSo + "\"", kSo, true, false, ""},
-        // A trail byte 0x5C before n is examined like a backslash.
-        TokenCase{"sjis_trail_backslash_n_converts", "\"\x83\x5Cn\"", "\x83\n", true, false, ""},
-        TokenCase{"sjis_in_plain", kKa + "z w", kKa + "z", false, true, " w"},
-        TokenCase{"empty_text", "", "", false, false, ""}),
+    testing::Values(TokenCase{"blanks_then_word", "  loaddemo 3", "loaddemo", false, true, " 3"},
+                    TokenCase{"tab_separates", "\tab\tcd", "ab", false, true, "\tcd"},
+                    TokenCase{"line_feed_is_something", "ab  \n", "ab", false, true, "  \n"},
+                    TokenCase{"empty_token_at_line_feed_moves_on", "  \ncd", "", false, true, "cd"},
+                    TokenCase{"blanks_after_token_only", "ab   ", "ab", false, false, ""},
+                    TokenCase{"hash_comment", "  #comment", "", false, false, ""},
+                    TokenCase{"semicolon_comment", "\t; x", "", false, false, ""},
+                    TokenCase{"star_comment", "*x", "", false, false, ""},
+                    TokenCase{"slashes_comment", "// x", "", false, false, ""},
+                    TokenCase{"one_slash_is_a_token", "/x y", "/x", false, true, " y"},
+                    TokenCase{"quoted", "\"a b\" c", "a b", true, true, " c"},
+                    TokenCase{"quoted_unclosed", "\"a b", "a b", true, false, ""},
+                    TokenCase{"quoted_tab_escape", "\"a\\tb\"", "a\tb", true, false, ""},
+                    TokenCase{"other_escape_stays", "\"a\\qb\" x", "a\\qb", true, true, " x"},
+                    TokenCase{"sjis_trail_backslash_stays", "\"" + kSo + "\"", kSo, true, false, ""},
+                    // A trail byte 0x5C before n is examined like a backslash.
+                    TokenCase{"sjis_trail_backslash_n_converts", "\"\x83\x5Cn\"", "\x83\n", true, false, ""},
+                    TokenCase{"sjis_in_plain", kKa + "z w", kKa + "z", false, true, " w"},
+                    TokenCase{"empty_text", "", "", false, false, ""}),
     [](const testing::TestParamInfo<TokenCase>& i) { return std::string(i.param.name); });
 
 TEST(NextToken, NullTextGivesEmptyTokenAndNull) {
@@ -157,8 +156,10 @@ TEST(MatchPrefix, LengthOrZero) {
       {"abcd", "", 0},
       {"ab", "abc", 0},
       {kKa + "x", kKa, 2},
-      {"\x83\x4B" "x", kKa, 0},           // same lead, other trail
-      {kKa + "x", "\x83", 0},            // cut lead byte: the length before it
+      {"\x83\x4B"
+       "x",
+       kKa, 0},                // same lead, other trail
+      {kKa + "x", "\x83", 0},  // cut lead byte: the length before it
       {"q" + kKa, "q\x83", 1},
   };
   for (const auto& c : cases) {

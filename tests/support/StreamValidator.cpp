@@ -55,7 +55,12 @@ class Walker {
             delta = false;
             break;
           }
-          case 0x90: case 0x91: case 0x99: case 0x9E: case 0xA3: case 0xBD:
+          case 0x90:
+          case 0x91:
+          case 0x99:
+          case 0x9E:
+          case 0xA3:
+          case 0xBD:
             break;
           case 0x92: {
             int note;
@@ -71,11 +76,24 @@ class Walker {
             if (!Byte(note) || note >= 0x80) return Fail(r, "SlideNote note >= 0x80", at);
             break;
           }
-          case 0x94: case 0x96: case 0x9C: case 0xC8: case 0xE0:
+          case 0x94:
+          case 0x96:
+          case 0x9C:
+          case 0xC8:
+          case 0xE0:
             if (!Skip(2)) return Fail(r, "cut arguments", at);
             break;
-          case 0x95: case 0x97: case 0x98: case 0xA0: case 0xA1: case 0xA2:
-          case 0xA8: case 0xA9: case 0xAA: case 0xAC: case 0xAD:
+          case 0x95:
+          case 0x97:
+          case 0x98:
+          case 0xA0:
+          case 0xA1:
+          case 0xA2:
+          case 0xA8:
+          case 0xA9:
+          case 0xAA:
+          case 0xAC:
+          case 0xAD:
             if (!Skip(1)) return Fail(r, "cut argument", at);
             break;
           case 0xC0: {
@@ -111,17 +129,32 @@ class Walker {
     if (!Byte(b)) return Err("cut note event");
     if (b < 0x80) return true;
     switch (b) {
-      case 0x90: case 0x91: case 0x9E: case 0xA3:
+      case 0x90:
+      case 0x91:
+      case 0x9E:
+      case 0xA3:
         return true;
       case 0x93: {
         int note;
         if (!Byte(note) || note >= 0x80) return Err("SlideNote note >= 0x80");
         return true;
       }
-      case 0x94: case 0x96: case 0x9C: case 0xC8:
+      case 0x94:
+      case 0x96:
+      case 0x9C:
+      case 0xC8:
         return Skip(2) || Err("cut voice arguments");
-      case 0x95: case 0x97: case 0x98: case 0xA0: case 0xA1: case 0xA2:
-      case 0xA8: case 0xA9: case 0xAA: case 0xAC: case 0xAD:
+      case 0x95:
+      case 0x97:
+      case 0x98:
+      case 0xA0:
+      case 0xA1:
+      case 0xA2:
+      case 0xA8:
+      case 0xA9:
+      case 0xAA:
+      case 0xAC:
+      case 0xAD:
         return Skip(1) || Err("cut voice argument");
       default:
         return Err("not a voice-level code after a note");
@@ -181,8 +214,8 @@ StreamCheck ValidateStream(const uint8_t* data, size_t size) {
 
 ::testing::AssertionResult ValidateSongTracks(CSong& song, size_t limit) {
   if (song.trackCount < song.channelCount + 1)
-    return ::testing::AssertionFailure() << "song has " << song.trackCount << " tracks for "
-                                         << song.channelCount << " channels";
+    return ::testing::AssertionFailure()
+           << "song has " << song.trackCount << " tracks for " << song.channelCount << " channels";
   int64_t length = -1;
   int finished = 0;
   for (int i = 0; i < song.trackCount; ++i) {
@@ -206,8 +239,7 @@ StreamCheck ValidateStream(const uint8_t* data, size_t size) {
   if (!finished || !song.GetTrack(0)->finished)
     return ::testing::AssertionFailure() << "conductor track not finished";
   if (song.songLength != length)
-    return ::testing::AssertionFailure()
-           << "songLength " << song.songLength << ", tracks " << length;
+    return ::testing::AssertionFailure() << "songLength " << song.songLength << ", tracks " << length;
   return ::testing::AssertionSuccess();
 }
 

@@ -15,12 +15,12 @@ namespace tolvtest {
 
 struct StreamCheck {
   bool ok = false;
-  std::string error;   // first fault found, with its byte offset
-  int64_t ticks = 0;   // sum of the deltas, every loop body counted once
+  std::string error;  // first fault found, with its byte offset
+  int64_t ticks = 0;  // sum of the deltas, every loop body counted once
   int loopStarts = 0;
   int loopEnds = 0;
-  int notes = 0;       // note-on events
-  size_t bytes = 0;    // bytes up to and including the final TrackEnd(s)
+  int notes = 0;     // note-on events
+  size_t bytes = 0;  // bytes up to and including the final TrackEnd(s)
 };
 
 // size bounds the walk: nothing past it is read.

@@ -86,23 +86,40 @@ class Lister {
   std::string Op(int code) {
     auto n = [](const char* s, int v) { return std::string(s) + " " + std::to_string(v); };
     switch (code) {
-      case 0x91: return "KeyOff";
-      case 0x93: return n("SlideNote", U8());
-      case 0x94: return n("SetPitchW", I16());
-      case 0x95: return n("SetPitchB", I8());
-      case 0x96: return n("SlidePitchW", I16());
-      case 0x97: return n("SlidePitchB", I8());
-      case 0x9C: return n("SampleOffset", U16());
-      case 0x9E: return "NoteCut";
-      case 0xA0: return n("SetVolume", U8());
-      case 0xA1: return n("SlideVolume", I8());
-      case 0xA2: return n("Expression", U8());
-      case 0xA3: return "Release";
-      case 0xA8: return n("Instrument", U8());
-      case 0xAC: return n("Pan", I8());
-      case 0xAD: return n("SlidePan", I8());
-      case 0xC0: return n("Polyphony", int(VarLen()));
-      default: return n("Code", code);
+      case 0x91:
+        return "KeyOff";
+      case 0x93:
+        return n("SlideNote", U8());
+      case 0x94:
+        return n("SetPitchW", I16());
+      case 0x95:
+        return n("SetPitchB", I8());
+      case 0x96:
+        return n("SlidePitchW", I16());
+      case 0x97:
+        return n("SlidePitchB", I8());
+      case 0x9C:
+        return n("SampleOffset", U16());
+      case 0x9E:
+        return "NoteCut";
+      case 0xA0:
+        return n("SetVolume", U8());
+      case 0xA1:
+        return n("SlideVolume", I8());
+      case 0xA2:
+        return n("Expression", U8());
+      case 0xA3:
+        return "Release";
+      case 0xA8:
+        return n("Instrument", U8());
+      case 0xAC:
+        return n("Pan", I8());
+      case 0xAD:
+        return n("SlidePan", I8());
+      case 0xC0:
+        return n("Polyphony", int(VarLen()));
+      default:
+        return n("Code", code);
     }
   }
 

@@ -50,8 +50,8 @@ RunResult Render(const std::string& args) {
   static int runs = 0;
   std::string dir = tolvtest::TestDir();
   std::string base = dir + "/render_" + std::to_string(getpid()) + "_" + std::to_string(runs++);
-  std::string cmd = "cd " + Quote(dir) + " && " + Quote(tolvtest::BinDir() + "/tolv-render") + " " +
-                    args + " >" + Quote(base + ".out") + " 2>" + Quote(base + ".err");
+  std::string cmd = "cd " + Quote(dir) + " && " + Quote(tolvtest::BinDir() + "/tolv-render") + " " + args +
+                    " >" + Quote(base + ".out") + " 2>" + Quote(base + ".err");
   RunResult r;
   int s = system(cmd.c_str());
   r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
@@ -80,15 +80,14 @@ TinyMod LoopingSong() {
 }
 
 uint32_t Le32(const std::string& s, size_t at) {
-  return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 |
-         uint32_t(uint8_t(s[at + 2])) << 16 | uint32_t(uint8_t(s[at + 3])) << 24;
+  return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
+         uint32_t(uint8_t(s[at + 3])) << 24;
 }
 
 long FramesOf(const RunResult& r) {
   std::smatch m;
   std::string line = r.LastLine();
-  static const std::regex re(
-      R"(^frames=(\d+) seconds=(\d+\.\d{3}) render=(\d+\.\d{3}) speed=(\d+\.\d)x$)");
+  static const std::regex re(R"(^frames=(\d+) seconds=(\d+\.\d{3}) render=(\d+\.\d{3}) speed=(\d+\.\d)x$)");
   if (!std::regex_match(line, m, re)) return -1;
   return std::stol(m[1]);
 }
@@ -98,7 +97,8 @@ long FramesOf(const RunResult& r) {
 TEST(RenderTool, BadArgumentsExitWith2) {
   std::string song = LoopingSong().Write(TestFile("render_loop.mod"));
   const char* bad[] = {"",
-                       "--wavemix 2 " "SONG",
+                       "--wavemix 2 "
+                       "SONG",
                        "--wavemix",
                        "--block 0 SONG",
                        "--block x SONG",
@@ -145,10 +145,10 @@ TEST(RenderTool, RendersTheFirstPassToAWaveFile) {
   EXPECT_EQ(w.substr(0, 4), "RIFF");
   EXPECT_EQ(w.substr(8, 8), "WAVEfmt ");
   EXPECT_EQ(Le32(w, 4), w.size() - 8);
-  EXPECT_EQ(Le32(w, 20), 1u | 2u << 16);          // PCM, stereo
+  EXPECT_EQ(Le32(w, 20), 1u | 2u << 16);  // PCM, stereo
   EXPECT_EQ(Le32(w, 24), 44100u);
   EXPECT_EQ(Le32(w, 28), 44100u * 4);
-  EXPECT_EQ(Le32(w, 32), 4u | 16u << 16);          // block align, bits
+  EXPECT_EQ(Le32(w, 32), 4u | 16u << 16);  // block align, bits
   EXPECT_EQ(w.substr(36, 4), "data");
   EXPECT_EQ(Le32(w, 40), uint32_t(frames) * 4);
   bool sound = false;
@@ -185,8 +185,7 @@ TEST(RenderTool, SettingsFileAndKernelChoice) {
   std::string ini0 = TestFile("render_wavemix0.ini");
   std::ofstream(ini0) << "[tolv]\r\nwavemix=0\r\n\r\n[extensions]\r\nmod=loadmod\r\n";
   std::string fromIni = TestFile("render_ini.wav");
-  ASSERT_EQ(Render("--seconds 0.5 --ini " + Quote(ini0) + " " + Quote(song) + " " + Quote(fromIni))
-                .status,
+  ASSERT_EQ(Render("--seconds 0.5 --ini " + Quote(ini0) + " " + Quote(song) + " " + Quote(fromIni)).status,
             0);
   EXPECT_EQ(Slurp(fromIni), Slurp(plain));
 

@@ -5,13 +5,13 @@
 #include <string>
 
 struct RenderOptions {
-  int wavemix = -1;        // -1: the settings file's value
-  int block = 11040;       // frames per block, the player's default buffer
-  double seconds = 1200;   // upper bound of the render
-  std::string ini;         // empty: the shipped settings file
-  std::string effect;      // master effect library, empty for none
+  int wavemix = -1;       // -1: the settings file's value
+  int block = 11040;      // frames per block, the player's default buffer
+  double seconds = 1200;  // upper bound of the render
+  std::string ini;        // empty: the shipped settings file
+  std::string effect;     // master effect library, empty for none
   std::string song;
-  std::string out;         // empty: no WAVE file
+  std::string out;  // empty: no WAVE file
 };
 
 // Parses argv; false with a message in error on bad arguments.

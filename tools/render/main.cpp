@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
 
   const double audio = double(frames) / CSong::OutputRate;
   const double wall = renderSeconds > 1e-6 ? renderSeconds : 1e-6;
-  printf("frames=%lld seconds=%.3f render=%.3f speed=%.1fx\n", (long long)frames, audio,
-         renderSeconds, audio / wall);
+  printf("frames=%lld seconds=%.3f render=%.3f speed=%.1fx\n", (long long)frames, audio, renderSeconds,
+         audio / wall);
   return 0;
 }

@@ -34,8 +34,9 @@ void SampleAndHold(Channel& ch, int32_t* dst, const int32_t* src, int32_t frames
   ch.countdown = saved;
 }
 
-EffectExportInfo gInfo = {EffectExportInfoSize, 0, 1, "LO-FI", "VEK", "LO-FI",
-                          {{1, 44100, 22050}, {0, 0, 0}, {0, 0, 0}}, {"SPLT", "", ""}, 0};
+EffectExportInfo gInfo = {
+    EffectExportInfoSize, 0, 1, "LO-FI", "VEK", "LO-FI", {{1, 44100, 22050}, {0, 0, 0}, {0, 0, 0}},
+    {"SPLT", "", ""},     0};
 
 }  // namespace
 

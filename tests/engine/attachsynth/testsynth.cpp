@@ -22,22 +22,36 @@ int Render(CVoice* voice, int32_t* out, int frames) {
 int Proc(CVoice* voice, int message, int a, int b) {
   synthLog.lastVoice = voice;
   switch (message) {
-    case AttachMsgAttach: synthLog.attach += 1; return 0;
-    case AttachMsgDetach: synthLog.detach += 1; return 0;
-    case AttachMsgAmplify: synthLog.amplify += 1; synthLog.lastAmplify = a; return 0;
-    case AttachMsgNoteOn: synthLog.noteOn += 1; return 0;
-    case AttachMsgNoteOff: synthLog.noteOff += 1; return 0;
-    case AttachMsgPitch: synthLog.pitch += 1; return 1;
+    case AttachMsgAttach:
+      synthLog.attach += 1;
+      return 0;
+    case AttachMsgDetach:
+      synthLog.detach += 1;
+      return 0;
+    case AttachMsgAmplify:
+      synthLog.amplify += 1;
+      synthLog.lastAmplify = a;
+      return 0;
+    case AttachMsgNoteOn:
+      synthLog.noteOn += 1;
+      return 0;
+    case AttachMsgNoteOff:
+      synthLog.noteOff += 1;
+      return 0;
+    case AttachMsgPitch:
+      synthLog.pitch += 1;
+      return 1;
     case AttachMsgControl:
       synthLog.control += 1;
       synthLog.lastControlA = a;
       synthLog.lastControlB = b;
       return 0;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
-AttachmentInfo info = {AttachmentInfoSize, 0, 0, "Test Synth", "tests", "constant level",
+AttachmentInfo info = {AttachmentInfoSize,    0,  0,      "Test Synth", "tests", "constant level",
                        AttachFlagWantNoteOff, {}, Render, Proc};
 
 }  // namespace

@@ -17,15 +17,21 @@ EffectExportInfo gInfo = {
 #else
     EffectExportInfoSize,
 #endif
-    0, 1, "EXPORT TEST", "tests", "parameter echo",
+    0,
+    1,
+    "EXPORT TEST",
+    "tests",
+    "parameter echo",
     {{8, 22050, 5512}, {-256, 255, 127}, {0, 0, 0}},
 #ifdef FIXTURE_LONG_NAMES
     // nine characters each, no terminator
-    {{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I'}, {'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R'},
+    {{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I'},
+     {'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R'},
      {'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z', '0'}},
     'X'};
 #else
-    {"BUF", "DEPTH", ""}, 0};
+    {"BUF", "DEPTH", ""},
+    0};
 #endif
 
 }  // namespace

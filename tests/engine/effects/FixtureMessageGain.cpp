@@ -17,9 +17,9 @@ struct Instance {
   int32_t params[kParamCount];
 };
 
-int32_t gLive = 0;        // instances alive
-int32_t gBadIndex = 0;    // messages that arrived with an index out of range
-int32_t gNullProcess = 0; // process calls with a null handle
+int32_t gLive = 0;         // instances alive
+int32_t gBadIndex = 0;     // messages that arrived with an index out of range
+int32_t gNullProcess = 0;  // process calls with a null handle
 
 bool Valid(intptr_t a) { return a >= 0 && a < kParamCount; }
 

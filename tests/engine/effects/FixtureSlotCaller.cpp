@@ -34,9 +34,11 @@ TOLV_EFFECT_EXPORT intptr_t SlotCallByIndex(CEffectSlot* slot, int32_t op, intpt
 
 // op 0 GetParamBound(a, b), 1 GetParamName(a).
 TOLV_EFFECT_EXPORT intptr_t PluginCallByIndex(CEffectPlugin* plugin, int32_t op, intptr_t a, intptr_t b) {
-  if (op == 0) return Slot<int32_t (*)(CEffectPlugin*, int32_t, int32_t)>(plugin, 0)(plugin, int32_t(a), int32_t(b));
+  if (op == 0)
+    return Slot<int32_t (*)(CEffectPlugin*, int32_t, int32_t)>(plugin, 0)(plugin, int32_t(a), int32_t(b));
   if (op == 1)
-    return reinterpret_cast<intptr_t>(Slot<const char* (*)(CEffectPlugin*, int32_t)>(plugin, 1)(plugin, int32_t(a)));
+    return reinterpret_cast<intptr_t>(
+        Slot<const char* (*)(CEffectPlugin*, int32_t)>(plugin, 1)(plugin, int32_t(a)));
   return -1;
 }
 

@@ -74,18 +74,18 @@ TEST_P(LoadTable, LoadsOrRefuses) {
 INSTANTIATE_TEST_SUITE_P(
     Libraries, LoadTable,
     ::testing::Values(LoadCase{"fx_gain2.efctplug", 1, false}, LoadCase{"fx_export.efctplug", 1, true},
-                      LoadCase{"FX_GAIN2.EFCTPLUG", 1, false},  // case-insensitive fallback
-                      LoadCase{"fx_export_badsize.efctplug", 0, false},    // record of 60 bytes
-                      LoadCase{"fx_export_noeffect.efctplug", 0, false},   // no "Effect" export
-                      LoadCase{"fx_msg_noinit.efctplug", 0, false},        // Init answers 0
-                      LoadCase{"fx_msg_noprocess.efctplug", 0, false},     // no process function
+                      LoadCase{"FX_GAIN2.EFCTPLUG", 1, false},            // case-insensitive fallback
+                      LoadCase{"fx_export_badsize.efctplug", 0, false},   // record of 60 bytes
+                      LoadCase{"fx_export_noeffect.efctplug", 0, false},  // no "Effect" export
+                      LoadCase{"fx_msg_noinit.efctplug", 0, false},       // Init answers 0
+                      LoadCase{"fx_msg_noprocess.efctplug", 0, false},    // no process function
                       LoadCase{"missing.efctplug", 0, false},
                       // Only bare names with the extension, never a path.
                       LoadCase{"./fx_gain2.efctplug", 0, false},
                       LoadCase{"../tests/fx_gain2.efctplug", 0, false},
-                      LoadCase{"..\\tests\\fx_gain2.efctplug", 0, false},
-                      LoadCase{"fx_gain2.so", 0, false}, LoadCase{"fx_gain2", 0, false},
-                      LoadCase{".efctplug", 0, false}, LoadCase{"", 0, false}));
+                      LoadCase{"..\\tests\\fx_gain2.efctplug", 0, false}, LoadCase{"fx_gain2.so", 0, false},
+                      LoadCase{"fx_gain2", 0, false}, LoadCase{".efctplug", 0, false},
+                      LoadCase{"", 0, false}));
 
 TEST(EffectLibraryName, OnlyBareNamesWithTheExtension) {
   EXPECT_TRUE(IsEffectLibraryName("echofold.efctplug"));
@@ -154,8 +154,8 @@ TEST(EffectHost, ExportProtocolDefaultsClampingAndProcess) {
   struct Set {
     int32_t index, value, answer, expected0;
   };
-  for (const Set& s : {Set{0, 30000, 1, 22050}, Set{0, -5, 1, 8}, Set{0, 100, 1, 100},
-                       Set{3, 1000, 0, 100}, Set{-1, 1000, 0, 100}, Set{INT32_MIN, 1, 0, 100}}) {
+  for (const Set& s : {Set{0, 30000, 1, 22050}, Set{0, -5, 1, 8}, Set{0, 100, 1, 100}, Set{3, 1000, 0, 100},
+                       Set{-1, 1000, 0, 100}, Set{INT32_MIN, 1, 0, 100}}) {
     EXPECT_EQ(slot.SetParam(s.index, s.value), s.answer) << s.index;
     EXPECT_EQ(slot.values[0], s.expected0) << s.index;
   }
@@ -293,8 +293,7 @@ TEST_P(Lifetime, SlotDestroyedFirstLeavesThePluginUsable) {
   plugin.Unload();  // no stale slot is touched
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocols, Lifetime,
-                         ::testing::Values("fx_gain2.efctplug", "fx_export.efctplug"));
+INSTANTIATE_TEST_SUITE_P(Protocols, Lifetime, ::testing::Values("fx_gain2.efctplug", "fx_export.efctplug"));
 
 TEST(EffectHost, MovingASlotToAnotherPlugin) {
   CEffectPlugin gain, exported;
@@ -399,11 +398,11 @@ TEST(EffectHost, OperationTablesAcrossALibraryBoundary) {
   EXPECT_EQ(boundPlugin(&slot), &plugin);
   EXPECT_EQ(slotCall(&slot, 0, 0, 30000, 0), 1);  // SetParam
   EXPECT_EQ(slot.values[0], 22050);
-  EXPECT_EQ(slotCall(&slot, 1, 1, 0, 0), 511);  // GetParamSpan
+  EXPECT_EQ(slotCall(&slot, 1, 1, 0, 0), 511);                 // GetParamSpan
   slotCall(&slot, 2, reinterpret_cast<intptr_t>(text), 0, 0);  // DescribeParams
   EXPECT_STREQ(text, "BUF:    5622 DEPTH:      7F ");
-  EXPECT_EQ(slotCall(&slot, 3, EffectMsgGetParam, 0, 0), 22050);  // Message
-  EXPECT_EQ(pluginCall(&plugin, 0, 0, EffectBoundDefault), 5512);  // GetParamBound
+  EXPECT_EQ(slotCall(&slot, 3, EffectMsgGetParam, 0, 0), 22050);                       // Message
+  EXPECT_EQ(pluginCall(&plugin, 0, 0, EffectBoundDefault), 5512);                      // GetParamBound
   EXPECT_STREQ(reinterpret_cast<const char*>(pluginCall(&plugin, 1, 1, 0)), "DEPTH");  // GetParamName
   describe(&slot, text);
   EXPECT_STREQ(text, "BUF:    5622 DEPTH:      7F ");

@@ -4,22 +4,22 @@
 #include <cstdint>
 
 struct TestLoaderLogEntry {
-    int32_t message;
-    intptr_t a;
-    intptr_t b;
+  int32_t message;
+  intptr_t a;
+  intptr_t b;
 };
 
 struct TestLoaderConfig {
-    int32_t version;      // what GetInfo reports (256)
-    int32_t hasProc;      // 0: GetInfo reports a null procedure
-    int32_t streaming;    // LoaderInfo.streaming
-    int32_t formatId;     // answer to LoaderMsgGetFormat
-    int32_t loadResult;   // answer to LoaderMsgLoad
-    int32_t probeResult;  // answer to LoaderMsgProbeFile (fills formatId and title)
-    int32_t recordOnLoad; // 1: LoaderMsgLoad records the example song through the record device
-    int32_t renderFrames; // answer to LoaderMsgRender: 0 = all frames asked
-    int32_t renderSleepUs;  // time spent inside LoaderMsgRender
-    int32_t suspendInRender;  // 1: LoaderMsgRender calls SuspendChannels(1) on its device
+  int32_t version;          // what GetInfo reports (256)
+  int32_t hasProc;          // 0: GetInfo reports a null procedure
+  int32_t streaming;        // LoaderInfo.streaming
+  int32_t formatId;         // answer to LoaderMsgGetFormat
+  int32_t loadResult;       // answer to LoaderMsgLoad
+  int32_t probeResult;      // answer to LoaderMsgProbeFile (fills formatId and title)
+  int32_t recordOnLoad;     // 1: LoaderMsgLoad records the example song through the record device
+  int32_t renderFrames;     // answer to LoaderMsgRender: 0 = all frames asked
+  int32_t renderSleepUs;    // time spent inside LoaderMsgRender
+  int32_t suspendInRender;  // 1: LoaderMsgRender calls SuspendChannels(1) on its device
 };
 
 // Device kinds for TestLoaderCallSlot.
@@ -34,6 +34,6 @@ typedef int32_t (*TestLoaderMaxInsideFn)();
 // Calls slot `slot` of device through its table of operations, with the
 // slot's own argument types taken from args (and amplify for slot 48).
 // Integer results are returned sign-extended, object results as addresses.
-typedef intptr_t (*TestLoaderCallSlotFn)(void* device, int32_t kind, int32_t slot,
-                                         const intptr_t* args, double amplify);
+typedef intptr_t (*TestLoaderCallSlotFn)(void* device, int32_t kind, int32_t slot, const intptr_t* args,
+                                         double amplify);
 }

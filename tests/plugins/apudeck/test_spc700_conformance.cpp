@@ -19,10 +19,10 @@ namespace {
 using nlohmann::json;
 
 struct Deviation {
-    uint8_t opcode;
-    uint8_t pswIgnored;               // PSW bits not compared
-    bool (*skip)(const json& initial);  // cases not compared at all, or null
-    const char* reason;
+  uint8_t opcode;
+  uint8_t pswIgnored;                 // PSW bits not compared
+  bool (*skip)(const json& initial);  // cases not compared at all, or null
+  const char* reason;
 };
 
 bool InitialC(const json& in) { return (in["psw"].get<int>() & kPswC) != 0; }
@@ -33,14 +33,30 @@ constexpr const char* kAdcH = "ADC always clears H";
 constexpr const char* kSbcH = "SBC always clears H";
 
 const Deviation kDeviations[] = {
-    {0x84, kPswH, nullptr, kAdcH}, {0x85, kPswH, nullptr, kAdcH}, {0x86, kPswH, nullptr, kAdcH},
-    {0x87, kPswH, nullptr, kAdcH}, {0x88, kPswH, nullptr, kAdcH}, {0x89, kPswH, nullptr, kAdcH},
-    {0x94, kPswH, nullptr, kAdcH}, {0x95, kPswH, nullptr, kAdcH}, {0x96, kPswH, nullptr, kAdcH},
-    {0x97, kPswH, nullptr, kAdcH}, {0x98, kPswH, nullptr, kAdcH}, {0x99, kPswH, nullptr, kAdcH},
-    {0xA4, kPswH, nullptr, kSbcH}, {0xA5, kPswH, nullptr, kSbcH}, {0xA6, kPswH, nullptr, kSbcH},
-    {0xA7, kPswH, nullptr, kSbcH}, {0xA8, kPswH, nullptr, kSbcH}, {0xA9, kPswH, nullptr, kSbcH},
-    {0xB4, kPswH, nullptr, kSbcH}, {0xB5, kPswH, nullptr, kSbcH}, {0xB6, kPswH, nullptr, kSbcH},
-    {0xB7, kPswH, nullptr, kSbcH}, {0xB8, kPswH, nullptr, kSbcH}, {0xB9, kPswH, nullptr, kSbcH},
+    {0x84, kPswH, nullptr, kAdcH},
+    {0x85, kPswH, nullptr, kAdcH},
+    {0x86, kPswH, nullptr, kAdcH},
+    {0x87, kPswH, nullptr, kAdcH},
+    {0x88, kPswH, nullptr, kAdcH},
+    {0x89, kPswH, nullptr, kAdcH},
+    {0x94, kPswH, nullptr, kAdcH},
+    {0x95, kPswH, nullptr, kAdcH},
+    {0x96, kPswH, nullptr, kAdcH},
+    {0x97, kPswH, nullptr, kAdcH},
+    {0x98, kPswH, nullptr, kAdcH},
+    {0x99, kPswH, nullptr, kAdcH},
+    {0xA4, kPswH, nullptr, kSbcH},
+    {0xA5, kPswH, nullptr, kSbcH},
+    {0xA6, kPswH, nullptr, kSbcH},
+    {0xA7, kPswH, nullptr, kSbcH},
+    {0xA8, kPswH, nullptr, kSbcH},
+    {0xA9, kPswH, nullptr, kSbcH},
+    {0xB4, kPswH, nullptr, kSbcH},
+    {0xB5, kPswH, nullptr, kSbcH},
+    {0xB6, kPswH, nullptr, kSbcH},
+    {0xB7, kPswH, nullptr, kSbcH},
+    {0xB8, kPswH, nullptr, kSbcH},
+    {0xB9, kPswH, nullptr, kSbcH},
     {0x7A, kPswH, nullptr, "ADDW always clears H"},
     {0x9A, kPswH, nullptr, "SUBW takes H from a bit-7 test of operands and result, not a half borrow"},
     {0x0E, kPswN | kPswZ, nullptr, "TSET1 takes N and Z from A AND the old byte, not from A - byte"},
@@ -55,102 +71,102 @@ const Deviation kDeviations[] = {
 };
 
 const Deviation* FindDeviation(int opcode) {
-    for (const Deviation& d : kDeviations)
-        if (d.opcode == opcode) return &d;
-    return nullptr;
+  for (const Deviation& d : kDeviations)
+    if (d.opcode == opcode) return &d;
+  return nullptr;
 }
 
 // The flag cells cannot hold N and Z set at once: such a PSW unpacks to N set,
 // Z clear (and packs back that way when pushed).
 uint8_t Representable(uint8_t psw) {
-    return (psw & (kPswN | kPswZ)) == (kPswN | kPswZ) ? uint8_t(psw & ~kPswZ) : psw;
+  return (psw & (kPswN | kPswZ)) == (kPswN | kPswZ) ? uint8_t(psw & ~kPswZ) : psw;
 }
 
 std::string DataDir() { return tolvtest::SourceDir() + "/../shared/spc700-tests"; }
 
 int FailureCount() {
-    return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+  return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
 }
 
 void RunOpcode(int opcode) {
-    const int failuresBefore = FailureCount();
-    char name[16];
-    std::snprintf(name, sizeof name, "/%02x.json", opcode);
-    std::ifstream file(DataDir() + name);
-    ASSERT_TRUE(file.is_open()) << "conformance data missing: " << DataDir() + name;
-    const json cases = json::parse(file);
-    ASSERT_FALSE(cases.empty());
+  const int failuresBefore = FailureCount();
+  char name[16];
+  std::snprintf(name, sizeof name, "/%02x.json", opcode);
+  std::ifstream file(DataDir() + name);
+  ASSERT_TRUE(file.is_open()) << "conformance data missing: " << DataDir() + name;
+  const json cases = json::parse(file);
+  ASSERT_FALSE(cases.empty());
 
-    const Deviation* dev = FindDeviation(opcode);
-    const uint8_t pswMask = uint8_t(~(dev ? dev->pswIgnored : 0));
-    auto io = std::make_unique<SpcIoPage>();
-    io->SetDecoding(false);
-    Spc700 cpu(*io);
-    int compared = 0, skipped = 0;
+  const Deviation* dev = FindDeviation(opcode);
+  const uint8_t pswMask = uint8_t(~(dev ? dev->pswIgnored : 0));
+  auto io = std::make_unique<SpcIoPage>();
+  io->SetDecoding(false);
+  Spc700 cpu(*io);
+  int compared = 0, skipped = 0;
 
-    for (const json& tc : cases) {
-        const json& in = tc["initial"];
-        const json& out = tc["final"];
-        if (dev && dev->skip && dev->skip(in)) {
-            ++skipped;
-            continue;
-        }
-        SCOPED_TRACE(tc["name"].get<std::string>());
-        uint8_t* ram = io->Ram();
-        std::fill(ram, ram + SpcIoPage::kRamSize, 0);
-        for (const json& pair : in["ram"]) ram[pair[0].get<int>()] = uint8_t(pair[1].get<int>());
-        cpu.regs.pc = uint16_t(in["pc"].get<int>());
-        cpu.regs.a = uint8_t(in["a"].get<int>());
-        cpu.regs.x = uint8_t(in["x"].get<int>());
-        cpu.regs.y = uint8_t(in["y"].get<int>());
-        cpu.regs.sp = uint8_t(in["sp"].get<int>());
-        cpu.UnpackPsw(uint8_t(in["psw"].get<int>()));
-        const bool nzBoth = NzBoth(in);
-
-        cpu.Step();
-
-        EXPECT_EQ(cpu.regs.pc, out["pc"].get<int>());
-        EXPECT_EQ(cpu.regs.a, out["a"].get<int>());
-        EXPECT_EQ(cpu.regs.x, out["x"].get<int>());
-        EXPECT_EQ(cpu.regs.y, out["y"].get<int>());
-        EXPECT_EQ(cpu.regs.sp, out["sp"].get<int>());
-        const uint8_t want = Representable(uint8_t(out["psw"].get<int>()));
-        EXPECT_EQ(cpu.PackPsw() & pswMask, want & pswMask) << std::hex << "psw got 0x" << int(cpu.regs.psw)
-                                                           << " want 0x" << int(want);
-        // PUSH PSW and BRK store the packed PSW: with N and Z both set on entry
-        // the byte on the stack has Z clear.
-        int pushedPsw = -1;
-        if (nzBoth && opcode == 0x0D) pushedPsw = 0x100 + in["sp"].get<int>();
-        if (nzBoth && opcode == 0x0F) pushedPsw = 0x100 + ((in["sp"].get<int>() - 2) & 0xFF);
-        for (const json& pair : out["ram"]) {
-            const int address = pair[0].get<int>();
-            int value = pair[1].get<int>();
-            if (address == pushedPsw) value = Representable(uint8_t(value));
-            EXPECT_EQ(ram[address], value) << "at $" << std::hex << address;
-        }
-        ++compared;
-        if (FailureCount() > failuresBefore) break;  // one case's report per opcode is enough
+  for (const json& tc : cases) {
+    const json& in = tc["initial"];
+    const json& out = tc["final"];
+    if (dev && dev->skip && dev->skip(in)) {
+      ++skipped;
+      continue;
     }
-    EXPECT_GT(compared, 0);
-    if (skipped) std::printf("opcode %02X: %d cases not compared (%s)\n", opcode, skipped, dev->reason);
+    SCOPED_TRACE(tc["name"].get<std::string>());
+    uint8_t* ram = io->Ram();
+    std::fill(ram, ram + SpcIoPage::kRamSize, 0);
+    for (const json& pair : in["ram"]) ram[pair[0].get<int>()] = uint8_t(pair[1].get<int>());
+    cpu.regs.pc = uint16_t(in["pc"].get<int>());
+    cpu.regs.a = uint8_t(in["a"].get<int>());
+    cpu.regs.x = uint8_t(in["x"].get<int>());
+    cpu.regs.y = uint8_t(in["y"].get<int>());
+    cpu.regs.sp = uint8_t(in["sp"].get<int>());
+    cpu.UnpackPsw(uint8_t(in["psw"].get<int>()));
+    const bool nzBoth = NzBoth(in);
+
+    cpu.Step();
+
+    EXPECT_EQ(cpu.regs.pc, out["pc"].get<int>());
+    EXPECT_EQ(cpu.regs.a, out["a"].get<int>());
+    EXPECT_EQ(cpu.regs.x, out["x"].get<int>());
+    EXPECT_EQ(cpu.regs.y, out["y"].get<int>());
+    EXPECT_EQ(cpu.regs.sp, out["sp"].get<int>());
+    const uint8_t want = Representable(uint8_t(out["psw"].get<int>()));
+    EXPECT_EQ(cpu.PackPsw() & pswMask, want & pswMask)
+        << std::hex << "psw got 0x" << int(cpu.regs.psw) << " want 0x" << int(want);
+    // PUSH PSW and BRK store the packed PSW: with N and Z both set on entry
+    // the byte on the stack has Z clear.
+    int pushedPsw = -1;
+    if (nzBoth && opcode == 0x0D) pushedPsw = 0x100 + in["sp"].get<int>();
+    if (nzBoth && opcode == 0x0F) pushedPsw = 0x100 + ((in["sp"].get<int>() - 2) & 0xFF);
+    for (const json& pair : out["ram"]) {
+      const int address = pair[0].get<int>();
+      int value = pair[1].get<int>();
+      if (address == pushedPsw) value = Representable(uint8_t(value));
+      EXPECT_EQ(ram[address], value) << "at $" << std::hex << address;
+    }
+    ++compared;
+    if (FailureCount() > failuresBefore) break;  // one case's report per opcode is enough
+  }
+  EXPECT_GT(compared, 0);
+  if (skipped) std::printf("opcode %02X: %d cases not compared (%s)\n", opcode, skipped, dev->reason);
 }
 
 // One test per row of sixteen opcodes ($x0-$xF).
 class Spc700Conformance : public ::testing::TestWithParam<int> {};
 
 TEST_P(Spc700Conformance, MatchesEveryCase) {
-    for (int low = 0; low < 16; ++low) {
-        const int opcode = GetParam() << 4 | low;
-        SCOPED_TRACE(::testing::Message() << "opcode " << std::hex << opcode);
-        RunOpcode(opcode);
-    }
+  for (int low = 0; low < 16; ++low) {
+    const int opcode = GetParam() << 4 | low;
+    SCOPED_TRACE(::testing::Message() << "opcode " << std::hex << opcode);
+    RunOpcode(opcode);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Opcodes, Spc700Conformance, ::testing::Range(0, 16),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             char name[8];
-                             std::snprintf(name, sizeof name, "row%Xx", info.param);
-                             return std::string(name);
+                           char name[8];
+                           std::snprintf(name, sizeof name, "row%Xx", info.param);
+                           return std::string(name);
                          });
 
 }  // namespace

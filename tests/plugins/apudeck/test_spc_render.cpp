@@ -21,53 +21,53 @@ constexpr double kRate = 44100.0;
 
 // The left channel of a rendered WAVE file (16-bit stereo, 44-byte header).
 std::vector<int16_t> Render(const SpcFileBuilder& file, const std::string& name, double seconds) {
-    const std::string song = tolvtest::TestDir() + "/spc2_" + name + ".spc";
-    const std::string wav = tolvtest::TestDir() + "/spc2_" + name + ".wav";
-    EXPECT_TRUE(file.Write(song));
-    std::remove(wav.c_str());
-    const std::string cmd = "'" + tolvtest::BinDir() + "/tolv-render' --ini '" + tolvtest::RunDir() +
-                            "/tolv.ini' --seconds " + std::to_string(seconds) + " '" + song +
-                            "' '" + wav + "' > /dev/null";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::vector<int16_t> left;
-    FILE* f = std::fopen(wav.c_str(), "rb");
-    if (!f) return left;
-    std::fseek(f, 44, SEEK_SET);
-    int16_t frame[2];
-    while (std::fread(frame, sizeof frame, 1, f) == 1) left.push_back(frame[0]);
-    std::fclose(f);
-    return left;
+  const std::string song = tolvtest::TestDir() + "/spc2_" + name + ".spc";
+  const std::string wav = tolvtest::TestDir() + "/spc2_" + name + ".wav";
+  EXPECT_TRUE(file.Write(song));
+  std::remove(wav.c_str());
+  const std::string cmd = "'" + tolvtest::BinDir() + "/tolv-render' --ini '" + tolvtest::RunDir() +
+                          "/tolv.ini' --seconds " + std::to_string(seconds) + " '" + song + "' '" + wav +
+                          "' > /dev/null";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::vector<int16_t> left;
+  FILE* f = std::fopen(wav.c_str(), "rb");
+  if (!f) return left;
+  std::fseek(f, 44, SEEK_SET);
+  int16_t frame[2];
+  while (std::fread(frame, sizeof frame, 1, f) == 1) left.push_back(frame[0]);
+  std::fclose(f);
+  return left;
 }
 
 double Rms(const std::vector<int16_t>& s, double from, double to) {
-    const size_t a = size_t(from * kRate), b = std::min(s.size(), size_t(to * kRate));
-    double sum = 0;
-    for (size_t i = a; i < b; ++i) sum += double(s[i]) * s[i];
-    return b > a ? std::sqrt(sum / double(b - a)) : 0.0;
+  const size_t a = size_t(from * kRate), b = std::min(s.size(), size_t(to * kRate));
+  double sum = 0;
+  for (size_t i = a; i < b; ++i) sum += double(s[i]) * s[i];
+  return b > a ? std::sqrt(sum / double(b - a)) : 0.0;
 }
 
 // The fundamental from the rising zero crossings (interpolated) in a window.
 double Fundamental(const std::vector<int16_t>& s, double from, double to) {
-    const size_t a = size_t(from * kRate), b = std::min(s.size(), size_t(to * kRate));
-    double first = -1, last = -1;
-    int crossings = 0;
-    for (size_t i = a + 1; i < b; ++i) {
-        if (s[i - 1] < 0 && s[i] >= 0) {
-            const double t = double(i - 1) + double(-s[i - 1]) / double(s[i] - s[i - 1]);
-            if (first < 0) first = t;
-            last = t;
-            ++crossings;
-        }
+  const size_t a = size_t(from * kRate), b = std::min(s.size(), size_t(to * kRate));
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (size_t i = a + 1; i < b; ++i) {
+    if (s[i - 1] < 0 && s[i] >= 0) {
+      const double t = double(i - 1) + double(-s[i - 1]) / double(s[i] - s[i - 1]);
+      if (first < 0) first = t;
+      last = t;
+      ++crossings;
     }
-    return crossings > 1 ? (crossings - 1) * kRate / (last - first) : 0.0;
+  }
+  return crossings > 1 ? (crossings - 1) * kRate / (last - first) : 0.0;
 }
 
 double Cents(double measured, double expected) { return 1200.0 * std::log2(measured / expected); }
 
 size_t Onset(const std::vector<int16_t>& s) {
-    for (size_t i = 0; i < s.size(); ++i)
-        if (std::abs(s[i]) > 500) return i;
-    return s.size();
+  for (size_t i = 0; i < s.size(); ++i)
+    if (std::abs(s[i]) > 500) return i;
+  return s.size();
 }
 
 // The hardware plays a one-block (16-sample) square at pitch P at
@@ -75,59 +75,59 @@ size_t Onset(const std::vector<int16_t>& s) {
 double SquareHz(int pitch) { return pitch * 32000.0 / 4096.0 / 16.0; }
 
 TEST(SpcRender, ProgramKeysOnAndOffByTimer) {
-    const int pitch = 0x0384;
-    SpcFileBuilder f;
-    f.Source(0x03, 0, 0x0400, 0x0400).SquareBlock(0x0400);
-    Asm a(0x0200);
-    std::vector<uint8_t> setup;
-    WriteDsp(setup, 0x00, 127);
-    WriteDsp(setup, 0x01, 127);
-    WriteDsp(setup, 0x02, uint8_t(pitch));
-    WriteDsp(setup, 0x03, uint8_t(pitch >> 8));
-    WriteDsp(setup, 0x04, 0);
-    WriteDsp(setup, 0x05, 0x8F);  // ADSR, instant attack
-    WriteDsp(setup, 0x06, 0xE0);  // SL 7, hold
-    WriteDsp(setup, RegKon, 0x01);
-    for (uint8_t b : setup) a.B({b});
-    a.B({0x8F, 80, 0xFA})           // MOV $FA,#80    timer 0: 8000 / 80 = 100 Hz
-        .B({0x8F, 0x01, 0xF1})      // MOV $F1,#$01   start it
-        .B({0x8F, 50, 0x10})        // MOV $10,#50    50 periods: 0.5 s
-        .Label("wait")
-        .B({0xE4, 0xFD})            // MOV A,$FD
-        .Rel({0xF0}, "wait")        // BEQ wait
-        .Rel({0x6E, 0x10}, "wait"); // DBNZ $10,wait
-    std::vector<uint8_t> off;
-    WriteDsp(off, RegKof, 0x01);
-    for (uint8_t b : off) a.B({b});
-    a.Label("spin").Rel({0x2F}, "spin");  // BRA spin
-    f.Code(0x0200, a.Bytes());
+  const int pitch = 0x0384;
+  SpcFileBuilder f;
+  f.Source(0x03, 0, 0x0400, 0x0400).SquareBlock(0x0400);
+  Asm a(0x0200);
+  std::vector<uint8_t> setup;
+  WriteDsp(setup, 0x00, 127);
+  WriteDsp(setup, 0x01, 127);
+  WriteDsp(setup, 0x02, uint8_t(pitch));
+  WriteDsp(setup, 0x03, uint8_t(pitch >> 8));
+  WriteDsp(setup, 0x04, 0);
+  WriteDsp(setup, 0x05, 0x8F);  // ADSR, instant attack
+  WriteDsp(setup, 0x06, 0xE0);  // SL 7, hold
+  WriteDsp(setup, RegKon, 0x01);
+  for (uint8_t b : setup) a.B({b});
+  a.B({0x8F, 80, 0xFA})       // MOV $FA,#80    timer 0: 8000 / 80 = 100 Hz
+      .B({0x8F, 0x01, 0xF1})  // MOV $F1,#$01   start it
+      .B({0x8F, 50, 0x10})    // MOV $10,#50    50 periods: 0.5 s
+      .Label("wait")
+      .B({0xE4, 0xFD})             // MOV A,$FD
+      .Rel({0xF0}, "wait")         // BEQ wait
+      .Rel({0x6E, 0x10}, "wait");  // DBNZ $10,wait
+  std::vector<uint8_t> off;
+  WriteDsp(off, RegKof, 0x01);
+  for (uint8_t b : off) a.B({b});
+  a.Label("spin").Rel({0x2F}, "spin");  // BRA spin
+  f.Code(0x0200, a.Bytes());
 
-    const std::vector<int16_t> s = Render(f, "program", 1.0);
-    ASSERT_GE(s.size(), size_t(kRate * 0.99));
-    EXPECT_LT(Onset(s), size_t(kRate * 0.020));  // within the first 20 ms frame
-    const double hz = Fundamental(s, 0.1, 0.45);
-    EXPECT_NEAR(Cents(hz, SquareHz(pitch)), 0.0, 5.0) << hz;
-    const double tone = Rms(s, 0.1, 0.45);
-    EXPECT_GT(tone, 1000.0);
-    // Key-off at 0.5 s of emulated time (the emulation runs up to one frame
-    // ahead of the rendered sound): silent one frame and the 8 ms release
-    // after it.
-    EXPECT_GT(Rms(s, 0.40, 0.46), tone * 0.5);
-    EXPECT_LT(Rms(s, 0.55, 0.95), tone * 0.01);
+  const std::vector<int16_t> s = Render(f, "program", 1.0);
+  ASSERT_GE(s.size(), size_t(kRate * 0.99));
+  EXPECT_LT(Onset(s), size_t(kRate * 0.020));  // within the first 20 ms frame
+  const double hz = Fundamental(s, 0.1, 0.45);
+  EXPECT_NEAR(Cents(hz, SquareHz(pitch)), 0.0, 5.0) << hz;
+  const double tone = Rms(s, 0.1, 0.45);
+  EXPECT_GT(tone, 1000.0);
+  // Key-off at 0.5 s of emulated time (the emulation runs up to one frame
+  // ahead of the rendered sound): silent one frame and the 8 ms release
+  // after it.
+  EXPECT_GT(Rms(s, 0.40, 0.46), tone * 0.5);
+  EXPECT_LT(Rms(s, 0.55, 0.95), tone * 0.01);
 }
 
 TEST(SpcRender, RegisterImageAloneKeysTheVoice) {
-    const int pitch = 0x0800;
-    SpcFileBuilder f;
-    f.Source(0x03, 0, 0x0400, 0x0400).SquareBlock(0x0400).Voice(0, uint16_t(pitch));
-    f.Dsp(RegKon) = 0x01;
-    f.Code(0x0200, {0x2F, 0xFE});  // the program only spins
-    const std::vector<int16_t> s = Render(f, "image", 0.6);
-    ASSERT_GE(s.size(), size_t(kRate * 0.59));
-    EXPECT_LT(Onset(s), size_t(kRate * 0.020));
-    const double hz = Fundamental(s, 0.05, 0.55);
-    EXPECT_NEAR(Cents(hz, SquareHz(pitch)), 0.0, 5.0) << hz;
-    EXPECT_GT(Rms(s, 0.05, 0.55), 1000.0);
+  const int pitch = 0x0800;
+  SpcFileBuilder f;
+  f.Source(0x03, 0, 0x0400, 0x0400).SquareBlock(0x0400).Voice(0, uint16_t(pitch));
+  f.Dsp(RegKon) = 0x01;
+  f.Code(0x0200, {0x2F, 0xFE});  // the program only spins
+  const std::vector<int16_t> s = Render(f, "image", 0.6);
+  ASSERT_GE(s.size(), size_t(kRate * 0.59));
+  EXPECT_LT(Onset(s), size_t(kRate * 0.020));
+  const double hz = Fundamental(s, 0.05, 0.55);
+  EXPECT_NEAR(Cents(hz, SquareHz(pitch)), 0.0, 5.0) << hz;
+  EXPECT_GT(Rms(s, 0.05, 0.55), 1000.0);
 }
 
 }  // namespace

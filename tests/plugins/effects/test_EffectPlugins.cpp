@@ -115,8 +115,9 @@ TEST(SurroundDelay, ImpulseWithFeedbackComesBackOnTheLeft) {
   block[0] = 1 << 16;
   fx.Run(block, {4096});
   // -(65536 >> 8) * 128, then (-32768 >> 8) * -128, then (16384 >> 8) * -128.
-  ExpectSparse(block, {{0, 1 << 16}, {2 * 2205 + 1, -32768}, {2 * 4410, 16384},
-                       {2 * 6615 + 1, -8192}, {2 * 8820, 4096}});
+  ExpectSparse(
+      block,
+      {{0, 1 << 16}, {2 * 2205 + 1, -32768}, {2 * 4410, 16384}, {2 * 6615 + 1, -8192}, {2 * 8820, 4096}});
 }
 
 TEST(SurroundDelay, EmptyLineIsOneFrame) {
@@ -153,7 +154,8 @@ TEST(SurroundDelay, FeedbackSaturates) {
     fx.Run(block, {17});
     EXPECT_EQ(block[2 * 399], sign > 0 ? INT32_MAX : INT32_MIN);
     EXPECT_EQ(block[2 * 399 + 1], sign > 0 ? INT32_MAX : INT32_MIN);
-    for (int i = 2; i < 800; ++i) ASSERT_GE(sign * static_cast<int64_t>(block[i]), sign * static_cast<int64_t>(block[i - 2]));
+    for (int i = 2; i < 800; ++i)
+      ASSERT_GE(sign * static_cast<int64_t>(block[i]), sign * static_cast<int64_t>(block[i - 2]));
   }
 }
 
@@ -207,11 +209,11 @@ TEST(CombReverb, ChannelsKeepTheirOwnLines) {
   fx.slot.SetParam(0, 100);
   fx.slot.SetParam(1, -128);
   std::vector<int32_t> block(2 * 260);
-  block[0] = 65536;           // left at 0
+  block[0] = 65536;             // left at 0
   block[2 * 30 + 1] = 1 << 20;  // right at 30
   fx.Run(block);
-  ExpectSparse(block, {{0, 65536}, {200, -32768}, {400, 16384},
-                       {61, 1 << 20}, {261, -(1 << 19)}, {461, 1 << 18}});
+  ExpectSparse(block,
+               {{0, 65536}, {200, -32768}, {400, 16384}, {61, 1 << 20}, {261, -(1 << 19)}, {461, 1 << 18}});
 }
 
 // A model of the comb, one channel, written from its description.
@@ -242,8 +244,8 @@ TEST(CombReverb, ParameterChangesMidStreamFollowTheModel) {
   std::vector<std::pair<int32_t, int32_t>> settings = {{22050, 200}, {8, 100}, {3000, -255}, {8, 255}};
   for (int round = 0; round < 40; ++round) {
     if (round >= 4) {
-      settings.push_back({8 + static_cast<int32_t>(random() % 22043),
-                          static_cast<int32_t>(random() % 511) - 255});
+      settings.push_back(
+          {8 + static_cast<int32_t>(random() % 22043), static_cast<int32_t>(random() % 511) - 255});
     }
     const auto [buf, depth] = settings[round];
     fx.slot.SetParam(0, buf);
@@ -304,8 +306,8 @@ TEST(LoFi, HoldLengths) {
     int32_t rate;
     int hold;  // frames per held value
   };
-  for (const Case& c : {Case{44100, 1}, Case{22050, 2}, Case{30000, 2}, Case{14700, 3},
-                        Case{11025, 4}, Case{8000, 6}, Case{1, 44100}}) {
+  for (const Case& c : {Case{44100, 1}, Case{22050, 2}, Case{30000, 2}, Case{14700, 3}, Case{11025, 4},
+                        Case{8000, 6}, Case{1, 44100}}) {
     Effect fx("lofi.efctplug");
     ASSERT_TRUE(fx.Ok());
     fx.slot.SetParam(0, c.rate);

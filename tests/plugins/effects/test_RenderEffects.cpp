@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -38,7 +38,7 @@ void WriteClickMod(const std::string& path) {
   s[29] = 1;  // no loop
   for (int i = 1; i < 31; ++i) mod[20 + i * 30 + 29] = 1;
   size_t at = 20 + 31 * 30;
-  mod[at] = 1;      // song length
+  mod[at] = 1;  // song length
   mod[at + 1] = 127;
   std::memcpy(&mod[at + 2 + 128], "M.K.", 4);
   std::vector<uint8_t> pattern(64 * 4 * 4, 0);
@@ -145,8 +145,7 @@ TEST_F(RenderEffects, SurroundDelayEchoesOnTheOtherSideInverted) {
 }
 
 TEST_F(RenderEffects, CombReverbEchoTrain) {
-  const std::vector<int16_t> wet =
-      Wet(tolvtest::BinDir() + "/effects-export", "echofold.efctplug", "comb");
+  const std::vector<int16_t> wet = Wet(tolvtest::BinDir() + "/effects-export", "echofold.efctplug", "comb");
   ASSERT_EQ(wet.size(), dry.size());
   const size_t frames = wet.size() / 2;
   const int buf = 5512;
@@ -191,8 +190,7 @@ TEST_F(RenderEffects, LoFiHoldsPairsOfFrames) {
 
 TEST_F(RenderEffects, NamesWithAPathAreNotLoaded) {
   // The tool still renders, dry.
-  const std::vector<int16_t> wet =
-      Wet(tolvtest::BinDir(), "effects-msg/echofold.efctplug", "refused");
+  const std::vector<int16_t> wet = Wet(tolvtest::BinDir(), "effects-msg/echofold.efctplug", "refused");
   EXPECT_EQ(wet, dry);
 }
 
