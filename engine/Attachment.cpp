@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/ModuleCache.h"
-#include "player/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 CAttachment::~CAttachment() { Detach(); }
 

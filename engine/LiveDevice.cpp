@@ -7,7 +7,7 @@
 #include "CSong.h"
 #include "CVoice.h"
 #include "TrackRecord.h"
-#include "loading/Loader.h"
+#include "engine/SongLoaders.h"
 
 namespace {
 // The place of a channel in the shown-stream table: the conductor first.
@@ -36,7 +36,7 @@ int32_t CLiveDevice::GetEffectParam(int32_t ch, int32_t effectSlot, int32_t para
 // From inside the song's own render (a streaming loader's piece) the block
 // in progress is the caller's: waiting for it would never end.
 int32_t CLiveDevice::SuspendChannels(int32_t flag) {
-  if (CLoader::RenderingSong() != song) song->WaitIdle(100);
+  if (LoaderRenderScope::Current() != song) song->WaitIdle(100);
   song->channelsSuspended = flag;
   return 0;
 }

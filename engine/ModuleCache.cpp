@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "player/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 namespace {
 CModuleCache* currentCache = nullptr;

@@ -6,7 +6,7 @@
 
 #include "CSample.h"
 #include "engine/WaveDecoders.h"
-#include "loading/FileBytes.h"
+#include "base/FileBytes.h"
 
 namespace {
 

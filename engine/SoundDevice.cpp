@@ -14,11 +14,10 @@
 #include "LoaderInfo.h"
 #include "SampleDesc.h"
 #include "engine/Attachment.h"
-#include "loading/LoaderList.h"
-#include "loading/midi/InstrumentFile.h"
+#include "engine/SongLoaders.h"
 
 namespace {
-std::atomic<InstrumentFileLoader> instrumentFileLoader{&LoadInstrumentFile};
+std::atomic<InstrumentFileLoader> instrumentFileLoader{nullptr};
 std::atomic<double> mixingAmp{1.0};
 
 int32_t Clamp(int64_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : int32_t(v); }
@@ -353,10 +352,9 @@ char* CSoundDevice::GetLoaderFilter(char* buffer, int32_t size) {
 char* CSoundDevice::GetLoaderExtensions(char* out, int32_t i) {
   if (!out) return nullptr;
   out[0] = 0;
-  CLoader* loader = song->loaderList ? song->loaderList->Get(i) : nullptr;
-  if (!loader) return nullptr;
-  const char* text = loader->GetExtensions();
-  if (!text) text = "";
+  if (!song->loaderList) return nullptr;
+  const char* text = song->loaderList->GetExtensions(i);
+  if (!text) return nullptr;
   size_t n = std::strlen(text);
   if (n > size_t(LoaderExtensionsBufferSize - 1)) n = LoaderExtensionsBufferSize - 1;
   std::memcpy(out, text, n);

@@ -21,7 +21,7 @@ class CWaveTable;
 class CSample;
 class CInstrument;
 class CAttachment;  // engine/Attachment.h
-class CLoaderList;
+class ISongLoaders;  // engine/SongLoaders.h, implemented by the loader registry
 class CLiveDevice;
 class CRecordDevice;
 
@@ -69,7 +69,7 @@ class CSong {
   void SetEnvelopeBase(int value);
   void SetMasterVolume(int v);
   void SetMasterExpression(int v);
-  void SetLoaderList(CLoaderList* list) { loaderList = list; }
+  void SetLoaderList(ISongLoaders* list) { loaderList = list; }
 
   // Song control
   int Rewind(int stop);
@@ -141,7 +141,7 @@ class CSong {
   int32_t reserved6 = 0;
   int32_t reserved7 = 0;
   double amplify = 0.0;
-  CLoaderList* loaderList = nullptr;
+  ISongLoaders* loaderList = nullptr;
   CLiveDevice* liveDevice = nullptr;
   CRecordDevice* recordDevice = nullptr;
   int32_t libraryCount = 0;

@@ -6,6 +6,7 @@
 
 #include "CSong.h"
 #include "CSoundDevice.h"
+#include "engine/SongLoaders.h"
 #include "platform/DynamicLibrary.h"
 
 namespace {
@@ -122,19 +123,10 @@ int32_t CLoader::Load(CSong* song, const char* path, int32_t flags) {
   return Send(LoaderMsgLoad, reinterpret_cast<intptr_t>(path), flags);
 }
 
-namespace {
-thread_local CSong* renderingSong = nullptr;
-}  // namespace
-
-CSong* CLoader::RenderingSong() { return renderingSong; }
-
 int32_t CLoader::Render(CSoundDevice* liveDevice, int32_t frames) {
   if (!IsLoaded()) return -1;
-  CSong* outer = renderingSong;
-  renderingSong = liveDevice ? liveDevice->GetSong() : nullptr;
-  int32_t done = Send(LoaderMsgRender, reinterpret_cast<intptr_t>(liveDevice), frames);
-  renderingSong = outer;
-  return done;
+  LoaderRenderScope scope(liveDevice ? liveDevice->GetSong() : nullptr);
+  return Send(LoaderMsgRender, reinterpret_cast<intptr_t>(liveDevice), frames);
 }
 
 const char* CLoader::GetExtensions() const { return info.proc ? info.extensions : key; }

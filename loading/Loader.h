@@ -35,9 +35,6 @@ class CLoader {
   // loader has loaded a song.
   int32_t Send(int32_t message, intptr_t a, intptr_t b);
 
-  // The song whose LoaderMsgRender this thread is inside, or null.
-  static CSong* RenderingSong();
-
   bool IsLoaded() const { return info.version == LoaderInfoVersion && info.proc != nullptr; }
 
   char key[56];

@@ -7,8 +7,8 @@
 #include "CSong.h"
 #include "LoaderInfo.h"
 #include "loading/BuiltinReaders.h"
-#include "player/IniSection.h"
-#include "player/TextHelpers.h"
+#include "base/IniSection.h"
+#include "base/TextHelpers.h"
 
 namespace {
 void CopyBounded(char* dst, size_t size, const char* src) {
@@ -144,6 +144,21 @@ int32_t CLoaderList::OpenSong(CSong* song, const char* path, int32_t formatId, i
     return LoadWith(i, song, path, flags) == 0 ? 0 : 1;
   }
   return 1;
+}
+
+int32_t CLoaderList::RenderActive(const CSong* song, CSoundDevice* liveDevice, int32_t frames) {
+  CLoader* loader = GetActiveFor(song);
+  return loader ? loader->Render(liveDevice, frames) : -1;
+}
+
+int32_t CLoaderList::SendActive(const CSong* song, int32_t message, intptr_t a, intptr_t b) {
+  CLoader* loader = GetActiveFor(song);
+  return loader ? loader->Send(message, a, b) : 0;
+}
+
+const char* CLoaderList::GetExtensions(int32_t i) {
+  CLoader* loader = Get(i);
+  return loader ? loader->GetExtensions() : nullptr;
 }
 
 char* CLoaderList::GetFileFilter(char* buffer, int32_t size) {

@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <mutex>
 
+#include "engine/SongLoaders.h"
 #include "loading/Loader.h"
 
 class CSong;
 class IDynamicLibraries;
 struct LoaderFileInfo;
 
-class CLoaderList {
+class CLoaderList final : public ISongLoaders {
  public:
   CLoaderList();
   ~CLoaderList();
@@ -39,12 +40,16 @@ class CLoaderList {
   // render, reset, rewind and message relay use this one.
   CLoader* GetActiveFor(const CSong* song);
   CSong* GetActiveSong() const { return activeSong.load(); }
-  // Every loader's "*.<extensions>;", cut to size bytes with its terminator.
-  char* GetFileFilter(char* buffer, int32_t size);
-  // Device slot 47: 1 at the first loader that takes the header.
-  int32_t ProbeFile(const uint8_t* header, LoaderFileInfo* info);
-  // Device slot 46: loader i's format id, 1 when none.
-  int32_t GetFormat(int32_t i);
+
+  // What the songs ask of the registry (engine/SongLoaders.h); the device's
+  // slots 45..47 reach the last four.
+  bool HasActiveFor(const CSong* song) override { return GetActiveFor(song) != nullptr; }
+  int32_t RenderActive(const CSong* song, CSoundDevice* liveDevice, int32_t frames) override;
+  int32_t SendActive(const CSong* song, int32_t message, intptr_t a, intptr_t b) override;
+  char* GetFileFilter(char* buffer, int32_t size) override;
+  const char* GetExtensions(int32_t i) override;
+  int32_t GetFormat(int32_t i) override;
+  int32_t ProbeFile(const uint8_t* header, LoaderFileInfo* info) override;
 
   int32_t count;
   int32_t capacity;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "loading/FileBytes.h"
+#include "base/FileBytes.h"
 
 constexpr int ItHeaderBytes = 192;
 constexpr int ItSongSamples = 272;

@@ -11,9 +11,9 @@
 #include "CInstrument.h"
 #include "CSample.h"
 #include "CSong.h"
-#include "loading/FileBytes.h"
+#include "base/FileBytes.h"
 #include "loading/midi/TimidityConfig.h"
-#include "player/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 namespace {
 

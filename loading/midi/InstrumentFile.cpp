@@ -7,7 +7,7 @@
 #include "CSample.h"
 #include "CSong.h"
 #include "loading/midi/GusPatch.h"
-#include "player/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 namespace {
 void NameAfterFile(CInstrument* instrument, const char* path) {

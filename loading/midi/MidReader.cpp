@@ -14,7 +14,7 @@
 #include "LoaderInfo.h"
 #include "TrackRecord.h"
 #include "loading/BuiltinReaders.h"
-#include "loading/FileBytes.h"
+#include "base/FileBytes.h"
 #include "loading/midi/TimidityConfig.h"
 
 namespace {

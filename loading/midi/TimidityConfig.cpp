@@ -8,10 +8,10 @@
 
 #include "CInstrument.h"
 #include "CSong.h"
-#include "loading/FileBytes.h"
+#include "base/FileBytes.h"
 #include "loading/midi/GusPatch.h"
 #include "loading/midi/InstrumentFile.h"
-#include "player/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 namespace {
 

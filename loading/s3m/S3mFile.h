@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "loading/FileBytes.h"
+#include "base/FileBytes.h"
 
 constexpr int S3mHeaderBytes = 96;
 constexpr int S3mMaxOrders = 256;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "loading/FileBytes.h"
+#include "base/FileBytes.h"
 
 constexpr int XmHeaderBytes = 336;
 constexpr int XmMaxOrders = 256;

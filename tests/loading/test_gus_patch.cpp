@@ -9,6 +9,7 @@
 #include "CSong.h"
 #include "MidiFixtures.h"
 #include "loading/midi/GusPatch.h"
+#include "loading/StandardReaders.h"
 #include "loading/midi/InstrumentFile.h"
 
 using namespace miditest;
@@ -336,6 +337,7 @@ TEST(GusFreepats, EveryPatchLoads) {
 namespace {
 
 TEST_F(GusPatchTest, TheDevicesLoadPatchSlotLoadsPatches) {
+  BindStandardReaders();  // gives the devices their instrument-file reader
   WriteFile(dir + "/slot.pat", GusPatch({GusWave{}}));
   CLiveDevice* device = new CLiveDevice(song.get());
   EXPECT_EQ(device->LoadPatch(3, (dir + "/slot.pat").c_str()), 0);

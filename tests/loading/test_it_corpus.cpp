@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "CSong.h"
-#include "loading/FileBytes.h"
+#include "base/FileBytes.h"
 #include "loading/it/ItDecompress.h"
 #include "loading/it/ItFile.h"
 #include "loading/it/ItReader.h"

@@ -252,6 +252,7 @@ TEST_F(LoaderListTest, BuiltinReaders) {
   EXPECT_EQ(readFlags, LoadFlagAll);
   EXPECT_EQ(plain.GetActive(), nullptr);  // a converting loader
   EXPECT_EQ(song.loaderList, &plain);
+  song.SetLoaderList(nullptr);  // the registry goes before the fixture's song
 }
 
 TEST_F(LoaderListTest, BuiltinProbes) {

@@ -13,7 +13,7 @@
 #include "CSong.h"
 #include "LoaderInfo.h"
 #include "engine/MixerKernel.h"
-#include "loading/FileBytes.h"
+#include "base/FileBytes.h"
 #include "loading/mod/ModReader.h"
 #include "support/StreamValidator.h"
 #include "support/TestPaths.h"

@@ -7,7 +7,7 @@
 
 #include "CSample.h"
 #include "CSong.h"
-#include "loading/FileBytes.h"
+#include "base/FileBytes.h"
 #include "loading/s3m/S3mReader.h"
 #include "support/TestPaths.h"
 #include "tests/loading/TrackerCorpus.h"

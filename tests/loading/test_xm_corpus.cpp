@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "CSong.h"
-#include "loading/FileBytes.h"
+#include "base/FileBytes.h"
 #include "loading/xm/XmReader.h"
 #include "support/TestPaths.h"
 #include "tests/loading/TrackerCorpus.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "player/IniSection.h"
+#include "base/IniSection.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "loading/FileBytes.h"
+#include "base/FileBytes.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "player/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 #include <cstring>
 

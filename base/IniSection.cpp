@@ -1,4 +1,4 @@
-#include "player/IniSection.h"
+#include "base/IniSection.h"
 
 #include <cstdio>
 #include <cstring>

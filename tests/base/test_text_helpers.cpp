@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "player/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 namespace {
 
