@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-// Reads the file (at most maxBytes). False when it cannot be opened or read.
+// Reads the file through the bounded opener (base/BoundedFile.h): regular
+// files of at most maxBytes. False when it cannot be opened or read.
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, size_t maxBytes = size_t(1) << 30);
 
 struct ByteView {

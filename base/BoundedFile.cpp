@@ -1,0 +1,128 @@
+#include "base/BoundedFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace {
+thread_local std::string lastError;
+
+std::string Name(const char* path) { return path && *path ? path : "(no name)"; }
+}  // namespace
+
+const std::string& LastFileError() { return lastError; }
+void ClearLastFileError() { lastError.clear(); }
+
+BoundedFile::BoundedFile(BoundedFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), error_(std::move(other.error_)) {}
+
+BoundedFile& BoundedFile::operator=(BoundedFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = other.size_;
+    error_ = std::move(other.error_);
+  }
+  return *this;
+}
+
+bool BoundedFile::Fail(const char* path, const std::string& why) {
+  Close();
+  error_ = Name(path) + ": " + why;
+  lastError = error_;
+  return false;
+}
+
+bool BoundedFile::Open(const char* path, uint64_t limit) {
+  Close();
+  error_.clear();
+  if (!path || !*path) return Fail(path, "no file name");
+  // Non-blocking, so that opening a FIFO with no writer returns at once.
+  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return Fail(path, std::strerror(errno));
+  fd_ = fd;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return Fail(path, std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) return Fail(path, "is a directory");
+  if (!S_ISREG(st.st_mode)) return Fail(path, "not a regular file");
+  if (st.st_size < 0 || uint64_t(st.st_size) > limit)
+    return Fail(path, "too large (" + std::to_string(uint64_t(st.st_size)) + " bytes, at most " +
+                          std::to_string(limit) + ")");
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  size_ = uint64_t(st.st_size);
+  return true;
+}
+
+bool BoundedFile::Read(void* out, size_t n) {
+  uint8_t* p = static_cast<uint8_t*>(out);
+  while (n > 0) {
+    ssize_t got = ::read(fd_, p, n);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      error_ = got < 0 ? std::string("read failed: ") + std::strerror(errno) : "file ended early";
+      lastError = error_;
+      return false;
+    }
+    p += got;
+    n -= size_t(got);
+  }
+  return true;
+}
+
+bool BoundedFile::ReadAll(std::vector<uint8_t>& out) {
+  out.clear();
+  if (fd_ < 0) return false;
+  if (::lseek(fd_, 0, SEEK_SET) != 0) {
+    error_ = "cannot seek";
+    lastError = error_;
+    return false;
+  }
+  out.resize(size_t(size_));
+  if (!Read(out.data(), out.size())) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+FILE* BoundedFile::ReleaseAsStream() {
+  if (fd_ < 0) return nullptr;
+  FILE* f = ::fdopen(fd_, "rb");
+  if (f) fd_ = -1;
+  return f;
+}
+
+void BoundedFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  size_ = 0;
+}
+
+bool ReadBoundedFile(const char* path, uint64_t limit, std::vector<uint8_t>& out, std::string* error) {
+  out.clear();
+  BoundedFile file;
+  bool ok = file.Open(path, limit) && file.ReadAll(out);
+  if (!ok) {
+    std::string why = file.Error().empty() ? Name(path) + ": cannot read" : file.Error();
+    if (why.compare(0, Name(path).size(), Name(path)) != 0) why = Name(path) + ": " + why;
+    lastError = why;
+    if (error) *error = why;
+  }
+  return ok;
+}
+
+FILE* OpenBoundedStream(const char* path, uint64_t limit, std::string* error) {
+  BoundedFile file;
+  if (!file.Open(path, limit)) {
+    if (error) *error = file.Error();
+    return nullptr;
+  }
+  FILE* f = file.ReleaseAsStream();
+  if (!f && error) *error = Name(path) + ": cannot open";
+  return f;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The one way the program opens a file it is handed (songs, patches, WAVE
+// samples, timidity.cfg, the settings file, packs, playlists, skins, files a
+// song names): regular files only, opened without blocking so that a FIFO or
+// a device never hangs a read, the size known before reading and held to a
+// limit per kind of file, checked before anything is allocated. A failure
+// says which file and why.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Size limits per kind of file.
+namespace FileLimit {
+constexpr uint64_t Song = uint64_t(256) << 20;        // every song format
+constexpr uint64_t Instrument = uint64_t(256) << 20;  // GUS patches, WAVE samples
+constexpr uint64_t Text = uint64_t(16) << 20;         // settings, timidity.cfg, playlists, skins
+constexpr uint64_t Pack = uint64_t(256) << 20;        // the resource pack
+constexpr uint64_t Archive = uint64_t(4) << 30;       // lha, zip, rar, cab
+}  // namespace FileLimit
+
+class BoundedFile {
+ public:
+  BoundedFile() = default;
+  ~BoundedFile() { Close(); }
+  BoundedFile(BoundedFile&& other) noexcept;
+  BoundedFile& operator=(BoundedFile&& other) noexcept;
+  BoundedFile(const BoundedFile&) = delete;
+  BoundedFile& operator=(const BoundedFile&) = delete;
+
+  // Opens path for reading. False, with Error() set, when it is missing,
+  // not a regular file, unreadable or larger than limit bytes.
+  bool Open(const char* path, uint64_t limit);
+  bool IsOpen() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
+  uint64_t Size() const { return size_; }
+  // Reads exactly n bytes at the current position; false on a short read.
+  bool Read(void* out, size_t n);
+  // The whole file from its start (Size() bytes); false on a short read.
+  bool ReadAll(std::vector<uint8_t>& out);
+  // Hands the descriptor over as a stdio stream (the caller closes it).
+  FILE* ReleaseAsStream();
+  void Close();
+  // "NAME: why" for the last failure.
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Fail(const char* path, const std::string& why);
+  int fd_ = -1;
+  uint64_t size_ = 0;
+  std::string error_;
+};
+
+// The whole file in memory. False, with *error set when given, on any
+// failure of BoundedFile::Open or of the read.
+bool ReadBoundedFile(const char* path, uint64_t limit, std::vector<uint8_t>& out,
+                     std::string* error = nullptr);
+// A stdio stream on a checked file (text readers); null, with *error set
+// when given, on failure.
+FILE* OpenBoundedStream(const char* path, uint64_t limit, std::string* error = nullptr);
+
+// The last failure of a read through this opener on the calling thread
+// ("NAME: why"), so that a reader's caller can say why a load failed.
+const std::string& LastFileError();
+void ClearLastFileError();
