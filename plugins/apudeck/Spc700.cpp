@@ -108,14 +108,15 @@ void Spc700::RunTicks(uint32_t ticks) {
 }
 
 uint8_t Spc700::PackPsw() {
-  regs.psw = uint8_t((regs.nz & 0x80) | (regs.v ? kPswV : 0) | (regs.psw & 0x3C) |
-                     (regs.nz == 0 ? kPswZ : 0) | (regs.c ? kPswC : 0));
+  regs.psw = uint8_t((regs.n ? kPswN : 0) | (regs.v ? kPswV : 0) | (regs.psw & 0x3C) | (regs.z ? kPswZ : 0) |
+                     (regs.c ? kPswC : 0));
   return regs.psw;
 }
 
 void Spc700::UnpackPsw(uint8_t psw) {
   regs.psw = psw;
-  regs.nz = uint8_t(((psw & kPswZ) ? 0 : 1) | (psw & kPswN));
+  regs.n = (psw & kPswN) ? 1 : 0;
+  regs.z = (psw & kPswZ) ? 1 : 0;
   regs.c = psw & kPswC;
   regs.v = (psw & kPswV) ? 1 : 0;
   regs.dp = (psw & kPswP) ? 0x0100 : 0x0000;

@@ -31,8 +31,7 @@ class Spc700 {
   // also becomes the stored PSW.
   uint8_t PackPsw();
   // Sets PSW and the flag cells from a byte; the direct page follows P.
-  // A byte with both N and Z set reads back with N set and Z clear: the
-  // result byte cannot hold both.
+  // Every bit reads back as it was set.
   void UnpackPsw(uint8_t psw);
 
   // Power-on registers: PC := word at RAM $FFFE, A = X = Y = 0, SP = 0xFF,

@@ -98,7 +98,17 @@ struct Spc700Ops {
 
   // ---- flags ---------------------------------------------------------
   static void SetH(Spc700& c, bool h) { c.regs.psw = uint8_t((c.regs.psw & ~kPswH) | (h ? kPswH : 0)); }
-  static void Nz16(Spc700& c, uint16_t r) { c.regs.nz = uint8_t((r >> 8) | (r != 0 ? 1 : 0)); }
+  // N and Z of an 8-bit result; gives the result back.
+  static uint8_t Nz(Spc700& c, uint8_t v) {
+    c.regs.n = v >> 7;
+    c.regs.z = v == 0;
+    return v;
+  }
+  // N and Z of a 16-bit result: N is bit 15, Z means the whole word is 0.
+  static void Nz16(Spc700& c, uint16_t r) {
+    c.regs.n = r >> 15;
+    c.regs.z = r == 0;
+  }
   static uint16_t YA(const Spc700& c) { return uint16_t(c.regs.y << 8 | c.regs.a); }
   static void SetYA(Spc700& c, uint16_t v) {
     c.regs.a = uint8_t(v);
@@ -107,13 +117,13 @@ struct Spc700Ops {
   template <Flag f>
   static bool Test(const Spc700& c) {
     if constexpr (f == Flag::N)
-      return (c.regs.nz & 0x80) != 0;
+      return c.regs.n != 0;
     else if constexpr (f == Flag::V)
       return c.regs.v != 0;
     else if constexpr (f == Flag::C)
       return c.regs.c != 0;
     else
-      return c.regs.nz == 0;
+      return c.regs.z != 0;
   }
 
   // ---- arithmetic and logic -------------------------------------------
@@ -122,28 +132,28 @@ struct Spc700Ops {
   static uint8_t DoAlu(Spc700& c, uint8_t a, uint8_t m) {
     Spc700Regs& r = c.regs;
     if constexpr (op == Alu::Or)
-      return r.nz = uint8_t(a | m);
+      return Nz(c, uint8_t(a | m));
     else if constexpr (op == Alu::And)
-      return r.nz = uint8_t(a & m);
+      return Nz(c, uint8_t(a & m));
     else if constexpr (op == Alu::Eor)
-      return r.nz = uint8_t(a ^ m);
+      return Nz(c, uint8_t(a ^ m));
     else if constexpr (op == Alu::Cmp) {
       const int d = a - m;
       r.c = d >= 0;
-      r.nz = uint8_t(d);
+      Nz(c, uint8_t(d));
       return a;
     } else if constexpr (op == Alu::Adc) {
       const unsigned sum = a + m + r.c;
       r.c = sum >= 0x100;
       r.v = (~(a ^ m) & (sum ^ m) & 0x80) != 0;
       SetH(c, false);
-      return r.nz = uint8_t(sum);
+      return Nz(c, uint8_t(sum));
     } else {
       const int d = a - m - (1 - r.c);
       r.c = d >= 0;
       r.v = ((a ^ m) & (d ^ a) & 0x80) != 0;
       SetH(c, false);
-      return r.nz = uint8_t(d);
+      return Nz(c, uint8_t(d));
     }
   }
   template <Alu op, Mode m>
@@ -201,7 +211,7 @@ struct Spc700Ops {
     else
       out = uint8_t(r.c << 7 | m >> 1);
     r.c = (s == Shift::Asl || s == Shift::Rol) ? (m >> 7) : (m & 1);
-    return r.nz = out;
+    return Nz(c, out);
   }
   template <Shift s, Mode m>
   static void ShiftMem(Spc700& c) {
@@ -217,12 +227,12 @@ struct Spc700Ops {
   static void IncMem(Spc700& c) {
     const uint16_t a = Ea<m>(c);
     const uint8_t v = uint8_t(Read(c, a) + delta);
-    c.regs.nz = v;
+    Nz(c, v);
     Write(c, a, v);
   }
   template <int delta, Reg r>
   static void IncReg(Spc700& c) {
-    c.regs.nz = R<r>(c) = uint8_t(R<r>(c) + delta);
+    Nz(c, R<r>(c) = uint8_t(R<r>(c) + delta));
   }
   template <int delta>
   static void IncW(Spc700& c) {
@@ -288,11 +298,11 @@ struct Spc700Ops {
       r.a = uint8_t(ya / r.x);
       r.y = uint8_t(ya % r.x);
       r.v = 0;
-      r.nz = r.a;
+      Nz(c, r.a);
     } else {
       r.a = r.y = 0xFF;
       r.v = 1;
-      r.nz = 0x80;
+      Nz(c, 0x80);
     }
   }
   // DAA works from A alone: C is cleared first, H is not consulted.
@@ -308,7 +318,7 @@ struct Spc700Ops {
       high -= 10;
       r.c = 1;
     }
-    r.nz = r.a = uint8_t(high << 4 | low);
+    Nz(c, r.a = uint8_t(high << 4 | low));
   }
   static void Das(Spc700& c) {
     Spc700Regs& r = c.regs;
@@ -317,18 +327,18 @@ struct Spc700Ops {
       r.c = 0;
     }
     if (!(r.psw & kPswH) || (r.a & 0x0F) > 9) r.a = uint8_t(r.a - 6);
-    r.nz = r.a;
+    Nz(c, r.a);
   }
-  static void Xcn(Spc700& c) { c.regs.nz = c.regs.a = uint8_t(c.regs.a << 4 | c.regs.a >> 4); }
+  static void Xcn(Spc700& c) { Nz(c, c.regs.a = uint8_t(c.regs.a << 4 | c.regs.a >> 4)); }
 
   // ---- moves -----------------------------------------------------------
   template <Reg r, Mode m>
   static void Load(Spc700& c) {
-    c.regs.nz = R<r>(c) = Read(c, Ea<m>(c));
+    Nz(c, R<r>(c) = Read(c, Ea<m>(c)));
   }
   template <Reg r>
   static void LoadImm(Spc700& c) {
-    c.regs.nz = R<r>(c) = Fetch(c);
+    Nz(c, R<r>(c) = Fetch(c));
   }
   template <Reg r, Mode m>
   static void Store(Spc700& c) {
@@ -337,9 +347,9 @@ struct Spc700Ops {
   }
   template <Reg dst, Reg src>
   static void MovRR(Spc700& c) {
-    c.regs.nz = R<dst>(c) = R<src>(c);
+    Nz(c, R<dst>(c) = R<src>(c));
   }
-  static void MovXSp(Spc700& c) { c.regs.nz = c.regs.x = c.regs.sp; }
+  static void MovXSp(Spc700& c) { Nz(c, c.regs.x = c.regs.sp); }
   static void MovSpX(Spc700& c) { c.regs.sp = c.regs.x; }
   static void MovDpImm(Spc700& c) {
     const uint8_t v = Fetch(c);
@@ -349,7 +359,7 @@ struct Spc700Ops {
     const uint8_t v = Read(c, Dp(c, Fetch(c)));
     Write(c, Dp(c, Fetch(c)), v);
   }
-  static void MovAXInc(Spc700& c) { c.regs.nz = c.regs.a = Read(c, Dp(c, c.regs.x++)); }
+  static void MovAXInc(Spc700& c) { Nz(c, c.regs.a = Read(c, Dp(c, c.regs.x++))); }
   static void MovXIncA(Spc700& c) { Write(c, Dp(c, c.regs.x++), c.regs.a); }
 
   // ---- bits ------------------------------------------------------------
@@ -364,7 +374,7 @@ struct Spc700Ops {
   static void Tset(Spc700& c) {
     const uint16_t a = Fetch16(c);
     const uint8_t m = Read(c, a);
-    c.regs.nz = uint8_t(c.regs.a & m);
+    Nz(c, uint8_t(c.regs.a & m));
     Write(c, a, set ? uint8_t(m | c.regs.a) : uint8_t(m & ~c.regs.a));
   }
   // mem.bit: address in bits 0-12, bit number in bits 13-15.

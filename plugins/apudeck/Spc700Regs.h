@@ -19,9 +19,11 @@ struct Spc700Regs {
   uint8_t sp = 0xFF;  // the stack lies at $0100 + SP
   uint16_t pc = 0;    // address of the next opcode
   // Only P, B, H and I are kept current here; N, Z, C and V live in the
-  // cells below and are packed in when PSW is pushed (Spc700::PackPsw).
+  // cells below, each on its own (so any PSW, N and Z both set included,
+  // round-trips), and are packed in when PSW is read (Spc700::PackPsw).
   uint8_t psw = 0;
-  uint8_t nz = 1;   // result byte: Z when 0, N is bit 7
+  uint8_t n = 0;    // 0 or 1
+  uint8_t z = 0;    // 0 or 1
   uint8_t c = 0;    // 0 or 1
   uint8_t v = 0;    // 0 or 1
   uint16_t dp = 0;  // direct-page base, $0000 or $0100, follows P

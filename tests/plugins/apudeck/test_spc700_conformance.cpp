@@ -26,7 +26,6 @@ struct Deviation {
 };
 
 bool InitialC(const json& in) { return (in["psw"].get<int>() & kPswC) != 0; }
-bool NzBoth(const json& in) { return (in["psw"].get<int>() & (kPswN | kPswZ)) == (kPswN | kPswZ); }
 bool QuotientOverflows(const json& in) { return in["y"].get<int>() >= in["x"].get<int>(); }
 
 constexpr const char* kAdcH = "ADC always clears H";
@@ -65,8 +64,6 @@ const Deviation kDeviations[] = {
     {0x9E, kPswH, QuotientOverflows,
      "DIV leaves H alone; when Y >= X (quotient beyond 8 bits, or X = 0) it gives the quotient mod 256 "
      "(X = 0: A = Y = 0xFF, V = 1) instead of the hardware's overflow result"},
-    {0xD0, 0, NzBoth, "BNE after a PSW with N and Z both set: the flag cells hold N set, Z clear"},
-    {0xF0, 0, NzBoth, "BEQ after a PSW with N and Z both set: the flag cells hold N set, Z clear"},
     {0xDF, 0, InitialC, "DAA clears C first and corrects from A alone, so an incoming C adds no 0x60"},
 };
 
@@ -74,12 +71,6 @@ const Deviation* FindDeviation(int opcode) {
   for (const Deviation& d : kDeviations)
     if (d.opcode == opcode) return &d;
   return nullptr;
-}
-
-// The flag cells cannot hold N and Z set at once: such a PSW unpacks to N set,
-// Z clear (and packs back that way when pushed).
-uint8_t Representable(uint8_t psw) {
-  return (psw & (kPswN | kPswZ)) == (kPswN | kPswZ) ? uint8_t(psw & ~kPswZ) : psw;
 }
 
 std::string DataDir() { return tolvtest::SourceDir() + "/../shared/spc700-tests"; }
@@ -121,7 +112,6 @@ void RunOpcode(int opcode) {
     cpu.regs.y = uint8_t(in["y"].get<int>());
     cpu.regs.sp = uint8_t(in["sp"].get<int>());
     cpu.UnpackPsw(uint8_t(in["psw"].get<int>()));
-    const bool nzBoth = NzBoth(in);
 
     cpu.Step();
 
@@ -130,19 +120,12 @@ void RunOpcode(int opcode) {
     EXPECT_EQ(cpu.regs.x, out["x"].get<int>());
     EXPECT_EQ(cpu.regs.y, out["y"].get<int>());
     EXPECT_EQ(cpu.regs.sp, out["sp"].get<int>());
-    const uint8_t want = Representable(uint8_t(out["psw"].get<int>()));
+    const uint8_t want = uint8_t(out["psw"].get<int>());
     EXPECT_EQ(cpu.PackPsw() & pswMask, want & pswMask)
         << std::hex << "psw got 0x" << int(cpu.regs.psw) << " want 0x" << int(want);
-    // PUSH PSW and BRK store the packed PSW: with N and Z both set on entry
-    // the byte on the stack has Z clear.
-    int pushedPsw = -1;
-    if (nzBoth && opcode == 0x0D) pushedPsw = 0x100 + in["sp"].get<int>();
-    if (nzBoth && opcode == 0x0F) pushedPsw = 0x100 + ((in["sp"].get<int>() - 2) & 0xFF);
     for (const json& pair : out["ram"]) {
       const int address = pair[0].get<int>();
-      int value = pair[1].get<int>();
-      if (address == pushedPsw) value = Representable(uint8_t(value));
-      EXPECT_EQ(ram[address], value) << "at $" << std::hex << address;
+      EXPECT_EQ(ram[address], pair[1].get<int>()) << "at $" << std::hex << address;
     }
     ++compared;
     if (FailureCount() > failuresBefore) break;  // one case's report per opcode is enough

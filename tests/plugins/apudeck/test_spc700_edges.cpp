@@ -73,23 +73,53 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- packing, stack and control flow ------------------------------------------
 
-TEST(Spc700Psw, PackAndUnpack) {
+// Every status word, N and Z both set included, reads back as it was set.
+TEST(Spc700Psw, EveryValueRoundTrips) {
   SpcTestMachine m;
-  m.cpu.UnpackPsw(0x82);  // N and Z both set: the result byte keeps N
-  EXPECT_EQ(m.cpu.regs.nz, 0x80);
-  EXPECT_EQ(m.cpu.PackPsw(), 0x80);
-  m.cpu.UnpackPsw(0x7D);  // V P B H I C, Z clear
-  EXPECT_EQ(m.cpu.regs.c, 1);
-  EXPECT_EQ(m.cpu.regs.v, 1);
-  EXPECT_EQ(m.cpu.regs.dp, 0x0100);
-  EXPECT_EQ(m.cpu.PackPsw(), 0x7D);
+  for (int psw = 0; psw < 256; ++psw) {
+    m.cpu.UnpackPsw(uint8_t(psw));
+    EXPECT_EQ(m.cpu.PackPsw(), psw) << std::hex << psw;
+    EXPECT_EQ(m.cpu.regs.dp, (psw & kPswP) ? 0x0100 : 0x0000);
+  }
+}
+
+// PUSH PSW then POP PSW through the stack keeps every flag, and the
+// branches read each flag on its own.
+TEST(Spc700Psw, PushAndPopKeepEveryFlag) {
+  struct BranchCase {
+    uint8_t opcode;
+    uint8_t flag;
+    bool takenWhenSet;
+  };
+  const BranchCase branches[] = {
+      {0x10, kPswN, false}, {0x30, kPswN, true}, {0x50, kPswV, false}, {0x70, kPswV, true},
+      {0x90, kPswC, false}, {0xB0, kPswC, true}, {0xD0, kPswZ, false}, {0xF0, kPswZ, true},
+  };
+  for (int psw = 0; psw < 256; ++psw) {
+    SpcTestMachine m;
+    m.cpu.UnpackPsw(uint8_t(psw));
+    m.cpu.regs.sp = 0x40;
+    // PUSH PSW; MOV A,#0 (sets Z, clears N); CMP A,#1 (sets N, clears Z and C); POP PSW
+    m.StepWith({0x0D, 0xE8, 0x00, 0x68, 0x01, 0x8E});
+    for (int i = 0; i < 3; ++i) m.cpu.Step();
+    EXPECT_EQ(m.Ram()[0x0140], psw);
+    EXPECT_EQ(m.cpu.regs.sp, 0x40);
+    EXPECT_EQ(m.cpu.PackPsw(), psw) << std::hex << psw;
+    for (const BranchCase& b : branches) {
+      const uint16_t at = m.cpu.regs.pc;
+      m.StepWith({b.opcode, 0x10});
+      const bool taken = ((psw & b.flag) != 0) == b.takenWhenSet;
+      EXPECT_EQ(m.cpu.regs.pc, at + 2 + (taken ? 0x10 : 0))
+          << std::hex << "psw " << psw << " op " << int(b.opcode);
+    }
+  }
 }
 
 TEST(Spc700Psw, PushPswAfterClrv) {
   SpcTestMachine m;
   m.cpu.UnpackPsw(0x74);  // V P B I
   m.cpu.regs.c = 1;
-  m.cpu.regs.nz = 0;
+  m.cpu.regs.z = 1;
   m.cpu.regs.sp = 0x40;
   m.StepWith({0xE0, 0x0D});  // CLRV; PUSH PSW
   m.cpu.Step();
@@ -102,10 +132,11 @@ TEST(Spc700Psw, PopPswOfNAndZ) {
   m.cpu.regs.sp = 0x10;
   m.Ram()[0x0111] = 0x82;
   m.StepWith({0x8E});  // POP PSW
-  EXPECT_EQ(m.cpu.regs.nz, 0x80);
+  EXPECT_EQ(m.cpu.regs.n, 1);
+  EXPECT_EQ(m.cpu.regs.z, 1);
   EXPECT_EQ(m.cpu.regs.sp, 0x11);
-  m.StepWith({0xF0, 0x10});  // BEQ: Z reads clear, not taken
-  EXPECT_EQ(m.cpu.regs.pc, 0x0203);
+  m.StepWith({0xF0, 0x10});  // BEQ: Z is set, taken
+  EXPECT_EQ(m.cpu.regs.pc, 0x0203 + 0x10);
 }
 
 TEST(Spc700Flow, CallAndRetAcrossTheStackPage) {
