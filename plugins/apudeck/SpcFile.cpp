@@ -1,13 +1,19 @@
 #include "plugins/apudeck/SpcFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "LoaderInfo.h"
+#include "base/BoundedFile.h"
 
 namespace apudeck {
 
+bool IsSpcImage(const uint8_t* data, size_t size) {
+  return data && size >= kSpcFileSize && std::memcmp(data, kSpcSignature, kSpcSignatureBytes) == 0;
+}
+
 bool ParseSpcFile(const uint8_t* data, size_t size, SpcFileState& state) {
-  if (!data || size < kSpcFileSize) return false;
+  if (!IsSpcImage(data, size)) return false;
   std::memcpy(state.title, data, kSpcTitleBytes);
   state.title[kSpcTitleBytes] = 0;
   state.pc = uint16_t(data[0x25] | data[0x26] << 8);
@@ -22,27 +28,26 @@ bool ParseSpcFile(const uint8_t* data, size_t size, SpcFileState& state) {
   return true;
 }
 
-int SpcFile::Open(const char* path) {
-  Close();
-  if (!path) return 0;
-  file_ = std::fopen(path, "rb");
-  return file_ ? 1 : 0;
-}
-
-int32_t SpcFile::Read(void* buffer, size_t bytes) {
-  if (!file_) return -1;
-  return int32_t(std::fread(buffer, 1, bytes, file_));
-}
-
-void SpcFile::Seek(long offset) {
-  if (file_) std::fseek(file_, offset, SEEK_SET);
-}
-
-int SpcFile::Close() {
-  if (!file_) return 0;
-  std::fclose(file_);
-  file_ = nullptr;
-  return 1;
+bool ReadSpcFile(const char* path, size_t bytes, std::vector<uint8_t>& out, std::string* error) {
+  out.clear();
+  std::string why;
+  BoundedFile file;
+  if (!file.Open(path, FileLimit::Song)) {
+    why = file.Error();
+  } else if (file.Size() < kSpcFileSize) {
+    why = std::string(path) + ": too short for an SPC file (" + std::to_string(file.Size()) +
+          " bytes, at least " + std::to_string(kSpcFileSize) + ")";
+  } else {
+    out.resize(std::max(kSpcSignatureBytes, std::min(bytes, kSpcFileSize)));
+    if (!file.Read(out.data(), out.size()))
+      why = std::string(path) + ": " + file.Error();
+    else if (std::memcmp(out.data(), kSpcSignature, kSpcSignatureBytes) != 0)
+      why = std::string(path) + ": not an SPC file (no \"" + kSpcSignature + "\" signature)";
+  }
+  if (why.empty()) return true;
+  out.clear();
+  if (error) *error = why;
+  return false;
 }
 
 int ProbeSpcFile(LoaderFileInfo* info) {
@@ -51,18 +56,15 @@ int ProbeSpcFile(LoaderFileInfo* info) {
   if (n < 4) return 0;
   const char* tail = info->path + n - 4;
   if (tail[0] != '.' || (tail[1] | 0x20) != 's' || (tail[2] | 0x20) != 'p') return 0;
-  info->formatId = FormatSpc;
-  info->channels = 8;
   char path[sizeof info->path + 1];
   std::memcpy(path, info->path, n);
   path[n] = 0;
-  SpcFile file;
-  if (!file.Open(path)) return 0;
-  char title[32] = {};
-  const int32_t got = file.Read(title, sizeof title);
-  file.Close();
+  std::vector<uint8_t> header;
+  if (!ReadSpcFile(path, 32, header)) return 0;
+  info->formatId = FormatSpc;
+  info->channels = 8;
   std::memset(info->title, 0, sizeof info->title);
-  if (got > 0) std::memcpy(info->title, title, size_t(got));
+  std::memcpy(info->title, header.data(), 32);
   return 1;
 }
 

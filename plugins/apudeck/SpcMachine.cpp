@@ -35,23 +35,17 @@ bool SpcMachine::AllocSpcMemory() {
 }
 
 int SpcMachine::Load(const char* path, int32_t flags) {
-  // Read the whole format first: a file that does not open or is shorter
-  // than the format is refused before it changes anything but the song.
+  // Read the whole format first: a file that is not an SPC file is refused
+  // before it changes anything but the song.
   std::vector<uint8_t> bytes;
-  SpcFile file;
-  if (file.Open(path)) {
-    bytes.resize(kSpcFileSize);
-    const int32_t got = file.Read(bytes.data(), bytes.size());
-    bytes.resize(got > 0 ? size_t(got) : 0);
-    file.Close();
-  }
+  ReadSpcFile(path, kSpcFileSize, bytes);
   return LoadBytes(bytes.data(), bytes.size(), flags);
 }
 
 int SpcMachine::LoadBytes(const uint8_t* data, size_t size, int32_t flags) {
   if (flags == LoadFlagAll) SetupDevice();
   if (!AllocSpcMemory()) return 1;
-  if (!data || size < kSpcFileSize) {
+  if (!IsSpcImage(data, size)) {
     // The song may already have been re-created for this load: the old
     // machine no longer belongs to it.
     fileValid_ = false;

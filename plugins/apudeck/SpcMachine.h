@@ -28,8 +28,9 @@ class SpcMachine {
   void Attach(CSoundDevice* device) { device_ = device; }
   CSoundDevice* Device() const { return device_; }
 
-  // LoaderMsgLoad: 0 loaded, 1 failed. A failed load leaves the machine
-  // stopped with no file state, so a later start runs nothing stale.
+  // LoaderMsgLoad: 0 loaded, 1 failed (not an SPC file: see ReadSpcFile
+  // and IsSpcImage). A failed load leaves the machine stopped with no file
+  // state, so a later start runs nothing stale.
   int Load(const char* path, int32_t flags);
   int LoadBytes(const uint8_t* data, size_t size, int32_t flags);
   // LoaderMsgRender: the frames the song may render now.

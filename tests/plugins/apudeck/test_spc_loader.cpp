@@ -1,9 +1,12 @@
 // The apudeck library's entry and loader frame: GetInfo and the message
 // procedure through the built library, the probe, the load's device calls,
-// the frame pacing, restarts, and hostile files (short files, a mutation
-// sweep over files from the builder).
+// the frame pacing, restarts, and hostile files (a table of files that are
+// not SPC files, short images, a mutation sweep over files from the builder).
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <random>
@@ -74,13 +77,13 @@ TEST_F(Library, InfoRecord) {
 
 TEST_F(Library, LoadRenderStopStart) {
   const std::string path = TempPath("proc.spc");
-  ASSERT_TRUE(ToneFile().SetTitle("Proc Title").Write(path));
+  ASSERT_TRUE(ToneFile().SetTitle("SNES-SPC700 Sound File Data: Proc").Write(path));
   FakeDevice device;
   Send(LoaderMsgAttach, 0, reinterpret_cast<intptr_t>(&device));
   ASSERT_EQ(Send(LoaderMsgLoad, reinterpret_cast<intptr_t>(path.c_str()), LoadFlagAll), 0);
   EXPECT_EQ(device.calls.front(), "CreateSong 256,256,8,8,8,0");
   EXPECT_EQ(device.With("SetPolyphony").size(), 8u);
-  EXPECT_EQ(device.title, "Proc Title");
+  EXPECT_EQ(device.title, "SNES-SPC700 Sound File Data: Proc");
   ASSERT_FALSE(device.samples.empty());
   EXPECT_EQ(device.samplePrograms[0], 0);  // the square wave (the rest: whatever RAM holds)
   EXPECT_EQ(device.samples[0].length, 16);
@@ -128,7 +131,7 @@ TEST(SpcProbe, ExtensionsAndTitle) {
       {dir + "spc2_probe.sp0", 1, FormatSpc},
       {dir + "spc2_probe.sp9", 1, FormatSpc},
       {dir + "spc2_probe.spz", 1, FormatSpc},
-      {dir + "spc2_missing.spc", 0, FormatSpc},  // id and channels written, file absent
+      {dir + "spc2_missing.spc", 0, 0},  // a file that is not taken is not described
       {dir + "spc2_probe.s", 0, 0},
       {".sp", 0, 0},
       {"", 0, 0},
@@ -143,6 +146,74 @@ TEST(SpcProbe, ExtensionsAndTitle) {
       EXPECT_STREQ(info.title, "SNES-SPC700 Sound File Data v0.3");  // 32 bytes
     }
   }
+}
+
+// Files that are not SPC files, whatever their names say: the probe and the
+// load agree on each, a refused load leaves the machine stopped, and nothing
+// blocks or reads without bound.
+TEST_F(Library, HostileFilesAreRefusedByProbeAndLoad) {
+  const std::string dir = tolvtest::TestDir() + "/spc2_hostile";
+  std::system(("rm -rf '" + dir + "'").c_str());
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  const std::vector<uint8_t> good = ToneFile().Bytes();
+  auto write = [&](const std::string& name, std::vector<uint8_t> bytes) {
+    FILE* f = fopen((dir + "/" + name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    fclose(f);
+  };
+  write("good.spc", good);
+  std::vector<uint8_t> unsigned_ = good;
+  unsigned_[0] = 'X';  // one byte off the signature
+  write("wrongsig.spc", unsigned_);
+  write("zeros.spc", std::vector<uint8_t>(good.size(), 0));
+  write("short.spc", std::vector<uint8_t>(good.begin(), good.end() - 1));
+  std::vector<uint8_t> tagged = good;
+  tagged.resize(good.size() + 4096, 0x20);  // extended tags after the format
+  write("tagged.spc", tagged);
+  ASSERT_EQ(mkfifo((dir + "/fifo.spc").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", (dir + "/zero.spc").c_str()), 0);
+  ASSERT_EQ(mkdir((dir + "/folder.spc").c_str(), 0755), 0);
+  {
+    // A sparse 4 GiB file that begins like a good one.
+    write("huge.spc", good);
+    const int fd = open((dir + "/huge.spc").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t(4) << 30), 0);
+    close(fd);
+  }
+  const struct {
+    const char* name;
+    bool taken;
+  } cases[] = {
+      {"good.spc", true},   {"tagged.spc", true},   {"wrongsig.spc", false}, {"zeros.spc", false},
+      {"short.spc", false}, {"fifo.spc", false},    {"zero.spc", false},     {"folder.spc", false},
+      {"huge.spc", false},  {"missing.spc", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDevice device;
+    const std::string path = dir + "/" + c.name;
+    LoaderFileInfo info{};
+    std::strncpy(info.path, path.c_str(), sizeof info.path - 1);
+    uint8_t header[129] = {};
+    EXPECT_EQ(Send(LoaderMsgProbeFile, reinterpret_cast<intptr_t>(header), reinterpret_cast<intptr_t>(&info)),
+              c.taken ? 1 : 0);
+    Send(LoaderMsgAttach, 0, reinterpret_cast<intptr_t>(&device));
+    EXPECT_EQ(Send(LoaderMsgLoad, reinterpret_cast<intptr_t>(path.c_str()), LoadFlagAll), c.taken ? 0 : 1);
+    EXPECT_EQ(Send(LoaderMsgGetPlayState), c.taken ? 1 : 0);
+    if (c.taken) {
+      EXPECT_EQ(device.With("SetTitle").size(), 1u);
+      EXPECT_FALSE(device.samples.empty());
+    } else {
+      EXPECT_TRUE(device.With("SetTitle").empty());
+      EXPECT_TRUE(device.samples.empty());
+      device.Clear();
+      EXPECT_EQ(Send(LoaderMsgRender, 0, 882), 882);
+      EXPECT_TRUE(device.calls.empty());
+    }
+  }
+  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 struct Machine : ::testing::Test {
@@ -215,13 +286,22 @@ TEST_F(Machine, RegisterImageKeysVoicesAtRestart) {
   EXPECT_EQ(m.Io()->Ram()[0xF2], 0x4C);
 }
 
-TEST_F(Machine, ShortFilesAreRefused) {
+TEST_F(Machine, ShortOrUnsignedImagesAreRefused) {
   const std::vector<uint8_t> full = ToneFile().Bytes();
   for (size_t size : {size_t(0), size_t(44), size_t(65791), size_t(66047)}) {
     EXPECT_EQ(m.LoadBytes(full.data(), size, LoadFlagAll), 1) << size;
     EXPECT_EQ(m.PlayState(), 0);
     EXPECT_EQ(m.FileState(), nullptr);
   }
+  for (size_t at : {size_t(0), size_t(12), kSpcSignatureBytes - 1}) {
+    std::vector<uint8_t> bytes = full;
+    bytes[at] ^= 0x20;
+    EXPECT_EQ(m.LoadBytes(bytes.data(), bytes.size(), LoadFlagAll), 1) << at;
+    EXPECT_EQ(m.PlayState(), 0);
+  }
+  std::vector<uint8_t> version = full;
+  version[kSpcSignatureBytes + 3] = '1';  // another version number is taken
+  EXPECT_EQ(m.LoadBytes(version.data(), version.size(), LoadFlagAll), 0);
   std::vector<uint8_t> longer = full;
   longer.resize(70000, 0xAA);  // extended tags after the format
   EXPECT_EQ(m.LoadBytes(longer.data(), longer.size(), LoadFlagAll), 0);
