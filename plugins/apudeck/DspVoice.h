@@ -36,7 +36,7 @@ struct DspVoice {
   int16_t envelopedLeft;    // volume * level >> 7
   int16_t envelopedRight;
   int16_t target;        // envelope target level
-  uint32_t accumulator;  // fraction in 1/16384 level steps
+  uint32_t accumulator;  // fraction in 1/2^24 level steps
   int32_t step;          // per output sample, same units
   int32_t direction;     // +1, -1 or 0
   int32_t attackTime;    // ms, -1 never

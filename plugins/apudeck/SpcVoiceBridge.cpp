@@ -16,7 +16,13 @@ constexpr int kVolL = 0, kVolR = 1, kPitchL = 2, kPitchH = 3, kSrcn = 4, kAdsr1 
 constexpr int kFlg = 0x6C, kNon = 0x3D;
 constexpr int32_t kReleaseTime = 8;    // every decoded release time
 constexpr int32_t kKeyOffRelease = 4;  // what a key-off uses for it
-constexpr uint32_t kUnit = 16384;      // one level step in accumulator units
+// One level step in accumulator units: fine enough that the truncated
+// per-sample step of the slowest phase (38 s) is off by less than 0.1 %.
+constexpr int kFractionBits = 24;
+constexpr uint32_t kUnit = 1u << kFractionBits;
+// The envelope steps in passes of two output samples; each pass adds the
+// step of both, so a phase lasts its table time whatever a pass covers.
+constexpr int kSamplesPerPass = 2;
 
 int32_t SustainTarget(int32_t sl) { return ((sl + 1) * 127) >> 3; }
 
@@ -45,7 +51,7 @@ void SpcVoiceBridge::Rate(DspVoice& voice, int32_t time, int32_t direction, int3
     return;
   }
   voice.direction = direction;
-  voice.step = int32_t(int64_t(kUnit) * 127000 / (int64_t(time) * outputRate));
+  voice.step = int32_t(int64_t(kUnit) * 127000 / (int64_t(time) * outputRate));  // 127 levels in `time` ms
 }
 
 void SpcVoiceBridge::Envelope(DspVoice& voice) {
@@ -180,11 +186,11 @@ int32_t SpcVoiceBridge::GetEnvelopeLevel(int v) const {
 
 void SpcVoiceBridge::ResetVoices() { std::memset(voices, 0, sizeof voices); }
 
-bool SpcVoiceBridge::StepEnvelope(DspVoice& voice) {
-  voice.accumulator += uint32_t(voice.step);
+bool SpcVoiceBridge::StepEnvelope(DspVoice& voice, int samples) {
+  voice.accumulator += uint32_t(voice.step) * uint32_t(samples);
   if (voice.accumulator < kUnit) return false;
   bool ended = false;
-  const uint32_t units = voice.accumulator >> 14;
+  const uint32_t units = voice.accumulator >> kFractionBits;
   if (units == 1) {
     voice.accumulator -= kUnit;
   } else {
@@ -244,7 +250,8 @@ uint8_t SpcVoiceBridge::UpdateVoices(CSoundDevice* device, int frames, uint8_t f
       }
     }
     bool ended = false;
-    for (int pass = 0; pass < frames / 2 && !ended; ++pass) ended = StepEnvelope(voice);
+    for (int pass = 0; pass < frames / kSamplesPerPass && !ended; ++pass)
+      ended = StepEnvelope(voice, kSamplesPerPass);
     if (device) device->SetVolumeLR(v, DeviceVolume(voice.envelopedLeft), DeviceVolume(voice.envelopedRight));
     if (ended) {
       voice.state = EnvelopeOff;

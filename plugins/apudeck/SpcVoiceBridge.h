@@ -59,7 +59,8 @@ class SpcVoiceBridge {
  private:
   void Rate(DspVoice& voice, int32_t time, int32_t direction, int32_t target);
   static void Envelope(DspVoice& voice);  // enveloped volumes from the level
-  bool StepEnvelope(DspVoice& voice);     // one pass of two samples; true: ended
+  // One pass over `samples` output samples; true when the voice ended.
+  bool StepEnvelope(DspVoice& voice, int samples);
 };
 
 }  // namespace apudeck

@@ -1,7 +1,8 @@
 // SPC files from the builder rendered with tolv-render through the shipped
 // settings: the tone's fundamental is the hardware's, the note starts in the
 // first 20 ms frame, the program's key-off silences it within its release,
-// and a file keyed only by its DSP register image plays through the restart.
+// a file keyed only by its DSP register image plays through the restart, and
+// an attack swells in its own time.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -110,7 +111,7 @@ TEST(SpcRender, ProgramKeysOnAndOffByTimer) {
   const double tone = Rms(s, 0.1, 0.45);
   EXPECT_GT(tone, 1000.0);
   // Key-off at 0.5 s of emulated time (the emulation runs up to one frame
-  // ahead of the rendered sound): silent one frame and the 8 ms release
+  // ahead of the rendered sound): silent one frame and the 4 ms release
   // after it.
   EXPECT_GT(Rms(s, 0.40, 0.46), tone * 0.5);
   EXPECT_LT(Rms(s, 0.55, 0.95), tone * 0.01);
@@ -128,6 +129,33 @@ TEST(SpcRender, RegisterImageAloneKeysTheVoice) {
   const double hz = Fundamental(s, 0.05, 0.55);
   EXPECT_NEAR(Cents(hz, SquareHz(pitch)), 0.0, 5.0) << hz;
   EXPECT_GT(Rms(s, 0.05, 0.55), 1000.0);
+}
+
+// ADSR1 0x84: attack rate 4, 640 ms from silence to the top (SL 7, held).
+// The level rises linearly, so 95 % of the held loudness comes after about
+// 610 ms.
+TEST(SpcRender, AttackReachesItsLevelInItsTableTime) {
+  SpcFileBuilder f;
+  f.Source(0x03, 0, 0x0400, 0x0400).SquareBlock(0x0400).Voice(0, 0x0800);
+  f.Dsp(RegAdsr1) = 0x84;
+  f.Dsp(RegAdsr2) = 0xE0;
+  f.Dsp(RegKon) = 0x01;
+  f.Code(0x0200, {0x2F, 0xFE});
+  const std::vector<int16_t> s = Render(f, "attack", 1.5);
+  ASSERT_GE(s.size(), size_t(kRate * 1.49));
+  const double held = Rms(s, 1.0, 1.45);
+  ASSERT_GT(held, 1000.0);
+  double reached = -1;
+  for (double t = 0; t < 1.0; t += 0.005) {
+    if (Rms(s, t, t + 0.010) >= 0.95 * held) {
+      reached = t + 0.005;  // the middle of the first window at 95 %
+      break;
+    }
+  }
+  EXPECT_GE(reached, 0.55);
+  EXPECT_LE(reached, 0.70);
+  // Half-way up at about half the attack time.
+  EXPECT_NEAR(Rms(s, 0.31, 0.33) / held, 0.5, 0.1);
 }
 
 }  // namespace

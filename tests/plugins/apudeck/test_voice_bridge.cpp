@@ -106,21 +106,20 @@ TEST(EnvelopeTimeline, KeyOnStartStates) {
   }
 }
 
-TEST(EnvelopeTimeline, PhasesLastTwiceTheirTableTime) {
-  // Each phase's 127-level sweep takes twice its table time (one step per
-  // pass of two samples); frames are 20 ms.
-  // Attack AR 10 (40 ms): 127 after ~80 ms, i.e. in frame 3 or 4.
+TEST(EnvelopeTimeline, PhasesHoldAndEnd) {
+  // Attack AR 10 (40 ms) with SL 7 and SR 0: at the top in frame 1 or 2,
+  // then it holds.
   Timeline attack = RunVoice(0x8A, 0xE0, 0, 20);
-  EXPECT_NEAR(attack.FirstFrameAt(127), 3, 1);
+  EXPECT_NEAR(attack.FirstFrameAt(127), 1, 1);
   EXPECT_EQ(attack.endedAt, -1);
-  EXPECT_EQ(attack.levels.back(), 127);  // SL 7, SR 0: holds
-  // Decay DR 7 (37 ms) from 127 to SL 3 (63): 64/127 of 74 ms, then SR 0 holds.
+  EXPECT_EQ(attack.levels.back(), 127);
+  // Decay DR 7 (37 ms) from 127 to SL 3 (63), then SR 0 holds.
   Timeline decay = RunVoice(0xFF, 0x60, 0, 20);
-  EXPECT_NEAR(decay.FirstFrameAt(63), 1, 1);
+  EXPECT_EQ(decay.FirstFrameAt(63), 0);
   EXPECT_EQ(decay.levels.back(), 63);
-  // Sustain SR 31 (18 ms) after an instant attack at SL 7: to 0 in ~36 ms, ends.
+  // Sustain SR 31 (18 ms) after an instant attack at SL 7: ends in frame 0.
   Timeline sustain = RunVoice(0x8F, 0xFF, 0, 20);
-  EXPECT_NEAR(sustain.endedAt, 1, 1);
+  EXPECT_EQ(sustain.endedAt, 0);
   // GAIN increase, 2 ms: at the top in the first frame and holding.
   Timeline up = RunVoice(0x00, 0x00, 0xDF, 5);
   EXPECT_EQ(up.levels[0], 127);
@@ -129,6 +128,72 @@ TEST(EnvelopeTimeline, PhasesLastTwiceTheirTableTime) {
   Timeline release = RunVoice(0x8F, 0xE0, 0, 20, 5);
   EXPECT_EQ(release.endedAt, 5);
   EXPECT_EQ(release.levels[4], 127);
+}
+
+// Every phase sweeps 127 levels in its table time (a phase that covers
+// fewer levels takes its share of it), measured from the key-on, the GAIN
+// write or the key-off to the first update at which the level stands at its
+// target. Stepped in 20 ms frames as the loader does, the level is there by
+// the end of the frame that holds the table time; stepped a pass at a time,
+// within a millisecond (or 0.1 % of the slowest times) of it.
+TEST(EnvelopeTimeline, PhasesSweepInTheirTableTime) {
+  struct Case {
+    const char* what;
+    uint8_t adsr1, adsr2, gain;
+    int then;  // -1: nothing; a GAIN value written, or kKeyOff, before the first update
+    int from, target;
+    double tableMs;
+  };
+  constexpr int kKeyOff = 0x100;
+  const Case cases[] = {
+      {"attack AR 0 (4100 ms)", 0x80, 0xE0, 0, -1, 0, 127, 4100},
+      {"attack AR 4 (640 ms)", 0x84, 0xE0, 0, -1, 0, 127, 640},
+      {"attack AR 8 (96 ms)", 0x88, 0xE0, 0, -1, 0, 127, 96},
+      {"decay DR 0 (1200 ms) to SL 3", 0x8F, 0x60, 0, -1, 127, 63, 1200},
+      {"decay DR 4 (180 ms) to SL 3", 0xCF, 0x60, 0, -1, 127, 63, 180},
+      {"sustain SR 20 (440 ms) from SL 7", 0x8F, 0xF4, 0, -1, 127, 0, 440},
+      {"sustain SR 1 (38000 ms) from SL 7", 0x8F, 0xE1, 0, -1, 127, 0, 38000},
+      {"GAIN linear increase 8 (770 ms)", 0x00, 0x00, 0xC8, -1, 0, 127, 770},
+      {"GAIN linear decrease 8 (770 ms)", 0x00, 0x00, 0x7F, 0x88, 127, 0, 770},
+      {"GAIN linear decrease 28 (8 ms)", 0x00, 0x00, 0x7F, 0x9C, 127, 0, 8},
+      {"GAIN exponential decrease 12 (2900 ms)", 0x00, 0x00, 0x7F, 0xAC, 127, 0, 2900},
+      {"key-off release (4 ms)", 0x8F, 0xE0, 0, kKeyOff, 127, 0, 4},
+  };
+  for (const Case& c : cases) {
+    const double wantMs = c.tableMs * std::abs(c.target - c.from) / 127.0;
+    for (const int samples : {882, 2}) {
+      SCOPED_TRACE(::testing::Message() << c.what << ", " << samples << " samples per update");
+      SpcDsp dsp;
+      dsp.Reset();
+      dsp.bridge.outputRate = 44100;
+      dsp.regs[RegVolL] = dsp.regs[RegVolR] = 127;
+      dsp.regs[RegPitchH] = 0x10;
+      dsp.regs[RegAdsr1] = c.adsr1;
+      dsp.regs[RegAdsr2] = c.adsr2;
+      dsp.regs[RegGain] = c.gain;
+      dsp.WriteDspRegister(RegKon, 0x01);
+      if (c.then == kKeyOff) {
+        dsp.WriteDspRegister(RegKof, 0x01);
+      } else if (c.then >= 0) {
+        dsp.WriteDspRegister(RegGain, uint8_t(c.then));
+      }
+      const DspVoice& voice = dsp.bridge.voices[0];
+      ASSERT_EQ(voice.level, c.from);
+      const int64_t limit = int64_t(wantMs * 44.1) * 2 + 44100;
+      int64_t elapsed = 0;
+      while (voice.level != c.target && elapsed < limit) {
+        dsp.UpdateVoices(nullptr, samples);
+        elapsed += samples;
+      }
+      const double gotMs = elapsed / 44.1;
+      if (samples == 882) {
+        EXPECT_GE(gotMs, wantMs - 0.5) << gotMs;
+        EXPECT_LE(gotMs, wantMs + 20.0) << gotMs;
+      } else {
+        EXPECT_NEAR(gotMs, wantMs, std::max(1.0, wantMs * 0.001));
+      }
+    }
+  }
 }
 
 TEST(EnvelopeTimeline, GainDecreaseOnASoundingVoice) {
@@ -141,7 +206,8 @@ TEST(EnvelopeTimeline, GainDecreaseOnASoundingVoice) {
   dsp.WriteDspRegister(RegKon, 0x01);
   dsp.UpdateVoices(nullptr, 882);
   EXPECT_EQ(dsp.bridge.voices[0].level, 127);
-  // Linear decrease, GainTimes[8] = 770 ms: 127 levels in ~1.54 s.
+  // Linear decrease, GainTimes[8] = 770 ms: 127 levels in 770 ms, so the
+  // voice ends in the 39th frame.
   dsp.WriteDspRegister(RegGain, 0x88);
   EXPECT_EQ(dsp.bridge.voices[0].state, EnvelopeDecay);
   int frames = 0;
@@ -149,7 +215,7 @@ TEST(EnvelopeTimeline, GainDecreaseOnASoundingVoice) {
     dsp.UpdateVoices(nullptr, 882);
     ++frames;
   }
-  EXPECT_NEAR(frames, 77, 2);
+  EXPECT_EQ(frames, 39);
   EXPECT_EQ(dsp.regs[RegEndx] & 1, 1);
 }
 
