@@ -30,6 +30,10 @@
 
 namespace archivetest {
 
+// ソング in CP932 (with a trail byte 0x5C) and in UTF-8.
+inline const std::string KanaSjis = "\x83\x5C\x83\x93\x83\x4F";
+inline const std::string KanaUtf8 = "\xE3\x82\xBD\xE3\x83\xB3\xE3\x82\xB0";
+
 inline uint32_t Crc32(const std::string& data) {
   uint32_t crc = 0xFFFFFFFFu;
   for (unsigned char c : data) {

@@ -14,9 +14,6 @@ namespace {
 
 using namespace archivetest;
 
-const std::string KanaSjis = "\x83\x5C\x83\x93\x83\x4F";
-const std::string KanaUtf8 = "\xE3\x82\xBD\xE3\x83\xB3\xE3\x82\xB0";
-
 class FakeArchives : public PrivateFolderTest {
  protected:
   void SetUp() override {

@@ -20,10 +20,6 @@ namespace {
 
 using namespace archivetest;
 
-// ソング in CP932 and in UTF-8.
-const std::string KanaSjis = "\x83\x5C\x83\x93\x83\x4F";
-const std::string KanaUtf8 = "\xE3\x82\xBD\xE3\x83\xB3\xE3\x82\xB0";
-
 class ArchiveFormats : public PrivateFolderTest {
  protected:
   // Extracts each member and checks the file and its bytes.

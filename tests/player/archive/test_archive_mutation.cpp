@@ -51,16 +51,15 @@ std::string Mutate(const std::string& original, std::mt19937& rng) {
 class ArchiveMutation : public PrivateFolderTest {
  protected:
   std::vector<Fixture> Fixtures() {
-    const std::string kana = "\x83\x5C\x83\x93\x83\x4F";
     std::vector<Fixture> f;
     f.push_back({"bytes.zip", ZipBytes({{"a.mod", "aaaa"},
                                         {"dir/b.s3m", std::string(300, 'b')},
-                                        {kana + ".xm", "k", 0},
+                                        {KanaSjis + ".xm", "k", 0},
                                         {"\xE3\x82\xBD.it", "u", ZipUtf8Flag},
                                         {"link.mod", "a.mod", 0, 0120777}})});
     f.push_back({"writer.zip", ReadFile(WriteZipWithLibarchive(
                                    Src("w.zip"), {{"a.mod", std::string(5000, 'x')}, {"b/c.it", "c"}}))});
-    f.push_back({"level0.lzh", LzhLevel0({{"a.mod", "aaaa"}, {"d\\" + kana + ".mod", "k"}})});
+    f.push_back({"level0.lzh", LzhLevel0({{"a.mod", "aaaa"}, {"d\\" + KanaSjis + ".mod", "k"}})});
     f.push_back({"level2.lha", LzhLevel2({{"a.mod", "aaaa"}, {"b.mod", "bb", "dir\xFF"}})});
     const std::string stage = Src("stage");
     mkdir(stage.c_str(), 0700);
