@@ -230,7 +230,8 @@ class LibarchiveReader final : public IArchiveReader {
           int r = archive_read_data_block(a, data, n, &at);
           *offset = at;
           if (r == ARCHIVE_EOF) return 0;
-          return r == ARCHIVE_OK || r == ARCHIVE_WARN ? 1 : -1;
+          // A warning here is a checksum that does not match: bad data.
+          return r == ARCHIVE_OK ? 1 : -1;
         },
         error);
   }

@@ -280,6 +280,19 @@ TEST_F(ArchiveFormats, DamagedArchivesListWhatCouldBeReadAndExtractNothing) {
   EXPECT_EQ(ExtractArchive(path.data()), nullptr);
   EXPECT_EQ(Outside(), before);
 
+  // A member whose bytes do not match its CRC is not extracted.
+  std::string flipped = ZipBytes({{"crc.mod", "checked data"}});
+  flipped[flipped.find("checked") + 3] ^= 0x20;
+  const std::string crc = WriteFile(Src("crc.zip"), flipped);
+  EXPECT_EQ(ListWith(GetArchiver(ArchiverZip), crc), (std::vector<Listed>{{"crc.mod", 12}}));
+  ExpectRefused(crc, "crc.mod");
+  EXPECT_NE(lstat((folder_ + "crc.mod").c_str(), &st), 0);
+  std::string lzhData = LzhLevel0({{"crc.mod", "checked data"}});
+  lzhData[lzhData.find("checked") + 3] ^= 0x20;
+  const std::string lzhCrc = WriteFile(Src("crc.lzh"), lzhData);
+  EXPECT_EQ(ListWith(GetArchiver(ArchiverLha), lzhCrc).size(), 1u);
+  ExpectRefused(lzhCrc, "crc.mod");
+
   // A damaged lzh: the second header's checksum is wrong.
   std::string lzh = LzhLevel0({{"a.mod", "aaa"}, {"b.mod", "bbb"}});
   lzh[lzh.find("b.mod") - 21] ^= 0x55;
