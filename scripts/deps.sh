@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ g++-multilib pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   clang libclang-rt-14-dev libfuzzer-14-dev
-  libsdl2-dev libasound2-dev libarchive-dev
+  libsdl2-dev libasound2-dev libarchive-dev gcab
   sox freepats timidity openmpt123
 )
 missing=()

@@ -1,0 +1,159 @@
+#include "player/archive/Archiver.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/TextHelpers.h"
+#include "platform/DynamicLibrary.h"
+#include "player/archive/ArchiverCommand.h"
+#include "player/archive/ArchiverLibraries.h"
+#include "player/archive/ConsoleLine.h"
+#include "player/archive/MemberName.h"
+#include "player/archive/TempFolder.h"
+#include "player/archive/ZipListing.h"
+
+namespace {
+
+constexpr int32_t KindCount = 4;
+CArchiveDll* bindings[KindCount] = {};
+
+// Longest archive path a member path may carry.
+constexpr size_t MaxArchivePath = 4096;
+constexpr uint32_t WholeOutputSize = 4096;
+
+template <typename F>
+F Lookup(IDynamicLibraries& libraries, void* module, const std::string& name) {
+  return reinterpret_cast<F>(libraries.Symbol(module, name.c_str()));
+}
+
+// The folder members go to, made when there is none yet.
+const char* Folder() {
+  const char* folder = TempFolder();
+  if (*folder == 0) folder = CreateTempFolder(nullptr);
+  return folder;
+}
+
+std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
+
+}  // namespace
+
+CArchiveDll::CArchiveDll(int32_t kind, IDynamicLibraries* libraries) : kind_(kind), libraries_(libraries) {
+  if (kind_ == ArchiverZip) zipListing_ = std::make_unique<ZipListingState>();
+}
+
+CArchiveDll::~CArchiveDll() { Unload(); }
+
+void CArchiveDll::Unload() {
+  RemoveZipListing(this);
+  if (library) (libraries_ ? *libraries_ : ArchiverLibraries()).Close(library);
+  library = nullptr;
+  loaded = 0;
+  getVersion = nullptr;
+  openArchive = nullptr;
+  findFirst = nullptr;
+  findNext = nullptr;
+  extractMem = nullptr;
+  closeArchive = nullptr;
+  getFileCount = nullptr;
+  command = nullptr;
+}
+
+int32_t CArchiveDll::Load() {
+  Unload();
+  const ArchiverKindInfo* kind = FindArchiverKind(kind_);
+  if (!kind) return 0;
+  IDynamicLibraries& libs = libraries_ ? *libraries_ : ArchiverLibraries();
+  library = libs.Open(kind->library);
+  if (!library) return 0;
+  const std::string p = kind->prefix;
+  getVersion = Lookup<ArchiverGetVersionProc>(libs, library, p + "GetVersion");
+  getFileCount = Lookup<ArchiverGetFileCountProc>(libs, library, p + "GetFileCount");
+  openArchive = Lookup<ArchiverOpenArchiveProc>(libs, library, p + "OpenArchive");
+  findFirst = Lookup<ArchiverFindFirstProc>(libs, library, p + "FindFirst");
+  findNext = Lookup<ArchiverFindNextProc>(libs, library, p + "FindNext");
+  closeArchive = Lookup<ArchiverCloseArchiveProc>(libs, library, p + "CloseArchive");
+  command = Lookup<ArchiverCommandProc>(libs, library, p);
+  bool ok;
+  if (kind_ == ArchiverZip) {
+    if (!openArchive || !findFirst || !findNext || !closeArchive) InstallZipListing(this, zipListing_.get());
+    ok = getVersion && openArchive && findFirst && findNext && closeArchive && command;
+  } else {
+    extractMem = Lookup<ArchiverExtractMemProc>(libs, library, p + "ExtractMem");
+    ok = getVersion && openArchive && findFirst && findNext && extractMem && closeArchive && command;
+  }
+  loaded = ok ? 1 : 0;
+  return loaded;
+}
+
+void CreateArchivers(IDynamicLibraries* libraries) {
+  DestroyArchivers();
+  const int32_t order[KindCount] = {ArchiverLha, ArchiverZip, ArchiverRar, ArchiverCab};
+  for (int32_t kind : order) {
+    bindings[kind - 1] = new CArchiveDll(kind, libraries);
+    bindings[kind - 1]->Load();
+  }
+}
+
+void DestroyArchivers() {
+  for (CArchiveDll*& binding : bindings) {
+    delete binding;
+    binding = nullptr;
+  }
+}
+
+CArchiver* GetArchiver(int32_t kind) { return kind >= 1 && kind <= KindCount ? bindings[kind - 1] : nullptr; }
+
+int32_t ArchiverKindFor(const char* archivePath) {
+  const char* ext = GetExtension(archivePath ? archivePath : "");
+  if (MatchNoCase(ext, "lzh") || MatchNoCase(ext, "lha")) return ArchiverLha;
+  if (MatchNoCase(ext, "rar")) return ArchiverRar;
+  if (MatchNoCase(ext, "cab")) return ArchiverCab;
+  return ArchiverZip;
+}
+
+const char* ExtractArchiveMember(const char* memberPath, char* out) {
+  if (memberPath == nullptr) return nullptr;
+  if (memberPath[0] != '\n') return memberPath;
+  if (out == nullptr) return nullptr;
+  out[0] = 0;
+  char archive[MaxArchivePath];
+  const char* end = SplitArchiveSpec(memberPath + 1, archive);
+  // The archive's field must end in the second line feed and fit whole.
+  if (end == nullptr || *end != '\n' || size_t(end - (memberPath + 1)) >= sizeof archive) return nullptr;
+  const std::string member = end + 1;
+  if (archive[0] == 0 || std::strchr(archive, '"') || !IsSafeMemberName(member)) return nullptr;
+
+  const int32_t kind = ArchiverKindFor(archive);
+  CArchiver* binding = GetArchiver(kind);
+  if (!binding || !binding->command) return nullptr;
+  const char* folder = Folder();
+  if (!folder) return nullptr;
+  const std::string path = folder + MemberPath(member);
+  if (path.size() >= ArchiveOutSize) return nullptr;
+
+  const std::string commandLine = std::string(FindArchiverKind(kind)->memberSwitches) + " " +
+                                  Quoted(archive) + " " + Quoted(folder) + " " + Quoted(member.c_str());
+  char output[1] = {0};
+  if (binding->command(nullptr, commandLine.c_str(), output, 0) != 0) return nullptr;
+  // Only a file that is there now counts as extracted.
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  std::memcpy(out, path.c_str(), path.size() + 1);
+  return out;
+}
+
+const char* ExtractArchive(char* path) {
+  if (path == nullptr || *path == 0 || std::strchr(path, '"')) return nullptr;
+  const int32_t kind = ArchiverKindFor(path);
+  CArchiver* binding = GetArchiver(kind);
+  if (!binding || !binding->command) return nullptr;
+  const char* folder = Folder();
+  if (!folder) return nullptr;
+  const std::string commandLine =
+      std::string(FindArchiverKind(kind)->wholeSwitches) + " " + Quoted(path) + " " + Quoted(folder) + " *.*";
+  std::string output(WholeOutputSize, '\0');
+  if (binding->command(nullptr, commandLine.c_str(), output.data(), WholeOutputSize) != 0) return nullptr;
+  return folder;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The archiver bindings (one per kind: lha, zip, rar, cab) and the
+// extraction of archive members into the private temporary folder.
+//
+// A member path names one member of an archive: "\n" archive path "\n"
+// member name (the file selector builds them; CPlayer::Open and the host
+// services take them). Everything here runs on the window thread.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "ArchiverBinding.h"
+
+class IDynamicLibraries;
+struct ZipListingState;
+
+// Bytes the out buffer of ExtractArchiveMember holds at least.
+constexpr size_t ArchiveOutSize = 1024;
+
+// One binding. Load opens the kind's library ("unlha32.dll", "unzip32.dll",
+// "unrar32.dll", "cab32.dll") from the libraries given (the program's own
+// in-process archivers by default) and looks up its entries; a zip library
+// without the four listing entries gets the listing emulation. A library
+// that opens but lacks an entry stays open with loaded = 0.
+class CArchiveDll final : public CArchiver {
+ public:
+  explicit CArchiveDll(int32_t kind, IDynamicLibraries* libraries = nullptr);
+  ~CArchiveDll();
+  CArchiveDll(const CArchiveDll&) = delete;
+  CArchiveDll& operator=(const CArchiveDll&) = delete;
+
+  int32_t Load() override;
+  int32_t Kind() const { return kind_; }
+
+ private:
+  void Unload();
+  int32_t kind_;
+  IDynamicLibraries* libraries_;
+  std::unique_ptr<ZipListingState> zipListing_;  // zip only
+};
+
+// Creates and loads the four bindings in the order lha, zip, rar, cab
+// (replacing any made before); libraries: where Load finds them (null: the
+// program's own).
+void CreateArchivers(IDynamicLibraries* libraries = nullptr);
+// Deletes them in the same order.
+void DestroyArchivers();
+// The binding of kind 1 lha, 2 zip, 3 rar, 4 cab; null for any other kind
+// or before CreateArchivers.
+CArchiver* GetArchiver(int32_t kind);
+// The kind that reads an archive by its extension, compared without case:
+// lzh and lha 1, rar 3, cab 4, any other 2 (zip, mdz, xmz, ...).
+int32_t ArchiverKindFor(const char* archivePath);
+
+// Extracts a member into the private folder (TempFolder(); made first when
+// there is none). A path that does not begin with a line feed is returned
+// as it is. Otherwise out (ArchiveOutSize bytes) receives the private
+// folder followed by the member's name with '/' separators and is returned
+// once that regular file was written; on any failure (no second line feed,
+// a refused name, no binding, an archive or member that cannot be read)
+// out is "" and the result null, and nothing needs deleting.
+const char* ExtractArchiveMember(const char* memberPath, char* out);
+// Extracts every member of the archive at path into the private folder
+// through its own kind's binding; the folder, or null when the archive
+// cannot be read, a member is refused (nothing is written then) or a write
+// fails (what was written stays until exit). path is not changed.
+const char* ExtractArchive(char* path);

@@ -1,0 +1,15 @@
+#pragma once
+// The checks every archive member name passes before it is listed or
+// written. Names are Shift-JIS bytes; '/' and a '\' that is not a trail
+// byte both separate folders.
+#include <string>
+
+constexpr size_t MaxMemberNameBytes = 255;
+
+// False for an empty name, one longer than 255 bytes, a leading separator,
+// a drive prefix ("C:"), a ".." component, a byte below 0x20, 0x7F or '"'
+// (which a command line cannot quote).
+bool IsSafeMemberName(const std::string& name);
+// The name with every separating '\' turned into '/': the file's path
+// below the private folder.
+std::string MemberPath(const std::string& name);

@@ -1,0 +1,110 @@
+// The platform side of archives: name conversions that never go through
+// the process locale, and the member writer's own refusals (it must hold
+// even for a caller that forgot to check a name).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/archive/MemberNames.h"
+#include "platform/archive/MemberWriter.h"
+#include "player/archive/ArchiveFixtures.h"
+
+namespace {
+
+using namespace archivetest;
+
+TEST(MemberNames, ConversionsAndTrailBytes) {
+  std::string out;
+  EXPECT_TRUE(Utf8ToCp932("\xE3\x82\xBD\xE3\x83\xB3\xE3\x82\xB0.mod", out));
+  EXPECT_EQ(out, "\x83\x5C\x83\x93\x83\x4F.mod");
+  EXPECT_TRUE(Utf8ToCp932("plain\\x~", out));
+  EXPECT_EQ(out, "plain\\x~");
+  EXPECT_FALSE(Utf8ToCp932("\xF0\x9F\x98\x80", out));  // no CP932 form
+  EXPECT_FALSE(Utf8ToCp932("bad\xFF", out));           // not UTF-8
+  EXPECT_TRUE(Utf8ToLatin1("\xC2\x83\x5C\xC3\xBF", out));
+  EXPECT_EQ(out, "\x83\x5C\xFF");
+  EXPECT_FALSE(Utf8ToLatin1("\xE3\x82\xBD", out));
+
+  const struct {
+    std::string in, out;
+  } trails[] = {
+      {"\x83/\x83\x93", "\x83\\\x83\x93"},   // a trail byte turned into '/'
+      {"dir/\x83\x5C/x", "dir/\x83\x5C/x"},  // real separators stay
+      {"\xB1/x", "\xB1/x"},                  // single-byte kana is no lead byte
+      {"ab\x83", "ab\x83"},
+  };
+  for (const auto& t : trails) {
+    std::string name = t.in;
+    RestoreTrailBackslashes(name);
+    EXPECT_EQ(name, t.out) << t.in;
+  }
+}
+
+MemberBlockSource Bytes(const std::string& data, bool fail = false) {
+  auto given = std::make_shared<bool>(false);
+  return [data, fail, given](const void** p, size_t* n, int64_t* offset) {
+    if (*given) return fail ? -1 : 0;
+    *given = true;
+    *p = data.data();
+    *n = data.size();
+    *offset = 0;
+    return 1;
+  };
+}
+
+TEST(MemberWriter, WritesRegularFilesBelowTheFolderOnly) {
+  ScratchFolder scratch("writer");
+  const std::string folder = scratch / "out";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  std::string error;
+  ASSERT_TRUE(WriteMemberFile(folder.c_str(), "a/b/c.mod", 5, 100, Bytes("hello"), &error)) << error;
+  EXPECT_EQ(ReadFile(folder + "/a/b/c.mod"), "hello");
+  struct stat st;
+  ASSERT_EQ(stat((folder + "/a/b/c.mod").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0077, 0u);
+  // An existing file is replaced.
+  ASSERT_TRUE(WriteMemberFile(folder.c_str(), "a/b/c.mod", -1, 100, Bytes("again"), &error)) << error;
+  EXPECT_EQ(ReadFile(folder + "/a/b/c.mod"), "again");
+
+  // A link in the way is removed, never followed.
+  ASSERT_EQ(symlink(scratch.Path().c_str(), (folder + "/link").c_str()), 0);
+  ASSERT_TRUE(WriteMemberFile(folder.c_str(), "link/through.mod", 1, 100, Bytes("x"), &error)) << error;
+  struct stat linkStat;
+  ASSERT_EQ(lstat((folder + "/link").c_str(), &linkStat), 0);
+  EXPECT_TRUE(S_ISDIR(linkStat.st_mode));
+  EXPECT_NE(lstat((scratch / "through.mod").c_str(), &linkStat), 0);
+
+  // Paths out of the folder or absolute ones are refused by the writer
+  // itself; none of them leaves a file.
+  const auto before = Tree(scratch.Path());
+  const std::string absolute = scratch.Path() + "/abs.mod";
+  for (const std::string& path :
+       {std::string("../up.mod"), std::string("a/../../up.mod"), absolute, std::string("")}) {
+    EXPECT_FALSE(WriteMemberFile(folder.c_str(), path.c_str(), 1, 100, Bytes("x"), &error)) << path;
+  }
+  EXPECT_EQ(Tree(scratch.Path()), before);
+
+  // A read error, too many bytes, more or fewer than stated: the file it
+  // began is removed.
+  EXPECT_FALSE(WriteMemberFile(folder.c_str(), "broken.mod", -1, 100, Bytes("part", true), &error));
+  EXPECT_FALSE(WriteMemberFile(folder.c_str(), "big.mod", -1, 3, Bytes("toolong"), &error));
+  EXPECT_FALSE(WriteMemberFile(folder.c_str(), "short.mod", 10, 100, Bytes("abc"), &error));
+  EXPECT_FALSE(WriteMemberFile(folder.c_str(), "long.mod", 2, 100, Bytes("abc"), &error));
+  EXPECT_FALSE(WriteMemberFile(folder.c_str(), "stated.mod", 200, 100, Bytes("abc"), &error));
+  EXPECT_NE(error.find("stated.mod"), std::string::npos) << error;
+  EXPECT_EQ(Tree(scratch.Path()), before);
+  EXPECT_FALSE(WriteMemberFile((scratch / "missing").c_str(), "x.mod", 1, 100, Bytes("x"), &error));
+
+  // The working directory is the caller's again afterwards.
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  WriteMemberFile(folder.c_str(), "z.mod", 1, 100, Bytes("z"), &error);
+  char after[4096];
+  ASSERT_NE(getcwd(after, sizeof after), nullptr);
+  EXPECT_STREQ(cwd, after);
+}
+
+}  // namespace
