@@ -13,8 +13,10 @@
 
 namespace {
 
+// Each test has a folder of its own: ctest runs them side by side.
 std::string Scratch() {
-  std::string dir = tolvtest::TestDir() + "/bounded_file";
+  std::string dir = tolvtest::TestDir() + "/bounded_file_" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name();
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
