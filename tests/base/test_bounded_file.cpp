@@ -67,7 +67,9 @@ TEST(BoundedFile, RefusesWhatIsNotAPlainFileWithinItsLimit) {
     EXPECT_FALSE(ReadBoundedFile(c.path.c_str(), c.limit, bytes, &error));
     EXPECT_TRUE(bytes.empty());
     EXPECT_NE(error.find(c.why), std::string::npos) << error;
-    if (!c.path.empty()) EXPECT_EQ(error.rfind(c.path, 0), 0u) << "names the file: " << error;
+    if (!c.path.empty()) {
+      EXPECT_EQ(error.rfind(c.path, 0), 0u) << "names the file: " << error;
+    }
     EXPECT_EQ(LastFileError(), error);
     EXPECT_EQ(OpenBoundedStream(c.path.c_str(), c.limit), nullptr);
   }
