@@ -2,7 +2,6 @@
 // the extensions section (without loading the modules it names) and the
 // start-up keys.
 #include <cstdint>
-#include <cstdio>
 
 #include "FileFuzz.h"
 #include "base/Settings.h"
@@ -10,8 +9,6 @@
 #include "player/StartupSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool quiet = std::freopen("/dev/null", "w", stderr) != nullptr;  // over-long values warn
-  (void)quiet;
   CSettings settings;
   settings.SetPath(FuzzFile("tolv.ini", data, size).c_str());
   ReadOutputSettings(settings);
