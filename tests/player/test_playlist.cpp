@@ -237,6 +237,14 @@ TEST(PlayListFile, AppendMissingAndEmpty) {
   ASSERT_EQ(list.Save(path.c_str()), 1);
   EXPECT_EQ(tolvtest::ReadBytes(path),
             kHeader + "a\nb\t0\t1\t0\t0\t0\t0\t0\t0\nc\na\nb\t0\t1\t0\t0\t0\t0\t0\t0\nc\n");
+
+  // Through a symbolic link: the file it names is replaced, the link stays.
+  std::filesystem::create_symlink("list.lst", dir + "/link.lst");
+  CPlayList one;
+  one.Add("one");
+  ASSERT_EQ(one.Save((dir + "/link.lst").c_str()), 1);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.lst"));
+  EXPECT_EQ(tolvtest::ReadBytes(path), kHeader + "one\n");
 }
 
 TEST(PlayListCommands, Dispatch) {
