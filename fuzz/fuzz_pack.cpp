@@ -7,6 +7,7 @@
 #include "player/ResourcePack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  InFuzzScratch here;
   CResourcePack pack;
   if (!pack.Open(FuzzFile("tolv.tpk", data, size).c_str())) return 0;
   const int count = pack.Count() < 64 ? pack.Count() : 64;

@@ -9,6 +9,7 @@
 #include "player/StartupSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  InFuzzScratch here;
   CSettings settings;
   settings.SetPath(FuzzFile("tolv.ini", data, size).c_str());
   ReadOutputSettings(settings);
