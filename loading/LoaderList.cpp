@@ -6,9 +6,9 @@
 
 #include "CSong.h"
 #include "LoaderInfo.h"
-#include "loading/BuiltinReaders.h"
-#include "base/IniSection.h"
+#include "base/Settings.h"
 #include "base/TextHelpers.h"
+#include "loading/BuiltinReaders.h"
 
 namespace {
 void CopyBounded(char* dst, size_t size, const char* src) {
@@ -58,24 +58,19 @@ int32_t CLoaderList::AddExtensionLine(const char* key, const char* value) {
   return AddExtension(key, module.c_str());
 }
 
-int32_t CLoaderList::AddExtensionsFromFile(const char* iniPath) {
+int32_t CLoaderList::AddExtensions(const CSettings& settings) {
   int32_t registered = 0;
-  const bool opened = ReadIniSection(iniPath, "extensions", [&](const char* line) {
-    const char* p = line;
-    while (*p == ' ' || *p == '\t') ++p;
-    const char* eq = nullptr;
-    for (; *p && *p != ';'; ++p)
-      if (*p == '=') {
-        eq = p;
-        break;
-      }
-    if (eq && eq != line) {
-      std::string key(line, size_t(eq - line));
-      if (AddExtensionLine(key.c_str(), eq + 1)) ++registered;
-    }
+  const int32_t pairs = settings.ForEachIniPair("extensions", [&](const char* key, const char* value) {
+    registered += AddExtensionLine(key, value);
     return true;
   });
-  return opened ? registered : -1;
+  return pairs < 0 ? -1 : registered;
+}
+
+int32_t CLoaderList::AddExtensionsFromFile(const char* iniPath) {
+  CSettings settings;
+  settings.SetPath(iniPath);
+  return AddExtensions(settings);
 }
 
 CLoader* CLoaderList::Get(int32_t i) {

@@ -9,6 +9,7 @@
 #include "engine/SongLoaders.h"
 #include "loading/Loader.h"
 
+class CSettings;
 class CSong;
 class IDynamicLibraries;
 struct LoaderFileInfo;
@@ -25,8 +26,10 @@ class CLoaderList final : public ISongLoaders {
   int32_t AddExtension(const char* key, const char* module);
   // The same from a whole value ("loadmod,extra" registers "loadmod").
   int32_t AddExtensionLine(const char* key, const char* value);
-  // Every pair of the [extensions] section of a settings file, in order.
-  // Returns the number of lines registered; -1 when the file is missing.
+  // Every pair of the settings' [extensions] section, in order. Returns
+  // the number of lines registered; -1 when the file cannot be read.
+  int32_t AddExtensions(const CSettings& settings);
+  // The same from a settings file named by its path.
   int32_t AddExtensionsFromFile(const char* iniPath);
 
   // 0 loaded, 1 no loader loaded the file.

@@ -1,0 +1,84 @@
+#pragma once
+// The player's playlist: file names, each with eight integer user values
+// and a played mark, chosen in order or at random so that every entry
+// plays once before any repeats. Names stay whole in the list.
+//
+// The playlist file: two comment lines (see PlayListFile.cpp), then one
+// line per entry: the escaped name (at most 255 bytes of it), then, when
+// any user value is not 0, all eight as TAB and decimal; lines end in LF
+// (CR LF is read too) and ';' in the first column makes a comment. Bytes
+// below 0x20 and '%' are written as '%' and two lower-case hex digits, and
+// so is a Shift-JIS lead byte that does not begin a two-byte character.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+enum : int32_t { PlayListFlagRandom = 0x01 };
+enum : int32_t { EntryPlayed = 0x01 };
+
+struct PlayListEntry {
+  int32_t flags;       // EntryPlayed: chosen since the marks were last reset
+  int32_t nameOffset;  // into the name pool
+  int32_t user[8];
+};
+
+// The random source Next draws from: the C library's generator in the
+// program (seeded from the time), a fixed sequence in tests.
+using PlayListRandom = std::function<uint32_t()>;
+
+class CPlayList {
+ public:
+  static constexpr int32_t UserValues = 8;
+  static constexpr size_t NameField = 255;  // name bytes a file line holds
+
+  CPlayList();
+
+  // flags := value (the player passes 0 or 1 for PlayListFlagRandom).
+  void SetRandom(int32_t value) { flags_ = value; }
+  // Empties the list (the pool keeps its size); current := -1.
+  void Clear();
+  // The new entry's index; -1 when name is null or the list cannot grow.
+  int32_t Add(const char* name);
+  // 1 and at most size - 1 bytes of entry i's name (never half a two-byte
+  // character), or 0 when i is not an entry.
+  int32_t GetName(int32_t i, char* out, int32_t size) const;
+  // Entry i's whole name, or null; valid until the next Add.
+  const char* Name(int32_t i) const;
+  // 1, or 0 when i is not an entry or k is outside 0..7.
+  int32_t SetUserData(int32_t i, int32_t k, int32_t value);
+  int32_t GetUserData(int32_t i, int32_t k, int32_t* out) const;
+  // The entry to play next (and marks it), -1 for an empty list. Every
+  // entry comes once before the marks are reset; with two or more entries
+  // the same one never comes twice in a row; a single entry comes again.
+  int32_t Next(const PlayListRandom& random);
+
+  // 1 written; 0 for an empty list (no file is made) or a file that cannot
+  // be written. The file is replaced whole or not at all.
+  int32_t Save(const char* path) const;
+  // Reads a playlist file, appending unless append is 0 (then the list is
+  // cleared first). A file that cannot be read leaves the list unchanged.
+  // 0 in every case.
+  int32_t Load(const char* path, int32_t append);
+
+  int32_t Flags() const { return flags_; }
+  int32_t Current() const { return current_; }
+  int32_t Count() const { return count_; }
+  int32_t Capacity() const { return capacity_; }
+  int32_t PoolUsed() const { return poolUsed_; }
+  int32_t PoolCapacity() const { return poolCapacity_; }
+  // Entry i, or null.
+  const PlayListEntry* Entry(int32_t i) const;
+
+ private:
+  bool IsEntry(int32_t i) const { return i >= 0 && i < count_; }
+
+  int32_t flags_ = 0;
+  int32_t current_ = -1;
+  int32_t count_ = 0;
+  int32_t capacity_ = 32;
+  int32_t poolUsed_ = 0;
+  int32_t poolCapacity_ = 4096;
+  std::vector<PlayListEntry> entries_;
+  std::vector<char> pool_;
+};

@@ -1,0 +1,138 @@
+// The command queue: every operation by slot from a separately built
+// library, the ring's order and bounds, and the commands carried out on a
+// target in order with their texts freed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CSong.h"
+#include "platform/DynamicLibrary.h"
+#include "player/CommandQueue.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+// A stand-in for the player that logs what the queue asks of it.
+class FakeTarget final : public ICommandTarget {
+ public:
+  CPlayer* GetPlayer() override { return reinterpret_cast<CPlayer*>(this); }
+  CSong* GetCurrentSong() override { return song; }
+  void StartCapture() override { log.push_back("capture on"); }
+  void StopCapture() override { log.push_back("capture off"); }
+  void OpenNoNewFile() override { log.push_back("output open"); }
+  void CloseOutput() override { log.push_back("output close"); }
+  void SetEffect(const char* name) override { log.push_back(std::string("effect ") + name); }
+
+  CSong* song = nullptr;
+  std::vector<std::string> log;
+};
+
+class CommandQueueTest : public ::testing::Test {
+ protected:
+  void SetUp() override { queue.Init(&target); }
+  FakeTarget target;
+  CPlayerCommandQueue queue;
+};
+
+using CallByIndex = intptr_t (*)(CCommandQueue*, int32_t, intptr_t, intptr_t, intptr_t);
+using PostEffect = int32_t (*)(CCommandQueue*, const char*);
+
+TEST_F(CommandQueueTest, EverySlotFromASeparateLibrary) {
+  IDynamicLibraries& libs = SystemLibraries();
+  ModuleHandle lib = libs.Open((tolvtest::TestDir() + "/queuecaller.so").c_str());
+  ASSERT_NE(lib, nullptr);
+  auto call = reinterpret_cast<CallByIndex>(libs.Symbol(lib, "QueueCallByIndex"));
+  auto post = reinterpret_cast<PostEffect>(libs.Symbol(lib, "QueuePostEffect"));
+  ASSERT_NE(call, nullptr);
+  ASSERT_NE(post, nullptr);
+  CCommandQueue* q = &queue;
+
+  EXPECT_EQ(call(q, SlotQueueGetPlayer, 0, 0, 0), reinterpret_cast<intptr_t>(&target));
+  EXPECT_EQ(call(q, SlotQueueGetSong, 0, 0, 0), 0);
+  EXPECT_EQ(call(q, SlotQueueGetLiveDevice, 0, 0, 0), 0);  // no current song
+  EXPECT_EQ(call(q, SlotQueueGetRecordDevice, 0, 0, 0), 0);
+  CSong song;
+  target.song = &song;
+  EXPECT_EQ(call(q, SlotQueueGetSong, 0, 0, 0), reinterpret_cast<intptr_t>(&song));
+  EXPECT_EQ(call(q, SlotQueueGetLiveDevice, 0, 0, 0), reinterpret_cast<intptr_t>(song.liveDevice));
+  EXPECT_EQ(call(q, SlotQueueGetRecordDevice, 0, 0, 0), reinterpret_cast<intptr_t>(song.recordDevice));
+  EXPECT_NE(song.liveDevice, nullptr);
+
+  EXPECT_EQ(call(q, SlotQueuePost, CmdCapture, 1, 0), 1);
+  const char* name = "echofold.efctplug";
+  EXPECT_EQ(call(q, SlotQueuePostSetEffect, reinterpret_cast<intptr_t>(name), 0, 0), 1);
+  EXPECT_EQ(post(q, "lofi.efctplug"), 1);
+  EXPECT_EQ(post(q, nullptr), 0);
+  EXPECT_EQ(queue.Pending(), 3);
+  queue.Process();
+  EXPECT_EQ(target.log,
+            (std::vector<std::string>{"capture on", "effect echofold.efctplug", "effect lofi.efctplug"}));
+  target.song = nullptr;
+  libs.Close(lib);
+}
+
+TEST_F(CommandQueueTest, CommandsInOrder) {
+  // Two effects in one frame: both applied in order, both texts freed
+  // (LeakSanitizer would report them).
+  EXPECT_EQ(queue.PostSetEffect("first.efctplug"), 1);
+  EXPECT_EQ(queue.PostSetEffect("second.efctplug"), 1);
+  EXPECT_EQ(queue.Post(CmdOutput, 0, 0), 1);
+  EXPECT_EQ(queue.Post(CmdOutput, 1, 0), 1);
+  EXPECT_EQ(queue.Post(7, 1, 2), 1);  // skipped
+  EXPECT_EQ(queue.Post(CmdCapture, 0, 0), 1);
+  EXPECT_EQ(queue.Post(CmdSetEffect, 0, 0), 1);  // no text: nothing to apply
+  queue.Process();
+  EXPECT_EQ(target.log, (std::vector<std::string>{"effect first.efctplug", "effect second.efctplug",
+                                                  "output close", "output open", "capture off"}));
+  EXPECT_EQ(queue.Pending(), 0);
+  queue.Process();
+  EXPECT_EQ(target.log.size(), 5u);
+}
+
+TEST_F(CommandQueueTest, SixtyFourOnePerDrainWrapAround) {
+  for (int i = 0; i < 64; ++i) {
+    ASSERT_EQ(queue.Post(CmdOutput, i & 1, 0), 1);
+    queue.Process();
+    ASSERT_EQ(target.log.size(), size_t(i + 1));
+    EXPECT_EQ(target.log.back(), i & 1 ? "output open" : "output close");
+  }
+  // And once more round the ring.
+  EXPECT_EQ(queue.PostSetEffect("again"), 1);
+  queue.Process();
+  EXPECT_EQ(target.log.back(), "effect again");
+}
+
+TEST_F(CommandQueueTest, AFullRingRefuses) {
+  for (int i = 0; i < 63; ++i) ASSERT_EQ(queue.PostSetEffect(("fx" + std::to_string(i)).c_str()), 1) << i;
+  EXPECT_EQ(queue.Pending(), 63);
+  EXPECT_EQ(queue.Post(CmdCapture, 1, 0), 0);  // the 64th pending
+  EXPECT_EQ(queue.PostSetEffect("lost"), 0);   // its copy is freed
+  queue.Process();
+  ASSERT_EQ(target.log.size(), 63u);
+  EXPECT_EQ(target.log.front(), "effect fx0");
+  EXPECT_EQ(target.log.back(), "effect fx62");
+  EXPECT_EQ(queue.Post(CmdCapture, 1, 0), 1);
+}
+
+TEST(CommandQueue, PendingTextsFreedWithTheQueue) {
+  FakeTarget target;
+  {
+    CPlayerCommandQueue queue;
+    queue.Init(&target);
+    queue.PostSetEffect("never run");
+    queue.Post(CmdOutput, 1, 0);
+    queue.PostSetEffect("nor this");
+  }
+  EXPECT_TRUE(target.log.empty());
+
+  // Without a target the commands are dropped, their texts freed.
+  CPlayerCommandQueue lone;
+  EXPECT_EQ(lone.GetPlayer(), nullptr);
+  EXPECT_EQ(lone.GetLiveDevice(), nullptr);
+  lone.PostSetEffect("dropped");
+  lone.Process();
+  EXPECT_EQ(lone.Pending(), 0);
+}
+
+}  // namespace
