@@ -51,7 +51,9 @@ void CopyCut(char* out, size_t outSize, const char* text) {
   if (outSize == 0) return;
   size_t used = 0;
   for (const char* p = text; p != nullptr && *p != 0;) {
-    const size_t n = IsLeadByte(At(p)) && p[1] != 0 ? 2 : 1;
+    const bool lead = IsLeadByte(At(p));
+    if (lead && p[1] == 0) break;  // half a character, cut off by the end of the text
+    const size_t n = lead ? 2 : 1;
     if (used + n > outSize - 1) break;
     for (size_t i = 0; i < n; ++i) out[used++] = p[i];
     p += n;

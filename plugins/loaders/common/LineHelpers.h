@@ -21,5 +21,6 @@ const char* SplitLine(const char* text, char (&out)[N], bool lineFeedEnds = fals
 }
 
 // Copies text into out (outSize bytes with the terminator), cut at a
-// character boundary when longer.
+// character boundary when longer; a lead byte that ends the text (half a
+// character) is left out.
 void CopyCut(char* out, size_t outSize, const char* text);
