@@ -12,10 +12,10 @@
 
 namespace {
 
-ym2151::VoiceTable& Table() {
-  static ym2151::VoiceTable* table = new ym2151::VoiceTable;  // never freed: a render may still use it
-  return *table;
-}
+// Lives as long as the library: no voice renders through it once it is
+// unloaded.
+ym2151::VoiceTable table;
+ym2151::VoiceTable& Table() { return table; }
 
 std::atomic<int32_t> attachedSlots{0};
 std::atomic<int32_t> mixGain{8192};  // trunc(65536 / amplification), 8 until told

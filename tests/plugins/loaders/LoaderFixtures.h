@@ -75,3 +75,36 @@ inline std::vector<int64_t> TrackTicks(CSong& song) {
 }
 
 }  // namespace loadertest
+
+#include "engine/ModuleCache.h"
+#include "platform/DynamicLibrary.h"
+
+namespace loadertest {
+
+// Bare library names are looked up in the build's bin/ folder (where the
+// program would find them beside itself); the tests run elsewhere.
+class BinLibraries : public IDynamicLibraries {
+ public:
+  ModuleHandle Open(const char* path, const std::vector<std::string>&) override {
+    return SystemLibraries().Open(path, {tolvtest::BinDir()});
+  }
+  using IDynamicLibraries::Open;
+  void* Symbol(ModuleHandle module, const char* name) override {
+    return SystemLibraries().Symbol(module, name);
+  }
+  void Close(ModuleHandle module) override { SystemLibraries().Close(module); }
+};
+
+// The program-wide module cache over BinLibraries while it lives.
+class BinModuleCache {
+ public:
+  BinModuleCache() : cache(libraries) { CModuleCache::SetCurrent(&cache); }
+  ~BinModuleCache() {
+    CModuleCache::SetCurrent(nullptr);
+    cache.FreeAll();
+  }
+  BinLibraries libraries;
+  CModuleCache cache;
+};
+
+}  // namespace loadertest
