@@ -251,7 +251,7 @@ float OpmChannel::Sample() {
   auto pm = [](float m) { return uint32_t(int64_t(m * 17179869184.0f)); };
 
   uint32_t fbMod = 0;
-  if (fb) fbMod = uint32_t(int64_t((feedback[0] + feedback[1]) * float(1 << (fb + 25))));
+  if (fb) fbMod = uint32_t(int64_t((feedback[0] + feedback[1]) * std::ldexp(1.0f, fb + 25)));
   const float m1 = out(ops[0], fbMod);
   feedback[0] = feedback[1];
   feedback[1] = m1;
