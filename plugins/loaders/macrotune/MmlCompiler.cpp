@@ -320,22 +320,22 @@ class Compiler {
           while (IsWhite(*p)) ++p;
           const bool has = IsDigit(*p);
           n = ReadDigits(p);
-          dc::LoopStart(rec, t, has ? n : 2);
+          LoopStart(t, has ? n : 2);
         }
         return;
       case ':':
         if (*p == '|') {
           ++p;
-          dc::LoopEnd(rec, t);
+          LoopEnd(t);
         }
         return;
       case '[': {
         const char* q = p;
         while (IsWhite(*q)) ++q;
         if (::strncasecmp(q, "do", 2) == 0)
-          dc::LoopStart(rec, t, 0);
+          LoopStart(t, 0);
         else if (::strncasecmp(q, "loop", 4) == 0)
-          dc::LoopEnd(rec, t);
+          LoopEnd(t);
         while (*p != 0 && *p != ']') ++p;
         return;
       }
@@ -343,6 +343,19 @@ class Compiler {
         return;
     }
     SkipNumber();
+  }
+
+  // Loops stay balanced, as every stream must be: an end without a start
+  // is dropped, and loops still open at the end of the text are closed
+  // there.
+  void LoopStart(int t, int32_t count) {
+    dc::LoopStart(rec, t, count);
+    ++openLoops[t];
+  }
+  void LoopEnd(int t) {
+    if (openLoops[t] == 0) return;
+    dc::LoopEnd(rec, t);
+    --openLoops[t];
   }
 
   void At(int t) {
@@ -433,6 +446,7 @@ class Compiler {
     const int32_t conductor = dc::GetTrackLength(rec, 0);
     if (conductor >= 0 && longest > conductor) dc::Wait(rec, 0, longest - conductor);
     for (int l = 0; l <= channels; ++l) {
+      for (; l < TrackStates && openLoops[l] > 0; --openLoops[l]) dc::LoopEnd(rec, l);
       dc::TrackEnd(rec, l);
       dc::FinishTrack(rec, l);
       dc::SetTrack(rec, l - 1, l);
@@ -450,6 +464,7 @@ class Compiler {
   MmlChannelState states[TrackStates];
   std::vector<TempoEvent> tempos;
   int32_t list[3] = {};
+  int32_t openLoops[TrackStates] = {};
 };
 
 }  // namespace

@@ -92,6 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "LoopEnd(1)", "Wait(0,48)"}},
         MusicCase{"RepeatCount", "A |:  3 :|", {"LoopStart(1,3)", "LoopEnd(1)"}},
         MusicCase{"Brackets", "A [do] [ LOOP ]", {"LoopStart(1,0)", "LoopEnd(1)"}},
+        // Every stream keeps its loops balanced.
+        MusicCase{"UnbalancedLoops",
+                  "A :| [loop] |: [do] v1",
+                  {"LoopStart(1,2)", "LoopStart(1,0)", "SetVolume(1,17)"}},
         MusicCase{
             "Tempo",
             "A c2 t120\nB c4 t90",
