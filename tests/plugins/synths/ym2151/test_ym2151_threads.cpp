@@ -10,24 +10,11 @@
 
 #include "CSong.h"
 #include "LoaderInfo.h"
-#include "engine/ModuleCache.h"
-#include "platform/DynamicLibrary.h"
+#include "plugins/loaders/LoaderFixtures.h"
 #include "plugins/loaders/opmlog/CymReader.h"
 #include "support/TestPaths.h"
 
 namespace {
-
-class BinLibraries : public IDynamicLibraries {
- public:
-  ModuleHandle Open(const char* path, const std::vector<std::string>&) override {
-    return SystemLibraries().Open(path, {tolvtest::BinDir()});
-  }
-  using IDynamicLibraries::Open;
-  void* Symbol(ModuleHandle module, const char* name) override {
-    return SystemLibraries().Symbol(module, name);
-  }
-  void Close(ModuleHandle module) override { SystemLibraries().Close(module); }
-};
 
 std::vector<uint8_t> Log(int kc, int ticks) {
   std::vector<uint8_t> log = {0x20, 0xC7, 0x28, uint8_t(kc), 0x40, 0x01, 0x60, 0x00, 0x80, 0x1F,
@@ -37,9 +24,7 @@ std::vector<uint8_t> Log(int kc, int ticks) {
 }
 
 TEST(Ym2151Threads, LoaderThreadAttachesWhileTheRendererPlays) {
-  BinLibraries libraries;
-  CModuleCache cache(libraries);
-  CModuleCache::SetCurrent(&cache);
+  loadertest::BinModuleCache modules;
   {
     CSong playing;
     const std::vector<uint8_t> log = Log(0x4A, 100000);
@@ -67,8 +52,6 @@ TEST(Ym2151Threads, LoaderThreadAttachesWhileTheRendererPlays) {
     renderer.join();
     EXPECT_GT(loudest.load(), 1000000);
   }
-  CModuleCache::SetCurrent(nullptr);
-  cache.FreeAll();
 }
 
 }  // namespace
