@@ -126,6 +126,37 @@ if [ ${#midi_songs[@]} -gt 0 ] && command -v timidity >/dev/null && [ -f /etc/ti
   echo "ratio = tolv-render speed / timidity speed (goal: at least 3x)"
 fi
 
+# The CYM loader and the YM2151 synth: a 60 s log with all eight channels
+# sounding four-operator notes, rendered by tolv-render (goal: at least 20x
+# real time).
+cym_bench() {
+  local log=$work/bench8.cym
+  perl -e '
+    my $b = "";
+    sub w { $b .= pack("CC", @_) }
+    for my $ch (0 .. 7) {
+      w(0x20 + $ch, 0xC0 | ($ch % 8));
+      for my $op (0 .. 3) {
+        my $r = $op * 8 + $ch;
+        w(0x40 + $r, 0x01 + $op); w(0x60 + $r, $op == 3 ? 16 : 30 + 4 * $op); w(0x80 + $r, 0x1C);
+        w(0xA0 + $r, 0x08); w(0xC0 + $r, 0x04); w(0xE0 + $r, 0x47);
+      }
+    }
+    for my $step (0 .. 239) {            # 240 steps of 15 ticks: 3600 ticks, 60 s
+      for my $ch (0 .. 7) {
+        my $kc = (3 + ($step + $ch) % 4) << 4 | (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14)[($step * 5 + $ch * 3) % 12];
+        w(0x08, $ch); w(0x28 + $ch, $kc); w(0x08, 0x78 | $ch);
+      }
+      $b .= "\0" x 15;
+    }
+    print $b;' >"$log"
+  local line
+  line=$(cd build/default/run && "$render" "$log" "$work/cym.wav" | tail -1) || { echo "cym: tolv-render failed"; return; }
+  echo "cym: 60 s, eight channels through ym2151.hsp: $line (goal: speed at least 20x)"
+}
+cmake --build --preset default --target opmlog ym2151 >/dev/null
+cym_bench
+
 if [ "${MICRO:-1}" != 0 ]; then
   cmake --build --preset default >/dev/null
   shopt -s nullglob

@@ -81,3 +81,19 @@ function(tolv_add_tests dir)
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests TEST_PREFIX "${prefix}.")
   endforeach()
 endfunction()
+
+# tolv_plugin_library(target SOURCES ... [LIBS ...]): a static helper library
+# that plug-ins link: position independent, symbols hidden (each plug-in
+# keeps its own copy), and without the sanitizer's vptr check, which would
+# leave the program's type information as an undefined symbol.
+function(tolv_plugin_library target)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} STATIC ${P_SOURCES})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
+  set_target_properties(${target} PROPERTIES
+    POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(CMAKE_CXX_FLAGS MATCHES "fsanitize=[^ ]*undefined")
+    target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
+  endif()
+  target_link_libraries(${target} PUBLIC tolv_include ${P_LIBS})
+endfunction()

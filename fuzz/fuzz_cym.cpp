@@ -1,0 +1,35 @@
+// The CYM reader on a byte buffer (see ReaderFuzz.h), its songs rendered
+// through the real ym2151.hsp of the build's bin/ folder.
+#include <string>
+#include <vector>
+
+#include "engine/ModuleCache.h"
+#include "fuzz/ReaderFuzz.h"
+#include "platform/DynamicLibrary.h"
+#include "plugins/loaders/opmlog/CymReader.h"
+
+namespace {
+// Bare library names from bin/ beside the fuzz folder.
+class BinLibraries : public IDynamicLibraries {
+ public:
+  ModuleHandle Open(const char* path, const std::vector<std::string>&) override {
+    return SystemLibraries().Open(path, {ProgramDirectory() + "/../bin"});
+  }
+  using IDynamicLibraries::Open;
+  void* Symbol(ModuleHandle module, const char* name) override {
+    return SystemLibraries().Symbol(module, name);
+  }
+  void Close(ModuleHandle module) override { SystemLibraries().Close(module); }
+};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static BinLibraries* libraries = new BinLibraries;
+  static CModuleCache* cache = [] {
+    auto* c = new CModuleCache(*libraries);
+    CModuleCache::SetCurrent(c);
+    return c;
+  }();
+  (void)cache;
+  return FuzzReader(opmlog::ReadCymBytes, data, size);
+}

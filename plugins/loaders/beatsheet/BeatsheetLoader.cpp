@@ -1,0 +1,34 @@
+// beatsheet.so: the BMS loader's entry, its LoaderInfo and message
+// procedure. The library serves one song at a time.
+#include <cstdint>
+
+#include "LoaderInfo.h"
+#include "plugins/loaders/beatsheet/BmsReader.h"
+#include "plugins/loaders/common/LoaderState.h"
+
+namespace {
+
+LoaderSong target;
+
+int32_t BmsLoaderProc(int32_t message, intptr_t a, intptr_t b) {
+  switch (message) {
+    case LoaderMsgAttach:
+      target.Attach(reinterpret_cast<CSong*>(a));
+      return 0;
+    case LoaderMsgLoad:
+      return beatsheet::CompileBmsFile(target.Capture(), reinterpret_cast<const char*>(a));
+    case LoaderMsgProbeFile:
+      return beatsheet::ProbeBms(reinterpret_cast<const uint8_t*>(a), reinterpret_cast<LoaderFileInfo*>(b));
+    case LoaderMsgGetFormat:
+      return FormatBms;
+    default:
+      return 0;
+  }
+}
+
+const LoaderInfo kInfo = {
+    LoaderInfoVersion, "Halvoran BMS Loader", "BMS Loader", "", "bms", BmsLoaderProc, 0};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const LoaderInfo* GetInfo() { return &kInfo; }

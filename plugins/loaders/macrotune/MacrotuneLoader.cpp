@@ -1,0 +1,34 @@
+// macrotune.so: the MML loader's entry, its LoaderInfo and message
+// procedure. The library serves one song at a time.
+#include <cstdint>
+
+#include "LoaderInfo.h"
+#include "plugins/loaders/common/LoaderState.h"
+#include "plugins/loaders/macrotune/MmlCompiler.h"
+
+namespace {
+
+LoaderSong target;
+
+int32_t MmlLoaderProc(int32_t message, intptr_t a, intptr_t b) {
+  switch (message) {
+    case LoaderMsgAttach:
+      target.Attach(reinterpret_cast<CSong*>(a));
+      return 0;
+    case LoaderMsgLoad:
+      return macrotune::CompileMmlFile(target.Capture(), reinterpret_cast<const char*>(a));
+    case LoaderMsgProbeFile:
+      return macrotune::ProbeMml(reinterpret_cast<const uint8_t*>(a), reinterpret_cast<LoaderFileInfo*>(b));
+    case LoaderMsgGetFormat:
+      return FormatMml;
+    default:
+      return 0;
+  }
+}
+
+const LoaderInfo kInfo = {
+    LoaderInfoVersion, "Halvoran MML Loader", "MML Loader", "", "hvm", MmlLoaderProc, 0};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const LoaderInfo* GetInfo() { return &kInfo; }

@@ -1,0 +1,34 @@
+// opmlog.so: the CYM loader's entry, its LoaderInfo and message procedure.
+// The library serves one song at a time.
+#include <cstdint>
+
+#include "LoaderInfo.h"
+#include "plugins/loaders/common/LoaderState.h"
+#include "plugins/loaders/opmlog/CymReader.h"
+
+namespace {
+
+LoaderSong target;
+
+int32_t CymLoaderProc(int32_t message, intptr_t a, intptr_t b) {
+  switch (message) {
+    case LoaderMsgAttach:
+      target.Attach(reinterpret_cast<CSong*>(a));
+      return 0;
+    case LoaderMsgLoad:
+      return opmlog::ReadCymFile(target.Capture(), reinterpret_cast<const char*>(a));
+    case LoaderMsgProbeFile:
+      return opmlog::ProbeCym(reinterpret_cast<LoaderFileInfo*>(b));
+    case LoaderMsgGetFormat:
+      return FormatCym;
+    default:
+      return 0;
+  }
+}
+
+const LoaderInfo kInfo = {
+    LoaderInfoVersion, "Halvoran CYM Loader", "CYM Loader", "", "cym", CymLoaderProc, 0};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const LoaderInfo* GetInfo() { return &kInfo; }

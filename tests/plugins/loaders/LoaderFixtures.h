@@ -1,0 +1,110 @@
+#pragma once
+// Shared pieces of the loader plug-in tests: a song recorded through the
+// recording device, files of the test's own and the streams' checks.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "CSong.h"
+#include "TrackRecord.h"
+#include "support/RecordingDevice.h"
+#include "support/StreamValidator.h"
+#include "support/TestPaths.h"
+
+namespace loadertest {
+
+// A fresh song and a recording device on its record device.
+struct Recorded {
+  CSong song;
+  tolvtest::RecordingDevice rec{song.recordDevice};
+};
+
+// A folder of this process's own under the test folder, removed at the end.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& name) {
+    path = tolvtest::TestDir() + "/" + name + "_" + std::to_string(getpid());
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+  std::string File(const std::string& name) const { return path + "/" + name; }
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    const std::string f = File(name);
+    std::filesystem::create_directories(std::filesystem::path(f).parent_path());
+    std::ofstream(f, std::ios::binary) << bytes;
+    return f;
+  }
+  std::string path;
+};
+
+inline std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+// A mono 16-bit RIFF WAVE file.
+inline std::string WaveFile(const std::vector<int16_t>& samples, int rate = 44100) {
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+  const uint32_t data = uint32_t(samples.size() * 2);
+  std::string w = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(rate) +
+                  u32(rate * 2) + u16(2) + u16(16) + "data" + u32(data);
+  for (int16_t s : samples) w += u16(uint16_t(s));
+  return w;
+}
+
+// Every finished track's stream validates; the ticks of each, in order.
+inline std::vector<int64_t> TrackTicks(CSong& song) {
+  std::vector<int64_t> ticks;
+  for (int t = 0; t < song.trackCount; ++t) {
+    const TrackRecord* r = song.GetTrack(t);
+    if (r == nullptr || !r->finished || r->data == nullptr) {
+      ticks.push_back(-1);
+      continue;
+    }
+    const tolvtest::StreamCheck c = tolvtest::ValidateStream(r->data, r->dataBytes);
+    EXPECT_TRUE(c.ok) << "track " << t << ": " << c.error;
+    ticks.push_back(c.ticks);
+  }
+  return ticks;
+}
+
+}  // namespace loadertest
+
+#include "engine/ModuleCache.h"
+#include "platform/DynamicLibrary.h"
+
+namespace loadertest {
+
+// Bare library names are looked up in the build's bin/ folder (where the
+// program would find them beside itself); the tests run elsewhere.
+class BinLibraries : public IDynamicLibraries {
+ public:
+  ModuleHandle Open(const char* path, const std::vector<std::string>&) override {
+    return SystemLibraries().Open(path, {tolvtest::BinDir()});
+  }
+  using IDynamicLibraries::Open;
+  void* Symbol(ModuleHandle module, const char* name) override {
+    return SystemLibraries().Symbol(module, name);
+  }
+  void Close(ModuleHandle module) override { SystemLibraries().Close(module); }
+};
+
+// The program-wide module cache over BinLibraries while it lives.
+class BinModuleCache {
+ public:
+  BinModuleCache() : cache(libraries) { CModuleCache::SetCurrent(&cache); }
+  ~BinModuleCache() {
+    CModuleCache::SetCurrent(nullptr);
+    cache.FreeAll();
+  }
+  BinLibraries libraries;
+  CModuleCache cache;
+};
+
+}  // namespace loadertest

@@ -1,0 +1,166 @@
+// tolv-render on an MML song, a BMS chart and a CYM log written here: each
+// renders to its end (exit 0), with every onset at the frame of the
+// engine's tick and every pitch where the song puts it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <complex>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CSong.h"
+#include "LoaderFixtures.h"
+
+namespace {
+
+using loadertest::TempDir;
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs tolv-render in dir on song; the left channel of what it wrote.
+std::vector<double> Render(const TempDir& dir, const std::string& song, int& status) {
+  const std::string out = dir.File("out.wav");
+  const std::string cmd = "cd " + Quote(dir.path) + " && " + Quote(tolvtest::BinDir() + "/tolv-render") +
+                          " --ini " + Quote(tolvtest::RunDir() + "/tolv.ini") + " " + Quote(song) + " " +
+                          Quote(out) + " >" + Quote(dir.File("log.txt")) + " 2>&1";
+  const int s = system(cmd.c_str());
+  status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+  std::ifstream f(out, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  const std::string wav = ss.str();
+  std::vector<double> left;
+  const size_t data = wav.find("data");
+  if (data == std::string::npos) return left;
+  for (size_t i = data + 8; i + 4 <= wav.size(); i += 4)
+    left.push_back(int16_t(uint8_t(wav[i]) | uint8_t(wav[i + 1]) << 8));
+  return left;
+}
+
+// The first frame at or after from whose level passes threshold.
+long Onset(const std::vector<double>& x, long from, double threshold = 2000) {
+  for (long i = std::max(from, 0L); i < long(x.size()); ++i)
+    if (std::fabs(x[i]) > threshold) return i;
+  return -1;
+}
+
+double Magnitude(const std::vector<double>& x, double hz, long from, long n) {
+  std::complex<double> sum = 0;
+  for (long i = 0; i < n && from + i < long(x.size()); ++i)
+    sum += (0.5 - 0.5 * std::cos(2 * M_PI * i / n)) * x[from + i] *
+           std::polar(1.0, -2 * M_PI * hz * i / 44100.0);
+  return std::abs(sum);
+}
+
+double PeakFrequency(const std::vector<double>& x, double lo, double hi, long from, long n) {
+  double best = lo, bestMag = -1;
+  for (double f = lo; f <= hi; f += 1.0)
+    if (double m = Magnitude(x, f, from, n); m > bestMag) bestMag = m, best = f;
+  for (double f = best - 1; f <= best + 1; f += 0.05)
+    if (double m = Magnitude(x, f, from, n); m > bestMag) bestMag = m, best = f;
+  return best;
+}
+
+// A decaying cosine: full level at its first frame.
+std::vector<int16_t> Tone(double hz, int frames) {
+  std::vector<int16_t> s(static_cast<size_t>(frames));
+  for (int i = 0; i < frames; ++i)
+    s[size_t(i)] =
+        int16_t(std::lround(30000 * std::cos(2 * M_PI * hz * i / 44100.0) * (1.0 - double(i) / frames)));
+  return s;
+}
+
+TEST(RenderLoaders, MmlWithAWaveSample) {
+  TempDir dir("render_hvm");
+  dir.Write("tone.wav", loadertest::WaveFile(Tone(441.0, 12000)));
+  const std::string song =
+      dir.Write("tune.hvm",
+                ".title Render\r\n.maxchannel 1\r\n.initialize\r\n\r\n.load_wave 0 tone.wav\r\n"
+                "t120\r\nA @0 v15 l4 c r e r g r < c r\r\n");
+  int status = -1;
+  const std::vector<double> left = Render(dir, song, status);
+  ASSERT_EQ(status, 0);
+  const long tick = CSong::TickLength(256, 1250, 120);
+  const long quarter = 48 * tick;
+  ASSERT_GE(long(left.size()), 8 * quarter);
+  const int semis[4] = {0, 4, 7, 12};  // "<" raises the octave
+  double first = 0;
+  for (int k = 0; k < 4; ++k) {
+    const long at = 2 * k * quarter;
+    EXPECT_EQ(Onset(left, at - 200), at) << "note " << k;
+    const double f = PeakFrequency(left, 100, 2000, at + 64, 8192);
+    if (k == 0) first = f;
+    EXPECT_NEAR(f / first, std::exp2(semis[k] / 12.0), 0.003) << "note " << k << ": " << f << " Hz";
+  }
+  // The rests between are silent: each tone stops at its key off.
+  EXPECT_LT(std::fabs(left[size_t(quarter + quarter / 2)]), 200);
+}
+
+TEST(RenderLoaders, BmsWithTwoKeySounds) {
+  TempDir dir("render_bms");
+  dir.Write("low.wav", loadertest::WaveFile(Tone(300.0, 6000)));
+  dir.Write("high.wav", loadertest::WaveFile(Tone(1200.0, 6000)));
+  const std::string chart = dir.Write("chart.bms",
+                                      "#TITLE Two\r\n#BPM 120\r\n#WAV01 low.wav\r\n#WAV02 high.wav\r\n"
+                                      "#00111:01020102\r\n#00211:0201\r\n");
+  int status = -1;
+  const std::vector<double> left = Render(dir, chart, status);
+  ASSERT_EQ(status, 0);
+  const long tick = CSong::TickLength(256, 1250, 120);
+  struct Object {
+    long ticks;
+    double hz;
+  };
+  const Object objects[6] = {{192, 300}, {240, 1200}, {288, 300}, {336, 1200}, {384, 1200}, {480, 300}};
+  for (const Object& o : objects) {
+    const long at = o.ticks * tick;
+    EXPECT_EQ(Onset(left, at - 200), at) << "object at tick " << o.ticks;
+    const double other = o.hz == 300 ? 1200 : 300;
+    EXPECT_GT(Magnitude(left, o.hz, at, 2048), 10 * Magnitude(left, other, at, 2048))
+        << "object at tick " << o.ticks;
+  }
+}
+
+TEST(RenderLoaders, CymPitches) {
+  TempDir dir("render_cym");
+  std::string log;
+  auto w = [&log](int r, int v) {
+    log += char(r);
+    log += char(v);
+  };
+  w(0x20, 0xC7);
+  for (int op = 0; op < 4; ++op) {
+    w(0x40 + 8 * op, 0x01);
+    w(0x60 + 8 * op, op == 0 ? 0 : 0x7F);
+    w(0x80 + 8 * op, 0x1F);
+    w(0xE0 + 8 * op, 0x0F);
+  }
+  for (int kc : {0x4A, 0x3A, 0x4E}) {
+    w(0x28, kc);
+    w(0x08, 0x08);
+    log += std::string(50, '\0');
+    w(0x08, 0x00);
+    log += std::string(10, '\0');
+  }
+  const std::string song = dir.Write("pitches.cym", log);
+  int status = -1;
+  const std::vector<double> left = Render(dir, song, status);
+  ASSERT_EQ(status, 0);
+  const long tick = CSong::TickLength(256, 1000, 60);
+  EXPECT_NEAR(double(left.size()), 180.0 * tick, 11040);  // ends with the log
+  const double hz[3] = {440.0, 220.0, 523.251};
+  for (int k = 0; k < 3; ++k) {
+    const long at = 60 * k * tick + 2048;
+    const double f = PeakFrequency(left, hz[k] * 0.9, hz[k] * 1.1, at, 16384);
+    EXPECT_NEAR(f, hz[k], hz[k] * 0.005) << "note " << k;
+  }
+}
+
+}  // namespace
