@@ -4,9 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "base/BoundedFile.h"
+
 bool ReadIniSection(const char* path, const char* section,
                     const std::function<bool(const char* line)>& line) {
-  FILE* file = path ? std::fopen(path, "rb") : nullptr;
+  // Through the bounded opener: a device or a FIFO named as the settings
+  // file would never end or never answer.
+  FILE* file = path ? OpenBoundedStream(path, FileLimit::Text) : nullptr;
   if (!file) return false;
   const std::string header = std::string("[") + section + "]";
   bool inSection = false;

@@ -5,5 +5,5 @@
 #include <functional>
 
 // Calls line for each line of [section]; line answers false to stop.
-// False when the file cannot be opened.
+// False, with LastFileError() saying why, when the file cannot be opened.
 bool ReadIniSection(const char* path, const char* section, const std::function<bool(const char* line)>& line);

@@ -7,14 +7,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "base/BoundedFile.h"
 #include "support/TestPaths.h"
 
 namespace {
 
+// A folder of this process: ctest runs the cases at the same time.
 std::string Scratch() {
-  std::string dir = tolvtest::TestDir() + "/bounded_file";
+  std::string dir = tolvtest::TestDir() + "/bounded_file_" + std::to_string(getpid());
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
@@ -68,6 +70,10 @@ TEST(BoundedFile, RefusesWhatIsNotAPlainFileWithinItsLimit) {
     if (!c.path.empty()) EXPECT_EQ(error.rfind(c.path, 0), 0u) << "names the file: " << error;
     EXPECT_EQ(LastFileError(), error);
     EXPECT_EQ(OpenBoundedStream(c.path.c_str(), c.limit), nullptr);
+    // Only a name under which nothing exists sends a search on to the next folder.
+    BoundedFile file;
+    EXPECT_FALSE(file.Open(c.path.c_str(), c.limit));
+    EXPECT_EQ(file.NotFound(), std::string(c.why) == "No such file");
   }
 }
 
