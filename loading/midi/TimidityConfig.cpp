@@ -169,7 +169,7 @@ int ParseTimidityConfig(CSong* song, const char* path, TimidityConfigState& stat
   if (::fstat(file.Fd(), &st) != 0) return -2;
   const std::pair<uint64_t, uint64_t> id{uint64_t(st.st_dev), uint64_t(st.st_ino)};
   if (std::find(state.reading.begin(), state.reading.end(), id) != state.reading.end()) {
-    SetLastFileError(full + ": sources itself");
+    SetLastFileError(full + ": already being read (a source loop)");
     return -2;
   }
   if (state.filesRead >= TimidityConfigState::MaxFiles) {

@@ -72,8 +72,8 @@ bool COutputFile::Create(const std::string& path, bool replace, std::string& err
     return false;
   }
   WatchSignals();
-  // The name is published before the file exists, so that a signal between
-  // the two finds at worst nothing to remove.
+  // The handler removes the name only once mkstemp has made the file ours,
+  // never a name it tried and found taken.
   std::memcpy(pendingName, name.c_str(), name.size() + 1);
   const int fd = ::mkstemp(pendingName);
   if (fd < 0) {
