@@ -32,6 +32,9 @@ class BoundedFile {
   // not a regular file, unreadable or larger than limit bytes.
   bool Open(const char* path, uint64_t limit);
   bool IsOpen() const { return fd_ >= 0; }
+  // After a failed Open: true when nothing exists under that name (a reader
+  // that searches several folders goes on to the next one).
+  bool NotFound() const { return notFound_; }
   int Fd() const { return fd_; }
   uint64_t Size() const { return size_; }
   // Reads exactly n bytes at the current position; false on a short read.
@@ -46,8 +49,11 @@ class BoundedFile {
 
  private:
   bool Fail(const char* path, const std::string& why);
+  bool ReadFailed(const std::string& why);
   int fd_ = -1;
   uint64_t size_ = 0;
+  bool notFound_ = false;
+  std::string name_;
   std::string error_;
 };
 
@@ -63,3 +69,5 @@ FILE* OpenBoundedStream(const char* path, uint64_t limit, std::string* error = n
 // ("NAME: why"), so that a reader's caller can say why a load failed.
 const std::string& LastFileError();
 void ClearLastFileError();
+// For a reader that refuses a file it opened ("NAME: why").
+void SetLastFileError(const std::string& error);
