@@ -20,6 +20,18 @@ uint32_t U32(const uint8_t* p) { return U16(p) | U16(p + 2) << 16; }
 
 }  // namespace
 
+CSprite& CSprite::operator=(CSprite&& other) noexcept {
+  if (this == &other) return *this;
+  Release();
+  data = std::exchange(other.data, nullptr);
+  dataSize = std::exchange(other.dataSize, 0);
+  runs = std::exchange(other.runs, false);
+  width = other.width, height = other.height;
+  xOffset = other.xOffset, yOffset = other.yOffset;
+  hitWidth = other.hitWidth, hitHeight = other.hitHeight;
+  return *this;
+}
+
 void CSprite::Release() {
   delete[] data;
   data = nullptr;
@@ -149,8 +161,10 @@ int32_t CSprite::Crop(const CSprite& source, const int32_t* rect, int32_t palett
 int32_t CSprite::Encode(const CSprite& source, const int32_t* rect, int32_t paletteOffset) {
   int32_t r[4];
   const bool inside = RectInside(rect, source.width, source.height, r) && !source.runs;
-  const int32_t w = inside || !rect ? r[2] - r[0] : std::max(0, rect[2] - rect[0]);
-  const int32_t h = inside || !rect ? r[3] - r[1] : std::max(0, rect[3] - rect[1]);
+  // A refused rectangle still gives the sprite its size (none when inverted).
+  auto span = [](int32_t from, int32_t to) { return int32_t(std::clamp<int64_t>(int64_t(to) - from, 0, INT32_MAX)); };
+  const int32_t w = inside || !rect ? r[2] - r[0] : span(rect[0], rect[2]);
+  const int32_t h = inside || !rect ? r[3] - r[1] : span(rect[1], rect[3]);
   xOffset = source.xOffset, yOffset = source.yOffset;
   hitWidth = source.hitWidth, hitHeight = source.hitHeight;
   if (!inside || (w > 0 && h > 0 && !source.data)) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 class IResourceEntries;
 
@@ -16,6 +17,8 @@ class CSprite {
   ~CSprite() { Release(); }
   CSprite(const CSprite&) = delete;
   CSprite& operator=(const CSprite&) = delete;
+  CSprite(CSprite&& other) noexcept { *this = std::move(other); }
+  CSprite& operator=(CSprite&& other) noexcept;
 
   // Reads an 8-bit BMP file (the bounded opener, bitmap limit) into this
   // raw bitmap. Every non-zero pixel gets paletteOffset added (modulo 256).
