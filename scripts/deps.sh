@@ -8,6 +8,7 @@ packages=(
   clang libclang-rt-14-dev libfuzzer-14-dev
   libsdl2-dev libasound2-dev libarchive-dev
   sox freepats timidity openmpt123
+  xfonts-base xfonts-shinonome xfonts-mplus libpng-dev libx11-dev xvfb xauth
 )
 missing=()
 for p in "${packages[@]}"; do

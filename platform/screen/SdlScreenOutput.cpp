@@ -106,6 +106,14 @@ bool SdlFullScreenOutput::Open(int32_t w, int32_t h) {
   if (!window || w <= 0 || h <= 0) return false;
   SDL_GetWindowPosition(window, &savedX, &savedY);
   SDL_GetWindowSize(window, &savedW, &savedH);
+  // The window covers its display first: without a window manager (or with
+  // one that ignores the request) the full-screen state alone changes
+  // nothing on X11.
+  SDL_Rect desktop;
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (display < 0 || SDL_GetDisplayBounds(display, &desktop) != 0) return false;
+  SDL_SetWindowPosition(window, desktop.x, desktop.y);
+  SDL_SetWindowSize(window, desktop.w, desktop.h);
   if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
     RestoreWindow();
     return false;

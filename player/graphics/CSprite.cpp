@@ -162,7 +162,9 @@ int32_t CSprite::Encode(const CSprite& source, const int32_t* rect, int32_t pale
   int32_t r[4];
   const bool inside = RectInside(rect, source.width, source.height, r) && !source.runs;
   // A refused rectangle still gives the sprite its size (none when inverted).
-  auto span = [](int32_t from, int32_t to) { return int32_t(std::clamp<int64_t>(int64_t(to) - from, 0, INT32_MAX)); };
+  auto span = [](int32_t from, int32_t to) {
+    return int32_t(std::clamp<int64_t>(int64_t(to) - from, 0, INT32_MAX));
+  };
   const int32_t w = inside || !rect ? r[2] - r[0] : span(rect[0], rect[2]);
   const int32_t h = inside || !rect ? r[3] - r[1] : span(rect[1], rect[3]);
   xOffset = source.xOffset, yOffset = source.yOffset;

@@ -1,7 +1,6 @@
 #include "player/screen/CFullScreen.h"
 
 #include <cstring>
-#include <new>
 
 #include "player/screen/FrameHook.h"
 
@@ -39,26 +38,19 @@ int32_t CFullScreen::Open(int32_t w, int32_t h, int32_t d) {
   if (!output.Open(modeWidth, modeHeight)) return 0;
   outputOpen = true;
   // Row 0 of the surface follows a guard row and the 1024 rows above it;
-  // the frame's horizontal offset stays within the row after the last.
-  bufferSize = size_t(FrameRowTableSize + 2) * size_t(pitch);
-  buffer = new (std::nothrow) uint8_t[bufferSize]();
-  if (!buffer) return 0;
-  surface = buffer + size_t(1 - FrameRowFirst) * size_t(pitch);
-  Frame.pitch = pitch;
-  Frame.lines = lines;
+  // the frame's horizontal offset stays within the guard row after the last.
+  surface = AllocateBuffer();
+  if (!surface) return 0;
   SetPalette(Frame.palette);
   SetupRows(w, h, d, pitch);
-  PublishLayout(buffer, buffer + bufferSize);
+  PublishLayout();
   return 1;
 }
 
 void CFullScreen::Release() {
   if (outputOpen) output.Close();
   outputOpen = false;
-  WithdrawLayout(buffer);
-  delete[] buffer;
-  buffer = nullptr;
-  bufferSize = 0;
+  ReleaseBuffer();
   surface = nullptr;
   palettePending = false;
 }

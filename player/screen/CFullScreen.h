@@ -4,8 +4,6 @@
 // mode's width), centred horizontally, and the output shows the whole
 // surface over the desktop. Every row the row table names lies in the
 // surface's buffer.
-#include <cstddef>
-
 #include "platform/screen/ScreenOutput.h"
 #include "player/screen/CScreen.h"
 
@@ -32,8 +30,6 @@ class CFullScreen : public CScreen {
   void Present() override;
 
   bool PalettePending() const { return palettePending; }
-  const uint8_t* Buffer() const { return buffer; }
-  size_t BufferSize() const { return bufferSize; }
   // Row 0 of the mode's surface.
   uint8_t* Surface() const { return surface; }
 
@@ -42,8 +38,6 @@ class CFullScreen : public CScreen {
 
   IScreenOutput& output;
   bool outputOpen = false;
-  uint8_t* buffer = nullptr;
-  size_t bufferSize = 0;
   uint8_t* surface = nullptr;
   bool palettePending = false;
   uint8_t palette[256 * 4] = {};

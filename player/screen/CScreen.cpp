@@ -1,6 +1,7 @@
 #include "player/screen/CScreen.h"
 
 #include <cstring>
+#include <new>
 
 #include "player/screen/FrameHook.h"
 
@@ -21,17 +22,33 @@ void CScreen::BaseOpen(int32_t w, int32_t h, int32_t d) {
   isOpen = 1;
 }
 
-void CScreen::PublishLayout(const uint8_t* begin, const uint8_t* end) const {
+uint8_t* CScreen::AllocateBuffer() {
+  ReleaseBuffer();
+  bufferSize = size_t(FrameRowTableSize + 2) * size_t(pitch);
+  buffer = new (std::nothrow) uint8_t[bufferSize]();
+  if (!buffer) {
+    bufferSize = 0;
+    return nullptr;
+  }
+  return buffer + size_t(1 - FrameRowFirst) * size_t(pitch);
+}
+
+void CScreen::ReleaseBuffer() {
+  if (!buffer) return;
+  if (Frame.bufferBegin == buffer) {
+    Frame.bufferBegin = nullptr;
+    Frame.bufferEnd = nullptr;
+    Frame.pixels = nullptr;
+  }
+  delete[] buffer;
+  buffer = nullptr;
+  bufferSize = 0;
+}
+
+void CScreen::PublishLayout() const {
   std::memcpy(Frame.rowTable, rowTable, sizeof rowTable);
   Frame.pitch = pitch;
   Frame.lines = lines;
-  Frame.bufferBegin = begin;
-  Frame.bufferEnd = end;
-}
-
-void CScreen::WithdrawLayout(const uint8_t* begin) const {
-  if (!begin || Frame.bufferBegin != begin) return;
-  Frame.bufferBegin = nullptr;
-  Frame.bufferEnd = nullptr;
-  Frame.pixels = nullptr;
+  Frame.bufferBegin = buffer;
+  Frame.bufferEnd = buffer + bufferSize;
 }

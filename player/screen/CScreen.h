@@ -2,6 +2,7 @@
 // A screen back-end that shows the frame: the window screen (CWindowScreen)
 // or the full screen (CFullScreen). The window code holds two and calls
 // them through this class, in this slot order.
+#include <cstddef>
 #include <cstdint>
 
 #include "player/screen/Frame.h"
@@ -18,7 +19,7 @@ class CScreen {
   virtual void SetPalette(const uint8_t* palette) = 0;
   // Clears the frame, has the frame hook draw it, and shows it.
   virtual void Present() = 0;
-  virtual ~CScreen() = default;
+  virtual ~CScreen() { ReleaseBuffer(); }
 
   // What every open and close does besides the screen's own work: the
   // requested size goes into the screen and the display globals.
@@ -34,17 +35,24 @@ class CScreen {
   // Entry y (-1024 ... 1023) of the screen's own row table.
   int32_t Row(int32_t y) const { return rowTable[1024 + y]; }
 
+  const uint8_t* Buffer() const { return buffer; }
+  size_t BufferSize() const { return bufferSize; }
+
   // Sizes both screens accept: 1 ... 2048 x 1 ... 1024.
   static bool SizeAllowed(int32_t width, int32_t height) {
     return width >= 1 && width <= FrameMaxWidth && height >= 1 && height <= FrameMaxHeight;
   }
 
  protected:
+  // A zeroed buffer for every row the row table names at the screen's
+  // pitch, with a guard row at each end: 2050 rows. Answers the start of
+  // the 1025th row (the middle), or null without memory.
+  uint8_t* AllocateBuffer();
+  // Frees the buffer and forgets it in the frame globals.
+  void ReleaseBuffer();
   // Copies the row table, pitch, lines and buffer bounds into the frame
   // globals (whenever a screen opens).
-  void PublishLayout(const uint8_t* bufferBegin, const uint8_t* bufferEnd) const;
-  // Forgets the buffer in the frame globals when it is this screen's.
-  void WithdrawLayout(const uint8_t* bufferBegin) const;
+  void PublishLayout() const;
 
   int32_t isOpen = 0;
   int32_t width = 0;
@@ -53,4 +61,6 @@ class CScreen {
   int32_t pitch = 0;
   int32_t lines = 0;
   int32_t rowTable[FrameRowTableSize] = {};
+  uint8_t* buffer = nullptr;
+  size_t bufferSize = 0;
 };

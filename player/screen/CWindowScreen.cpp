@@ -1,7 +1,6 @@
 #include "player/screen/CWindowScreen.h"
 
 #include <cstring>
-#include <new>
 
 #include "player/screen/FrameHook.h"
 
@@ -28,15 +27,14 @@ int32_t CWindowScreen::Open(int32_t w, int32_t h, int32_t d) {
   BaseOpen(w, h, d);
   SetupRows(w, h, d, w);
   // Rows 1023 ... -1024 lie bottom-up between two guard rows.
-  bufferSize = size_t(FrameRowTableSize + 2) * size_t(pitch);
-  buffer = new (std::nothrow) uint8_t[bufferSize]();
-  if (!buffer || !output.Open(w, h)) {
-    Release();
+  rowZero = AllocateBuffer();
+  if (!rowZero || !output.Open(w, h)) {
+    ReleaseBuffer();
+    rowZero = nullptr;
     BaseClose();
     return 0;
   }
-  rowZero = buffer + size_t(1 - FrameRowFirst) * size_t(pitch);
-  PublishLayout(buffer, buffer + bufferSize);
+  PublishLayout();
   if (sizeNotify) sizeNotify(sizeContext, SizeRestored, w | h << 16);
   return 1;
 }
@@ -44,10 +42,7 @@ int32_t CWindowScreen::Open(int32_t w, int32_t h, int32_t d) {
 void CWindowScreen::Release() {
   if (!buffer) return;
   output.Close();
-  WithdrawLayout(buffer);
-  delete[] buffer;
-  buffer = nullptr;
-  bufferSize = 0;
+  ReleaseBuffer();
   rowZero = nullptr;
   palette = nullptr;
 }

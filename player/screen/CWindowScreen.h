@@ -4,8 +4,6 @@
 // (the SDL window, or memory when headless). Every row the row table names
 // lies in the buffer, with a guard row at each end; only the frame's rows
 // are cleared and shown.
-#include <cstddef>
-
 #include "platform/screen/ScreenOutput.h"
 #include "player/screen/CScreen.h"
 
@@ -31,8 +29,6 @@ class CWindowScreen : public CScreen {
   using SizeNotify = void (*)(void* context, int32_t sizeType, int32_t size);
   void SetSizeNotify(SizeNotify notify, void* context);
 
-  const uint8_t* Buffer() const { return buffer; }
-  size_t BufferSize() const { return bufferSize; }
   // Row 0 of the frame.
   uint8_t* FramePixels() const { return rowZero; }
 
@@ -40,8 +36,6 @@ class CWindowScreen : public CScreen {
   void Release();
 
   IScreenOutput& output;
-  uint8_t* buffer = nullptr;
-  size_t bufferSize = 0;
   uint8_t* rowZero = nullptr;
   const uint8_t* palette = nullptr;
   SizeNotify sizeNotify = nullptr;

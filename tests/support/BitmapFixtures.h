@@ -18,9 +18,9 @@
 namespace tolvtest {
 
 struct BmpShape {
-  int32_t infoSize = 40;      // information header size
-  int32_t colours = 256;      // colour table entries written
-  int32_t colourField = -1;   // the header's colour count (-1: as written)
+  int32_t infoSize = 40;     // information header size
+  int32_t colours = 256;     // colour table entries written
+  int32_t colourField = -1;  // the header's colour count (-1: as written)
   int32_t bits = 8;
   int32_t compression = 0;
   bool topDown = false;       // negative height
@@ -41,7 +41,8 @@ inline std::vector<uint8_t> MakeBmp(int32_t width, int32_t height, const std::ve
     out.push_back(uint8_t(v >> 8));
   };
   const uint32_t stride = shape.padRows ? (uint32_t(width) + 3) & ~3u : uint32_t(width);
-  const uint32_t dataOffset = 14 + uint32_t(shape.infoSize) + uint32_t(shape.colours) * 4 + uint32_t(shape.gapAfterTable);
+  const uint32_t dataOffset =
+      14 + uint32_t(shape.infoSize) + uint32_t(shape.colours) * 4 + uint32_t(shape.gapAfterTable);
   std::vector<uint8_t> out = {'B', 'M'};
   put32(out, dataOffset + stride * uint32_t(height));
   put32(out, 0);
@@ -68,7 +69,8 @@ inline std::vector<uint8_t> MakeBmp(int32_t width, int32_t height, const std::ve
   out.resize(out.size() + size_t(shape.gapAfterTable), 0xEE);
   for (int32_t r = 0; r < height; ++r) {
     const int32_t y = shape.topDown ? r : height - 1 - r;
-    out.insert(out.end(), pixels.begin() + size_t(y) * size_t(width), pixels.begin() + size_t(y + 1) * size_t(width));
+    out.insert(out.end(), pixels.begin() + size_t(y) * size_t(width),
+               pixels.begin() + size_t(y + 1) * size_t(width));
     out.resize(out.size() + (stride - uint32_t(width)), 0);
   }
   out.resize(out.size() - size_t(shape.cutPixels));
@@ -97,7 +99,8 @@ class MemoryEntries : public IResourceEntries {
     *length = int32_t(it->second.size());
     // An empty entry still gives a stream.
     static uint8_t empty = 0;
-    return fmemopen(it->second.empty() ? &empty : it->second.data(), it->second.empty() ? 1 : it->second.size(), "rb");
+    return fmemopen(it->second.empty() ? &empty : it->second.data(),
+                    it->second.empty() ? 1 : it->second.size(), "rb");
   }
 };
 

@@ -42,7 +42,8 @@ struct ToolRun {
 // Runs tolv-mkpack with the arguments (quoted by the caller).
 ToolRun Mkpack(const std::string& args) {
   static int runs = 0;
-  const std::string err = tolvtest::TestDir() + "/mkpack_" + std::to_string(getpid()) + "_" + std::to_string(runs++) + ".err";
+  const std::string err =
+      tolvtest::TestDir() + "/mkpack_" + std::to_string(getpid()) + "_" + std::to_string(runs++) + ".err";
   const std::string cmd = tolvtest::BinDir() + "/tolv-mkpack " + args + " 2>" + err;
   const int s = std::system(cmd.c_str());
   ToolRun r{WIFEXITED(s) ? WEXITSTATUS(s) : -1, Slurp(err)};
@@ -57,7 +58,9 @@ std::string Scratch(const std::string& name) {
   return dir;
 }
 
-void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void Write(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 PaletteContract Contract() {
   PaletteContract palette;
@@ -72,7 +75,9 @@ struct PackFixture : ::testing::Test {
     ASSERT_TRUE(pack.Open(Pack(), &error)) << error;
   }
   // The entry read as a bitmap, with its colour table.
-  bool Bitmap(int entry, CSprite& sprite, uint8_t* table) { return sprite.LoadFromPack(pack, entry, table, 0, -1) == 1; }
+  bool Bitmap(int entry, CSprite& sprite, uint8_t* table) {
+    return sprite.LoadFromPack(pack, entry, table, 0, -1) == 1;
+  }
   PackReader pack;
 };
 
@@ -83,10 +88,11 @@ TEST_F(PackFixture, EntriesHoldTheirBitmapsAndGlyphPlanes) {
     const char* name;
     int32_t width, height;  // a bitmap, or 0 and the byte size
     int32_t offset;         // the palette offset its colour table is made for
-  } cases[] = {{0, "font8x8.bmp", 256, 24, 0},    {1, "font8x16.bmp", 256, 48, 0},   {4, "kfont6x6.fnt", 0, 390, 0},
-               {5, "kfont4x7.bmp", 475, 7, 0},    {6, "kfont6x12.fnt", 0, 109104, 0}, {8, "kfont5x10h.fnt", 0, 2560, 0},
-               {9, "kfont5x10k.fnt", 0, 88360, 0}, {12, "font6x8.bmp", 192, 24, 134}, {14, "kfont3x6.bmp", 380, 6, 0},
-               {32, "palette.bmp", 128, 120, 16}};
+  } cases[] = {{0, "font8x8.bmp", 256, 24, 0},     {1, "font8x16.bmp", 256, 48, 0},
+               {4, "kfont6x6.fnt", 0, 390, 0},     {5, "kfont4x7.bmp", 475, 7, 0},
+               {6, "kfont6x12.fnt", 0, 109104, 0}, {8, "kfont5x10h.fnt", 0, 2560, 0},
+               {9, "kfont5x10k.fnt", 0, 88360, 0}, {12, "font6x8.bmp", 192, 24, 134},
+               {14, "kfont3x6.bmp", 380, 6, 0},    {32, "palette.bmp", 128, 120, 16}};
   const PaletteContract palette = Contract();
   std::vector<bool> named(33, false);
   for (const auto& c : cases) {
@@ -104,7 +110,8 @@ TEST_F(PackFixture, EntriesHoldTheirBitmapsAndGlyphPlanes) {
     EXPECT_EQ(sheet.width, c.width);
     EXPECT_EQ(sheet.height, c.height);
     for (int v = 0; v < 256; ++v) {
-      ASSERT_EQ(0, std::memcmp(table + v * 4, palette.colours + ((v + c.offset) & 255) * 4, 4)) << "colour " << v;
+      ASSERT_EQ(0, std::memcmp(table + v * 4, palette.colours + ((v + c.offset) & 255) * 4, 4))
+          << "colour " << v;
     }
   }
   for (int i = 0; i < 33; ++i) {
@@ -114,9 +121,7 @@ TEST_F(PackFixture, EntriesHoldTheirBitmapsAndGlyphPlanes) {
   }
   // The 8 x 8 sheet's glyphs use colours 1 ... 15; the 6 x 8 sheet's pixels
   // 1 ... 8 (shown from 135).
-  const struct {
-    int entry, low, high;
-  } inks[] = {{0, 1, 15}, {1, 1, 15}, {12, 1, 8}};
+  const struct { int entry, low, high; } inks[] = {{0, 1, 15}, {1, 1, 15}, {12, 1, 8}};
   for (const auto& c : inks) {
     CSprite sheet;
     ASSERT_TRUE(Bitmap(c.entry, sheet, nullptr));
@@ -153,7 +158,8 @@ TEST_F(PackFixture, EveryFontLoadsAndThePaletteIsTheContract) {
   const PaletteContract palette = Contract();
   EXPECT_EQ(0, std::memcmp(Frame.palette, palette.colours, 1024));
   EXPECT_EQ(LoadFonts(pack), 9);
-  for (const CKanjiFont* f : {&Kanji6x6, &Kanji4x7, &Kanji3x6, &Kanji6x12, &Kanji5x10}) EXPECT_TRUE(f->IsLoaded());
+  for (const CKanjiFont* f : {&Kanji6x6, &Kanji4x7, &Kanji3x6, &Kanji6x12, &Kanji5x10})
+    EXPECT_TRUE(f->IsLoaded());
   EXPECT_EQ(Font8x8.Advance(), 8);
   EXPECT_EQ(Font6x8.Advance(), 6);
   EXPECT_EQ(Kanji4x7.HalfAdvance(), 5);
@@ -192,7 +198,8 @@ std::vector<std::string> KanjiCell(const CKanjiFont& font, int32_t code) {
   return cell;
 }
 
-std::vector<std::string> SpriteCell(const CSpriteFont& font, uint8_t code, int w, int h, std::vector<int>* colours) {
+std::vector<std::string> SpriteCell(const CSpriteFont& font, uint8_t code, int w, int h,
+                                    std::vector<int>* colours) {
   tolvtest::MemoryScreen frame(16, 16);
   font.PutTextTo(frame.Address(0, 0), std::string(1, char(code)).c_str());
   std::vector<std::string> cell(size_t(h), std::string(size_t(w), '.'));
@@ -249,7 +256,7 @@ TEST_F(PackFixture, SampleGlyphsEqualTheSourceFonts) {
   ASSERT_TRUE(redrawn.Load(tolvtest::SourceDir() + "/assets/fonts/kfont5x10-redrawn.txt", &error)) << error;
   EXPECT_EQ(KanjiCell(Kanji5x10, 'g'), redrawn.glyphs['g']);
   EXPECT_EQ(KanjiCell(Kanji5x10, 0x8169), redrawn.glyphs[0x214A]);  // the full-width bracket
-  EXPECT_EQ(Kanji4x7.FindGlyph(127)[0], 0);  // 5x7 has no glyph for 127
+  EXPECT_EQ(Kanji4x7.FindGlyph(127)[0], 0);                         // 5x7 has no glyph for 127
   ReleaseFonts();
 }
 
@@ -269,12 +276,14 @@ TEST(Mkpack, InkOutsideACellFailsUnlessTheGlyphIsDrawnByHand) {
   EXPECT_NE(r.err.find("pack.txt:4"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir + "/out/t.tpk"));
   // Baseline 7 puts the bottom row of 5x7 outside the cell.
-  r = Mkpack("build " + Manifest(dir, "pack t.tpk 1\nentry 0 s.bmp glyph-run 5x7 cell=5x7 baseline=7 codes=103-103\n") +
+  r = Mkpack("build " +
+             Manifest(dir, "pack t.tpk 1\nentry 0 s.bmp glyph-run 5x7 cell=5x7 baseline=7 codes=103-103\n") +
              " " + dir + "/out");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("row 7"), std::string::npos) << r.err;
   const std::string glyphs = tolvtest::SourceDir() + "/assets/fonts/kfont4x7-redrawn.txt";
-  r = Mkpack("build " + Manifest(dir, "pack t.tpk 1\n" + strip + " glyphs=" + glyphs + "\n") + " " + dir + "/out");
+  r = Mkpack("build " + Manifest(dir, "pack t.tpk 1\n" + strip + " glyphs=" + glyphs + "\n") + " " + dir +
+             "/out");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::exists(dir + "/out/t.tpk"));
 }
@@ -282,7 +291,7 @@ TEST(Mkpack, InkOutsideACellFailsUnlessTheGlyphIsDrawnByHand) {
 TEST(Mkpack, RefusesManifestsItCannotFollow) {
   const std::string dir = Scratch("bad");
   const char* cases[] = {
-      "pack t.tpk 2\nentry 2 a.bmp palette-sheet\n",                  // index past the count
+      "pack t.tpk 2\nentry 2 a.bmp palette-sheet\n",  // index past the count
       "pack t.tpk 2\nentry 0 a.bmp palette-sheet\nentry 0 b.bmp palette-sheet\n",
       "pack t.tpk 2\nentry 0 a-name-of-twenty-chars palette-sheet\n",
       "pack t.tpk 2\nentry 0 a.bmp glyph-run nofont cell=6x6 baseline=5 codes=32-96\n",
@@ -312,7 +321,8 @@ TEST(Mkpack, TextArtBecomesSheetsInThePalettesColours) {
   Write(dir + "/texture.txt",
         "offset 208\ncolours own 4\ncolour 1 ff0000\ncolour 2 00ff00\ncolour 3 0000ff\nkey r 209\nkey g 210\n"
         "key b 211\nart\nrgb.\n.bgr\n");
-  const std::string manifest = Manifest(dir, "sheet panel.bmp panel.txt\nsheet sub/texture.bmp texture.txt\n");
+  const std::string manifest =
+      Manifest(dir, "sheet panel.bmp panel.txt\nsheet sub/texture.bmp texture.txt\n");
   ToolRun r = Mkpack("build " + manifest + " " + dir + "/out");
   ASSERT_EQ(r.status, 0) << r.err;
   const PaletteContract palette = Contract();
@@ -321,11 +331,12 @@ TEST(Mkpack, TextArtBecomesSheetsInThePalettesColours) {
   ASSERT_EQ(panel.LoadBmp((dir + "/out/panel.bmp").c_str(), table, 16, -1), 1);
   ASSERT_EQ(panel.width, 6);
   ASSERT_EQ(panel.height, 3);
-  EXPECT_EQ(panel.PixelAt(0, 0), 17);   // key a: index 17 shown at offset 16
-  EXPECT_EQ(panel.PixelAt(1, 1), 0);    // '.' transparent
+  EXPECT_EQ(panel.PixelAt(0, 0), 17);  // key a: index 17 shown at offset 16
+  EXPECT_EQ(panel.PixelAt(1, 1), 0);   // '.' transparent
   EXPECT_EQ(panel.PixelAt(2, 1), 31);
-  EXPECT_EQ(panel.PixelAt(1, 2), 15);   // 15 - 16 wraps to 255, shown as 15 again
-  for (int v = 0; v < 256; ++v) EXPECT_EQ(0, std::memcmp(table + v * 4, palette.colours + ((v + 16) & 255) * 4, 4));
+  EXPECT_EQ(panel.PixelAt(1, 2), 15);  // 15 - 16 wraps to 255, shown as 15 again
+  for (int v = 0; v < 256; ++v)
+    EXPECT_EQ(0, std::memcmp(table + v * 4, palette.colours + ((v + 16) & 255) * 4, 4));
   CSprite texture;
   uint8_t own[1024] = {};
   ASSERT_EQ(texture.LoadBmp((dir + "/out/sub/texture.bmp").c_str(), own, 208, -1), 1);
@@ -342,11 +353,13 @@ TEST(Mkpack, TextArtBecomesSheetsInThePalettesColours) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("panel.txt:5: no key for '?'"), std::string::npos) << r.err;
   EXPECT_EQ(Slurp(dir + "/out/panel.bmp"), good);
-  const char* bad[] = {"size 4 2\nkey a 17\nart\naaaa\n",                       // too few rows
-                       "size 4 1\nkey a 17\nart\naaa\n",                        // a short row
-                       "offset 16\nkey a 16\nart\naa\n",                        // stores 0
-                       "colours own 2\nkey a 5\nart\naa\n",                     // past its own colours
-                       "key ab 5\nart\naa\n", "wobble\nart\naa\n", "key a 5\n"};  // no art
+  const char* bad[] = {"size 4 2\nkey a 17\nart\naaaa\n",    // too few rows
+                       "size 4 1\nkey a 17\nart\naaa\n",     // a short row
+                       "offset 16\nkey a 16\nart\naa\n",     // stores 0
+                       "colours own 2\nkey a 5\nart\naa\n",  // past its own colours
+                       "key ab 5\nart\naa\n",
+                       "wobble\nart\naa\n",
+                       "key a 5\n"};  // no art
   for (const char* art : bad) {
     Write(dir + "/panel.txt", art);
     EXPECT_EQ(Mkpack("build " + manifest + " " + dir + "/out").status, 1) << art;

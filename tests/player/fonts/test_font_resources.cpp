@@ -27,7 +27,9 @@ struct RecordingEntries : MemoryEntries {
 
 std::vector<uint8_t> Table(uint8_t seed) {
   std::vector<uint8_t> t(1024);
-  for (int i = 0; i < 256; ++i) t[size_t(i) * 4] = uint8_t(i + seed), t[size_t(i) * 4 + 1] = seed, t[size_t(i) * 4 + 2] = uint8_t(i), t[size_t(i) * 4 + 3] = 0;
+  for (int i = 0; i < 256; ++i)
+    t[size_t(i) * 4] = uint8_t(i + seed), t[size_t(i) * 4 + 1] = seed, t[size_t(i) * 4 + 2] = uint8_t(i),
+                  t[size_t(i) * 4 + 3] = 0;
   return t;
 }
 
@@ -39,7 +41,8 @@ TEST(StartupResources, PaletteComesFromEntries32And0) {
   std::memset(Frame.palette, 0xEE, sizeof Frame.palette);
   ASSERT_TRUE(BuildPalette(pack));
   for (int i = 0; i < 16; ++i) EXPECT_EQ(0, std::memcmp(Frame.palette + i * 4, &low[size_t(i) * 4], 4)) << i;
-  for (int i = 16; i < 256; ++i) EXPECT_EQ(0, std::memcmp(Frame.palette + i * 4, &high[size_t(i - 16) * 4], 4)) << i;
+  for (int i = 16; i < 256; ++i)
+    EXPECT_EQ(0, std::memcmp(Frame.palette + i * 4, &high[size_t(i - 16) * 4], 4)) << i;
   // Entry 0 stays as the skin's source bitmap.
   EXPECT_EQ(SourceBitmap(SkinSheetBitmap)->width, 8);
   EXPECT_EQ(SourceBitmap(SkinSheetBitmap)->PixelAt(1, 1), 10);

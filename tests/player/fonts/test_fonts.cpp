@@ -20,7 +20,8 @@ std::vector<uint8_t> SpriteSheet(int32_t columns = 32, int32_t rows = 3) {
   for (int32_t i = 0; i < columns * rows; ++i) {
     const int32_t x = (i % columns) * 8, y = (i / columns) * 8;
     for (int dy = 0; dy < 2; ++dy) {
-      for (int dx = 0; dx < 2; ++dx) pixels[size_t(y + dy) * size_t(w) + size_t(x + dx)] = uint8_t(i % 200 + 1);
+      for (int dx = 0; dx < 2; ++dx)
+        pixels[size_t(y + dy) * size_t(w) + size_t(x + dx)] = uint8_t(i % 200 + 1);
     }
   }
   return MakeBmp(w, h, pixels);
@@ -41,7 +42,9 @@ TEST(SpriteFont, DrawsGlyphsAndAdvancesForEveryByte) {
   EXPECT_EQ(frame.At(16, 0), b);
   EXPECT_EQ(frame.Inked(), 8);
   frame.Clear();
-  font.PutTextTo(frame.Address(0, 0), "\x81\xff\x80" "A");  // 129 and up: nothing; 128 is glyph 95
+  font.PutTextTo(frame.Address(0, 0),
+                 "\x81\xff\x80"
+                 "A");  // 129 and up: nothing; 128 is glyph 95
   EXPECT_EQ(frame.At(0, 0), 0);
   EXPECT_EQ(frame.At(8, 0), 0);
   EXPECT_EQ(frame.At(16, 0), 96);
@@ -80,7 +83,8 @@ TEST(SpriteFont, KeepsItsGlyphsWhenASheetIsMissingAndBlankCellsPastASmallOne) {
 // n's first byte is n % 251 + 1 (half-width) or, in full-width blocks, the
 // first two bytes are the glyph's number in the plane.
 std::vector<uint8_t> Plane(int32_t w, int32_t h, bool half, int32_t fullGlyphs) {
-  const size_t halfBytes = size_t(h) * ((size_t(w) + 7) / 8), fullBytes = size_t(h) * ((2 * size_t(w) + 7) / 8);
+  const size_t halfBytes = size_t(h) * ((size_t(w) + 7) / 8),
+               fullBytes = size_t(h) * ((2 * size_t(w) + 7) / 8);
   std::vector<uint8_t> out;
   if (half) {
     for (int c = 0; c < 256; ++c) {
@@ -109,11 +113,17 @@ TEST(KanjiFont, FindsGlyphsByShiftJisCode) {
     int32_t code;
     int expected;  // number in the plane of A and B, 10000 + number in C, -1 none
   } cases[] = {
-      {0x8140, 0},       {0x8141, 1},         {0x817E, 62},       {0x8180, 63},     {0x819E, 93},
-      {0x819F, 94},      {0x84BE, 689},       {0x84BF, -1},       {0x813F, -1},     {0x817F, -1},
-      {0x889E, -1},      {0x889F, 1410},      {0x9880, 1410 + 2977}, {0x9881, -1},  {0x989F, 10000},
-      {0xEAA2, 10000 + 3387}, {0xEAA3, -1},   {0xE040, 10000 + (0x5F21 & 0xFF) + (0x5F21 >> 8) * 94 - 7553},
-      {0x10000, -1},     {-1, -1},            {0x80FF, -1},       {0xFFFF, -1},
+      {0x8140, 0},           {0x8141, 1},
+      {0x817E, 62},          {0x8180, 63},
+      {0x819E, 93},          {0x819F, 94},
+      {0x84BE, 689},         {0x84BF, -1},
+      {0x813F, -1},          {0x817F, -1},
+      {0x889E, -1},          {0x889F, 1410},
+      {0x9880, 1410 + 2977}, {0x9881, -1},
+      {0x989F, 10000},       {0xEAA2, 10000 + 3387},
+      {0xEAA3, -1},          {0xE040, 10000 + (0x5F21 & 0xFF) + (0x5F21 >> 8) * 94 - 7553},
+      {0x10000, -1},         {-1, -1},
+      {0x80FF, -1},          {0xFFFF, -1},
   };
   // Block C comes from a second plane.
   for (int pass = 0; pass < 2; ++pass) {
@@ -159,8 +169,8 @@ TEST(KanjiFont, CopiesCountGlyphsNoFurtherThanEntryAndCodesReach) {
   const struct {
     int32_t first, count;
     int32_t firstFilled, lastFilled;  // codes that got glyphs
-  } cases[] = {{32, 65, 32, 96}, {250, 65, 250, 255}, {0, 300, 0, 64}, {-5, 10, -1, -1}, {256, 10, -1, -1},
-               {10, 0, -1, -1},  {10, -3, -1, -1}};
+  } cases[] = {{32, 65, 32, 96},  {250, 65, 250, 255}, {0, 300, 0, 64}, {-5, 10, -1, -1},
+               {256, 10, -1, -1}, {10, 0, -1, -1},     {10, -3, -1, -1}};
   for (const auto& c : cases) {
     CKanjiFont font;
     ASSERT_EQ(font.LoadPlane(pack, 4, 6, 6, 1, 0, c.first, c.count), 1);
@@ -168,7 +178,8 @@ TEST(KanjiFont, CopiesCountGlyphsNoFurtherThanEntryAndCodesReach) {
       const uint8_t* g = font.FindGlyph(code);
       ASSERT_NE(g, nullptr);
       const bool filled = code >= c.firstFilled && code <= c.lastFilled && c.firstFilled >= 0;
-      EXPECT_EQ(g[0], filled ? uint8_t(code - c.firstFilled + 1) : 0) << "first " << c.first << " code " << code;
+      EXPECT_EQ(g[0], filled ? uint8_t(code - c.firstFilled + 1) : 0)
+          << "first " << c.first << " code " << code;
     }
   }
 }
@@ -202,7 +213,8 @@ std::vector<uint8_t> GlyphSheet(int32_t width, int32_t height, int32_t cells) {
   const int32_t w = cells * (width + 1);
   std::vector<uint8_t> pixels(size_t(w) * size_t(height), 0);
   for (int32_t k = 0; k < cells; ++k) {
-    for (int32_t y = 0; y < height; ++y) pixels[size_t(y) * size_t(w) + size_t(k * (width + 1) + k % width)] = 15;
+    for (int32_t y = 0; y < height; ++y)
+      pixels[size_t(y) * size_t(w) + size_t(k * (width + 1) + k % width)] = 15;
     pixels[size_t(k * (width + 1) + width)] = 15;  // the gap column: never read
   }
   return MakeBmp(w, height, pixels);
@@ -260,10 +272,17 @@ struct TextFixture : ::testing::Test {
 };
 
 TEST_F(TextFixture, AdvancesByHalfAndFullWidthWhetherGlyphsExistOrNot) {
-  font.PutText(0, 0, "AB\x88\x9f" "C\xb1" "D", 5);
+  font.PutText(0, 0,
+               "AB\x88\x9f"
+               "C\xb1"
+               "D",
+               5);
   EXPECT_EQ(InkColumns(5), (std::vector<int>{0, 6, 12 + 11, 24, 30, 36}));
   frame.Clear();
-  font.PutText(0, 0, "A\x98\x9f" "B", 5);  // block C: no glyph, still a full advance
+  font.PutText(0, 0,
+               "A\x98\x9f"
+               "B",
+               5);  // block C: no glyph, still a full advance
   EXPECT_EQ(InkColumns(5), (std::vector<int>{0, 18}));
 }
 
@@ -279,7 +298,8 @@ TEST_F(TextFixture, TabsMoveToTheNextFourCellStopAndLeaveAMark) {
   // The mark at column 2 of the tab's place, rows 5 ... 9.
   const char* rows[] = {"+...", "++..", "+++.", "++..", "+..."};
   for (int r = 0; r < 5; ++r) {
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(frame.At(18 + 2 + c, 5 + r), rows[r][c] == '+' ? 43 : 0) << r << "," << c;
+    for (int c = 0; c < 4; ++c)
+      EXPECT_EQ(frame.At(18 + 2 + c, 5 + r), rows[r][c] == '+' ? 43 : 0) << r << "," << c;
   }
   frame.Clear();
   font.PutTabText(0, 0, "XXXX\tX", 5);

@@ -19,7 +19,8 @@ std::vector<uint8_t> Ramp(int32_t w, int32_t h) {
   return p;
 }
 
-void ExpectPicture(const CSprite& s, int32_t w, int32_t h, const std::vector<uint8_t>& pixels, int32_t offset) {
+void ExpectPicture(const CSprite& s, int32_t w, int32_t h, const std::vector<uint8_t>& pixels,
+                   int32_t offset) {
   ASSERT_EQ(s.width, w);
   ASSERT_EQ(s.height, h);
   ASSERT_FALSE(s.IsRuns());
@@ -106,7 +107,12 @@ TEST(ReadBmp, RefusesWhatIsNotACompleteUncompressedEightBitFile) {
       {"empty", {}},
       {"short file header", std::vector<uint8_t>(good.begin(), good.begin() + 10)},
       {"short information header", std::vector<uint8_t>(good.begin(), good.begin() + 40)},
-      {"no BM", [&] { auto f = good; f[1] = 'X'; return f; }()},
+      {"no BM",
+       [&] {
+         auto f = good;
+         f[1] = 'X';
+         return f;
+       }()},
       {"width 0", withField(18, 0)},
       {"width 4097", withField(18, 4097)},
       {"negative width", withField(18, uint32_t(-8))},
@@ -132,7 +138,7 @@ TEST(ReadBmp, RefusesWhatIsNotACompleteUncompressedEightBitFile) {
     std::memset(colours, 0xAB, sizeof colours);
     EXPECT_EQ(s.ReadBmpData(c.file.data(), c.file.size(), colours, 0, -1), 0);
     ExpectPicture(s, 3, 2, {1, 2, 3, 4, 5, 6}, 0);  // the sprite keeps its picture
-    EXPECT_EQ(colours[0], 0xAB);                     // and the colours stay
+    EXPECT_EQ(colours[0], 0xAB);                    // and the colours stay
   }
 }
 
@@ -140,7 +146,8 @@ TEST(ReadBmp, FromAFileAStreamAndThePack) {
   const auto pixels = Ramp(9, 5);
   const auto file = MakeBmp(9, 5, pixels);
   const std::string path = tolvtest::TestDir() + "/readbmp.bmp";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
   CSprite s;
   ASSERT_EQ(s.LoadBmp(path.c_str(), nullptr, 1, 0), 1);
   ExpectPicture(s, 9, 5, pixels, 1);

@@ -35,7 +35,9 @@ CSprite Solid(int32_t w, int32_t h, uint8_t v) {
   return s;
 }
 
-std::vector<uint8_t> Bytes(const CSprite& s) { return std::vector<uint8_t>(s.Data(), s.Data() + s.DataSize()); }
+std::vector<uint8_t> Bytes(const CSprite& s) {
+  return std::vector<uint8_t>(s.Data(), s.Data() + s.DataSize());
+}
 
 TEST(Encode, LongSkipsAndRunsSplitAt254) {
   std::vector<uint8_t> row(310, 0);
@@ -79,7 +81,12 @@ TEST(Encode, RefusesRectanglesOutsideTheSource) {
   CSprite source = Bitmap({"12", "34"});
   const struct {
     int32_t rect[4];
-  } cases[] = {{{0, 0, 3, 2}}, {{0, 0, 2, 3}}, {{-1, 0, 1, 1}}, {{0, -1, 1, 1}}, {{2, 0, 1, 1}}, {{0, 2, 1, 1}},
+  } cases[] = {{{0, 0, 3, 2}},
+               {{0, 0, 2, 3}},
+               {{-1, 0, 1, 1}},
+               {{0, -1, 1, 1}},
+               {{2, 0, 1, 1}},
+               {{0, 2, 1, 1}},
                {{INT32_MIN, 0, INT32_MAX, 1}}};
   for (const auto& c : cases) {
     CSprite sprite;
@@ -160,7 +167,7 @@ TEST(Draw, WindowAndLeftPartStayWithinTheSprite) {
   MemoryScreen frame(32, 16);
   CSprite source = Bitmap({"123456", "234567", "345678", "456789"}), sprite;
   ASSERT_EQ(sprite.Encode(source, nullptr, 0), 1);
-  sprite.xOffset = 5;  // neither adds the offsets
+  sprite.xOffset = 5;                    // neither adds the offsets
   sprite.DrawWindow(10, 2, 2, 1, 5, 3);  // min(3, 4) - 1 = 2 rows from the top, columns 2 ... 4
   EXPECT_EQ(frame.At(10, 2), 3);
   EXPECT_EQ(frame.At(12, 2), 5);
@@ -171,8 +178,8 @@ TEST(Draw, WindowAndLeftPartStayWithinTheSprite) {
   EXPECT_EQ(frame.Inked(), 24);
   EXPECT_EQ(frame.At(3, 0), 1);
   frame.Clear();
-  sprite.DrawWindow(0, 0, 4, 0, 2, 4);   // right before left: nothing
-  sprite.DrawWindow(0, 0, 0, 4, 6, 2);   // no rows
+  sprite.DrawWindow(0, 0, 4, 0, 2, 4);  // right before left: nothing
+  sprite.DrawWindow(0, 0, 0, 4, 6, 2);  // no rows
   EXPECT_EQ(frame.Inked(), 0);
   sprite.DrawLeftPart(1, 1, 3, 2);  // 2 rows, columns 0 ... 2
   EXPECT_EQ(frame.Inked(), 6);
@@ -209,7 +216,7 @@ TEST(Rotate, SizesAreTruncatedBeforeRounding) {
   CSprite none;
   CSprite().Rotate(none, 1.0, 1.0, 0);  // an empty source: nothing
   EXPECT_TRUE(none.IsEmpty());
-  source.Rotate(none, 0.0, 1.0, 0);     // no scale: nothing
+  source.Rotate(none, 0.0, 1.0, 0);  // no scale: nothing
   EXPECT_TRUE(none.IsEmpty());
   CSprite sprite;
   source.RotateEncode(sprite, 1.0, 1.0, 128);
@@ -260,9 +267,9 @@ struct TableFixture : ::testing::Test {
 };
 
 TEST_F(TableFixture, ColourSeriesStepsThePaletteOffset) {
-  const int32_t table[] = {4, 5, 0, 0, 2, 2, 8, 1, 2, 3, 4,  //
+  const int32_t table[] = {4,  5,  0, 0, 2, 2, 8, 1, 2, 3, 4,  //
                            10, -3, 4, 2, 0, 0, 0, 0, 0, 0, 0,  //
-                           -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+                           -1, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(BuildSprites(table, array), 1);
   EXPECT_EQ(FirstPixel(4), 1 + 8);
   for (int k = 0; k < 4; ++k) {
@@ -274,7 +281,7 @@ TEST_F(TableFixture, ColourSeriesStepsThePaletteOffset) {
 }
 
 TEST_F(TableFixture, StripSeriesMovesAlongTheSheet) {
-  const int32_t table[] = {0, 5, 1, 0, 2, 4, 0, 0, 0, 0, 0,  //
+  const int32_t table[] = {0, 5,  1, 0, 2, 4, 0, 0, 0, 0, 0,  //
                            1, -2, 3, 1, 0, 0, 0, 0, 0, 0, 0,  //
                            -5};
   BuildSprites(table, array);
@@ -286,25 +293,25 @@ TEST_F(TableFixture, StripSeriesMovesAlongTheSheet) {
 }
 
 TEST_F(TableFixture, RotationSeriesTurnsACopyOfTheRectangle) {
-  const int32_t table[] = {0, 5, 0, 0, 4, 4, 0, 0, 0, 0, 0,  //
+  const int32_t table[] = {0, 5,  0,  0, 4,   4,  0, 0, 0, 0, 0,  //
                            1, -1, 99, 2, 128, 64, 0, 0, 0, 0, 0,  //
                            -1};
   BuildSprites(table, array);
-  EXPECT_EQ(SpriteAt(array, 1)->width, 4);   // angle 128
+  EXPECT_EQ(SpriteAt(array, 1)->width, 4);  // angle 128
   EXPECT_EQ(SpriteAt(array, 1)->height, 4);
   EXPECT_FALSE(SpriteAt(array, 2)->IsEmpty());  // angle 192
   EXPECT_TRUE(SpriteAt(array, 3)->IsEmpty());
 }
 
 TEST_F(TableFixture, RowsThatCannotBeFollowedAreSkipped) {
-  const int32_t table[] = {3, -3, 2, 1, 0, 0, 0, 0, 0, 0, 0,          // a leading series: no row before
-                           20, 5, 0, 0, 1, 1, 0, 0, 0, 0, 0,          // past the array
-                           15, 5, 0, 0, 1, 1, 0, 0, 0, 0, 0,          //
-                           14, -3, 5, 1, 0, 0, 0, 0, 0, 0, 0,         // reaches past the array: 14, 15 only
-                           6, -2, 2, 0, 0, 0, 0, 0, 0, 0, 0,          // follows a series
-                           7, -9, 0, 0, 1, 1, 0, 0, 0, 0, 0,          // an unknown kind
-                           8, 64, 0, 0, 1, 1, 0, 0, 0, 0, 0,          // kind 64: not a bitmap
-                           9, 5, 0, 0, 100, 1, 0, 0, 0, 0, 0,         // beyond the sheet: empty
+  const int32_t table[] = {3,  -3, 2, 1, 0,   0, 0, 0, 0, 0, 0,  // a leading series: no row before
+                           20, 5,  0, 0, 1,   1, 0, 0, 0, 0, 0,  // past the array
+                           15, 5,  0, 0, 1,   1, 0, 0, 0, 0, 0,  //
+                           14, -3, 5, 1, 0,   0, 0, 0, 0, 0, 0,  // reaches past the array: 14, 15 only
+                           6,  -2, 2, 0, 0,   0, 0, 0, 0, 0, 0,  // follows a series
+                           7,  -9, 0, 0, 1,   1, 0, 0, 0, 0, 0,  // an unknown kind
+                           8,  64, 0, 0, 1,   1, 0, 0, 0, 0, 0,  // kind 64: not a bitmap
+                           9,  5,  0, 0, 100, 1, 0, 0, 0, 0, 0,  // beyond the sheet: empty
                            -1};
   EXPECT_EQ(BuildSprites(table, array), 1);
   EXPECT_TRUE(SpriteAt(array, 3)->IsEmpty());

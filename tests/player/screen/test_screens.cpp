@@ -36,9 +36,9 @@ struct HookInstalled {
 TEST(FullScreen, ChoosesTheModeTheRequestedSizeFallsInto) {
   const struct {
     int32_t w, h, modeW, modeH;
-  } cases[] = {{640, 480, 640, 480},  {641, 480, 800, 600},  {640, 481, 800, 600}, {800, 600, 800, 600},
-               {801, 600, 1024, 768}, {320, 240, 320, 240},  {320, 241, 640, 480}, {320, 200, 320, 200},
-               {320, 201, 320, 240},  {1, 1, 320, 200},      {1024, 768, 1024, 768}};
+  } cases[] = {{640, 480, 640, 480},  {641, 480, 800, 600}, {640, 481, 800, 600},  {800, 600, 800, 600},
+               {801, 600, 1024, 768}, {320, 240, 320, 240}, {320, 241, 640, 480},  {320, 200, 320, 200},
+               {320, 201, 320, 240},  {1, 1, 320, 200},     {1024, 768, 1024, 768}};
   for (const auto& c : cases) {
     int32_t w = 0, h = 0;
     CFullScreen::ChooseMode(c.w, c.h, &w, &h);
@@ -101,8 +101,8 @@ TEST(Screens, EveryRowTheTableNamesLiesInTheBuffer) {
   const struct {
     bool full;
     int32_t w, h;
-  } cases[] = {{false, 640, 480}, {false, 1, 1}, {false, 2048, 1024}, {true, 640, 480}, {true, 1, 1},
-               {true, 641, 601}, {true, 1024, 768}, {true, 321, 200}};
+  } cases[] = {{false, 640, 480}, {false, 1, 1},    {false, 2048, 1024}, {true, 640, 480},
+               {true, 1, 1},      {true, 641, 601}, {true, 1024, 768},   {true, 321, 200}};
   for (const auto& c : cases) {
     MemoryScreenOutput output;
     CWindowScreen window(output);
@@ -127,9 +127,9 @@ TEST(Screens, RefuseSizesTheRowTableCannotHold) {
   const struct {
     int32_t w, h;
     int32_t window, full;
-  } cases[] = {{0, 480, 0, 0},      {640, 0, 0, 0},       {-1, 10, 0, 0},     {2049, 100, 0, 0},
-               {2048, 1025, 0, 0},  {2048, 1024, 1, 0},   {1025, 768, 1, 0},  {1024, 769, 1, 0},
-               {1280, 1024, 1, 0},  {1024, 768, 1, 1}};
+  } cases[] = {{0, 480, 0, 0},     {640, 0, 0, 0},     {-1, 10, 0, 0},    {2049, 100, 0, 0},
+               {2048, 1025, 0, 0}, {2048, 1024, 1, 0}, {1025, 768, 1, 0}, {1024, 769, 1, 0},
+               {1280, 1024, 1, 0}, {1024, 768, 1, 1}};
   for (const auto& c : cases) {
     MemoryScreenOutput o1, o2;
     CWindowScreen window(o1);
@@ -244,7 +244,7 @@ TEST(FullScreen, PaletteWaitsForThePresentAndNullReleasesIt) {
   screen.SetPalette(nullptr);
   EXPECT_FALSE(screen.PalettePending());
   screen.Present();
-  EXPECT_NE(output.Palette()[0], 9);  // none was applied
+  EXPECT_NE(output.Palette()[0], 9);       // none was applied
   EXPECT_EQ(screen.Open(640, 480, 8), 0);  // already open
   EXPECT_EQ(screen.Close(), 1);
   EXPECT_EQ(screen.Close(), 0);  // not open
@@ -301,11 +301,11 @@ TEST(FramePrimitives, NothingForLengthsOfZeroOrLessOrOutsideTheBuffer) {
   EXPECT_EQ(frame.Inked(), 1);
   EXPECT_EQ(frame.At(2, 2), 5);
   frame.Clear();
-  FillRow(0, 2000, 4, 5);          // past the row table
+  FillRow(0, 2000, 4, 5);  // past the row table
   FillRow(0, -1025, 4, 5);
-  FillRow(-100000, 3, 10, 5);      // before the buffer
-  FillRow(10, 3, 1 << 30, 5);      // past it
-  FillColumn(3, 0, 5000, 5);       // runs past the last row of the buffer
+  FillRow(-100000, 3, 10, 5);  // before the buffer
+  FillRow(10, 3, 1 << 30, 5);  // past it
+  FillColumn(3, 0, 5000, 5);   // runs past the last row of the buffer
   FillRect(INT32_MAX - 1, INT32_MAX - 1, INT32_MAX, INT32_MAX, 5);
   FillRect(0, -2000000000, 16, 2000000000, 5);  // only the rows above the frame that the table names
   EXPECT_EQ(frame.Inked(), 0 + 0);
