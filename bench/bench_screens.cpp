@@ -54,6 +54,10 @@ void PresentSdlWindow(benchmark::State& state) {
       for (auto _ : state) screen.Present();
       SetFrameHook(nullptr);
       state.SetItemsProcessed(state.iterations() * 640 * 480);
+      SDL_RendererInfo info{};
+      SDL_GetRendererInfo(output.Renderer(), &info);
+      state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + ", " + (info.name ? info.name : "?") +
+                     " renderer");
     }
   }
   if (window) SDL_DestroyWindow(window);

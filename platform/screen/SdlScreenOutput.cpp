@@ -4,7 +4,8 @@
 
 #include <thread>
 
-SdlScreenOutput::SdlScreenOutput(SDL_Window* w, bool pacedShows) : window(w), paced(pacedShows) {
+SdlScreenOutput::SdlScreenOutput(SDL_Window* w, bool pacedShows)
+    : window(w), paced(pacedShows), vsyncWanted(pacedShows) {
   for (uint32_t& c : colours) c = 0xFF000000u;
 }
 

@@ -18,7 +18,7 @@ struct SDL_Texture;
 
 class SdlScreenOutput : public IScreenOutput {
  public:
-  // paced = false shows at once (benchmarks).
+  // paced = false shows at once, without vertical sync (benchmarks).
   explicit SdlScreenOutput(SDL_Window* window, bool paced = true);
   ~SdlScreenOutput() override;
   SdlScreenOutput(const SdlScreenOutput&) = delete;
@@ -47,7 +47,7 @@ class SdlScreenOutput : public IScreenOutput {
   void Pace();
 
   bool paced;
-  bool vsyncWanted = true;
+  bool vsyncWanted;
   bool ownsRenderer = false;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;

@@ -39,8 +39,9 @@ int32_t CFullScreen::Open(int32_t w, int32_t h, int32_t d) {
   outputOpen = true;
   // Row 0 of the surface follows a guard row and the 1024 rows above it;
   // the frame's horizontal offset stays within the guard row after the last.
-  surface = AllocateBuffer();
-  if (!surface) return 0;
+  uint8_t* base = AllocateBuffer();
+  if (!base) return 0;
+  surface = base + size_t(1 - FrameRowFirst) * size_t(pitch);
   SetPalette(Frame.palette);
   SetupRows(w, h, d, pitch);
   PublishLayout();

@@ -30,7 +30,7 @@ uint8_t* CScreen::AllocateBuffer() {
     bufferSize = 0;
     return nullptr;
   }
-  return buffer + size_t(1 - FrameRowFirst) * size_t(pitch);
+  return buffer;
 }
 
 void CScreen::ReleaseBuffer() {

@@ -44,9 +44,8 @@ class CScreen {
   }
 
  protected:
-  // A zeroed buffer for every row the row table names at the screen's
-  // pitch, with a guard row at each end: 2050 rows. Answers the start of
-  // the 1025th row (the middle), or null without memory.
+  // A zeroed buffer of 2050 rows of the screen's pitch: the 2048 rows the
+  // row table names and a guard row at each end. Null without memory.
   uint8_t* AllocateBuffer();
   // Frees the buffer and forgets it in the frame globals.
   void ReleaseBuffer();

@@ -27,7 +27,8 @@ int32_t CWindowScreen::Open(int32_t w, int32_t h, int32_t d) {
   BaseOpen(w, h, d);
   SetupRows(w, h, d, w);
   // Rows 1023 ... -1024 lie bottom-up between two guard rows.
-  rowZero = AllocateBuffer();
+  uint8_t* base = AllocateBuffer();
+  rowZero = base ? base + size_t(1 + FrameRowLast) * size_t(pitch) : nullptr;
   if (!rowZero || !output.Open(w, h)) {
     ReleaseBuffer();
     rowZero = nullptr;

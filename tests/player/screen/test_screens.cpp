@@ -3,6 +3,7 @@
 // present sequence, and the fill primitives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/screen/MemoryScreenOutput.h"
@@ -114,12 +115,21 @@ TEST(Screens, EveryRowTheTableNamesLiesInTheBuffer) {
     screen.Present();
     const uint8_t* begin = Frame.bufferBegin;
     const uint8_t* end = Frame.bufferEnd;
+    const uint8_t* lowest = end;
+    const uint8_t* highest = begin;
     for (int32_t y = FrameRowFirst; y <= FrameRowLast; ++y) {
       uint8_t* row = hook.pixels + Frame.Rows()[y];
       ASSERT_GE(row, begin) << "row " << y;
       ASSERT_LE(row + Frame.pitch, end) << "row " << y;
       std::memset(row, 0x5A, size_t(Frame.pitch));
+      lowest = std::min<const uint8_t*>(lowest, row);
+      highest = std::max<const uint8_t*>(highest, row + Frame.pitch);
     }
+    // A guard row before the first; the window screen has one after the
+    // last, the full screen's frame offset reaches into it.
+    const ptrdiff_t offset = c.full ? hook.pixels - full.Surface() : 0;
+    EXPECT_EQ(lowest - begin, Frame.pitch + offset);
+    EXPECT_EQ(end - highest, Frame.pitch - offset);
   }
 }
 
