@@ -77,10 +77,12 @@ bool PackReader::Open(const std::string& file, std::string* error) {
 }
 
 uint8_t* PackReader::ReadEntry(int index, int32_t* length) {
-  FILE* f = OpenEntry(index, length);
+  int32_t size = 0;
+  FILE* f = OpenEntry(index, &size);
   if (!f) return nullptr;
-  uint8_t* block = new uint8_t[size_t(*length) + 1];
-  const bool ok = std::fread(block, 1, size_t(*length), f) == size_t(*length);
+  if (length) *length = size;
+  uint8_t* block = new uint8_t[size_t(size) + 1];
+  const bool ok = std::fread(block, 1, size_t(size), f) == size_t(size);
   std::fclose(f);
   if (!ok) {
     delete[] block;
