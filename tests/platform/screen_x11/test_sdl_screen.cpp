@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,8 @@ class XvfbServer : public ::testing::Environment {
     if (pipe(fds) != 0) return;
     pid = fork();
     if (pid == 0) {
+      // The server ends with the test, however the test ends.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       close(fds[0]);
       // The server keeps no pipe of the test's open.
       const int null = open("/dev/null", O_RDWR);
@@ -104,6 +107,11 @@ class SdlScreens : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!Server || !Server->ready) GTEST_SKIP() << "Xvfb is not available";
+    // An X error fails the test instead of ending the program.
+    XSetErrorHandler([](Display*, XErrorEvent* e) {
+      ADD_FAILURE() << "X error " << int(e->error_code) << " of request " << int(e->request_code);
+      return 0;
+    });
     x = XOpenDisplay(Server->display.c_str());
     ASSERT_NE(x, nullptr);
     window = SDL_CreateWindow("tolv screen test", 0, 0, 640, 480, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
