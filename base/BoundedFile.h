@@ -16,6 +16,7 @@ constexpr uint64_t Song = uint64_t(256) << 20;        // every song format
 constexpr uint64_t Instrument = uint64_t(256) << 20;  // GUS patches, WAVE samples
 constexpr uint64_t Text = uint64_t(16) << 20;         // settings, timidity.cfg, playlists, skins
 constexpr uint64_t Pack = uint64_t(256) << 20;        // the resource pack
+constexpr uint64_t Bitmap = uint64_t(32) << 20;       // 8-bit BMP files (skins, sheets)
 constexpr uint64_t Archive = uint64_t(4) << 30;       // lha, zip, rar, cab
 }  // namespace FileLimit
 

@@ -9,8 +9,11 @@ packages=(
   clang libclang-rt-14-dev libfuzzer-14-dev                       # scripts/fuzz.sh
   libasound2-dev                                                  # MIDI output (ALSA sequencer)
   libarchive-dev gcab                                             # archives; cab fixtures in the tests
+  libsdl2-dev                                                     # window, screens and audio
   sox freepats                                                    # tests: compressed WAVE files, GUS patches
   openmpt123 timidity time                                        # ./bench.sh (and /usr/bin/time)
+  xfonts-base xfonts-shinonome xfonts-mplus                     # fonts the asset builder converts
+  libpng-dev libx11-dev xvfb xauth                                # PNG screenshots; window tests under Xvfb
 )
 missing=()
 for p in "${packages[@]}"; do
