@@ -1,0 +1,68 @@
+#pragma once
+// The vector forms of the plain kernel's mono routines. Their work is two
+// table lookups per frame, which vector gathers do no faster than one at a
+// time; what the forms save is the additions. The two table rows of a call are laid side
+// by side once per call: pair b holds (left row[b], right row[b]), so a
+// frame's two values are one 64-bit load, and frames are added to the mix
+// as vectors. The 16-bit routines add a second table holding each pair
+// shifted right by 8 (the low byte's part). Stereo data reads a different
+// byte for each side, so the pairs save nothing there: the stereo slots of
+// every form keep the scalar routines, which measured faster.
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "engine/MixerKernelForms.h"
+
+namespace mixform {
+
+// Calls shorter than this stay scalar: laying out the pairs costs about as
+// much as 100 frames.
+constexpr int kPairFrames = 160;
+
+struct alignas(16) PairTable {
+  int32_t v[256][2];
+  void Build(const Rows& r, int shift) {
+    for (int b = 0; b < 256; b += 4) {
+      const __m128i l = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r.left + b)), shift);
+      const __m128i rr =
+          _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r.right + b)), shift);
+      _mm_store_si128(reinterpret_cast<__m128i*>(v[b]), _mm_unpacklo_epi32(l, rr));
+      _mm_store_si128(reinterpret_cast<__m128i*>(v[b + 2]), _mm_unpackhi_epi32(l, rr));
+    }
+  }
+  __m128i At(int b) const { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v[b])); }
+};
+
+// The pair index of a 16-bit value's high byte: signed, + 128.
+inline int HighByte(const uint8_t* w) { return w[1] ^ 0x80; }
+
+// The (left, right) values of frame i, in the low 64 bits.
+struct Mono8Pairs {
+  PairTable p;
+  explicit Mono8Pairs(const Rows& r) { p.Build(r, 0); }
+  __m128i operator()(const uint8_t* data, int64_t i) const { return p.At(data[i]); }
+};
+
+struct Mono16Pairs {
+  PairTable p, q;
+  explicit Mono16Pairs(const Rows& r) {
+    p.Build(r, 0);
+    q.Build(r, 8);
+  }
+  __m128i operator()(const uint8_t* data, int64_t i) const {
+    const uint8_t* w = data + 2 * i;
+    return _mm_add_epi32(p.At(HighByte(w)), q.At(w[0]));
+  }
+};
+
+// A plain mono routine in a vector form whose Body adds the pairs of 8
+// frames a block.
+template <BlockFn<Rows> Body, MixRoutine Scalar, bool Mono8Rows>
+void PlainForm(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
+  if (frames < kPairFrames) return Scalar(frames, out, data, voice, volume, pan);
+  Run<8, 0, false, false, 1>(frames, out, data, voice, volume, pan, Scalar, PlainRows(volume, pan, Mono8Rows),
+                             Body);
+}
+
+}  // namespace mixform
