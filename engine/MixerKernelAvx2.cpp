@@ -76,18 +76,20 @@ struct Chunked {
                                  Log2(Bytes));
   }
 
+  // Byte j < Width of a lane's word comes from byte 16 - Need + Offset + j
+  // + distance of its half's load; the others are 0x80 (zero).
+  static constexpr uint32_t Control(int offset, int width, bool ones) {
+    uint32_t c = 0;
+    for (int j = 3; j >= 0; --j)
+      c = c << 8 | uint32_t(j >= width ? (ones ? 0 : 0x80) : ones ? 1 : 16 - Need + offset + j);
+    return c;
+  }
+
   template <int Offset, int Width>
   TOLV_AVX2 __m256i Pick() const {
-    // Byte j < Width of a lane comes from 16 - Need + Offset + j + distance
-    // of its half's load; the others are 0x80 (zero).
-    uint32_t base = 0, ones = 0;
-    for (int j = 3; j >= 0; --j) {
-      base = base << 8 | uint32_t(j < Width ? 16 - Need + Offset + j : 0x80);
-      ones = ones << 8 | uint32_t(j < Width ? 1 : 0);
-    }
-    const __m256i control = _mm256_add_epi32(_mm256_mullo_epi32(distance, _mm256_set1_epi32(int32_t(ones))),
-                                             _mm256_set1_epi32(int32_t(base)));
-    return _mm256_shuffle_epi8(bytes, control);
+    constexpr uint32_t base = Control(Offset, Width, false), ones = Control(Offset, Width, true);
+    const __m256i d = ones == 1 ? distance : _mm256_mullo_epi32(distance, _mm256_set1_epi32(int32_t(ones)));
+    return _mm256_shuffle_epi8(bytes, _mm256_add_epi32(d, _mm256_set1_epi32(int32_t(base))));
   }
 };
 
