@@ -117,7 +117,7 @@ void BM_ClipMixTo16(benchmark::State& state) {
   state.counters["frames/s"] =
       benchmark::Counter(double(state.iterations()) * 4096, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ClipMixTo16)->ArgName("form")->DenseRange(0, MixFormCount - 1);
+BENCHMARK(BM_ClipMixTo16)->ArgName("form")->DenseRange(0, MixFormCount - 1);  // scalar, sse2, avx2
 
 // A typical mix: 16 voices of mixed formats, loops and pitches, each
 // rendered into the same block, as a channel's voices are.
@@ -156,6 +156,8 @@ struct MixVoices {
 };
 
 void BM_WaveMixerRender(benchmark::State& state) {
+  if (!MixFormAvailable(MixForm(state.range(1)))) return state.SkipWithError("form not available");
+  SelectMixForm(MixForm(state.range(1)));
   WaveMixerProc(nullptr, AttachMsgSetParameter, int(state.range(0)), 0);
   SetMixAmplify(MixDefaultAmplify);
   MixVoices mix;
@@ -168,11 +170,16 @@ void BM_WaveMixerRender(benchmark::State& state) {
   }
   VoiceFrames(state, int64_t(kFrames) * 16);
   WaveMixerProc(nullptr, AttachMsgSetParameter, 0, 0);
+  SelectMixForm(BestMixForm());
 }
-BENCHMARK(BM_WaveMixerRender)->ArgName("interpolating")->Arg(0)->Arg(1);
+BENCHMARK(BM_WaveMixerRender)
+    ->ArgNames({"interpolating", "form"})
+    ->ArgsProduct({{0, 1}, benchmark::CreateDenseRange(0, MixFormCount - 1, 1)});
 
 // A whole song: n channels, each holding one long looping note.
 void BM_SongRender(benchmark::State& state) {
+  if (!MixFormAvailable(MixForm(state.range(2)))) return state.SkipWithError("form not available");
+  SelectMixForm(MixForm(state.range(2)));
   const int n = int(state.range(0));
   CSong song;
   song.waveMix = int(state.range(1));
@@ -211,12 +218,10 @@ void BM_SongRender(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   VoiceFrames(state, int64_t(kBlock) * n);
+  SelectMixForm(BestMixForm());
 }
 BENCHMARK(BM_SongRender)
-    ->ArgNames({"voices", "interpolating"})
-    ->Args({8, 0})
-    ->Args({8, 1})
-    ->Args({32, 0})
-    ->Args({32, 1});
+    ->ArgNames({"voices", "interpolating", "form"})
+    ->ArgsProduct({{8, 32}, {0, 1}, benchmark::CreateDenseRange(0, MixFormCount - 1, 1)});
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "engine/MixerKernelForms.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -174,8 +175,15 @@ const mixform::FormTable* FormTable(MixForm form) {
 std::atomic<int> currentForm{MixFormScalar};
 std::atomic<ClipRoutine> currentClip{ClipMixTo16Scalar};
 
-// The best form, chosen before main runs.
-const bool formChosen = (SelectMixForm(BestMixForm()), true);
+// The best form, chosen before main runs; TOLV_MIXFORM (a form's name)
+// picks another one that the processor runs, for comparisons.
+MixForm StartForm() {
+  const char* wanted = std::getenv("TOLV_MIXFORM");
+  for (int f = 0; wanted && f < MixFormCount; ++f)
+    if (std::strcmp(wanted, MixFormName(MixForm(f))) == 0 && MixFormAvailable(MixForm(f))) return MixForm(f);
+  return BestMixForm();
+}
+const bool formChosen = (SelectMixForm(StartForm()), true);
 
 }  // namespace
 

@@ -13,11 +13,12 @@
 //
 // The functions carry the target attribute, so the rest of the program is
 // built for any x86-64.
-#include "engine/MixerKernelForms.h"
-#include "engine/MixerKernelPairs.h"
+#include "engine/MixerKernelSimd.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+
+#include <algorithm>
 
 #define TOLV_AVX2 __attribute__((target("avx2,bmi2")))
 
@@ -52,36 +53,53 @@ constexpr int Log2(int bytes) { return bytes == 1 ? 0 : bytes == 2 ? 1 : bytes =
 // Each lane needs Need bytes from Bytes x its frame on. Pick<Offset,
 // Width>() gives the Width of them from Offset on in the low bytes of each
 // 32-bit lane, the other bytes zero.
-template <int Bytes, int Need>
+// Group lanes (4: each 128-bit half; 8: the whole block) share one 16-byte
+// load.
+template <int Bytes, int Need, int Group>
 struct Chunked {
-  // Frames between the lowest and the highest lane of a half that its
+  // Frames between the lowest and the highest lane of a group that its
   // 16-byte load still covers.
   static constexpr int kReach = (16 - Need) / Bytes;
-  // The lowest frame a lane may stand on: the load starts that much before.
-  static constexpr int kMargin = (16 - Need + Bytes - 1) / Bytes;
-  static bool Takes(int64_t step) { return 3 * (step < 0 ? -step : step) <= int64_t(kReach) * 65536; }
-
-  __m256i bytes, distance;  // Bytes x (frame - the half's highest frame), <= 0
-
-  TOLV_AVX2 Chunked(const uint8_t* data, const Block& b, int64_t step) {
-    // The highest lane of each half: its last one forward, its first backwards.
-    const int32_t h0 = step >= 0 ? static_cast<int32_t>((b.fraction + 3 * step) >> 16) : 0;
-    const int32_t h1 = static_cast<int32_t>((b.fraction + (step >= 0 ? 7 : 4) * step) >> 16);
-    const __m128i lo =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + Bytes * (b.base + h0) + Need - 16));
-    const __m128i hi =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + Bytes * (b.base + h1) + Need - 16));
-    bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
-    distance = _mm256_slli_epi32(_mm256_sub_epi32(b.frame, _mm256_setr_epi32(h0, h0, h0, h0, h1, h1, h1, h1)),
-                                 Log2(Bytes));
+  // A load near the start of the data starts at its first byte and reads 16:
+  // the call must read that far itself.
+  static constexpr int kMinTop = (16 - Need + Bytes - 1) / Bytes;
+  static bool Takes(int64_t step) {
+    return (Group - 1) * (step < 0 ? -step : step) <= int64_t(kReach) * 65536;
   }
 
-  // Byte j < Width of a lane's word comes from byte 16 - Need + Offset + j
-  // + distance of its half's load; the others are 0x80 (zero).
+  __m256i bytes, distance;  // where each lane's bytes start in its group's load
+
+  // The load of the group whose highest lane is `high` frames after lane 0:
+  // it ends at the last byte that lane needs, or starts at the data.
+  static int64_t Start(const Block& b, int64_t high) {
+    return std::max<int64_t>(0, Bytes * (b.base + high) + Need - 16);
+  }
+
+  TOLV_AVX2 Chunked(const uint8_t* data, const Block& b, int64_t step) {
+    // A group's highest lane is its last one forward, its first backwards.
+    const int64_t s0 = Start(b, step >= 0 ? (b.fraction + (Group - 1) * step) >> 16 : 0);
+    const int32_t d0 = static_cast<int32_t>(Bytes * b.base - s0);
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + s0));
+    __m256i d;
+    if (Group == 8) {
+      bytes = _mm256_broadcastsi128_si256(lo);
+      d = _mm256_set1_epi32(d0);
+    } else {
+      const int64_t s1 = Start(b, (b.fraction + (step >= 0 ? 7 : 4) * step) >> 16);
+      const int32_t d1 = static_cast<int32_t>(Bytes * b.base - s1);
+      bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(lo),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + s1)), 1);
+      d = _mm256_setr_epi32(d0, d0, d0, d0, d1, d1, d1, d1);
+    }
+    distance = _mm256_add_epi32(_mm256_slli_epi32(b.frame, Log2(Bytes)), d);
+  }
+
+  // Byte j < Width of a lane's word comes from byte distance + Offset + j of
+  // its half's load; the others are 0x80 (zero).
   static constexpr uint32_t Control(int offset, int width, bool ones) {
     uint32_t c = 0;
     for (int j = 3; j >= 0; --j)
-      c = c << 8 | uint32_t(j >= width ? (ones ? 0 : 0x80) : ones ? 1 : 16 - Need + offset + j);
+      c = c << 8 | uint32_t(j >= width ? (ones ? 0 : 0x80) : ones ? 1 : offset + j);
     return c;
   }
 
@@ -94,8 +112,15 @@ struct Chunked {
 };
 
 template <int Bytes, int Need>
+using Shared = Chunked<Bytes, Need, 8>;
+template <int Bytes, int Need>
+using Halves = Chunked<Bytes, Need, 4>;
+
+template <int Bytes, int Need>
 struct Gathered {
-  static constexpr int kMargin = Chunked<Bytes, Need>::kMargin;
+  // Each word gathered ends at the last byte picked (picks start at byte 0
+  // of a lane's bytes): for fewer than 4 it starts before the lane's frame.
+  static constexpr int kMargin = Need < 4 ? (4 - Need + Bytes - 1) / Bytes : 0;
   const uint8_t* data;
   __m256i offset;  // of each lane's first byte
 
@@ -178,11 +203,7 @@ struct Mono8Wide {
     fractionSteps = _mm256_mullo_epi16(i, low);
     frameSteps = _mm256_add_epi16(_mm256_mullo_epi16(i, _mm256_set1_epi16(static_cast<int16_t>(step >> 16))),
                                   _mm256_mulhi_epu16(i, low));
-    gains = _mm256_setr_epi16(
-        int16_t(g.left & 255), int16_t(g.left >> 8), int16_t(g.right & 255), int16_t(g.right >> 8),
-        int16_t(g.left & 255), int16_t(g.left >> 8), int16_t(g.right & 255), int16_t(g.right >> 8),
-        int16_t(g.left & 255), int16_t(g.left >> 8), int16_t(g.right & 255), int16_t(g.right >> 8),
-        int16_t(g.left & 255), int16_t(g.left >> 8), int16_t(g.right & 255), int16_t(g.right >> 8));
+    gains = _mm256_broadcastsi128_si256(Factor8Pairs(g));
   }
 };
 
@@ -205,18 +226,19 @@ TOLV_AVX2 void Mono8InterpWide(int32_t* out, const uint8_t* data, int64_t pos, i
     const __m256i carried =
         _mm256_cmpgt_epi16(_mm256_xor_si256(w.fractionSteps, flip), _mm256_xor_si256(f, flip));
     const __m256i frame = _mm256_sub_epi16(w.frameSteps, carried);
-    // The highest lane of each half: its last one forward, its first backwards.
-    const int32_t h0 = static_cast<int32_t>((fraction + (step >= 0 ? 7 : 0) * step) >> 16);
-    const int32_t h1 = static_cast<int32_t>((fraction + (step >= 0 ? 15 : 8) * step) >> 16);
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base + h0 - 14));
-    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base + h1 - 14));
+    // Each half's load ends at the last byte its highest lane needs (its last
+    // lane forward, its first backwards), or starts at the data's first.
+    const int64_t s0 = std::max<int64_t>(0, base + ((fraction + (step >= 0 ? 7 : 0) * step) >> 16) - 14);
+    const int64_t s1 = std::max<int64_t>(0, base + ((fraction + (step >= 0 ? 15 : 8) * step) >> 16) - 14);
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + s0));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + s1));
     const __m256i bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
-    // Bytes 14 + distance and 15 + distance of the half's load.
-    const __m256i d =
-        _mm256_sub_epi16(frame, _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_set1_epi16(int16_t(h0))),
-                                                        _mm_set1_epi16(int16_t(h1)), 1));
+    // Bytes d and d + 1 of the half's load, d = the lane's frame - the load's.
+    const __m256i starts = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_set1_epi16(int16_t(s0 - base))),
+                                                   _mm_set1_epi16(int16_t(s1 - base)), 1);
+    const __m256i d = _mm256_sub_epi16(frame, starts);
     const __m256i control =
-        _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(d, 8), d), _mm256_set1_epi16(14 * 257 + 256));
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(d, 8), d), _mm256_set1_epi16(256));
     const __m256i pair = _mm256_shuffle_epi8(bytes, control);  // d[p] | d[p + 1] << 8
     const __m256i d0 = _mm256_and_si256(pair, byte);
     const __m256i diff = _mm256_sub_epi16(_mm256_srli_epi16(pair, 8), d0);
@@ -283,21 +305,22 @@ TOLV_AVX2 void Stereo16Interp(int32_t* out, const uint8_t* data, int64_t pos, in
 
 // ---- Routines ----
 
-// The chunked body for the steps it takes, else the gathering one; the
-// frames neither takes go to the scalar routine.
-template <typename K, int Bytes, int Need, bool High>
-void Form(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan,
-          MixRoutine scalar, const K& k, BlockFn<K> chunked, BlockFn<K> gathered) {
-  using C = Chunked<Bytes, Need>;
-  Run<kLanes, C::kMargin, High, true, Bytes>(frames, out, data, voice, volume, pan, scalar, k,
-                                             C::Takes(voice->step) ? chunked : gathered);
-}
-
-template <BlockFn<Gains> Chunk, BlockFn<Gains> Gather, MixRoutine Scalar, int Bytes, int Need, int Shift>
+// The body that takes the call's step with the fewest loads: one for all 8
+// lanes, one for each half, or gathers. The frames it cannot take go to the
+// scalar routine.
+template <BlockFn<Gains> SharedBody, BlockFn<Gains> HalvesBody, BlockFn<Gains> GatheredBody,
+          MixRoutine Scalar, int Bytes, int Need, int Shift>
 void InterpForm(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
   if (frames <= 0) return;
-  Form<Gains, Bytes, Need, true>(frames, out, data, voice, volume, pan, Scalar,
-                                 InterpGains(volume, pan, Shift), Chunk, Gather);
+  constexpr int kMinTop = Shared<Bytes, Need>::kMinTop;
+  const Gains k = InterpGains(volume, pan, Shift);
+  if (Shared<Bytes, Need>::Takes(voice->step))
+    Run<kLanes, 0, kMinTop, true, true, Bytes>(frames, out, data, voice, volume, pan, Scalar, k, SharedBody);
+  else if (Halves<Bytes, Need>::Takes(voice->step))
+    Run<kLanes, 0, kMinTop, true, true, Bytes>(frames, out, data, voice, volume, pan, Scalar, k, HalvesBody);
+  else
+    Run<kLanes, Gathered<Bytes, Need>::kMargin, 0, true, true, Bytes>(frames, out, data, voice, volume, pan,
+                                                                      Scalar, k, GatheredBody);
 }
 
 // ---- The 16-bit clip, as the SSE2 form: the pack minus the mask of the
@@ -321,10 +344,10 @@ TOLV_AVX2 void ClipAvx2(int16_t* dst, const int32_t* src, int count) {
 void MixMono8InterpAvx2(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
   if (frames <= 0) return;
   if (!Mono8Wide::Takes(voice->step))
-    return InterpForm<Mono8Interp<Chunked>, Mono8Interp<Gathered>, MixMono8Interp, 1, 2, 9>(
-        frames, out, data, voice, volume, pan);
-  Run<16, Chunked<1, 2>::kMargin, true, true, 1>(frames, out, data, voice, volume, pan, MixMono8Interp,
-                                                 InterpGains(volume, pan, 9), Mono8InterpWide);
+    return InterpForm<Mono8Interp<Shared>, Mono8Interp<Halves>, Mono8Interp<Gathered>, MixMono8Interp, 1, 2,
+                      9>(frames, out, data, voice, volume, pan);
+  Run<16, 0, Shared<1, 2>::kMinTop, true, true, 1>(frames, out, data, voice, volume, pan, MixMono8Interp,
+                                                   InterpGains(volume, pan, 9), Mono8InterpWide);
 }
 
 // ---- Plain kernel: four frames a vector ----
@@ -348,25 +371,17 @@ TOLV_AVX2 void PlainPairs(int32_t* out, const uint8_t* data, int64_t pos, int64_
   }
 }
 
-template <BlockFn<Rows> Body, MixRoutine Scalar, bool Mono8Rows>
-void PlainForm(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
-  if (frames < kPairFrames) return Scalar(frames, out, data, voice, volume, pan);
-  Run<kLanes, 0, false, false, 1>(frames, out, data, voice, volume, pan, Scalar,
-                                  PlainRows(volume, pan, Mono8Rows), Body);
-}
-
 FormTable MakeTable() {
   FormTable t = *Sse2Table();
   t.plain[MixSlotMono8] = PlainForm<PlainPairs<Mono8Pairs>, MixMono8, true>;
   t.plain[MixSlotMono16] = PlainForm<PlainPairs<Mono16Pairs>, MixMono16, false>;
-  const MixRoutine interp[] = {
-      nullptr, InterpForm<Mono16Interp<Chunked>, Mono16Interp<Gathered>, MixMono16Interp, 2, 4, 17>,
-      InterpForm<Stereo8Interp<Chunked>, Stereo8Interp<Gathered>, MixStereo8Interp, 2, 4, 9>,
-      InterpForm<Stereo16Interp<Chunked>, Stereo16Interp<Gathered>, MixStereo16Interp, 4, 8, 17>};
   t.interp[MixSlotMono8] = MixMono8InterpAvx2;
-  t.interp[MixSlotMono16] = interp[1];
-  t.interp[MixSlotStereo8] = interp[2];
-  t.interp[MixSlotStereo16] = interp[3];
+  t.interp[MixSlotMono16] = InterpForm<Mono16Interp<Shared>, Mono16Interp<Halves>, Mono16Interp<Gathered>,
+                                       MixMono16Interp, 2, 4, 17>;
+  t.interp[MixSlotStereo8] = InterpForm<Stereo8Interp<Shared>, Stereo8Interp<Halves>, Stereo8Interp<Gathered>,
+                                        MixStereo8Interp, 2, 4, 9>;
+  t.interp[MixSlotStereo16] = InterpForm<Stereo16Interp<Shared>, Stereo16Interp<Halves>,
+                                         Stereo16Interp<Gathered>, MixStereo16Interp, 4, 8, 17>;
   t.clip = ClipAvx2;
   return t;
 }

@@ -1,5 +1,6 @@
 #include "engine/MixerKernelForms.h"
 
+#include <algorithm>
 #include <climits>
 
 using namespace mixpos;
@@ -26,7 +27,7 @@ Gains InterpGains(int volume, int pan, int shift) {
           static_cast<int32_t>((gain * MixPanRightInterp.v[pan + 128] * volume) >> shift)};
 }
 
-Span PlanSpan(int frames, int64_t pos, int64_t step, int lanes, int margin, bool laneOffsets,
+Span PlanSpan(int frames, int64_t pos, int64_t step, int lanes, int margin, int minTop, bool laneOffsets,
               int frameBytes) {
   // Lane offsets fraction + i x step, i < 8, stay within 32 bits.
   constexpr int64_t kMaxLaneStep = int64_t(1) << 27;
@@ -34,7 +35,7 @@ Span PlanSpan(int frames, int64_t pos, int64_t step, int lanes, int margin, bool
   // Every byte offset of a frame (and of the one after it) fits a 32-bit lane.
   const int64_t kTop = int64_t((INT32_MAX - 64) / frameBytes) << 16;
   const int64_t last = pos + (frames - 1) * step;
-  if (pos >= kTop || last >= kTop) return {frames, 0};
+  if (pos >= kTop || last >= kTop || std::max(pos, last) >> 16 < minTop) return {frames, 0};
   // Frames [first, end) stand at or above frame `margin`.
   const int64_t low = int64_t(margin) << 16;
   int64_t first = 0, end = frames;

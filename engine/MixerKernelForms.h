@@ -33,25 +33,28 @@ Gains InterpGains(int volume, int pan, int shift);
 struct Span {
   int head, blocks;
 };
-// margin: the lowest source frame a lane may stand on (a vector load may
-// start that many frames before the frame it needs, never after the last
-// byte the scalar routine reads). laneOffsets: the form computes
-// fraction + i x step and byte offsets (frameBytes per frame) in 32-bit
-// lanes, which bounds the step and the position.
-Span PlanSpan(int frames, int64_t pos, int64_t step, int lanes, int margin, bool laneOffsets, int frameBytes);
+// A vector load never reads after the last byte the scalar routine reads
+// for the call. margin: the lowest source frame a lane may stand on (a load
+// may start that many frames before the frame it needs). minTop: the call's
+// highest source frame must reach this (a load may read up to it).
+// laneOffsets: the form computes fraction + i x step and byte offsets
+// (frameBytes per frame) in 32-bit lanes, which bounds the step and the
+// position.
+Span PlanSpan(int frames, int64_t pos, int64_t step, int lanes, int margin, int minTop, bool laneOffsets,
+              int frameBytes);
 
 // Renders `blocks` blocks of lanes frames from pos (48.16) into out.
 template <typename K>
 using BlockFn = void (*)(int32_t* out, const uint8_t* data, int64_t pos, int64_t step, int blocks,
                          const K& k);
 
-template <int Lanes, int Margin, bool High, bool LaneOffsets, int FrameBytes, typename K>
+template <int Lanes, int Margin, int MinTop, bool High, bool LaneOffsets, int FrameBytes, typename K>
 inline void Run(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan,
                 MixRoutine scalar, const K& k, BlockFn<K> body) {
   if (frames <= 0) return;
   const int64_t step = voice->step;
   int64_t pos = High ? mixpos::LoadHigh(voice) : mixpos::LoadLow(voice);
-  const Span s = PlanSpan(frames, pos, step, Lanes, Margin, LaneOffsets, FrameBytes);
+  const Span s = PlanSpan(frames, pos, step, Lanes, Margin, MinTop, LaneOffsets, FrameBytes);
   if (s.blocks == 0) return scalar(frames, out, data, voice, volume, pan);
   if (s.head > 0) {
     scalar(s.head, out, data, voice, volume, pan);

@@ -4,8 +4,7 @@
 // positions come from one 16-bit addition, and the arithmetic runs in 16-bit
 // lanes where the scalar routine's values fit them (the products that need
 // 32 bits are formed with pmaddwd from 16-bit halves).
-#include "engine/MixerKernelForms.h"
-#include "engine/MixerKernelPairs.h"
+#include "engine/MixerKernelSimd.h"
 
 #if defined(__x86_64__)
 #include <emmintrin.h>
@@ -57,13 +56,6 @@ inline void Accumulate(int32_t* out, __m128i v) {
 // the signed product, corrected where f has its top bit set.
 inline __m128i MulHighUnsigned(__m128i a, __m128i f) {
   return _mm_add_epi16(_mm_mulhi_epi16(a, f), _mm_and_si128(a, _mm_srai_epi16(f, 15)));
-}
-
-// Factor k of an 8-bit value v as pmaddwd pairs: (v, v << 8) . (k & 255, k >> 8).
-inline __m128i Factor8Pairs(const Gains& k) {
-  return _mm_setr_epi16(int16_t(k.left & 255), int16_t(k.left >> 8), int16_t(k.right & 255),
-                        int16_t(k.right >> 8), int16_t(k.left & 255), int16_t(k.left >> 8),
-                        int16_t(k.right & 255), int16_t(k.right >> 8));
 }
 
 // Adds k x v for 8 frames of values v (16-bit lanes, -128..127), mono
@@ -212,8 +204,8 @@ void PlainPairs(int32_t* out, const uint8_t* data, int64_t pos, int64_t step, in
 template <BlockFn<Gains> Body, MixRoutine Scalar, int Shift>
 void InterpForm(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
   if (frames <= 0) return;
-  Run<kLanes, 0, true, false, 1>(frames, out, data, voice, volume, pan, Scalar,
-                                 InterpGains(volume, pan, Shift), Body);
+  Run<kLanes, 0, 0, true, false, 1>(frames, out, data, voice, volume, pan, Scalar,
+                                    InterpGains(volume, pan, Shift), Body);
 }
 
 // ---- The 16-bit clip ----
@@ -234,7 +226,8 @@ void ClipSse2(int16_t* dst, const int32_t* src, int count) {
 }
 
 const FormTable kTable = {
-    {nullptr, MixSkip, nullptr, nullptr, PlainForm<PlainPairs<Mono8Pairs>, MixMono8, true>, nullptr,
+    // Two frames a vector do not pay for the pairs of 8-bit data.
+    {nullptr, MixSkip, nullptr, nullptr, MixMono8, nullptr,
      PlainForm<PlainPairs<Mono16Pairs>, MixMono16, false>, nullptr, MixStereo8, nullptr, MixStereo16,
      nullptr},
     {nullptr, MixSkip, nullptr, nullptr, InterpForm<Mono8Interp, MixMono8Interp, 9>, nullptr,

@@ -1,4 +1,10 @@
 #pragma once
+// What the SSE2 and AVX2 forms share (x86-64 only).
+//
+// The gain factor k of the interpolating kernel (up to 23 bits) times an
+// 8-bit value v (-128..127) is formed with pmaddwd from the pairs
+// (v, v << 8) and (k & 255, k >> 8).
+//
 // The vector forms of the plain kernel's mono routines. Their work is two
 // table lookups per frame, which vector gathers do no faster than one at a
 // time; what the forms save is the additions. The two table rows of a call are laid side
@@ -7,14 +13,24 @@
 // as vectors. The 16-bit routines add a second table holding each pair
 // shifted right by 8 (the low byte's part). Stereo data reads a different
 // byte for each side, so the pairs save nothing there: the stereo slots of
-// every form keep the scalar routines, which measured faster.
+// every form keep the scalar routines, which measured faster; so does the
+// SSE2 form's 8-bit mono slot (two frames a vector do not pay for the
+// pairs there, four do).
+#include "engine/MixerKernelForms.h"
+
+#if defined(__x86_64__)
 #include <emmintrin.h>
 
 #include <cstdint>
 
-#include "engine/MixerKernelForms.h"
-
 namespace mixform {
+
+// (k & 255, k >> 8) for the left and the right gain, twice.
+inline __m128i Factor8Pairs(const Gains& k) {
+  return _mm_setr_epi16(int16_t(k.left & 255), int16_t(k.left >> 8), int16_t(k.right & 255),
+                        int16_t(k.right >> 8), int16_t(k.left & 255), int16_t(k.left >> 8),
+                        int16_t(k.right & 255), int16_t(k.right >> 8));
+}
 
 // Calls shorter than this stay scalar: laying out the pairs costs about as
 // much as 100 frames.
@@ -61,8 +77,9 @@ struct Mono16Pairs {
 template <BlockFn<Rows> Body, MixRoutine Scalar, bool Mono8Rows>
 void PlainForm(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
   if (frames < kPairFrames) return Scalar(frames, out, data, voice, volume, pan);
-  Run<8, 0, false, false, 1>(frames, out, data, voice, volume, pan, Scalar, PlainRows(volume, pan, Mono8Rows),
-                             Body);
+  Run<8, 0, 0, false, false, 1>(frames, out, data, voice, volume, pan, Scalar,
+                                PlainRows(volume, pan, Mono8Rows), Body);
 }
 
 }  // namespace mixform
+#endif
