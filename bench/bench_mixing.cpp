@@ -26,6 +26,7 @@ namespace {
 constexpr int kFrames = 1024;           // frames per routine call
 constexpr int kSampleFrames = 1 << 16;  // enough for kFrames at steps below 2
 constexpr int32_t kStep = 0x15F3B;      // about 1.37 frames per output frame
+constexpr int32_t kSlowStep = 0x5F3B;   // about 0.37: a sample played below its rate
 
 struct Data {
   std::vector<uint8_t> bytes;
@@ -45,14 +46,15 @@ void VoiceFrames(benchmark::State& state, int64_t perIteration) {
       benchmark::Counter(double(state.iterations()) * double(perIteration), benchmark::Counter::kIsRate);
 }
 
-void BM_Routine(benchmark::State& state, MixForm form, bool interp, int slot, int bytesPerFrame) {
+void BM_Routine(benchmark::State& state, MixForm form, bool interp, int slot, int bytesPerFrame,
+                int32_t step) {
   const MixRoutine routine = slot == MixSlotSkip ? MixSkip : MixFormRoutine(form, interp, slot);
   if (routine == nullptr) return state.SkipWithError("form not available");
   SetMixAmplify(MixDefaultAmplify);
   const uint8_t* data = DataFor(bytesPerFrame).bytes.data();
   std::vector<int32_t> out(2 * kFrames);
   CVoice v;
-  v.step = kStep;
+  v.step = step;
   for (auto _ : state) {
     v.samplePos = 0;
     v.sampleFrac = 0;
@@ -61,7 +63,7 @@ void BM_Routine(benchmark::State& state, MixForm form, bool interp, int slot, in
   }
   VoiceFrames(state, kFrames);
 }
-BENCHMARK_CAPTURE(BM_Routine, MixSkip, MixFormScalar, false, MixSlotSkip, 1);
+BENCHMARK_CAPTURE(BM_Routine, MixSkip, MixFormScalar, false, MixSlotSkip, 1, kStep);
 
 // Every routine in every form: scalar, sse2, avx2.
 struct RoutineCase {
@@ -77,9 +79,13 @@ constexpr RoutineCase kRoutines[] = {
 };
 const bool kRoutinesRegistered = [] {
   for (const RoutineCase& c : kRoutines) {
-    for (int f = 0; f < MixFormCount; ++f) {
-      const std::string name = std::string("BM_Routine/") + c.name + "/" + MixFormName(MixForm(f));
-      benchmark::RegisterBenchmark(name.c_str(), BM_Routine, MixForm(f), c.interp, c.slot, c.bytesPerFrame);
+    for (int32_t step : {kStep, kSlowStep}) {
+      for (int f = 0; f < MixFormCount; ++f) {
+        const std::string name = std::string("BM_Routine/") + c.name +
+                                 (step == kStep ? "/step1.37/" : "/step0.37/") + MixFormName(MixForm(f));
+        benchmark::RegisterBenchmark(name.c_str(), BM_Routine, MixForm(f), c.interp, c.slot, c.bytesPerFrame,
+                                     step);
+      }
     }
   }
   return true;

@@ -21,6 +21,7 @@
 #if defined(__x86_64__)
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace mixform {
@@ -48,10 +49,11 @@ struct alignas(16) PairTable {
     }
   }
   __m128i At(int b) const { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v[b])); }
+  // Pair b + 128 for a signed byte b (the high byte of a 16-bit value).
+  __m128i AtSigned(int8_t b) const {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v[0][0] + 2 * (ptrdiff_t(b) + 128)));
+  }
 };
-
-// The pair index of a 16-bit value's high byte: signed, + 128.
-inline int HighByte(const uint8_t* w) { return w[1] ^ 0x80; }
 
 // The (left, right) values of frame i, in the low 64 bits.
 struct Mono8Pairs {
@@ -68,7 +70,7 @@ struct Mono16Pairs {
   }
   __m128i operator()(const uint8_t* data, int64_t i) const {
     const uint8_t* w = data + 2 * i;
-    return _mm_add_epi32(p.At(HighByte(w)), q.At(w[0]));
+    return _mm_add_epi32(p.AtSigned(static_cast<int8_t>(w[1])), q.At(w[0]));
   }
 };
 
