@@ -85,7 +85,8 @@ void ClipMixTo16Scalar(int16_t* dst, const int32_t* src, int count);
 // The routines below are the scalar reference. The vector forms compute the
 // same integer arithmetic for lanes of consecutive frames and give the same
 // output, frame for frame. At start-up both kernels and ClipMixTo16 take
-// the best form the processor runs.
+// the best form the processor runs, or the one the environment variable
+// TOLV_MIXFORM names (for comparisons).
 enum MixForm : int { MixFormScalar, MixFormSse2, MixFormAvx2, MixFormCount };
 const char* MixFormName(MixForm form);  // "scalar", "sse2", "avx2"
 bool MixFormAvailable(MixForm form);    // built in and run by this processor

@@ -150,9 +150,6 @@ TOLV_AVX2 inline void AddStereo(int32_t* out, __m256i left, __m256i right) {
 TOLV_AVX2 inline __m256i Byte(__m256i v, int shift) {
   return _mm256_and_si256(_mm256_srli_epi32(v, shift), _mm256_set1_epi32(0xFF));
 }
-TOLV_AVX2 inline __m256i SignedByte(__m256i v, int shift) {
-  return _mm256_srai_epi32(_mm256_slli_epi32(v, 24 - shift), 24);
-}
 TOLV_AVX2 inline __m256i LowWord(__m256i v) { return _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16); }
 TOLV_AVX2 inline __m256i HighWord(__m256i v) { return _mm256_srai_epi32(v, 16); }
 
