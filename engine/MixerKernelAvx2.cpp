@@ -173,18 +173,6 @@ TOLV_AVX2 inline __m256i Interp16Full(__m256i d0, __m256i d1, __m256i f) {
 
 // ---- Interpolating kernel ----
 
-template <template <int, int> class Fetch>
-TOLV_AVX2 void Mono8Interp(int32_t* out, const uint8_t* data, int64_t pos, int64_t step, int blocks,
-                           const Gains& g) {
-  const __m256i lanes = LaneSteps(step), kl = _mm256_set1_epi32(g.left), kr = _mm256_set1_epi32(g.right);
-  for (; blocks > 0; --blocks, out += 2 * kLanes, pos += kLanes * step) {
-    const Block b = At(pos, lanes);
-    const __m256i w = Fetch<1, 2>(data, b, step).template Pick<0, 2>();  // d[p], d[p + 1]
-    const __m256i v = Interp8(Byte(w, 0), _mm256_srli_epi32(w, 8), b.fractions);
-    AddStereo(out, _mm256_mullo_epi32(kl, v), _mm256_mullo_epi32(kr, v));
-  }
-}
-
 // 8-bit mono for steps up to 2 frames, 16 frames a block in 16-bit lanes:
 // each 128-bit half of 8 lanes shares one 16-byte load; the products with
 // the gains (up to 23 bits) come from pmaddwd on (v, v << 8) and the
@@ -257,67 +245,81 @@ TOLV_AVX2 void Mono8InterpWide(int32_t* out, const uint8_t* data, int64_t pos, i
   }
 }
 
-template <template <int, int> class Fetch>
-TOLV_AVX2 void Stereo8Interp(int32_t* out, const uint8_t* data, int64_t pos, int64_t step, int blocks,
-                             const Gains& g) {
-  const __m256i lanes = LaneSteps(step), kl = _mm256_set1_epi32(g.left), kr = _mm256_set1_epi32(g.right);
-  for (; blocks > 0; --blocks, out += 2 * kLanes, pos += kLanes * step) {
-    const Block b = At(pos, lanes);
-    const __m256i w = Fetch<2, 4>(data, b, step).template Pick<0, 4>();  // L0 R0 L1 R1
-    const __m256i l = Interp8(Byte(w, 0), Byte(w, 16), b.fractions);
-    const __m256i r = Interp8(Byte(w, 8), _mm256_srli_epi32(w, 24), b.fractions);
-    AddStereo(out, _mm256_mullo_epi32(kl, l), _mm256_mullo_epi32(kr, r));
-  }
-}
-
-template <template <int, int> class Fetch>
-TOLV_AVX2 void Mono16Interp(int32_t* out, const uint8_t* data, int64_t pos, int64_t step, int blocks,
+// The interpolating bodies: Values gives the left and the right value of
+// each lane (before the gains) from its source bytes.
+template <template <int, int> class Fetch, typename Values>
+TOLV_AVX2 void InterpBlocks(int32_t* out, const uint8_t* data, int64_t pos, int64_t step, int blocks,
                             const Gains& g) {
   const __m256i lanes = LaneSteps(step), kl = _mm256_set1_epi32(g.left), kr = _mm256_set1_epi32(g.right);
   for (; blocks > 0; --blocks, out += 2 * kLanes, pos += kLanes * step) {
     const Block b = At(pos, lanes);
-    const __m256i w = Fetch<2, 4>(data, b, step).template Pick<0, 4>();  // d[p], d[p + 1]
-    const __m256i d0 = LowWord(w);
-    const __m256i h = _mm256_srli_epi32(b.fractions, 1);
-    const __m256i v =
-        _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(HighWord(w), d0), h), 15), d0);
-    AddStereo(out, _mm256_mullo_epi32(v, kl), _mm256_mullo_epi32(v, kr));
-  }
-}
-
-template <template <int, int> class Fetch>
-TOLV_AVX2 void Stereo16Interp(int32_t* out, const uint8_t* data, int64_t pos, int64_t step, int blocks,
-                              const Gains& g) {
-  const __m256i lanes = LaneSteps(step), kl = _mm256_set1_epi32(g.left), kr = _mm256_set1_epi32(g.right);
-  for (; blocks > 0; --blocks, out += 2 * kLanes, pos += kLanes * step) {
-    const Block b = At(pos, lanes);
-    const Fetch<4, 8> src(data, b, step);
-    const __m256i a = src.template Pick<0, 4>();  // L0 R0
-    const __m256i c = src.template Pick<4, 4>();  // L1 R1
-    const __m256i l = Interp16Full(LowWord(a), LowWord(c), b.fractions);
-    const __m256i r = Interp16Full(HighWord(a), HighWord(c), b.fractions);
+    const Fetch<Values::kBytes, Values::kNeed> src(data, b, step);
+    __m256i l, r;
+    Values::Get(src, b.fractions, l, r);
     AddStereo(out, _mm256_mullo_epi32(l, kl), _mm256_mullo_epi32(r, kr));
   }
 }
+
+struct Mono8Values {
+  static constexpr int kBytes = 1, kNeed = 2;
+  template <typename Src>
+  TOLV_AVX2 static void Get(const Src& src, __m256i f, __m256i& l, __m256i& r) {
+    const __m256i w = src.template Pick<0, 2>();  // d[p], d[p + 1]
+    l = r = Interp8(Byte(w, 0), _mm256_srli_epi32(w, 8), f);
+  }
+};
+
+struct Stereo8Values {
+  static constexpr int kBytes = 2, kNeed = 4;
+  template <typename Src>
+  TOLV_AVX2 static void Get(const Src& src, __m256i f, __m256i& l, __m256i& r) {
+    const __m256i w = src.template Pick<0, 4>();  // L0 R0 L1 R1
+    l = Interp8(Byte(w, 0), Byte(w, 16), f);
+    r = Interp8(Byte(w, 8), _mm256_srli_epi32(w, 24), f);
+  }
+};
+
+struct Mono16Values {
+  static constexpr int kBytes = 2, kNeed = 4;
+  template <typename Src>
+  TOLV_AVX2 static void Get(const Src& src, __m256i f, __m256i& l, __m256i& r) {
+    const __m256i w = src.template Pick<0, 4>();  // d[p], d[p + 1]
+    const __m256i d0 = LowWord(w);
+    const __m256i x = _mm256_mullo_epi32(_mm256_sub_epi32(HighWord(w), d0), _mm256_srli_epi32(f, 1));
+    l = r = _mm256_add_epi32(_mm256_srai_epi32(x, 15), d0);
+  }
+};
+
+struct Stereo16Values {
+  static constexpr int kBytes = 4, kNeed = 8;
+  template <typename Src>
+  TOLV_AVX2 static void Get(const Src& src, __m256i f, __m256i& l, __m256i& r) {
+    const __m256i a = src.template Pick<0, 4>();  // L0 R0
+    const __m256i c = src.template Pick<4, 4>();  // L1 R1
+    l = Interp16Full(LowWord(a), LowWord(c), f);
+    r = Interp16Full(HighWord(a), HighWord(c), f);
+  }
+};
 
 // ---- Routines ----
 
 // The body that takes the call's step with the fewest loads: one for all 8
 // lanes, one for each half, or gathers. The frames it cannot take go to the
 // scalar routine.
-template <BlockFn<Gains> SharedBody, BlockFn<Gains> HalvesBody, BlockFn<Gains> GatheredBody,
-          MixRoutine Scalar, int Bytes, int Need, int Shift>
+template <typename Values, MixRoutine Scalar, int Shift>
 void InterpForm(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
   if (frames <= 0) return;
-  constexpr int kMinTop = Shared<Bytes, Need>::kMinTop;
+  constexpr int kBytes = Values::kBytes, kNeed = Values::kNeed, kMinTop = Shared<kBytes, kNeed>::kMinTop;
   const Gains k = InterpGains(volume, pan, Shift);
-  if (Shared<Bytes, Need>::Takes(voice->step))
-    Run<kLanes, 0, kMinTop, true, true, Bytes>(frames, out, data, voice, volume, pan, Scalar, k, SharedBody);
-  else if (Halves<Bytes, Need>::Takes(voice->step))
-    Run<kLanes, 0, kMinTop, true, true, Bytes>(frames, out, data, voice, volume, pan, Scalar, k, HalvesBody);
+  if (Shared<kBytes, kNeed>::Takes(voice->step))
+    Run<kLanes, 0, kMinTop, true, true, kBytes>(frames, out, data, voice, volume, pan, Scalar, k,
+                                                InterpBlocks<Shared, Values>);
+  else if (Halves<kBytes, kNeed>::Takes(voice->step))
+    Run<kLanes, 0, kMinTop, true, true, kBytes>(frames, out, data, voice, volume, pan, Scalar, k,
+                                                InterpBlocks<Halves, Values>);
   else
-    Run<kLanes, Gathered<Bytes, Need>::kMargin, 0, true, true, Bytes>(frames, out, data, voice, volume, pan,
-                                                                      Scalar, k, GatheredBody);
+    Run<kLanes, Gathered<kBytes, kNeed>::kMargin, 0, true, true, kBytes>(
+        frames, out, data, voice, volume, pan, Scalar, k, InterpBlocks<Gathered, Values>);
 }
 
 // ---- The 16-bit clip, as the SSE2 form: the pack minus the mask of the
@@ -341,8 +343,7 @@ TOLV_AVX2 void ClipAvx2(int16_t* dst, const int32_t* src, int count) {
 void MixMono8InterpAvx2(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
   if (frames <= 0) return;
   if (!Mono8Wide::Takes(voice->step))
-    return InterpForm<Mono8Interp<Shared>, Mono8Interp<Halves>, Mono8Interp<Gathered>, MixMono8Interp, 1, 2,
-                      9>(frames, out, data, voice, volume, pan);
+    return InterpForm<Mono8Values, MixMono8Interp, 9>(frames, out, data, voice, volume, pan);
   Run<16, 0, Shared<1, 2>::kMinTop, true, true, 1>(frames, out, data, voice, volume, pan, MixMono8Interp,
                                                    InterpGains(volume, pan, 9), Mono8InterpWide);
 }
@@ -373,12 +374,9 @@ FormTable MakeTable() {
   t.plain[MixSlotMono8] = PlainForm<PlainPairs<Mono8Pairs>, MixMono8, true>;
   t.plain[MixSlotMono16] = PlainForm<PlainPairs<Mono16Pairs>, MixMono16, false>;
   t.interp[MixSlotMono8] = MixMono8InterpAvx2;
-  t.interp[MixSlotMono16] = InterpForm<Mono16Interp<Shared>, Mono16Interp<Halves>, Mono16Interp<Gathered>,
-                                       MixMono16Interp, 2, 4, 17>;
-  t.interp[MixSlotStereo8] = InterpForm<Stereo8Interp<Shared>, Stereo8Interp<Halves>, Stereo8Interp<Gathered>,
-                                        MixStereo8Interp, 2, 4, 9>;
-  t.interp[MixSlotStereo16] = InterpForm<Stereo16Interp<Shared>, Stereo16Interp<Halves>,
-                                         Stereo16Interp<Gathered>, MixStereo16Interp, 4, 8, 17>;
+  t.interp[MixSlotMono16] = InterpForm<Mono16Values, MixMono16Interp, 17>;
+  t.interp[MixSlotStereo8] = InterpForm<Stereo8Values, MixStereo8Interp, 9>;
+  t.interp[MixSlotStereo16] = InterpForm<Stereo16Values, MixStereo16Interp, 17>;
   t.clip = ClipAvx2;
   return t;
 }
