@@ -102,7 +102,9 @@ CSample& CSample::operator=(CSample&& o) noexcept {
   loopStartFrac = o.loopStartFrac;
   loopEndFrac = o.loopEndFrac;
   attachment = o.attachment;
-  std::memcpy(reserved212, o.reserved212, sizeof reserved212);
+  releaseMode = o.releaseMode;
+  keyOffRate = o.keyOffRate;
+  std::memcpy(reserved220, o.reserved220, sizeof reserved220);
   data = std::exchange(o.data, nullptr);
   std::memcpy(steps, o.steps, sizeof steps);
   std::memcpy(readerTag, o.readerTag, sizeof readerTag);
