@@ -33,6 +33,8 @@ void TakeSlot(CSample* smp, const ItInstrument& ins, int i, const CEnvelope& vol
   smp->volumeEnvelope.CopyFrom(volume);
   smp->panEnvelope.CopyFrom(pan);
   smp->releaseRate = ins.fadeout * 128;
+  // Notes end by the instrument's fadeout while their envelopes go on.
+  smp->releaseMode = SampleReleaseFade;
   if (ins.defaultPan < 128) smp->defaultPan = int16_t(Clamp(4 * ins.defaultPan - 128, -128, 127));
   smp->readerTag[0] = i;
 }
@@ -212,12 +214,38 @@ int TempoCommand(Conversion& c, int p) {
   return Clamp(c.nextTempo + (p < 0x10 ? -x : x) * ticks, 32, 255);
 }
 
-void SlideVolumeOnLastNote(CTrackBuilder& b, int value, bool up, int delta) {
+// Volume changes address the channel's last note. Before the channel has
+// played a note there is none to change, and written at channel level the
+// change would stay on the channel's own volume for every later note: it is
+// dropped (its slide memory kept, its delta waited).
+bool SelectLastNote(CTrackBuilder& b) {
+  if (b.lastNote < 0) return false;
   b.SelectNote(-1);
-  if (up)
-    b.WriteSlideVolumeUp(value, delta);
+  return true;
+}
+
+void SetVolumeOnLastNote(CTrackBuilder& b, int v) {
+  if (SelectLastNote(b)) b.WriteVolume(v, 0);
+}
+
+void SlideVolumeOnLastNote(CTrackBuilder& b, int value, bool up, int delta) {
+  if (SelectLastNote(b)) {
+    if (up)
+      b.WriteSlideVolumeUp(value, delta);
+    else
+      b.WriteSlideVolumeDown(value, delta);
+    return;
+  }
+  if (value != CTrackBuilder::kRepeat) b.volumeSlideMemory = value;
+  b.volumeSlideLast = up ? b.volumeSlideMemory : -b.volumeSlideMemory;
+  b.AddWait(delta);
+}
+
+void RepeatVolumeSlideOnLastNote(CTrackBuilder& b, int delta) {
+  if (SelectLastNote(b))
+    b.WriteSlideVolume(CTrackBuilder::kRepeat, delta);
   else
-    b.WriteSlideVolumeDown(value, delta);
+    b.AddWait(delta);
 }
 
 void ConvertCell(Conversion& c, const ItCell& cell, int& rowDelay, bool& patternEnds) {
@@ -264,8 +292,7 @@ void ConvertCell(Conversion& c, const ItCell& cell, int& rowDelay, bool& pattern
 
   const int repeat = CTrackBuilder::kRepeat;
   if (const int n = Column(v, ItColumnVolume, 65); n >= 0) {
-    b.SelectNote(-1);
-    b.WriteVolume(4 * n, 0);
+    SetVolumeOnLastNote(b, 4 * n);
   } else if (const int n = Column(v, ItColumnFineUp); n >= 0) {
     SlideVolumeOnLastNote(b, n == 0 ? repeat : 4 * n, true, 0);
   } else if (const int n = Column(v, ItColumnFineDown); n >= 0) {
@@ -305,10 +332,7 @@ void ConvertCell(Conversion& c, const ItCell& cell, int& rowDelay, bool& pattern
       int n = 0;
       if (p == 0) {
         n = t.RowSlideCount(k);
-        for (; n > 0; --n) {
-          b.SelectNote(-1);
-          b.WriteSlideVolume(CTrackBuilder::kRepeat, 1);
-        }
+        for (; n > 0; --n) RepeatVolumeSlideOnLastNote(b, 1);
       } else if (y == 0) {
         for (n = t.RowSlideCount(k); n > 0; --n) SlideVolumeOnLastNote(b, 4 * x, true, 1);
       } else if (x == 0) {
