@@ -48,7 +48,7 @@ class CSample {
   int16_t defaultPan = SampleNoPan;
   int16_t baseNote = 0;
   int32_t rate = 0;
-  int32_t fineTune = 0;
+  int32_t fineTune = 0;  // modes 0, 2: raises baseNote by 1/8192 semitone a unit; mode 1: -85 x MOD's
   int16_t pitchMode = PitchLinear;
   int16_t defaultVolume = -1;
   int32_t volume = 255;
@@ -84,6 +84,8 @@ class CSample {
                       int signedInput);
   // Opaque parameter block for a voice renderer. 1.
   int SetRawData(int attachment, int32_t bytes, const void* block);
+  // The per-key steps from rate, baseNote, fineTune and pitchMode. Modes 0
+  // and 2 first fold whole semitones of the fine tune into the base note.
   void BuildPitchTable();
   // RIFF WAVE: PCM 8/16-bit mono/stereo, or IMA ADPCM, MS ADPCM, A-law and
   // mu-law decoded to 16-bit mono at 1/32 level. 0 success, 1 failure.
@@ -100,6 +102,7 @@ class CSample {
   int FrameBytes() const;
 
  private:
+  void FoldFineTune();
   int StorePcm(const void* src, int32_t frames, int width, int chans, int baseNote, int rate,
                int amplification, int signedInput);
 };

@@ -88,7 +88,9 @@ void LoadSamples(CSong* song, const XmFile& xm) {
       smp->channelVolume = int16_t(h.volume >= 63 ? 255 : 4 * h.volume);
       smp->defaultPan = h.pan == 128 ? SampleNoPan : int16_t(h.pan - 128);
       smp->baseNote = int16_t(48 - h.relativeNote);
-      smp->fineTune = -5 * h.fineTune;
+      // finetune/128 of a semitone up, in the pitch rules' 1/8192-semitone units of
+      // the base note.
+      smp->fineTune = -64 * h.fineTune;
       smp->releaseRate = ins.fadeout;
       smp->volumeEnvelope.CopyFrom(volume);
       smp->panEnvelope.CopyFrom(pan);
