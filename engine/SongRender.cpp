@@ -65,6 +65,13 @@ void CSong::SetEnvelopeBase(int value) {
   RecomputeEnvelopeTick();
 }
 
+int CSong::FramesToNextEvent(int frames) {
+  if (frames <= 0 || !IsStreamPosition(conductor.stream) || HasStreamingLoader()) return frames;
+  // The conductor reads the events its wait ends at, a loop end among them,
+  // at the end of the piece that reaches them.
+  return std::min(frames, std::max(conductor.wait, 1));
+}
+
 void CSong::Render(int32_t* out, int frames) {
   int32_t expected = 0;
   while (!busy.compare_exchange_weak(expected, 1)) {

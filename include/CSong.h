@@ -20,7 +20,7 @@ class CMidiOut;
 class CWaveTable;
 class CSample;
 class CInstrument;
-class CAttachment;  // engine/Attachment.h
+class CAttachment;   // engine/Attachment.h
 class ISongLoaders;  // engine/SongLoaders.h, implemented by the loader registry
 class CLiveDevice;
 class CRecordDevice;
@@ -46,6 +46,11 @@ class CSong {
   int Create(int samples, int instruments, int voices, int channels, int tracks, int sixth = 0);
   void Reset();
   void Render(int32_t* out, int frames);
+  // At most `frames`, ending where the conductor reads its next events (1
+  // while events are due now), so that a caller rendering block by block
+  // and stopping once playState leaves 1 stops exactly where the pass ended.
+  // `frames` itself for a streaming loader's song.
+  int FramesToNextEvent(int frames);
 
   CChannel* GetChannel(int i);
   CVoice* GetPoolVoice(int i);

@@ -221,4 +221,30 @@ TEST(SplitWithEnvelopes, SameBlock) {
   }
 }
 
+// Blocks cut where the conductor reads its events end the first pass at the
+// same frame whatever their size.
+TEST(FirstPass, EndsAtTheSameFrameForEveryBlockSize) {
+  std::vector<int64_t> lengths;
+  for (int block : {1, 37, 1000, 30000, 1 << 20}) {
+    FakeVoices fake;
+    CSong song;
+    song.Create(1, 1, 64, kChannels, kChannels + 1);
+    FillSong(song, 5, false);
+    song.playState = 1;
+    std::vector<int32_t> out(size_t(block) * 2);
+    int64_t frames = 0;
+    while (song.playState == 1 && frames < 10'000'000) {
+      const int n = song.FramesToNextEvent(block);
+      ASSERT_GE(n, 1);
+      ASSERT_LE(n, block);
+      song.Render(out.data(), n);
+      frames += n;
+    }
+    EXPECT_EQ(song.playState, 2);
+    lengths.push_back(frames);
+  }
+  for (int64_t l : lengths) EXPECT_EQ(l, lengths[0]);
+  EXPECT_GT(lengths[0], 1000);
+}
+
 }  // namespace

@@ -136,10 +136,9 @@ TEST(RenderTool, RendersTheFirstPassToAWaveFile) {
   ASSERT_EQ(r.status, 0) << r.err;
   long frames = FramesOf(r);
   ASSERT_GT(frames, 0) << r.LastLine();
-  // 3 x 64 rows of 6 ticks of 885 frames; the pass ends in the block that
-  // reaches the loop end.
+  // 3 x 64 rows of 6 ticks of 885 frames, whatever the block size.
   const long pass = 3 * 64 * 6 * 885;
-  EXPECT_EQ(frames, (pass / 1000 + 1) * 1000);
+  EXPECT_EQ(frames, pass);
   std::string w = Slurp(wav);
   ASSERT_EQ(w.size(), 44 + size_t(frames) * 4);
   EXPECT_EQ(w.substr(0, 4), "RIFF");
@@ -164,7 +163,7 @@ TEST(RenderTool, StopsWhereASongEndsOrAtTheSecondsGiven) {
   std::string song = once.Write(TestFile("render_once.mod"));
   RunResult r = Render("--block 1000 " + Quote(song));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(FramesOf(r), (65 * 6 * 885 / 1000 + 1) * 1000);
+  EXPECT_EQ(FramesOf(r), 65 * 6 * 885);
 
   std::string loop = LoopingSong().Write(TestFile("render_loop.mod"));
   r = Render("--seconds 1 --block 1000 " + Quote(loop));
@@ -172,6 +171,22 @@ TEST(RenderTool, StopsWhereASongEndsOrAtTheSecondsGiven) {
   EXPECT_EQ(FramesOf(r), 44100);
   r = Render("--seconds=0.5 " + Quote(loop));
   EXPECT_EQ(FramesOf(r), 22050);
+}
+
+TEST(RenderTool, TheFirstPassLastsAsLongWhateverTheBlockSize) {
+  // A corpus MOD and the test's own, in blocks from 441 frames to the
+  // default: the same length, the song's own (at most a tick apart).
+  std::vector<std::string> songs = {LoopingSong().Write(TestFile("render_blocks.mod"))};
+  const std::string corpus = tolvtest::CorpusDir() + "/mod/android-commando_hiscore.mod";
+  if (std::ifstream(corpus)) songs.push_back(corpus);
+  for (const std::string& song : songs) {
+    const long whole = FramesOf(Render(Quote(song)));
+    ASSERT_GT(whole, 0) << song;
+    for (const char* block : {"441", "885", "4096", "1048576"}) {
+      const long frames = FramesOf(Render(std::string("--block ") + block + " " + Quote(song)));
+      EXPECT_NEAR(frames, whole, 885) << song << " --block " << block;
+    }
+  }
 }
 
 TEST(RenderTool, SettingsFileAndKernelChoice) {

@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
   int64_t frames = 0;
   double renderSeconds = 0;
   while (frames < limit && song->playState == 1) {
-    int n = int(std::min<int64_t>(opt.block, limit - frames));
+    // Blocks end at the conductor's events too: the pass ends where the song does.
+    int n = song->FramesToNextEvent(int(std::min<int64_t>(opt.block, limit - frames)));
     auto t0 = std::chrono::steady_clock::now();
     song->Render(mix.data(), n);
     ClipMixTo16(pcm.data(), mix.data(), n * 2);
