@@ -4,7 +4,8 @@
 # pairing --filter 1 with --wavemix 0 and --filter 2 with --wavemix 1, the
 # two programs taking turns REPS times per file, and prints per file the
 # speed of each (audio seconds per wall second, median of the runs), their
-# ratio and the peak memory of both. Then runs the micro-benchmarks.
+# ratio, the peak memory of both and the share of tolv-render's samples
+# that the clip to 16 bits cut. Then runs the micro-benchmarks.
 #
 #   ./bench.sh [SONG...]        (default: ../shared/corpus/{mod,s3m,xm,it}/*)
 #   REPS=5 ./bench.sh           (runs per program and pairing; default 5)
@@ -41,12 +42,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 now() { date +%s.%N; }
-# run_timed MEMFILE CMD...: prints the wall seconds; the peak RSS (KB) goes to MEMFILE.
+# run_timed MEMFILE CMD...: prints the wall seconds; the peak RSS (KB) goes to
+# MEMFILE, the command's standard output to $work/stdout.
 run_timed() {
   local mem=$1; shift
   local t0 t1
   t0=$(now)
-  /usr/bin/time -f "%M" -o "$mem" "$@" >/dev/null 2>&1 || return 1
+  /usr/bin/time -f "%M" -o "$mem" "$@" >"$work/stdout" 2>/dev/null || return 1
   t1=$(now)
   echo "$t0 $t1" | awk '{printf "%.6f", $2 - $1}'
 }
@@ -56,8 +58,10 @@ audio_seconds() {  # of a 16-bit stereo 44100 Hz WAVE file
   awk -v b="$bytes" 'BEGIN {printf "%.3f", (b - 44) / 4 / 44100}'
 }
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+# The clipped share (percent) tolv-render printed in its last run.
+clipped_share() { sed -n 's/^clipped=[0-9]* share=\([0-9.]*\)%$/\1/p' "$work/stdout"; }
 
-printf "%-30s %-14s %8s %9s %9s %7s %9s %9s\n" file pairing audio_s tolv_x openmpt_x ratio tolv_MB openmpt_MB
+printf "%-30s %-14s %8s %9s %9s %7s %9s %9s %7s\n" file pairing audio_s tolv_x openmpt_x ratio tolv_MB openmpt_MB clip_%
 for song in "${songs[@]}"; do
   name=$(basename "$song")
   cp "$song" "$work/$name"
@@ -68,10 +72,10 @@ for song in "${songs[@]}"; do
   for pairing in "1 0" "2 1"; do
     set -- $pairing
     filter=$1 mix=$2
-    : >"$work/t.tolv"; : >"$work/t.mpt"; : >"$work/m.tolv"; : >"$work/m.mpt"
+    : >"$work/t.tolv"; : >"$work/t.mpt"; : >"$work/m.tolv"; : >"$work/m.mpt"; clip=
     for ((r = 0; r < reps; r++)); do
       t=$(run_timed "$work/mem" "$render" --wavemix "$mix" "$work/$name" "$work/tolv.wav") || { t=; }
-      [ -n "$t" ] && { echo "$t" >>"$work/t.tolv"; cat "$work/mem" >>"$work/m.tolv"; }
+      [ -n "$t" ] && { echo "$t" >>"$work/t.tolv"; cat "$work/mem" >>"$work/m.tolv"; clip=$(clipped_share); }
       t=$(run_timed "$work/mem" openmpt123 --render --force --no-float --samplerate 44100 \
             --dither 0 --filter "$filter" "$work/$name") || { t=; }
       [ -n "$t" ] && { echo "$t" >>"$work/t.mpt"; cat "$work/mem" >>"$work/m.mpt"; }
@@ -87,26 +91,27 @@ for song in "${songs[@]}"; do
     m_tolv=$(sort -g "$work/m.tolv" | tail -1)
     m_mpt=$(sort -g "$work/m.mpt" | tail -1)
     awk -v n="$name" -v p="filter$filter/wavemix$mix" -v at="$a_tolv" -v am="$a_mpt" \
-        -v tt="$t_tolv" -v tm="$t_mpt" -v mt="$m_tolv" -v mm="$m_mpt" 'BEGIN {
+        -v tt="$t_tolv" -v tm="$t_mpt" -v mt="$m_tolv" -v mm="$m_mpt" -v c="${clip:-?}" 'BEGIN {
       st = at / (tt > 0 ? tt : 1e-6); sm = am / (tm > 0 ? tm : 1e-6)
-      printf "%-30s %-14s %8.1f %8.1fx %8.1fx %6.2fx %9.1f %9.1f\n", n, p, at, st, sm, st / sm, mt / 1024, mm / 1024
+      printf "%-30s %-14s %8.1f %8.1fx %8.1fx %6.2fx %9.1f %9.1f %7s\n", n, p, at, st, sm, st / sm, mt / 1024, mm / 1024, c
     }'
     rm -f "$work/$name.wav" "$work/tolv.wav"
   done
   rm -f "$work/$name"
 done
-echo "ratio = tolv-render speed / openmpt123 speed (goal: at least 2x, with no more peak memory)"
+echo "ratio = tolv-render speed / openmpt123 speed (goal: at least 2x, with no more peak memory);"
+echo "clip_% = share of tolv-render's 16-bit samples at full scale"
 
 # The MIDI corpus: tolv-render in the run directory (its timidity.cfg sources
 # freepats) against timidity -Ow with freepats, both 16-bit stereo 44100 Hz.
 if [ ${#midi_songs[@]} -gt 0 ] && command -v timidity >/dev/null && [ -f /etc/timidity/freepats.cfg ]; then
-  printf "%-30s %8s %9s %10s %7s %9s %10s\n" file audio_s tolv_x timidity_x ratio tolv_MB timidity_MB
+  printf "%-30s %8s %9s %10s %7s %9s %10s %7s\n" file audio_s tolv_x timidity_x ratio tolv_MB timidity_MB clip_%
   for song in "${midi_songs[@]}"; do
     name=$(basename "$song")
-    : >"$work/t.tolv"; : >"$work/t.tim"; : >"$work/m.tolv"; : >"$work/m.tim"
+    : >"$work/t.tolv"; : >"$work/t.tim"; : >"$work/m.tolv"; : >"$work/m.tim"; clip=
     for ((r = 0; r < reps; r++)); do
       t=$(cd build/default/run && run_timed "$work/mem" "$render" "$(realpath "$root/$song" 2>/dev/null || realpath "$song")" "$work/tolv.wav") || { t=; }
-      [ -n "$t" ] && { echo "$t" >>"$work/t.tolv"; cat "$work/mem" >>"$work/m.tolv"; }
+      [ -n "$t" ] && { echo "$t" >>"$work/t.tolv"; cat "$work/mem" >>"$work/m.tolv"; clip=$(clipped_share); }
       t=$(run_timed "$work/mem" timidity -Ow -s 44100 -c /etc/timidity/freepats.cfg \
             -o "$work/tim.wav" "$song") || { t=; }
       [ -n "$t" ] && { echo "$t" >>"$work/t.tim"; cat "$work/mem" >>"$work/m.tim"; }
@@ -117,9 +122,9 @@ if [ ${#midi_songs[@]} -gt 0 ] && command -v timidity >/dev/null && [ -f /etc/ti
     fi
     awk -v n="$name" -v at="$(audio_seconds "$work/tolv.wav")" -v am="$(audio_seconds "$work/tim.wav")" \
         -v tt="$(median <"$work/t.tolv")" -v tm="$(median <"$work/t.tim")" \
-        -v mt="$(sort -g "$work/m.tolv" | tail -1)" -v mm="$(sort -g "$work/m.tim" | tail -1)" 'BEGIN {
+        -v mt="$(sort -g "$work/m.tolv" | tail -1)" -v mm="$(sort -g "$work/m.tim" | tail -1)" -v c="${clip:-?}" 'BEGIN {
       st = at / (tt > 0 ? tt : 1e-6); sm = am / (tm > 0 ? tm : 1e-6)
-      printf "%-30s %8.1f %8.1fx %9.1fx %6.2fx %9.1f %10.1f\n", n, at, st, sm, st / sm, mt / 1024, mm / 1024
+      printf "%-30s %8.1f %8.1fx %9.1fx %6.2fx %9.1f %10.1f %7s\n", n, at, st, sm, st / sm, mt / 1024, mm / 1024, c
     }'
     rm -f "$work/tolv.wav" "$work/tim.wav"
   done

@@ -155,6 +155,34 @@ TEST(RenderTool, RendersTheFirstPassToAWaveFile) {
   EXPECT_TRUE(sound);
 }
 
+TEST(RenderTool, CountsTheSamplesAtFullScale) {
+  // Quiet: the looping song's four channels; loud: 32 channels at once.
+  TinyMod loud = LoopingSong();
+  loud.magic = "32CH";
+  loud.channels = 32;
+  for (int p = 0; p < 3; ++p)
+    for (int k = 0; k < 32; ++k) loud.Set(p, 0, k, Cell{ModPeriodTable[24], 1, 0, 0});
+  for (const TinyMod& mod : {LoopingSong(), loud}) {
+    const std::string song = mod.Write(TestFile("render_full.mod")), wav = TestFile("render_full.wav");
+    RunResult r = Render("--seconds 2 " + Quote(song) + " " + Quote(wav));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string w = Slurp(wav);
+    long fullScale = 0;
+    for (size_t i = 44; i + 1 < w.size(); i += 2) {
+      const int16_t v = int16_t(uint8_t(w[i]) | uint8_t(w[i + 1]) << 8);
+      fullScale += v >= 32767 || v <= -32767;
+    }
+    // The line before the last: the count and its share of all samples.
+    const std::string lines = r.out.substr(0, r.out.rfind('\n', r.out.size() - 2));
+    const std::string line = lines.substr(lines.rfind('\n') + 1);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, std::regex(R"(^clipped=(\d+) share=(\d+\.\d{3})%$)"))) << r.out;
+    EXPECT_EQ(std::stol(m[1]), fullScale);
+    EXPECT_NEAR(std::stod(m[2]), 100.0 * double(fullScale) / (2 * 2 * 44100.0), 0.001);
+    EXPECT_EQ(fullScale > 0, mod.channels == 32) << line;
+  }
+}
+
 TEST(RenderTool, StopsWhereASongEndsOrAtTheSecondsGiven) {
   // Plays once: order 0 jumps past the restart order.
   TinyMod once = LoopingSong();
