@@ -1,6 +1,7 @@
 // IT songs written by the test and rendered, measured by level: volume
 // bytes before a channel's first note, notes ended by the new-note action
-// "fade", and sustain loops of two nodes left at key off.
+// "fade", sustain loops of two nodes left at key off, and envelopes that
+// sound the same however the render is cut into blocks.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "CChannel.h"
 #include "CSong.h"
+#include "engine/MixerKernel.h"
 #include "loading/it/ItReader.h"
 #include "support/ReaderLoad.h"
 #include "support/SignalMeasure.h"
@@ -169,6 +171,50 @@ TEST(ItPlayback, AnOrdinaryLoopRunsAfterKeyOff) {
   const std::vector<double> faded = RowLevels(*fading, 24);
   EXPECT_EQ(faded[20], 0);
   EXPECT_EQ(fading->GetChannel(0)->voiceCount, 0);
+}
+
+// Notes with volume and pan envelopes that start at 0 (and left), released
+// by === and by the fade action, on two channels.
+ItWriter EnvelopeSong() {
+  std::vector<Cell> cells;
+  for (int r = 0; r < 32; r += 3) {
+    cells.push_back({r, 0, 50 + r % 12, 1});
+    if (r % 6 == 3) cells.push_back({r + 2, 0, kKeyOff});
+    cells.push_back({r + 1, 1, 62 - r % 7, 1, 40});
+  }
+  ItWriter w = Song(cells, 32);
+  w.channels = 2;
+  w.instrumentMode = true;
+  ItInstrumentSpec ins;
+  ins.MapAll(1);
+  ins.nna = 3;
+  ins.fadeout = 40;
+  ins.volume.flags = 1 | 4;
+  ins.volume.nodes = {{0, 0}, {64, 3}, {30, 9}, {50, 12}, {0, 20}};
+  ins.volume.sustainBegin = 2;
+  ins.volume.sustainEnd = 3;
+  ins.pan.flags = 1 | 2;
+  ins.pan.nodes = {{-32, 0}, {32, 5}, {0, 9}};
+  ins.pan.loopBegin = 0;
+  ins.pan.loopEnd = 2;
+  w.instruments = {ins};
+  return w;
+}
+
+TEST(ItPlayback, EnvelopesSoundTheSameWhateverTheBlockSize) {
+  const int frames = 32 * kRow;
+  std::vector<std::vector<int16_t>> renders;
+  for (int block : {64, 441, 885, 11040}) {
+    auto song = Load(EnvelopeSong());
+    const std::vector<int32_t> mix = tolvtest::RenderMix(*song, frames, block);
+    std::vector<int16_t> pcm(mix.size());
+    ClipMixTo16(pcm.data(), mix.data(), int(mix.size()));
+    renders.push_back(std::move(pcm));
+  }
+  for (size_t i = 1; i < renders.size(); ++i) EXPECT_TRUE(renders[i] == renders[0]) << "block size " << i;
+  // The first note's envelope starts at 0: its first tick is silent.
+  for (int f = 0; f < kTick; ++f) ASSERT_EQ(renders[0][2 * f], 0) << "frame " << f;
+  EXPECT_GT(tolvtest::Rms(tolvtest::RenderMix(*Load(EnvelopeSong()), 4 * kTick), kTick, 3 * kTick), 0);
 }
 
 }  // namespace
