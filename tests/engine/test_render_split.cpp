@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -146,21 +147,33 @@ void AddSample(CSong& song) {
   ins->MapSample(0, -1, -1);
 }
 
-TEST(SplitWithRealVoices, SameBlock) {
-  constexpr int N = 40000;
+// The song that `fill` makes (freshly for each run) rendered whole and in
+// random pieces of at most maxPiece frames gives the same block, and plays.
+void ExpectSplitEqualsWhole(const std::function<void(CSong&)>& fill, int frames, unsigned seed,
+                            int maxPiece) {
   std::vector<int32_t> whole, split;
   for (int run = 0; run < 2; ++run) {
     CSong song;
-    song.waveMix = 0;
-    song.Create(1, 1, 64, kChannels, kChannels + 1);
-    AddSample(song);
-    FillSong(song, 11, false);
-    (run == 0 ? whole : split) = run == 0 ? RenderWhole(song, N) : RenderSplit(song, N, 99, 1500);
+    fill(song);
+    if (::testing::Test::HasFatalFailure()) return;
+    (run == 0 ? whole : split) =
+        run == 0 ? RenderWhole(song, frames) : RenderSplit(song, frames, seed, maxPiece);
   }
   size_t nonZero = 0;
   for (int32_t s : whole) nonZero += s != 0;
   EXPECT_GT(nonZero, whole.size() / 4);
   for (size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(whole[i], split[i]) << "sample " << i;
+}
+
+TEST(SplitWithRealVoices, SameBlock) {
+  ExpectSplitEqualsWhole(
+      [](CSong& song) {
+        song.waveMix = 0;
+        song.Create(1, 1, 64, kChannels, kChannels + 1);
+        AddSample(song);
+        FillSong(song, 11, false);
+      },
+      40000, 99, 1500);
 }
 
 // Three samples with volume and pan envelopes, one per way of ending a
@@ -202,22 +215,16 @@ void AddEnvelopeSamples(CSong& song) {
 }
 
 TEST(SplitWithEnvelopes, SameBlock) {
-  constexpr int N = 60000;
   for (unsigned seed : {21u, 22u}) {
-    std::vector<int32_t> whole, split;
-    for (int run = 0; run < 2; ++run) {
-      CSong song;
-      song.waveMix = 1;
-      song.Create(3, 1, 64, kChannels, kChannels + 1);
-      AddEnvelopeSamples(song);
-      FillSong(song, seed, true, 30, 110);
-      (run == 0 ? whole : split) = run == 0 ? RenderWhole(song, N) : RenderSplit(song, N, seed + 5, 700);
-    }
-    size_t nonZero = 0;
-    for (int32_t v : whole) nonZero += v != 0;
-    EXPECT_GT(nonZero, whole.size() / 4) << seed;
-    for (size_t i = 0; i < whole.size(); ++i)
-      ASSERT_EQ(whole[i], split[i]) << "seed " << seed << " sample " << i;
+    SCOPED_TRACE(seed);
+    ExpectSplitEqualsWhole(
+        [seed](CSong& song) {
+          song.waveMix = 1;
+          song.Create(3, 1, 64, kChannels, kChannels + 1);
+          AddEnvelopeSamples(song);
+          FillSong(song, seed, true, 30, 110);
+        },
+        60000, seed + 5, 700);
   }
 }
 

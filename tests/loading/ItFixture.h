@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/LittleEndian.h"
+
 namespace ittest {
 
 struct Cell {
@@ -48,14 +50,6 @@ struct ItWriter {
   std::vector<ItInstrumentSpec> instruments;
   std::vector<ItSampleSpec> samples;
 
-  static void Put16(std::vector<uint8_t>& f, size_t at, uint32_t v) {
-    f[at] = uint8_t(v);
-    f[at + 1] = uint8_t(v >> 8);
-  }
-  static void Put32(std::vector<uint8_t>& f, size_t at, uint32_t v) {
-    Put16(f, at, v & 0xFFFF);
-    Put16(f, at + 2, v >> 16);
-  }
   static void PutEnvelope(std::vector<uint8_t>& f, size_t at, const ItEnvelopeSpec& e) {
     f[at] = uint8_t(e.flags);
     f[at + 1] = uint8_t(e.nodes.size());
@@ -65,20 +59,20 @@ struct ItWriter {
     f[at + 5] = uint8_t(e.sustainEnd);
     for (size_t i = 0; i < e.nodes.size(); ++i) {
       f[at + 6 + 3 * i] = uint8_t(int8_t(e.nodes[i].first));
-      Put16(f, at + 7 + 3 * i, uint32_t(e.nodes[i].second));
+      tolvtest::PutLe16(f, at + 7 + 3 * i, uint32_t(e.nodes[i].second));
     }
   }
 
   std::vector<uint8_t> Build() const {
     std::vector<uint8_t> f(192, 0);
     std::memcpy(f.data(), "IMPMtiny", 8);
-    Put16(f, 0x20, uint32_t(orders.size()));
-    Put16(f, 0x22, uint32_t(instruments.size()));
-    Put16(f, 0x24, uint32_t(samples.size()));
-    Put16(f, 0x26, uint32_t(patterns.size()));
-    Put16(f, 0x28, 0x214);
-    Put16(f, 0x2A, uint32_t(cmwt));
-    Put16(f, 0x2C, instrumentMode ? 5 : 1);
+    tolvtest::PutLe16(f, 0x20, uint32_t(orders.size()));
+    tolvtest::PutLe16(f, 0x22, uint32_t(instruments.size()));
+    tolvtest::PutLe16(f, 0x24, uint32_t(samples.size()));
+    tolvtest::PutLe16(f, 0x26, uint32_t(patterns.size()));
+    tolvtest::PutLe16(f, 0x28, 0x214);
+    tolvtest::PutLe16(f, 0x2A, uint32_t(cmwt));
+    tolvtest::PutLe16(f, 0x2C, instrumentMode ? 5 : 1);
     f[0x32] = uint8_t(speed);
     f[0x33] = uint8_t(tempo);
     for (int c = 0; c < 64; ++c) f[0x40 + c] = c < channels ? 32 : 0xA0;
@@ -91,7 +85,7 @@ struct ItWriter {
     for (size_t i = 0; i < instruments.size(); ++i) {
       const ItInstrumentSpec& ins = instruments[i];
       const size_t at = f.size();
-      Put32(f, insTable + 4 * i, uint32_t(at));
+      tolvtest::PutLe32(f, insTable + 4 * i, uint32_t(at));
       f.resize(at + 554);
       std::memcpy(&f[at], "IMPI", 4);
       std::memcpy(&f[at + 0x20], "instrument", 10);
@@ -102,7 +96,7 @@ struct ItWriter {
         f[at + 0x13] = uint8_t(ins.volume.loopEnd);
         f[at + 0x14] = uint8_t(ins.volume.sustainBegin);
         f[at + 0x15] = uint8_t(ins.volume.sustainEnd);
-        Put16(f, at + 0x18, uint32_t(ins.fadeout));
+        tolvtest::PutLe16(f, at + 0x18, uint32_t(ins.fadeout));
         f[at + 0x1A] = uint8_t(ins.nna);
         for (int n = 0; n < 25; ++n) {
           const bool has = n < int(ins.volume.nodes.size());
@@ -113,7 +107,7 @@ struct ItWriter {
         f[at + 0x11] = uint8_t(ins.nna);
         f[at + 0x12] = uint8_t(ins.dct);
         f[at + 0x13] = uint8_t(ins.dca);
-        Put16(f, at + 0x14, uint32_t(ins.fadeout));
+        tolvtest::PutLe16(f, at + 0x14, uint32_t(ins.fadeout));
         f[at + 0x18] = uint8_t(ins.globalVolume);
         f[at + 0x19] = uint8_t(ins.defaultPan);
         PutEnvelope(f, at + 0x130, ins.volume);
@@ -123,7 +117,7 @@ struct ItWriter {
     for (size_t j = 0; j < samples.size(); ++j) {
       const ItSampleSpec& s = samples[j];
       const size_t at = f.size();
-      Put32(f, smpTable + 4 * j, uint32_t(at));
+      tolvtest::PutLe32(f, smpTable + 4 * j, uint32_t(at));
       f.resize(at + 80);
       std::memcpy(&f[at], "IMPS", 4);
       f[at + 0x11] = uint8_t(s.globalVolume);
@@ -132,11 +126,11 @@ struct ItWriter {
       std::memcpy(&f[at + 0x14], "sample", 6);
       f[at + 0x2E] = uint8_t(s.conversion);
       const uint32_t frames = s.frames ? s.frames : uint32_t(s.data.size() / (s.flags & 2 ? 2 : 1));
-      Put32(f, at + 0x30, frames);
-      Put32(f, at + 0x34, s.loopBegin);
-      Put32(f, at + 0x38, s.loopEnd);
-      Put32(f, at + 0x3C, s.c5);
-      Put32(f, at + 0x48, uint32_t(f.size()));
+      tolvtest::PutLe32(f, at + 0x30, frames);
+      tolvtest::PutLe32(f, at + 0x34, s.loopBegin);
+      tolvtest::PutLe32(f, at + 0x38, s.loopEnd);
+      tolvtest::PutLe32(f, at + 0x3C, s.c5);
+      tolvtest::PutLe32(f, at + 0x48, uint32_t(f.size()));
       f.insert(f.end(), s.data.begin(), s.data.end());
     }
     for (size_t j = 0; j < patterns.size(); ++j) {
@@ -162,10 +156,10 @@ struct ItWriter {
         packed.push_back(0);
       }
       const size_t at = f.size();
-      Put32(f, patTable + 4 * j, uint32_t(at));
+      tolvtest::PutLe32(f, patTable + 4 * j, uint32_t(at));
       f.resize(at + 8);
-      Put16(f, at, uint32_t(packed.size()));
-      Put16(f, at + 2, uint32_t(rows[j]));
+      tolvtest::PutLe16(f, at, uint32_t(packed.size()));
+      tolvtest::PutLe16(f, at + 2, uint32_t(rows[j]));
       f.insert(f.end(), packed.begin(), packed.end());
     }
     return f;

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/LittleEndian.h"
+
 namespace xmtest {
 
 struct Cell {
@@ -38,28 +40,19 @@ struct XmWriter {
   std::vector<XmInstrumentSpec> instruments;
   int patternCountOverride = -1;
 
-  static void Put16(std::vector<uint8_t>& f, size_t at, uint32_t v) {
-    f[at] = uint8_t(v);
-    f[at + 1] = uint8_t(v >> 8);
-  }
-  static void Put32(std::vector<uint8_t>& f, size_t at, uint32_t v) {
-    Put16(f, at, v & 0xFFFF);
-    Put16(f, at + 2, v >> 16);
-  }
-
   std::vector<uint8_t> Build() const {
     std::vector<uint8_t> f(336, 0);
     std::memcpy(f.data(), "Extended Module: tiny", 21);
-    Put16(f, 58, 0x104);
-    Put32(f, 60, 276);
-    Put16(f, 64, uint32_t(orders.size()));
-    Put16(f, 66, uint32_t(restart));
-    Put16(f, 68, uint32_t(channels));
-    Put16(f, 70, uint32_t(patternCountOverride >= 0 ? patternCountOverride : patterns.size()));
-    Put16(f, 72, uint32_t(instruments.size()));
-    Put16(f, 74, uint32_t(flags));
-    Put16(f, 76, uint32_t(speed));
-    Put16(f, 78, uint32_t(tempo));
+    tolvtest::PutLe16(f, 58, 0x104);
+    tolvtest::PutLe32(f, 60, 276);
+    tolvtest::PutLe16(f, 64, uint32_t(orders.size()));
+    tolvtest::PutLe16(f, 66, uint32_t(restart));
+    tolvtest::PutLe16(f, 68, uint32_t(channels));
+    tolvtest::PutLe16(f, 70, uint32_t(patternCountOverride >= 0 ? patternCountOverride : patterns.size()));
+    tolvtest::PutLe16(f, 72, uint32_t(instruments.size()));
+    tolvtest::PutLe16(f, 74, uint32_t(flags));
+    tolvtest::PutLe16(f, 76, uint32_t(speed));
+    tolvtest::PutLe16(f, 78, uint32_t(tempo));
     std::copy(orders.begin(), orders.end(), f.begin() + 80);
     for (size_t j = 0; j < patterns.size(); ++j) {
       std::vector<uint8_t> packed;
@@ -87,9 +80,9 @@ struct XmWriter {
         }
       const size_t at = f.size();
       f.resize(at + 9);
-      Put32(f, at, 9);
-      Put16(f, at + 5, uint32_t(rows[j]));
-      Put16(f, at + 7, uint32_t(packed.size()));
+      tolvtest::PutLe32(f, at, 9);
+      tolvtest::PutLe16(f, at + 5, uint32_t(rows[j]));
+      tolvtest::PutLe16(f, at + 7, uint32_t(packed.size()));
       f.insert(f.end(), packed.begin(), packed.end());
     }
     for (const XmInstrumentSpec& ins : instruments) {
@@ -97,19 +90,19 @@ struct XmWriter {
       const bool any = !ins.samples.empty();
       const size_t size = any ? 263 : 29;
       f.resize(at + size);
-      Put32(f, at, uint32_t(size));
+      tolvtest::PutLe32(f, at, uint32_t(size));
       std::memcpy(&f[at + 4], "instrument", 10);
-      Put16(f, at + 27, uint32_t(ins.samples.size()));
+      tolvtest::PutLe16(f, at + 27, uint32_t(ins.samples.size()));
       if (any) {
-        Put32(f, at + 29, 40);
+        tolvtest::PutLe32(f, at + 29, 40);
         std::memcpy(&f[at + 33], ins.map, 96);
         for (size_t i = 0; i < ins.volumePoints.size(); ++i) {
-          Put16(f, at + 129 + 4 * i, uint32_t(ins.volumePoints[i].first));
-          Put16(f, at + 131 + 4 * i, uint32_t(ins.volumePoints[i].second));
+          tolvtest::PutLe16(f, at + 129 + 4 * i, uint32_t(ins.volumePoints[i].first));
+          tolvtest::PutLe16(f, at + 131 + 4 * i, uint32_t(ins.volumePoints[i].second));
         }
         for (size_t i = 0; i < ins.panPoints.size(); ++i) {
-          Put16(f, at + 177 + 4 * i, uint32_t(ins.panPoints[i].first));
-          Put16(f, at + 179 + 4 * i, uint32_t(ins.panPoints[i].second));
+          tolvtest::PutLe16(f, at + 177 + 4 * i, uint32_t(ins.panPoints[i].first));
+          tolvtest::PutLe16(f, at + 179 + 4 * i, uint32_t(ins.panPoints[i].second));
         }
         f[at + 225] = uint8_t(ins.volumeCount >= 0 ? ins.volumeCount : int(ins.volumePoints.size()));
         f[at + 226] = uint8_t(ins.panPoints.size());
@@ -118,14 +111,14 @@ struct XmWriter {
         f[at + 229] = uint8_t(ins.volumeLoopEnd);
         f[at + 233] = uint8_t(ins.volumeType);
         f[at + 234] = uint8_t(ins.panType);
-        Put16(f, at + 239, uint32_t(ins.fadeout));
+        tolvtest::PutLe16(f, at + 239, uint32_t(ins.fadeout));
       }
       for (const XmSampleSpec& s : ins.samples) {
         const size_t h = f.size();
         f.resize(h + 40);
-        Put32(f, h, uint32_t(s.deltas.size()));
-        Put32(f, h + 4, s.loopStart);
-        Put32(f, h + 8, s.loopLength);
+        tolvtest::PutLe32(f, h, uint32_t(s.deltas.size()));
+        tolvtest::PutLe32(f, h + 4, s.loopStart);
+        tolvtest::PutLe32(f, h + 8, s.loopLength);
         f[h + 12] = uint8_t(s.volume);
         f[h + 13] = uint8_t(int8_t(s.fineTune));
         f[h + 14] = uint8_t(s.type);
