@@ -46,11 +46,6 @@ class CSong {
   int Create(int samples, int instruments, int voices, int channels, int tracks, int sixth = 0);
   void Reset();
   void Render(int32_t* out, int frames);
-  // At most `frames`, ending where the conductor reads its next events (1
-  // while events are due now), so that a caller rendering block by block
-  // and stopping once playState leaves 1 stops exactly where the pass ended.
-  // `frames` itself for a streaming loader's song.
-  int FramesToNextEvent(int frames);
 
   CChannel* GetChannel(int i);
   CVoice* GetPoolVoice(int i);
@@ -143,7 +138,10 @@ class CSong {
   int32_t reserved4 = 0;
   std::atomic<int32_t> busy{0};
   int32_t reserved5[64] = {};
-  int32_t reserved6 = 0;
+  // Frames of the last Render that came before the conductor's play state
+  // changed (its first pass ended, or the song did), all of them when it did
+  // not change: where in the block a song's pass ends.
+  int32_t passFrames = 0;
   int32_t reserved7 = 0;
   double amplify = 0.0;
   ISongLoaders* loaderList = nullptr;

@@ -228,8 +228,8 @@ TEST(SplitWithEnvelopes, SameBlock) {
   }
 }
 
-// Blocks cut where the conductor reads its events end the first pass at the
-// same frame whatever their size.
+// The frames of the block before the pass ended put its end at the same
+// frame whatever the block size.
 TEST(FirstPass, EndsAtTheSameFrameForEveryBlockSize) {
   std::vector<int64_t> lengths;
   for (int block : {1, 37, 1000, 30000, 1 << 20}) {
@@ -241,13 +241,12 @@ TEST(FirstPass, EndsAtTheSameFrameForEveryBlockSize) {
     std::vector<int32_t> out(size_t(block) * 2);
     int64_t frames = 0;
     while (song.playState == 1 && frames < 10'000'000) {
-      const int n = song.FramesToNextEvent(block);
-      ASSERT_GE(n, 1);
-      ASSERT_LE(n, block);
-      song.Render(out.data(), n);
-      frames += n;
+      song.Render(out.data(), block);
+      ASSERT_LE(song.passFrames, block);
+      ASSERT_TRUE(song.playState != 1 || song.passFrames == block);
+      frames += song.passFrames;
     }
-    EXPECT_EQ(song.playState, 2);
+    EXPECT_GE(song.playState, 2);  // a long block holds several passes
     lengths.push_back(frames);
   }
   for (int64_t l : lengths) EXPECT_EQ(l, lengths[0]);

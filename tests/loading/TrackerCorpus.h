@@ -42,8 +42,8 @@ inline FirstPass RenderFirstPass(CSong& song, double limit) {
   FirstPass r;
   const int64_t cap = int64_t(limit * CSong::OutputRate);
   while (song.playState == 1 && r.frames < cap) {
-    const int n = song.FramesToNextEvent(block);  // the pass ends where the song does
-    song.Render(mix.data(), n);
+    song.Render(mix.data(), block);
+    const int n = song.playState == 1 ? block : song.passFrames;  // the pass ends where the song does
     ClipMixTo16(pcm.data(), mix.data(), n * 2);
     for (int i = 0; i < n * 2; ++i) r.loud += pcm[size_t(i)] > 1000 || pcm[size_t(i)] < -1000;
     r.frames += n;

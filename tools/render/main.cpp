@@ -82,10 +82,11 @@ int main(int argc, char** argv) {
   int64_t frames = 0, fullScale = 0;
   double renderSeconds = 0;
   while (frames < limit && song->playState == 1) {
-    // Blocks end at the conductor's events too: the pass ends where the song does.
-    int n = song->FramesToNextEvent(int(std::min<int64_t>(opt.block, limit - frames)));
+    int n = int(std::min<int64_t>(opt.block, limit - frames));
     auto t0 = std::chrono::steady_clock::now();
     song->Render(mix.data(), n);
+    // The pass ends where the song does, not at the end of its block.
+    if (song->playState != 1) n = std::min(n, int(song->passFrames));
     ClipMixTo16(pcm.data(), mix.data(), n * 2);
     renderSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     for (int i = 0; i < n * 2; ++i) fullScale += pcm[size_t(i)] >= 32767 || pcm[size_t(i)] <= -32767;
