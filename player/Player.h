@@ -161,7 +161,7 @@ class CPlayer {
     int64_t passEnd;   // rendered frames when the current song left its first pass, -1 before
   };
   Position GetPosition() const { return {rendered_.load(), written_.load(), passEnd_.load()}; }
-  // The open output's figures (zero while closed).
+  // The open output's figures; once closed, those it had at its close.
   WaveOutStats OutputStats() const;
   int32_t BufferCount() const { return bufferCount_.load(); }
   int32_t BufferFrames() const { return bufferFrames_.load(); }
@@ -234,6 +234,7 @@ class CPlayer {
 
   // Output ring
   std::unique_ptr<IWaveOut> waveOut_;
+  WaveOutStats closedStats_;
   std::atomic<IWaveOut*> waveOutPtr_{nullptr};
   WaveFormat waveFormat_;
   std::array<uint8_t*, MaxBuffers> buffers_{};

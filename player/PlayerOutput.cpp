@@ -128,6 +128,7 @@ void CPlayer::CloseDevice() {
   renderCall_.WaitClear(0, 1000, "closing the output waits for a render step to end");
   out->Reset();
   out->Close();
+  closedStats_ = out->Stats();
   waveOutPtr_.store(nullptr);
   waveOut_.reset();
   playing_.store(0);
@@ -153,7 +154,7 @@ void CPlayer::FreeBuffers() {
 
 WaveOutStats CPlayer::OutputStats() const {
   IWaveOut* out = waveOutPtr_.load();
-  return out ? out->Stats() : WaveOutStats{};
+  return out ? out->Stats() : closedStats_;
 }
 
 // --- render steps ---

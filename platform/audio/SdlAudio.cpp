@@ -137,7 +137,8 @@ class SdlWaveOut final : public IWaveOut {
         }
       }
     }
-    stats_.deviceFrames += len / 4;
+    // The stream is counted from the first byte written.
+    if (written_) stats_.deviceFrames += len / 4;
   }
 
   int64_t QueuedBytes() const {

@@ -29,7 +29,8 @@ struct WaveBuffer {
 using WaveDoneProc = void (*)(void* context, WaveBuffer* buffer);
 
 // Where the output ran dry: frames of silence played from frame `at` of the
-// device's stream (what its callback was asked for since the open).
+// device's stream (what it played from the first frame written on, paused
+// spans left out).
 struct UnderrunSpan {
   int64_t at = 0;
   int64_t frames = 0;
@@ -39,7 +40,7 @@ struct WaveOutStats {
   int64_t framesWritten = 0;  // frames of the buffers written
   int32_t underruns = 0;      // times the device found nothing queued
   int32_t minLeadMs = -1;     // least audio queued at a completion, -1 before any
-  int64_t deviceFrames = 0;   // frames the device asked for (SDL)
+  int64_t deviceFrames = 0;   // frames of that stream so far (SDL)
   std::vector<UnderrunSpan> spans;
 };
 

@@ -71,10 +71,11 @@ int main(int argc, char** argv) {
     previous = now;
   }
 
-  const WaveOutStats stats = player.OutputStats();
-  const int64_t frames = player.GetPosition().written;
-  const double render = player.GetRenderTime() / 1000.0;
   player.Stop(StopClose);
+  // Once closed, the figures are final: every frame the device was given.
+  const WaveOutStats stats = player.OutputStats();
+  const int64_t frames = stats.framesWritten;
+  const double render = player.GetRenderTime() / 1000.0;
   const double audio = double(frames) / 44100;
   printf("frames=%lld seconds=%.3f render=%.3f speed=%.1fx underruns=%d\n", (long long)frames, audio, render,
          audio / (render > 1e-3 ? render : 1e-3), stats.underruns);
