@@ -119,7 +119,7 @@ int32_t CPlayer::Open(const char* path, int32_t formatId) {
   if (loading_.load()) return 0;
   if (!path) {
     Stop(StopHalt);
-    songBusy_.Take(10);
+    TakeSong();
     CSong* song = currentSong_.load();
     song->SetFadeOut(0, 30);
     song->conductor.expression = 255;
@@ -148,7 +148,7 @@ int32_t CPlayer::Open(const char* path, int32_t formatId) {
   }
 
   // The song that plays fades while the new one loads.
-  songBusy_.Take(10);
+  TakeSong();
   currentSong_.load()->SetFadeOut(1, 30);
   standbySong_.load()->SetFadeOut(0, 30);
   songBusy_.Release();
@@ -206,7 +206,7 @@ int32_t CPlayer::LoadSong(const char* path, int32_t formatId, CSong* song) {
 }
 
 void CPlayer::SwapCurrent() {
-  songBusy_.Take(10);
+  TakeSong();
   CSong* previous = currentSong_.load();
   currentSong_.store(standbySong_.load());
   standbySong_.store(previous);
@@ -221,7 +221,7 @@ void CPlayer::NewCurrentSong() {
 
 int32_t CPlayer::SwapSongs() {
   Stop(StopHalt);
-  songBusy_.Take(10);
+  TakeSong();
   CSong* previous = currentSong_.load();
   currentSong_.store(standbySong_.load());
   standbySong_.store(previous);
@@ -236,7 +236,7 @@ int32_t CPlayer::SwapSongs() {
 
 int32_t CPlayer::SetEffect(const char* name) {
   std::snprintf(effectName_, sizeof effectName_, "%s", name ? name : "");
-  songBusy_.Take(0);
+  TakeSong();
   standbySong_.load()->LoadMasterEffect(nullptr);
   const int32_t result = BindMasterEffect(currentSong_.load(), effectName_);
   songBusy_.Release();

@@ -198,6 +198,11 @@ class CPlayer {
   void SwapCurrent();
   void NewCurrentSong();
 
+  // Short changes to the song wait for a render step without sleeping: a
+  // step holds it for one block at most, and a sleeping waiter would keep
+  // missing the moments between steps.
+  void TakeSong() { songBusy_.Take(0); }
+
   // Output (PlayerOutput.cpp)
   bool OpenOutput();
   bool StartOutput();

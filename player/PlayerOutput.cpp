@@ -77,7 +77,7 @@ bool CPlayer::StartOutput() {
   returnIndex_.store(count > 1 ? 1 : 0);
   const int32_t queued = std::min(leadBuffers_ + 1, count - 1);
   queuedIndex_.store(queued);
-  songBusy_.Take(10);
+  TakeSong();
   for (int32_t i = 1; i <= queued; ++i) {
     RenderBuffer(i);
     bufferState_[size_t(i)].store(BufferQueued);
@@ -134,7 +134,7 @@ void CPlayer::CloseDevice() {
   playing_.store(0);
   scope_.Clear();
   playingLength_ = 0;
-  songBusy_.Take(10);
+  TakeSong();
   CSong* song = currentSong_.load();
   song->ResetChannels();
   if (song->midiOut) song->midiOut->Close();
@@ -262,13 +262,13 @@ int32_t CPlayer::Stop(int32_t mode) {
   currentSong_.load()->SendLoaderMessage(LoaderMsgHalt, 0, 0);
   switch (mode) {
     case StopFade:
-      songBusy_.Take(10);
+      TakeSong();
       currentSong_.load()->SetFadeOut(1, 20);
       songBusy_.Release();
       return 1;
     case StopSong:
       playing_.store(0);
-      songBusy_.Take(50);
+      TakeSong();
       currentSong_.load()->Rewind(1);
       songBusy_.Release();
       return 1;
@@ -281,7 +281,7 @@ int32_t CPlayer::Stop(int32_t mode) {
       CaptureClose();
       return 1;
     default: {
-      songBusy_.Take(50);
+      TakeSong();
       CSong* song = currentSong_.load();
       song->ResetChannels();
       if (song->midiOut) song->midiOut->Close();
@@ -341,13 +341,13 @@ int32_t CPlayer::ReadScope(int16_t* dst, int32_t count, int32_t step, int32_t ch
 // --- capture ---
 
 void CPlayer::CaptureOpen() {
-  songBusy_.Take(10);
+  TakeSong();
   waveIn_->Open(waveDevice_, &waveFormat_, mixbufsize_);
   songBusy_.Release();
 }
 
 void CPlayer::CaptureClose() {
-  songBusy_.Take(10);
+  TakeSong();
   waveIn_->Close();
   songBusy_.Release();
 }
