@@ -11,6 +11,11 @@ int64_t NowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+int64_t NowUs() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 uint32_t TickCount() { return uint32_t(NowMs()); }
 
 void SleepMs(int ms) {

@@ -8,7 +8,9 @@ namespace Clock {
 
 // Milliseconds on a monotonic clock with an arbitrary origin.
 int64_t NowMs();
-// The same, wrapping at 32 bits, for frame counters that keep 32-bit ticks.
+// Microseconds on the same clock.
+int64_t NowUs();
+// The same milliseconds, wrapping at 32 bits, for frame counters that keep 32-bit ticks.
 uint32_t TickCount();
 // Sleeps ms milliseconds; 0 or less yields the rest of the time slice.
 void SleepMs(int ms);

@@ -100,7 +100,7 @@ int32_t CPlayer::AddExtension(const char* key, const char* module) {
 int32_t CPlayer::Reset(int32_t mixMode) {
   fillPos_.store(0);
   stepFrames_.store(0);
-  renderMs_.store(0);
+  renderUs_.store(0);
   SelectMixMode(mixMode);
   for (CSong* song : {currentSong_.load(), standbySong_.load()}) {
     song->Reset();

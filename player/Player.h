@@ -112,7 +112,7 @@ class CPlayer {
   // The key L: flips PlayerFlagLineIn; the new flags.
   int32_t ToggleLineIn() { return playerFlags_.fetch_xor(PlayerFlagLineIn) ^ PlayerFlagLineIn; }
   // Milliseconds spent in render steps since the last Reset.
-  int32_t GetRenderTime() const { return renderMs_.load(); }
+  int32_t GetRenderTime() const { return int32_t(renderUs_.load() / 1000); }
   int32_t GetOption(int32_t index, int32_t* value) const;
   int32_t SetOption(int32_t index, int32_t value);
   CSong* GetCurrentSong() const { return currentSong_.load(); }
@@ -250,7 +250,7 @@ class CPlayer {
   std::atomic<int32_t> bytesPerFrame_{8};
   std::atomic<int32_t> fillIndex_{0}, fillPos_{0}, queuedIndex_{0}, returnIndex_{0};
   std::atomic<int32_t> stepFrames_{0};
-  std::atomic<int32_t> renderMs_{0};
+  std::atomic<int64_t> renderUs_{0};  // kept finer than the milliseconds it answers
   std::atomic<int32_t> rendcntInForce_{900};
   std::atomic<int32_t> playing_{0};
   std::atomic<int32_t> playerFlags_{0};

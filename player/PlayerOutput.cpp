@@ -174,7 +174,7 @@ void CPlayer::Render(int32_t ms) {
     waveIn_->Start();
   else
     waveIn_->Stop();
-  const int64_t start = Clock::NowMs();
+  const int64_t start = Clock::NowUs();
 
   const int32_t frames = bufferFrames_.load();
   const int32_t pos = fillPos_.load();
@@ -208,7 +208,7 @@ void CPlayer::Render(int32_t ms) {
       fillPos_.store(pos + int32_t(n));
     }
   }
-  renderMs_.fetch_add(int32_t(Clock::NowMs() - start));
+  renderUs_.fetch_add(Clock::NowUs() - start);
   songBusy_.Release();
 }
 

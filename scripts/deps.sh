@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   clang libclang-rt-14-dev libfuzzer-14-dev
   libsdl2-dev libasound2-dev libarchive-dev gcab
-  sox freepats timidity openmpt123
+  sox freepats timidity openmpt123 stress-ng
 )
 missing=()
 for p in "${packages[@]}"; do
