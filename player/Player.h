@@ -207,6 +207,7 @@ class CPlayer {
   bool OpenOutput();
   bool StartOutput();
   void CloseDevice();
+  void ResetCurrentChannels();
   void FreeBuffers();
   void Render(int32_t ms);
   void RenderBuffer(int32_t index);

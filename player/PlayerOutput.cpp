@@ -134,13 +134,19 @@ void CPlayer::CloseDevice() {
   playing_.store(0);
   scope_.Clear();
   playingLength_ = 0;
+  ResetCurrentChannels();
+  FreeBuffers();
+  closing_.store(0);
+}
+
+// Voices freed and channels set up again, MIDI output closed; never under a
+// render step.
+void CPlayer::ResetCurrentChannels() {
   TakeSong();
   CSong* song = currentSong_.load();
   song->ResetChannels();
   if (song->midiOut) song->midiOut->Close();
   songBusy_.Release();
-  FreeBuffers();
-  closing_.store(0);
 }
 
 void CPlayer::FreeBuffers() {
@@ -280,15 +286,10 @@ int32_t CPlayer::Stop(int32_t mode) {
       CloseDevice();
       CaptureClose();
       return 1;
-    default: {
-      TakeSong();
-      CSong* song = currentSong_.load();
-      song->ResetChannels();
-      if (song->midiOut) song->midiOut->Close();
-      songBusy_.Release();
+    default:
+      ResetCurrentChannels();
       CaptureClose();
       return 1;
-    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/audio/FakeAudio.h"
 
+#include <climits>
 #include <cstring>
 
 class CFakeAudioSystem::Out final : public IWaveOut {
@@ -15,8 +16,8 @@ class CFakeAudioSystem::Out final : public IWaveOut {
     stats_.framesWritten += b->bytes / 4;
     return true;
   }
-  void Pause() override { Set("out.pause", false); }
-  void Restart() override { Set("out.restart", true); }
+  void Pause() override { s_.Set(s_.out_, closed_, "out.pause", false); }
+  void Restart() override { s_.Set(s_.out_, closed_, "out.restart", true); }
   void Reset() override {
     std::function<void()> hook;
     {
@@ -44,28 +45,9 @@ class CFakeAudioSystem::Out final : public IWaveOut {
   }
 
  private:
-  void Set(const char* call, bool running) {
-    std::lock_guard<std::mutex> hold(s_.lock_);
-    if (closed_) return;
-    s_.calls_.push_back(call);
-    s_.out_.running = running;
-  }
-  // Completes every queued buffer, in order, on this thread.
+  // Every queued buffer comes back, in order, on this thread.
   void Drain() {
-    for (;;) {
-      WaveBuffer* b;
-      WaveDoneProc done;
-      void* context;
-      {
-        std::lock_guard<std::mutex> hold(s_.lock_);
-        if (closed_ || s_.out_.queue.empty()) return;
-        b = s_.out_.queue.front();
-        s_.out_.queue.pop_front();
-        done = s_.out_.done;
-        context = s_.out_.context;
-      }
-      done(context, b);
-    }
+    s_.Complete(s_.out_, INT_MAX, [this] { return !closed_; });
   }
   CFakeAudioSystem& s_;
   bool closed_ = false;
@@ -84,8 +66,8 @@ class CFakeAudioSystem::In final : public IWaveIn {
     s_.in_.queue.push_back(b);
     return true;
   }
-  void Start() override { Set("in.start", true); }
-  void Stop() override { Set("in.stop", false); }
+  void Start() override { s_.Set(s_.in_, closed_, "in.start", true); }
+  void Stop() override { s_.Set(s_.in_, closed_, "in.stop", false); }
   void Reset() override {
     {
       std::lock_guard<std::mutex> hold(s_.lock_);
@@ -108,27 +90,8 @@ class CFakeAudioSystem::In final : public IWaveIn {
   }
 
  private:
-  void Set(const char* call, bool running) {
-    std::lock_guard<std::mutex> hold(s_.lock_);
-    if (closed_) return;
-    s_.calls_.push_back(call);
-    s_.in_.running = running;
-  }
   void Drain() {
-    for (;;) {
-      WaveBuffer* b;
-      WaveDoneProc done;
-      void* context;
-      {
-        std::lock_guard<std::mutex> hold(s_.lock_);
-        if (closed_ || s_.in_.queue.empty()) return;
-        b = s_.in_.queue.front();
-        s_.in_.queue.pop_front();
-        done = s_.in_.done;
-        context = s_.in_.context;
-      }
-      done(context, b);
-    }
+    s_.Complete(s_.in_, INT_MAX, [this] { return !closed_; });
   }
   CFakeAudioSystem& s_;
   bool closed_ = false;
@@ -161,7 +124,15 @@ std::unique_ptr<IWaveIn> CFakeAudioSystem::OpenIn(int32_t device, const WaveForm
   return std::make_unique<In>(*this);
 }
 
-int CFakeAudioSystem::CompleteOut(int n) {
+void CFakeAudioSystem::Set(Device& device, const bool& closed, const char* call, bool running) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (closed) return;
+  calls_.push_back(call);
+  device.running = running;
+}
+
+int CFakeAudioSystem::Complete(Device& device, int n, const std::function<bool()>& ready,
+                               const std::function<void(WaveBuffer*)>& fill) {
   int completed = 0;
   while (completed < n) {
     WaveBuffer* b;
@@ -169,38 +140,30 @@ int CFakeAudioSystem::CompleteOut(int n) {
     void* context;
     {
       std::lock_guard<std::mutex> hold(lock_);
-      if (!out_.open || !out_.running || out_.queue.empty()) break;
-      b = out_.queue.front();
-      out_.queue.pop_front();
-      done = out_.done;
-      context = out_.context;
+      if (!ready() || device.queue.empty()) break;
+      b = device.queue.front();
+      device.queue.pop_front();
+      done = device.done;
+      context = device.context;
     }
+    if (fill) fill(b);
     done(context, b);
     ++completed;
   }
   return completed;
 }
 
+int CFakeAudioSystem::CompleteOut(int n) {
+  return Complete(out_, n, [this] { return out_.open && out_.running; });
+}
+
 int CFakeAudioSystem::CompleteIn(int n, const std::function<void(uint8_t*, size_t)>& fill) {
-  int completed = 0;
-  while (completed < n) {
-    WaveBuffer* b;
-    WaveDoneProc done;
-    void* context;
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      if (!in_.open || !in_.running || in_.queue.empty()) break;
-      b = in_.queue.front();
-      in_.queue.pop_front();
-      done = in_.done;
-      context = in_.context;
-    }
-    fill(b->data, b->bytes);
-    b->recorded = b->bytes;
-    done(context, b);
-    ++completed;
-  }
-  return completed;
+  return Complete(
+      in_, n, [this] { return in_.open && in_.running; },
+      [&fill](WaveBuffer* b) {
+        fill(b->data, b->bytes);
+        b->recorded = b->bytes;
+      });
 }
 
 std::vector<std::string> CFakeAudioSystem::Calls() const {

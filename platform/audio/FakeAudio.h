@@ -62,7 +62,6 @@ class CFakeAudioSystem final : public IAudioSystem {
  private:
   friend class Out;
   friend class In;
-  void Log(const std::string& call);
   struct Device {
     bool open = false;
     bool running = false;
@@ -70,6 +69,12 @@ class CFakeAudioSystem final : public IAudioSystem {
     void* context = nullptr;
     std::deque<WaveBuffer*> queue;
   };
+  // Logs call and sets the device running or stopped, unless closed.
+  void Set(Device& device, const bool& closed, const char* call, bool running);
+  // Completes up to n of the device's buffers in order on this thread, each
+  // after fill (when given), while ready holds; the number completed.
+  int Complete(Device& device, int n, const std::function<bool()>& ready,
+               const std::function<void(WaveBuffer*)>& fill = nullptr);
   mutable std::mutex lock_;
   std::vector<std::string> calls_;
   std::vector<Written> writes_;

@@ -25,7 +25,7 @@ void QuitAudio() {
 }
 
 // SDL_OpenAudioDevice with our format; 0 when it fails.
-SDL_AudioDeviceID OpenDevice(int32_t device, bool capture, SDL_AudioCallback callback, void* user) {
+SDL_AudioDeviceID OpenSdl(int32_t device, bool capture, SDL_AudioCallback callback, void* user) {
   const char* name = nullptr;
   if (device >= 1) {
     name = SDL_GetAudioDeviceName(device - 1, capture ? 1 : 0);
@@ -45,41 +45,22 @@ SDL_AudioDeviceID OpenDevice(int32_t device, bool capture, SDL_AudioCallback cal
   return SDL_OpenAudioDevice(name, capture ? 1 : 0, &want, &have, 0);
 }
 
-class SdlWaveOut final : public IWaveOut {
- public:
-  SdlWaveOut(WaveDoneProc done, void* context) : completions_(done, context) {}
-  ~SdlWaveOut() override { Close(); }
+// What an output and an input share: the SDL device, its queue of buffers
+// and the thread that hands them back.
+class SdlDevice {
+ protected:
+  SdlDevice(WaveDoneProc done, void* context) : completions_(done, context) {}
 
-  bool Open(int32_t device) {
+  bool OpenDevice(int32_t device, bool capture, SDL_AudioCallback callback) {
     if (!InitAudio()) return false;
     initialised_ = true;
     if (!completions_.Start()) return false;
-    device_ = OpenDevice(device, false, &Callback, this);
-    if (!device_) return false;
-    SDL_PauseAudioDevice(device_, 0);
-    return true;
+    device_ = OpenSdl(device, capture, callback, this);
+    return device_ != 0;
   }
-
-  bool Write(WaveBuffer* buffer) override {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (!device_ || !buffer) return false;
-    queue_.push_back(buffer);
-    stats_.framesWritten += buffer->bytes / 4;
-    written_ = true;
-    return true;
-  }
-  void Pause() override {
-    if (device_) SDL_PauseAudioDevice(device_, 1);
-  }
-  void Restart() override {
-    if (device_) SDL_PauseAudioDevice(device_, 0);
-  }
-  void Reset() override {
-    Flush();
-    completions_.WaitDelivered();
-  }
-  void Close() override {
-    if (device_) SDL_CloseAudioDevice(device_);  // returns once its callback has ended
+  // Returns once SDL's callback has ended and every buffer has come back.
+  void CloseDevice() {
+    if (device_) SDL_CloseAudioDevice(device_);
     {
       std::lock_guard<std::mutex> hold(lock_);
       device_ = 0;
@@ -89,21 +70,64 @@ class SdlWaveOut final : public IWaveOut {
     if (initialised_) QuitAudio();
     initialised_ = false;
   }
-  WaveOutStats Stats() const override {
+  bool Queue(WaveBuffer* buffer) {
     std::lock_guard<std::mutex> hold(lock_);
-    return stats_;
+    if (!device_ || !buffer) return false;
+    queue_.push_back(buffer);
+    return true;
   }
-
- private:
+  // Every buffer held comes back.
   void Flush() {
     std::lock_guard<std::mutex> hold(lock_);
     for (WaveBuffer* b : queue_) completions_.Push(b);
     queue_.clear();
     offset_ = 0;
   }
+  void SetPaused(bool paused) {
+    if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+  }
 
+  CCompletionThread completions_;
+  mutable std::mutex lock_;
+  std::deque<WaveBuffer*> queue_;
+  uint32_t offset_ = 0;  // bytes of the front buffer already played
+  bool initialised_ = false;
+  SDL_AudioDeviceID device_ = 0;
+};
+
+class SdlWaveOut final : public IWaveOut, private SdlDevice {
+ public:
+  SdlWaveOut(WaveDoneProc done, void* context) : SdlDevice(done, context) {}
+  ~SdlWaveOut() override { Close(); }
+
+  bool Open(int32_t device) {
+    if (!OpenDevice(device, false, &Callback)) return false;
+    SetPaused(false);
+    return true;
+  }
+  bool Write(WaveBuffer* buffer) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!device_ || !buffer) return false;
+    queue_.push_back(buffer);
+    stats_.framesWritten += buffer->bytes / 4;
+    written_ = true;
+    return true;
+  }
+  void Pause() override { SetPaused(true); }
+  void Restart() override { SetPaused(false); }
+  void Reset() override {
+    Flush();
+    completions_.WaitDelivered();
+  }
+  void Close() override { CloseDevice(); }
+  WaveOutStats Stats() const override {
+    std::lock_guard<std::mutex> hold(lock_);
+    return stats_;
+  }
+
+ private:
   static void Callback(void* user, Uint8* stream, int len) {
-    static_cast<SdlWaveOut*>(user)->Fill(stream, len);
+    static_cast<SdlWaveOut*>(static_cast<SdlDevice*>(user))->Fill(stream, len);
   }
 
   void Fill(Uint8* stream, int len) {
@@ -147,68 +171,32 @@ class SdlWaveOut final : public IWaveOut {
     return n - offset_;
   }
 
-  CCompletionThread completions_;
-  mutable std::mutex lock_;
-  std::deque<WaveBuffer*> queue_;
-  uint32_t offset_ = 0;  // bytes of the front buffer already played
   bool written_ = false;
-  bool initialised_ = false;
-  SDL_AudioDeviceID device_ = 0;
   WaveOutStats stats_;
 };
 
-class SdlWaveIn final : public IWaveIn {
+class SdlWaveIn final : public IWaveIn, private SdlDevice {
  public:
-  SdlWaveIn(WaveDoneProc done, void* context) : completions_(done, context) {}
+  SdlWaveIn(WaveDoneProc done, void* context) : SdlDevice(done, context) {}
   ~SdlWaveIn() override { Close(); }
 
-  bool Open(int32_t device) {
-    if (!InitAudio()) return false;
-    initialised_ = true;
-    if (!completions_.Start()) return false;
-    device_ = OpenDevice(device, true, &Callback, this);
-    return device_ != 0;
-  }
-
+  bool Open(int32_t device) { return OpenDevice(device, true, &Callback); }
   bool AddBuffer(WaveBuffer* buffer) override {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (!device_ || !buffer) return false;
-    buffer->recorded = 0;
-    queue_.push_back(buffer);
-    return true;
+    if (buffer) buffer->recorded = 0;
+    return Queue(buffer);
   }
-  void Start() override {
-    if (device_) SDL_PauseAudioDevice(device_, 0);
-  }
-  void Stop() override {
-    if (device_) SDL_PauseAudioDevice(device_, 1);
-  }
+  void Start() override { SetPaused(false); }
+  void Stop() override { SetPaused(true); }
   void Reset() override {
     Stop();
     Flush();
     completions_.WaitDelivered();
   }
-  void Close() override {
-    if (device_) SDL_CloseAudioDevice(device_);
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      device_ = 0;
-    }
-    Flush();
-    completions_.Stop();
-    if (initialised_) QuitAudio();
-    initialised_ = false;
-  }
+  void Close() override { CloseDevice(); }
 
  private:
-  void Flush() {
-    std::lock_guard<std::mutex> hold(lock_);
-    for (WaveBuffer* b : queue_) completions_.Push(b);
-    queue_.clear();
-  }
-
   static void Callback(void* user, Uint8* stream, int len) {
-    static_cast<SdlWaveIn*>(user)->Take(stream, len);
+    static_cast<SdlWaveIn*>(static_cast<SdlDevice*>(user))->Take(stream, len);
   }
 
   void Take(const Uint8* stream, int len) {
@@ -226,12 +214,6 @@ class SdlWaveIn final : public IWaveIn {
       }
     }
   }
-
-  CCompletionThread completions_;
-  std::mutex lock_;
-  std::deque<WaveBuffer*> queue_;
-  bool initialised_ = false;
-  SDL_AudioDeviceID device_ = 0;
 };
 
 }  // namespace

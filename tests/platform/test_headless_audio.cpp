@@ -10,12 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/AudioLog.h"
 #include "platform/audio/HeadlessAudio.h"
 #include "support/Scratch.h"
 
 namespace {
 
-using Steady = std::chrono::steady_clock;
+using audiotest::Log;
+using audiotest::Steady;
 
 // Buffers of 16-bit stereo frames numbered by their first sample.
 struct Buffers {
@@ -28,34 +30,6 @@ struct Buffers {
   }
   std::vector<std::vector<int16_t>> data;
   std::vector<WaveBuffer> headers;
-};
-
-// Records each completion: which buffer, on which thread, when.
-struct Log {
-  std::mutex lock;
-  std::vector<intptr_t> done;
-  std::vector<std::thread::id> threads;
-  std::vector<Steady::time_point> times;
-  std::function<void(WaveBuffer*)> then;
-  static void Proc(void* context, WaveBuffer* b) {
-    Log* log = static_cast<Log*>(context);
-    {
-      std::lock_guard<std::mutex> hold(log->lock);
-      log->done.push_back(b->user);
-      log->threads.push_back(std::this_thread::get_id());
-      log->times.push_back(Steady::now());
-    }
-    if (log->then) log->then(b);
-  }
-  size_t Count() {
-    std::lock_guard<std::mutex> hold(lock);
-    return done.size();
-  }
-  bool WaitFor(size_t n, int ms = 10000) {
-    const auto end = Steady::now() + std::chrono::milliseconds(ms);
-    while (Count() < n && Steady::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return Count() >= n;
-  }
 };
 
 std::vector<int16_t> WavSamples(const std::string& path) {

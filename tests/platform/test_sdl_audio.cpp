@@ -10,32 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/AudioLog.h"
 #include "platform/audio/SdlAudio.h"
 
 namespace {
 
-using Steady = std::chrono::steady_clock;
-
-struct Log {
-  std::mutex lock;
-  std::vector<intptr_t> done;
-  std::vector<std::thread::id> threads;
-  static void Proc(void* context, WaveBuffer* b) {
-    Log* log = static_cast<Log*>(context);
-    std::lock_guard<std::mutex> hold(log->lock);
-    log->done.push_back(b->user);
-    log->threads.push_back(std::this_thread::get_id());
-  }
-  size_t Count() {
-    std::lock_guard<std::mutex> hold(lock);
-    return done.size();
-  }
-  bool WaitFor(size_t n, int ms = 10000) {
-    const auto end = Steady::now() + std::chrono::milliseconds(ms);
-    while (Count() < n && Steady::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return Count() >= n;
-  }
-};
+using audiotest::Log;
+using audiotest::Steady;
 
 class SdlAudio : public ::testing::Test {
  protected:

@@ -15,7 +15,6 @@
 #include "engine/MixerKernel.h"
 #include "loading/LoaderList.h"
 #include "loading/ModFixture.h"
-#include "loading/mod/ModPeriods.h"
 #include "platform/audio/FakeAudio.h"
 #include "player/OutputSettings.h"
 #include "player/Player.h"
@@ -24,19 +23,8 @@
 
 namespace playertest {
 
-// Three orders of notes on every channel that loop; `shift` moves the
-// notes so that two songs sound different.
-inline modtest::TinyMod LoopingMod(int shift = 0) {
-  modtest::TinyMod m;
-  m.songLength = 3;
-  m.orders = {0, 1, 2};
-  m.samples[0] = {2000, 0, 64, 0, 2000, "saw"};
-  for (int p = 0; p < 3; ++p)
-    for (int row = 0; row < 64; row += 4)
-      for (int k = 0; k < 4; ++k)
-        m.Set(p, row, k, modtest::Cell{ModPeriodTable[12 + (row + k + shift) % 24], 1, 0, 0});
-  return m;
-}
+// Two songs that sound different: notes over two octaves, moved by shift.
+inline modtest::TinyMod LoopingMod(int shift = 0) { return modtest::LoopingMod(12, 24, shift); }
 
 // The samples of a song rendered directly, block by block in the sizes
 // given (the last size repeats), clipped to 16 bits: what the player must

@@ -6,37 +6,19 @@
 
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <thread>
 
 #include "platform/audio/HeadlessAudio.h"
 #include "player/PlayerFixture.h"
+#include "support/CorpusSongs.h"
 
 using playertest::DirectRender;
 using playertest::PlayerTest;
 
 namespace {
 
-std::vector<std::string> CorpusSongs() {
-  std::vector<std::string> songs;
-  for (const char* kind : {"mod", "s3m", "xm", "it", "mid"}) {
-    const std::filesystem::path folder = std::filesystem::path(tolvtest::CorpusDir()) / kind;
-    if (!std::filesystem::is_directory(folder)) continue;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) {
-      std::string ext = e.path().extension().string();
-      for (char& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-      if (ext == std::string(".") + kind) songs.push_back(e.path().string());
-    }
-  }
-  std::sort(songs.begin(), songs.end());
-  return songs;
-}
-
 std::string SongName(const testing::TestParamInfo<std::string>& info) {
-  std::string name = std::filesystem::path(info.param).filename().string();
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
+  return tolvtest::SongTestName(info.param);
 }
 
 // The shipped settings and instrument set, in the run directory.
@@ -93,7 +75,7 @@ TEST_P(PlayerCorpus, FramesInFixedTimesEqualADirectRenderInTheSameSteps) {
         << "first difference in the frames from " << at / 2;
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, PlayerCorpus, testing::ValuesIn(CorpusSongs()), SongName);
+INSTANTIATE_TEST_SUITE_P(Corpus, PlayerCorpus, testing::ValuesIn(tolvtest::CorpusSongs()), SongName);
 
 TEST_F(PlayerTest, ASecondSongStartsOnABufferBoundaryWithItsOwnFrames) {
   tolvtest::InDirectory inRun(tolvtest::RunDir());

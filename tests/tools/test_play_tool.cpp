@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "support/CorpusSongs.h"
 #include "support/Scratch.h"
 #include "support/TestPaths.h"
 
@@ -73,30 +73,14 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.song << " with timer " << c.timer; }
 
 std::vector<Case> CorpusCases() {
-  std::vector<std::string> songs;
-  for (const char* kind : {"mod", "s3m", "xm", "it", "mid"}) {
-    const std::filesystem::path folder = std::filesystem::path(tolvtest::CorpusDir()) / kind;
-    if (!std::filesystem::is_directory(folder)) continue;
-    // The songs of the folder are the files with its extension.
-    for (const auto& e : std::filesystem::directory_iterator(folder)) {
-      std::string ext = e.path().extension().string();
-      for (char& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-      if (ext == std::string(".") + kind) songs.push_back(e.path().string());
-    }
-  }
-  std::sort(songs.begin(), songs.end());
   std::vector<Case> cases;
-  for (const std::string& s : songs)
+  for (const std::string& s : tolvtest::CorpusSongs())
     for (int timer : {2, 1}) cases.push_back({s, timer});
   return cases;
 }
 
 std::string CaseName(const testing::TestParamInfo<Case>& info) {
-  std::string name = std::filesystem::path(info.param.song).filename().string() + "_timer" +
-                     std::to_string(info.param.timer);
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
+  return tolvtest::SongTestName(info.param.song) + "_timer" + std::to_string(info.param.timer);
 }
 
 class PlayToolCorpus : public testing::TestWithParam<Case> {};

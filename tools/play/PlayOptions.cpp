@@ -1,20 +1,8 @@
 #include "PlayOptions.h"
 
-#include <cmath>
-#include <cstdlib>
+#include "ToolSupport.h"
 
 const char* const PlayUsage = "usage: tolv-play [--ini FILE] [--seconds S] SONG";
-
-namespace {
-bool ParseSeconds(const std::string& s, double& out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  const double v = std::strtod(s.c_str(), &end);
-  if (*end || !std::isfinite(v) || v <= 0 || v > 86400) return false;
-  out = v;
-  return true;
-}
-}  // namespace
 
 bool ParsePlayOptions(int argc, char** argv, PlayOptions& o, std::string& error) {
   bool optionsDone = false;
@@ -22,6 +10,10 @@ bool ParsePlayOptions(int argc, char** argv, PlayOptions& o, std::string& error)
     std::string arg = argv[i];
     if (!optionsDone && arg == "--") {
       optionsDone = true;
+      continue;
+    }
+    if (!optionsDone && arg == "--help") {
+      o.help = true;
       continue;
     }
     if (!optionsDone && arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
@@ -44,7 +36,7 @@ bool ParsePlayOptions(int argc, char** argv, PlayOptions& o, std::string& error)
         }
         o.ini = value;
       } else if (name == "--seconds") {
-        if (!ParseSeconds(value, o.seconds)) {
+        if (!ParseSecondsValue(value, o.seconds)) {
           error = "bad value for --seconds: " + value;
           return false;
         }
@@ -60,7 +52,7 @@ bool ParsePlayOptions(int argc, char** argv, PlayOptions& o, std::string& error)
     }
     o.song = arg;
   }
-  if (o.song.empty()) {
+  if (o.song.empty() && !o.help) {
     error = "no song given";
     return false;
   }

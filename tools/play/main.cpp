@@ -5,27 +5,11 @@
 #include <string>
 
 #include "PlayOptions.h"
+#include "ToolSupport.h"
+#include "base/BoundedFile.h"
 #include "base/Settings.h"
 #include "platform/Clock.h"
-#include "platform/DynamicLibrary.h"
 #include "player/Player.h"
-
-namespace {
-
-bool FileExists(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f) fclose(f);
-  return f != nullptr;
-}
-
-// The settings file the player reads (tolv.ini in the working directory),
-// else the one shipped in the run directory beside the program's.
-std::string DefaultIni() {
-  if (FileExists("tolv.ini")) return "tolv.ini";
-  return ProgramDirectory() + "/../run/tolv.ini";
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   PlayOptions opt;
@@ -34,10 +18,17 @@ int main(int argc, char** argv) {
     fprintf(stderr, "tolv-play: %s\n%s\n", error.c_str(), PlayUsage);
     return 2;
   }
-  const std::string ini = opt.ini.empty() ? DefaultIni() : opt.ini;
-  if (!FileExists(ini)) {
-    fprintf(stderr, "tolv-play: cannot read settings file %s\n", ini.c_str());
-    return 2;
+  if (opt.help) {
+    printf("%s\n", PlayUsage);
+    return 0;
+  }
+  const std::string ini = opt.ini.empty() ? DefaultSettingsFile() : opt.ini;
+  {
+    BoundedFile settingsFile;
+    if (!settingsFile.Open(ini.c_str(), FileLimit::Text)) {
+      fprintf(stderr, "tolv-play: cannot read settings file %s\n", settingsFile.Error().c_str());
+      return 2;
+    }
   }
   CSettings settings;
   settings.SetPath(ini.c_str());
