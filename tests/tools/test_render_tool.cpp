@@ -103,7 +103,7 @@ TEST(RenderTool, CountsTheSamplesAtFullScale) {
     for (int k = 0; k < 32; ++k) loud.Set(p, 0, k, Cell{ModPeriodTable[24], 1, 0, 0});
   for (const TinyMod& mod : {LoopingSong(), loud}) {
     const std::string song = mod.Write(TestFile("render_full.mod")), wav = TestFile("render_full.wav");
-    RunResult r = Render("--seconds 2 " + Quote(song) + " " + Quote(wav));
+    RunResult r = Render("--force --seconds 2 " + Quote(song) + " " + Quote(wav));
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string w = Slurp(wav);
     long fullScale = 0;
