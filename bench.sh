@@ -14,6 +14,7 @@
 #   REPS=5                 runs per program and pairing (default 5)
 #   SHORT=20               the split, in seconds of audio (default 20)
 #   MICRO=0                skip the Google Benchmark programs
+#   REALTIME=0             skip the real-time playback under load
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
@@ -24,7 +25,7 @@ short=${SHORT:-20}
 scripts/deps.sh >/dev/null
 command -v openmpt123 >/dev/null || { echo "bench: openmpt123 is not installed" >&2; exit 1; }
 cmake --preset default >/dev/null
-cmake --build --preset default --target tolv-render tolv_run_dir tolv-cputime tolv-make-songs >/dev/null
+cmake --build --preset default --target tolv-render tolv-play tolv_run_dir tolv-cputime tolv-make-songs >/dev/null
 bin=$root/build/default/bin
 render=$bin/tolv-render
 cputime=$bin/tolv-cputime
@@ -183,6 +184,29 @@ cym_bench() {
 }
 cmake --build --preset default --target opmlog ym2151 >/dev/null
 cym_bench
+
+# Real-time playback under load: tolv-play plays 60 s of the slowest corpus
+# song through the player at real-time pace on the headless backend while
+# stress-ng keeps every core busy (goal: 0 underruns); min_lead_ms is the
+# least sound the output still had queued when a buffer came back.
+realtime_bench() {
+  local song=$root/../shared/corpus/it/pingus-4.it cores line audio stress
+  [ -f "$song" ] || { echo "realtime: $song is missing"; return; }
+  command -v stress-ng >/dev/null || { echo "realtime: stress-ng is not installed"; return; }
+  cores=$(nproc)
+  stress-ng --cpu "$cores" --timeout 90s >/dev/null 2>&1 &
+  stress=$!
+  sleep 2
+  line=$(cd build/default/run && TOLV_PLATFORM=headless TOLV_AUDIO_PACE=realtime \
+           ../bin/tolv-play --seconds 60 "$song" 2>"$work/play.err" | tail -1) || line="tolv-play failed"
+  kill "$stress" 2>/dev/null || true
+  wait "$stress" 2>/dev/null || true
+  audio=$(grep '^audio:' "$work/play.err" | tail -1)
+  echo "realtime: pingus-4.it 60 s under stress-ng --cpu $cores: $line; $audio (goal: underruns=0)"
+}
+if [ "${REALTIME:-1}" != 0 ]; then
+  realtime_bench
+fi
 
 # ---- Micro-benchmarks -------------------------------------------------------
 if [ "${MICRO:-1}" != 0 ]; then

@@ -1,10 +1,9 @@
 #include "platform/MidiOut.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/MidiTimer.h"
+#include "platform/PlatformChoice.h"
 
 namespace {
 class NullSystem final : public IMidiOutSystem {
@@ -19,10 +18,6 @@ class NullSystem final : public IMidiOutSystem {
 
 std::atomic<IMidiOutSystem*> installed{nullptr};
 
-bool Headless() {
-  const char* p = std::getenv("TOLV_PLATFORM");
-  return p && std::strcmp(p, "headless") == 0;
-}
 }  // namespace
 
 IMidiOutSystem& NullMidiOutSystem() {
@@ -32,7 +27,7 @@ IMidiOutSystem& NullMidiOutSystem() {
 
 IMidiOutSystem& MidiOutSystem() {
   if (IMidiOutSystem* s = installed.load()) return *s;
-  return Headless() ? NullMidiOutSystem() : AlsaMidiOutSystem();
+  return HeadlessPlatform() ? NullMidiOutSystem() : AlsaMidiOutSystem();
 }
 
 void SetMidiOutSystem(IMidiOutSystem* system) { installed.store(system); }

@@ -11,7 +11,7 @@ packages=(
   libarchive-dev gcab                                             # archives; cab fixtures in the tests
   libsdl2-dev                                                     # window, screens and audio
   sox freepats                                                    # tests: compressed WAVE files, GUS patches
-  openmpt123 timidity time                                        # ./bench.sh (and /usr/bin/time)
+  openmpt123 timidity time stress-ng                              # ./bench.sh (and /usr/bin/time, load)
   xfonts-base xfonts-shinonome xfonts-mplus                     # fonts the asset builder converts
   libpng-dev libx11-dev xvfb xauth                                # PNG screenshots; window tests under Xvfb
 )

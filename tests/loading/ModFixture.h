@@ -8,6 +8,8 @@
 #include <tuple>
 #include <vector>
 
+#include "loading/mod/ModPeriods.h"
+
 namespace modtest {
 
 struct Cell {
@@ -225,6 +227,21 @@ inline std::string Describe(const uint8_t* p, size_t n) {
     pos = at + 4;
   }
   return clean;
+}
+
+// Three orders of notes on every channel, looping (restart 0): a note
+// every fourth row, the period at table index base + (row + channel +
+// shift) % span.
+inline TinyMod LoopingMod(int base = 24, int span = 12, int shift = 0) {
+  TinyMod m;
+  m.songLength = 3;
+  m.orders = {0, 1, 2};
+  m.samples[0] = {2000, 0, 64, 0, 2000, "saw"};
+  for (int p = 0; p < 3; ++p)
+    for (int row = 0; row < 64; row += 4)
+      for (int k = 0; k < 4; ++k)
+        m.Set(p, row, k, Cell{ModPeriodTable[base + (row + k + shift) % span], 1, 0, 0});
+  return m;
 }
 
 }  // namespace modtest

@@ -82,16 +82,6 @@ inline std::string OutputFile(const std::string& name) {
 }
 
 // Three orders with notes on every channel; restart 0, so it loops.
-inline modtest::TinyMod LoopingSong() {
-  modtest::TinyMod m;
-  m.songLength = 3;
-  m.orders = {0, 1, 2};
-  m.samples[0] = {2000, 0, 64, 0, 2000, "saw"};
-  for (int p = 0; p < 3; ++p)
-    for (int row = 0; row < 64; row += 4)
-      for (int k = 0; k < 4; ++k)
-        m.Set(p, row, k, modtest::Cell{ModPeriodTable[24 + (row + k) % 12], 1, 0, 0});
-  return m;
-}
+inline modtest::TinyMod LoopingSong() { return modtest::LoopingMod(); }
 
 }  // namespace rendertest

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ToolSupport.h"
+
 const char* const RenderUsage =
     "usage: tolv-render [--wavemix 0|1] [--block FRAMES] [--seconds S] [--ini FILE] "
     "[--effect LIBRARY] [--force] SONG [OUT.wav]";
@@ -18,16 +20,6 @@ bool ParseInt(const std::string& s, long lo, long hi, int& out) {
   long v = strtol(s.c_str(), &end, 10);
   if (errno || *end || v < lo || v > hi) return false;
   out = int(v);
-  return true;
-}
-
-bool ParseSeconds(const std::string& s, double& out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  double v = strtod(s.c_str(), &end);
-  // At most a day of audio: the frame count stays far inside 32 bits x 2.
-  if (*end || !std::isfinite(v) || v <= 0 || v > 86400) return false;
-  out = v;
   return true;
 }
 
@@ -77,7 +69,7 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
       else if (name == "--block")
         ok = ParseInt(value, 1, 1 << 20, o.block);
       else if (name == "--seconds")
-        ok = ParseSeconds(value, o.seconds);
+        ok = ParseSecondsValue(value, o.seconds);
       else if (name == "--ini")
         ok = !(o.ini = value).empty();
       else

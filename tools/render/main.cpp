@@ -10,9 +10,9 @@
 
 #include "CSong.h"
 #include "IniValues.h"
-#include "LoaderInfo.h"
 #include "OutputFile.h"
 #include "RenderOptions.h"
+#include "ToolSupport.h"
 #include "WaveFile.h"
 #include "base/BoundedFile.h"
 #include "engine/EffectLibraries.h"
@@ -20,17 +20,9 @@
 #include "loading/LoaderList.h"
 #include "loading/StandardReaders.h"
 #include "platform/DynamicLibrary.h"
-#include "player/LoadAmplify.h"
+#include "player/SongLoad.h"
 
 namespace {
-
-// The settings file the player reads (tolv.ini in the working directory),
-// else the one shipped in the run directory beside the program's. A
-// tolv.ini that is there but cannot be read is reported, not passed over.
-std::string DefaultIni() {
-  if (::access("tolv.ini", F_OK) == 0) return "tolv.ini";
-  return ProgramDirectory() + "/../run/tolv.ini";
-}
 
 int Fail(int status, const std::string& message) {
   fprintf(stderr, "tolv-render: %s\n", message.c_str());
@@ -72,7 +64,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!opt.out.empty() && !opt.force && !RefuseExisting(opt.out, error)) return Fail(1, error);
-  std::string ini = opt.ini.empty() ? DefaultIni() : opt.ini;
+  std::string ini = opt.ini.empty() ? DefaultSettingsFile() : opt.ini;
   {
     BoundedFile settingsFile;
     if (!settingsFile.Open(ini.c_str(), FileLimit::Text))
@@ -86,20 +78,16 @@ int main(int argc, char** argv) {
   auto loaders = std::make_unique<CLoaderList>();
   loaders->AddExtensionsFromFile(ini.c_str());
 
-  // The kernel is chosen once for all songs, before the song makes its mixers.
-  SelectMixerKernel(wavemix == 0 ? &PlainMixerKernel : &InterpolationMixerKernel);
+  // The player's own load: the kernel before the song makes its mixers,
+  // the loader, the load amplification, the first pass, no master effect.
+  SelectMixMode(wavemix);
   auto song = std::make_unique<CSong>();
   song->SetLoaderList(loaders.get());
   song->waveMix = wavemix;
-
-  // As the player's load: no amplification yet, the loader, then the rule.
-  song->amplifySet = 0;
   ClearLastFileError();
-  if (loaders->OpenSong(song.get(), opt.song.c_str(), 0, LoadFlagAll) != 0)
+  if (!LoadSongFile(*loaders, song.get(), opt.song.c_str(), 0, settings.mixingAmp))
     return Fail(1, LoadFailure(opt.song));
-  ApplyLoadAmplify(song.get(), settings.mixingAmp);
-  song->playState = 1;
-  song->LoadMasterEffect(nullptr);
+  BindMasterEffect(song.get(), nullptr);
   // The player's own master effect stays dry when its library is missing;
   // an effect the user asked for must load.
   if (!opt.effect.empty() && !song->LoadMasterEffect(opt.effect.c_str())) {

@@ -1,0 +1,35 @@
+#pragma once
+// Audio CD playback through a media-control device of type "cdaudio":
+// open, set the time format, play from one position to another, close.
+// Linux has no such device: the null backend fails every open as a
+// machine without a CD drive does. Tests install a fake (FakeCdAudio.h).
+#include <cstdint>
+
+// Error codes are the project's own; 0 is success.
+enum CdAudioError : int32_t {
+  CdAudioOk = 0,
+  CdAudioNoDrive = 0x0CD1,     // no device of that type
+  CdAudioNotReady = 0x0CD2,    // no disc, or the drive is busy
+  CdAudioBadCommand = 0x0CD3,  // a closed device or an unknown time format
+};
+
+// Time format TMSF: track in bits 0-7, minutes 8-15, seconds 16-23,
+// frames 24-31.
+constexpr int32_t CdTimeFormatTmsf = 10;
+
+class ICdAudio {
+ public:
+  virtual ~ICdAudio() = default;
+  // Opens a device of the type; *device holds its id on success.
+  virtual int32_t Open(const char* type, int32_t* device) = 0;
+  virtual int32_t SetTimeFormat(int32_t device, int32_t format) = 0;
+  // Plays from `from` to `to`; notifyWindow is told when it ends.
+  virtual int32_t Play(int32_t device, intptr_t notifyWindow, uint32_t from, uint32_t to) = 0;
+  virtual int32_t Close(int32_t device) = 0;
+};
+
+// The installed backend, else the null one.
+ICdAudio& CdAudio();
+// Installs a backend (null returns to the null one). Tests only.
+void SetCdAudio(ICdAudio* backend);
+ICdAudio& NullCdAudio();

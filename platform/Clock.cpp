@@ -1,0 +1,40 @@
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace Clock {
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int64_t NowUs() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+uint32_t TickCount() { return uint32_t(NowMs()); }
+
+void SleepMs(int ms) {
+  if (ms <= 0)
+    std::this_thread::yield();
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool SleepUnless(int ms, const std::atomic<int32_t>& flag) {
+  // Short slices: a waiter that must leave at once never oversleeps by much.
+  constexpr int kSlice = 2;
+  const int64_t end = NowMs() + std::max(ms, 0);
+  while (!flag.load()) {
+    const int64_t left = end - NowMs();
+    if (left <= 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(left, kSlice)));
+  }
+  return true;
+}
+
+}  // namespace Clock

@@ -1,0 +1,37 @@
+#pragma once
+// A thread with a stack of a chosen size (at least MinStack), owned and
+// joined by the object that started it. Every started thread is counted
+// until it is joined, so tests can check that none is left behind.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+class CThread {
+ public:
+  static constexpr size_t MinStack = size_t(1) << 20;
+  static constexpr size_t DefaultStack = size_t(8) << 20;
+
+  CThread() = default;
+  // Joins a thread still running.
+  ~CThread();
+  CThread(const CThread&) = delete;
+  CThread& operator=(const CThread&) = delete;
+
+  // Starts body on a new thread; false when it cannot be started or one is
+  // already started and not yet joined.
+  bool Start(std::function<void()> body, size_t stackBytes = DefaultStack);
+  // Waits for the body to return; nothing when none was started.
+  void Join();
+  bool Started() const { return started_; }
+  // True on the thread this object started.
+  bool IsCurrent() const;
+
+  // Threads started and not yet joined, program-wide.
+  static int32_t Unjoined();
+
+ private:
+  uintptr_t handle_ = 0;
+  bool started_ = false;
+  std::atomic<uintptr_t> self_{0};  // set by the new thread itself
+};

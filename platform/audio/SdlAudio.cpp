@@ -1,0 +1,240 @@
+#include "platform/audio/SdlAudio.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+#include "platform/audio/CompletionThread.h"
+
+namespace {
+
+// SDL's subsystem counts are not guarded against two threads at once.
+std::mutex sdlInitLock;
+
+bool InitAudio() {
+  std::lock_guard<std::mutex> hold(sdlInitLock);
+  return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+void QuitAudio() {
+  std::lock_guard<std::mutex> hold(sdlInitLock);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// SDL_OpenAudioDevice with our format; 0 when it fails.
+SDL_AudioDeviceID OpenSdl(int32_t device, bool capture, SDL_AudioCallback callback, void* user) {
+  const char* name = nullptr;
+  if (device >= 1) {
+    name = SDL_GetAudioDeviceName(device - 1, capture ? 1 : 0);
+    if (!name) return 0;
+  } else if (device < -1) {
+    return 0;
+  }
+  SDL_AudioSpec want;
+  SDL_zero(want);
+  want.freq = 44100;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = SdlDeviceFrames;
+  want.callback = callback;
+  want.userdata = user;
+  SDL_AudioSpec have;
+  return SDL_OpenAudioDevice(name, capture ? 1 : 0, &want, &have, 0);
+}
+
+// What an output and an input share: the SDL device, its queue of buffers
+// and the thread that hands them back.
+class SdlDevice {
+ protected:
+  SdlDevice(WaveDoneProc done, void* context) : completions_(done, context) {}
+
+  bool OpenDevice(int32_t device, bool capture, SDL_AudioCallback callback) {
+    if (!InitAudio()) return false;
+    initialised_ = true;
+    if (!completions_.Start()) return false;
+    device_ = OpenSdl(device, capture, callback, this);
+    return device_ != 0;
+  }
+  // Returns once SDL's callback has ended and every buffer has come back.
+  void CloseDevice() {
+    if (device_) SDL_CloseAudioDevice(device_);
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      device_ = 0;
+    }
+    Flush();
+    completions_.Stop();
+    if (initialised_) QuitAudio();
+    initialised_ = false;
+  }
+  bool Queue(WaveBuffer* buffer) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!device_ || !buffer) return false;
+    queue_.push_back(buffer);
+    return true;
+  }
+  // Every buffer held comes back.
+  void Flush() {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (WaveBuffer* b : queue_) completions_.Push(b);
+    queue_.clear();
+    offset_ = 0;
+  }
+  void SetPaused(bool paused) {
+    if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+  }
+
+  CCompletionThread completions_;
+  mutable std::mutex lock_;
+  std::deque<WaveBuffer*> queue_;
+  uint32_t offset_ = 0;  // bytes of the front buffer already played
+  bool initialised_ = false;
+  SDL_AudioDeviceID device_ = 0;
+};
+
+class SdlWaveOut final : public IWaveOut, private SdlDevice {
+ public:
+  SdlWaveOut(WaveDoneProc done, void* context) : SdlDevice(done, context) {}
+  ~SdlWaveOut() override { Close(); }
+
+  bool Open(int32_t device) {
+    if (!OpenDevice(device, false, &Callback)) return false;
+    SetPaused(false);
+    return true;
+  }
+  bool Write(WaveBuffer* buffer) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!device_ || !buffer) return false;
+    queue_.push_back(buffer);
+    stats_.framesWritten += buffer->bytes / 4;
+    written_ = true;
+    return true;
+  }
+  void Pause() override { SetPaused(true); }
+  void Restart() override { SetPaused(false); }
+  void Reset() override {
+    Flush();
+    completions_.WaitDelivered();
+  }
+  void Close() override { CloseDevice(); }
+  WaveOutStats Stats() const override {
+    std::lock_guard<std::mutex> hold(lock_);
+    return stats_;
+  }
+
+ private:
+  static void Callback(void* user, Uint8* stream, int len) {
+    static_cast<SdlWaveOut*>(static_cast<SdlDevice*>(user))->Fill(stream, len);
+  }
+
+  void Fill(Uint8* stream, int len) {
+    std::lock_guard<std::mutex> hold(lock_);
+    int done = 0;
+    while (done < len && !queue_.empty()) {
+      WaveBuffer* b = queue_.front();
+      const int n = std::min<int>(len - done, int(b->bytes - offset_));
+      std::memcpy(stream + done, b->data + offset_, size_t(n));
+      done += n;
+      offset_ += uint32_t(n);
+      if (offset_ >= b->bytes) {
+        queue_.pop_front();
+        offset_ = 0;
+        const int32_t lead = int32_t(QueuedBytes() / 4 * 1000 / 44100);
+        if (stats_.minLeadMs < 0 || lead < stats_.minLeadMs) stats_.minLeadMs = lead;
+        completions_.Push(b);
+      }
+    }
+    if (done < len) {
+      std::memset(stream + done, 0, size_t(len - done));
+      if (written_) {
+        const int64_t at = stats_.deviceFrames + done / 4;
+        const int64_t frames = (len - done) / 4;
+        UnderrunSpan* last = stats_.spans.empty() ? nullptr : &stats_.spans.back();
+        if (last && last->at + last->frames == at) {
+          last->frames += frames;
+        } else {
+          ++stats_.underruns;
+          stats_.spans.push_back(UnderrunSpan{at, frames});
+        }
+      }
+    }
+    // The stream is counted from the first byte written.
+    if (written_) stats_.deviceFrames += len / 4;
+  }
+
+  int64_t QueuedBytes() const {
+    int64_t n = 0;
+    for (const WaveBuffer* b : queue_) n += b->bytes;
+    return n - offset_;
+  }
+
+  bool written_ = false;
+  WaveOutStats stats_;
+};
+
+class SdlWaveIn final : public IWaveIn, private SdlDevice {
+ public:
+  SdlWaveIn(WaveDoneProc done, void* context) : SdlDevice(done, context) {}
+  ~SdlWaveIn() override { Close(); }
+
+  bool Open(int32_t device) { return OpenDevice(device, true, &Callback); }
+  bool AddBuffer(WaveBuffer* buffer) override {
+    if (buffer) buffer->recorded = 0;
+    return Queue(buffer);
+  }
+  void Start() override { SetPaused(false); }
+  void Stop() override { SetPaused(true); }
+  void Reset() override {
+    Stop();
+    Flush();
+    completions_.WaitDelivered();
+  }
+  void Close() override { CloseDevice(); }
+
+ private:
+  static void Callback(void* user, Uint8* stream, int len) {
+    static_cast<SdlWaveIn*>(static_cast<SdlDevice*>(user))->Take(stream, len);
+  }
+
+  void Take(const Uint8* stream, int len) {
+    std::lock_guard<std::mutex> hold(lock_);
+    int done = 0;
+    while (done < len && !queue_.empty()) {
+      WaveBuffer* b = queue_.front();
+      const int n = std::min<int>(len - done, int(b->bytes - b->recorded));
+      std::memcpy(b->data + b->recorded, stream + done, size_t(n));
+      done += n;
+      b->recorded += uint32_t(n);
+      if (b->recorded >= b->bytes) {
+        queue_.pop_front();
+        completions_.Push(b);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<IWaveOut> CSdlAudioSystem::OpenOut(int32_t device, const WaveFormat& format,
+                                                   WaveDoneProc done, void* context) {
+  if (!IsStereo16(format) || !done) return nullptr;
+  auto out = std::make_unique<SdlWaveOut>(done, context);
+  if (!out->Open(device)) return nullptr;
+  return out;
+}
+
+std::unique_ptr<IWaveIn> CSdlAudioSystem::OpenIn(int32_t device, const WaveFormat& format, WaveDoneProc done,
+                                                 void* context) {
+  if (!IsStereo16(format) || !done) return nullptr;
+  auto in = std::make_unique<SdlWaveIn>(done, context);
+  if (!in->Open(device)) return nullptr;
+  return in;
+}
+
+IAudioSystem& SdlAudioSystem() {
+  static CSdlAudioSystem system;
+  return system;
+}

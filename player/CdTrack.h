@@ -1,0 +1,10 @@
+#pragma once
+// Starts a track of an audio CD (the key F10 plays track 1). On Linux no
+// CD audio device exists: the call fails as with no drive.
+#include <cstdint>
+
+// Opens the "cdaudio" device, plays from the start of track (its low byte)
+// to the start of the next track, telling notifyWindow when it ends, and
+// closes the device again. 0, or the device's error code; no device is
+// left open either way.
+int32_t PlayCdTrack(intptr_t notifyWindow, int32_t track);

@@ -1,0 +1,23 @@
+#pragma once
+// The one way a song file becomes a song ready to play, shared by the
+// player's loader thread and tolv-render, so both render the same bytes.
+#include <cstdint>
+
+class CLoaderList;
+class CSong;
+
+// Chooses the mixing kernel for the wavemix setting (0 plain, 1
+// interpolating) program-wide. Call it before songs are made; each song's
+// Create hands the mode to its mixer again.
+void SelectMixMode(int32_t wavemix);
+
+// amplifySet := 0; the registry loads path into song (a null path loads
+// nothing); when the loader set no amplification, the load amplification
+// by the song's voices and mixingAmp; playState := 1. 1 loaded, 0 when no
+// loader took the file (the song keeps what the failed load left).
+int32_t LoadSongFile(CLoaderList& loaders, CSong* song, const char* path, int32_t formatId, double mixingAmp);
+
+// Binds the named effect library as the song's master effect, or leaves
+// the song without one for a null or empty name; the library's load
+// result (0 for none).
+int32_t BindMasterEffect(CSong* song, const char* name);

@@ -1,0 +1,151 @@
+// tolv-play on the headless backend at fast pace: for every song of the
+// corpus, with the render thread (timer 2) and with the output callback
+// alone (timer 1), the WAVE file it writes begins with exactly the frames
+// tolv-render writes for the song's first pass. And its command line.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/CorpusSongs.h"
+#include "support/Scratch.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+  std::string LastLine() const {
+    std::string s = out;
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    const size_t nl = s.rfind('\n');
+    return nl == std::string::npos ? s : s.substr(nl + 1);
+  }
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs a program of bin/ in the run directory (where timidity.cfg is).
+ToolRun Program(const std::string& dir, const std::string& env, const std::string& program,
+                const std::string& args) {
+  const std::string out = dir + "/run.out", err = dir + "/run.err";
+  const std::string cmd = "cd " + Quote(tolvtest::RunDir()) + " && " + env + " " +
+                          Quote(tolvtest::BinDir() + "/" + program) + " " + args + " >" + Quote(out) + " 2>" +
+                          Quote(err);
+  ToolRun r;
+  const int s = system(cmd.c_str());
+  r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+  r.out = tolvtest::ReadBytes(out);
+  r.err = tolvtest::ReadBytes(err);
+  return r;
+}
+
+// The shipped settings with a render cadence of their own.
+std::string IniWithTimer(const std::string& dir, int timer) {
+  std::string ini = tolvtest::ReadBytes(tolvtest::RunDir() + "/tolv.ini");
+  const size_t at = ini.find("[tolv]");
+  EXPECT_NE(at, std::string::npos);
+  ini.insert(ini.find('\n', at) + 1, "timer=" + std::to_string(timer) + "\n");
+  const std::string path = dir + "/tolv.ini";
+  tolvtest::WriteBytes(path, ini);
+  return path;
+}
+
+std::string Data(const std::string& wav) {
+  const std::string bytes = tolvtest::ReadBytes(wav);
+  return bytes.size() < 44 ? std::string() : bytes.substr(44);
+}
+
+struct Case {
+  std::string song;
+  int timer;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.song << " with timer " << c.timer; }
+
+std::vector<Case> CorpusCases() {
+  std::vector<Case> cases;
+  for (const std::string& s : tolvtest::CorpusSongs())
+    for (int timer : {2, 1}) cases.push_back({s, timer});
+  return cases;
+}
+
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+  return tolvtest::SongTestName(info.param.song) + "_timer" + std::to_string(info.param.timer);
+}
+
+class PlayToolCorpus : public testing::TestWithParam<Case> {};
+
+}  // namespace
+
+TEST_P(PlayToolCorpus, WritesTheRenderToolsFramesFirst) {
+  const Case& c = GetParam();
+  const std::string dir = tolvtest::ScratchDir("play");
+  const std::string ini = IniWithTimer(dir, c.timer);
+  const std::string ref = dir + "/render.wav", played = dir + "/play.wav";
+  const ToolRun render =
+      Program(dir, "", "tolv-render", "--ini " + Quote(ini) + " " + Quote(c.song) + " " + Quote(ref));
+  ASSERT_EQ(render.status, 0) << render.err;
+  const ToolRun play = Program(dir, "TOLV_PLATFORM=headless TOLV_AUDIO_OUT=" + Quote(played), "tolv-play",
+                               "--ini " + Quote(ini) + " " + Quote(c.song));
+  ASSERT_EQ(play.status, 0) << play.err;
+  std::smatch m;
+  const std::string line = play.LastLine();
+  static const std::regex re(
+      R"(^frames=(\d+) seconds=\d+\.\d{3} render=\d+\.\d{3} speed=\d+\.\dx underruns=0$)");
+  ASSERT_TRUE(std::regex_match(line, m, re)) << line;
+  EXPECT_NE(play.err.find("audio: frames=" + std::string(m[1]) + " underruns=0 min_lead_ms="),
+            std::string::npos)
+      << play.err;
+
+  const std::string want = Data(ref), got = Data(played);
+  ASSERT_FALSE(want.empty());
+  ASSERT_GE(got.size(), want.size());
+  EXPECT_EQ(size_t(std::stoll(m[1])) * 4, got.size());
+  // Compared in pieces so that a difference says where it is.
+  const size_t piece = 11040 * 4;
+  for (size_t at = 0; at < want.size(); at += piece) {
+    const size_t n = std::min(piece, want.size() - at);
+    ASSERT_EQ(got.compare(at, n, want, at, n), 0) << "first difference in the frames from " << at / 4;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, PlayToolCorpus, testing::ValuesIn(CorpusCases()), CaseName);
+
+TEST(PlayTool, CommandLineAndFailures) {
+  const std::string dir = tolvtest::ScratchDir("play");
+  const std::string env = "TOLV_PLATFORM=headless";
+  for (const char* args : {"", "--seconds", "--seconds 0 x.mod", "--seconds abc x.mod", "--frobnicate x.mod",
+                           "a.mod b.mod", "--ini /nonexistent/tolv.ini x.mod"}) {
+    const ToolRun r = Program(dir, env, "tolv-play", args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_NE(r.err.find("tolv-play:"), std::string::npos) << args;
+  }
+  const std::string missing = dir + "/missing.mod";
+  const ToolRun r = Program(dir, env, "tolv-play", Quote(missing));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
+}
+
+TEST(PlayTool, StopsAfterTheSecondsGiven) {
+  const std::string dir = tolvtest::ScratchDir("play");
+  const std::string wav = dir + "/out.wav";
+  const std::string song = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
+  const ToolRun r = Program(dir, "TOLV_PLATFORM=headless TOLV_AUDIO_OUT=" + Quote(wav), "tolv-play",
+                            "--seconds 1 " + Quote(song));
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Whole buffers: at least one second's worth, then the close.
+  const size_t frames = Data(wav).size() / 4;
+  EXPECT_GE(frames, 44100u);
+  EXPECT_EQ(frames % 11040, 0u);
+  EXPECT_LT(frames, 44100u * 10);
+}

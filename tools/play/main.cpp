@@ -1,0 +1,74 @@
+// tolv-play: plays one song through the player object, as the player does,
+// on the audio backend TOLV_PLATFORM chooses, until the block that ends its
+// first pass has been written to the device or S seconds of sound have.
+#include <cstdio>
+#include <string>
+
+#include "PlayOptions.h"
+#include "ToolSupport.h"
+#include "base/BoundedFile.h"
+#include "base/Settings.h"
+#include "platform/Clock.h"
+#include "player/Player.h"
+
+int main(int argc, char** argv) {
+  PlayOptions opt;
+  std::string error;
+  if (!ParsePlayOptions(argc, argv, opt, error)) {
+    fprintf(stderr, "tolv-play: %s\n%s\n", error.c_str(), PlayUsage);
+    return 2;
+  }
+  if (opt.help) {
+    printf("%s\n", PlayUsage);
+    return 0;
+  }
+  const std::string ini = opt.ini.empty() ? DefaultSettingsFile() : opt.ini;
+  {
+    BoundedFile settingsFile;
+    if (!settingsFile.Open(ini.c_str(), FileLimit::Text)) {
+      fprintf(stderr, "tolv-play: cannot read settings file %s\n", settingsFile.Error().c_str());
+      return 2;
+    }
+  }
+  CSettings settings;
+  settings.SetPath(ini.c_str());
+  CPlayer player;
+  player.ReadSettings(settings);
+
+  player.Open(opt.song.c_str(), 0);
+  switch (player.LastOpenOutcome()) {
+    case OpenLoaded:
+      break;
+    case OpenLoadFailed:
+      fprintf(stderr, "tolv-play: cannot load %s\n", opt.song.c_str());
+      return 1;
+    default:
+      fprintf(stderr, "tolv-play: cannot start the audio output for %s\n", opt.song.c_str());
+      return 1;
+  }
+
+  // The window thread's part: with timer mode 0 each pass renders the time
+  // since the previous one, as a frame does.
+  const int64_t limit = int64_t(opt.seconds * 44100 + 0.5);
+  int64_t previous = Clock::NowMs();
+  for (;;) {
+    const CPlayer::Position pos = player.GetPosition();
+    if (pos.passEnd >= 0 && pos.written >= pos.passEnd) break;
+    if (pos.written >= limit) break;
+    Clock::SleepMs(5);
+    const int64_t now = Clock::NowMs();
+    if (player.TimerMode() == 0 && player.IsPlaying() && now - previous < player.MixBufSize())
+      player.FrameRender(int32_t(now - previous));
+    previous = now;
+  }
+
+  player.Stop(StopClose);
+  // Once closed, the figures are final: every frame the device was given.
+  const WaveOutStats stats = player.OutputStats();
+  const int64_t frames = stats.framesWritten;
+  const double render = player.GetRenderTime() / 1000.0;
+  const double audio = double(frames) / 44100;
+  printf("frames=%lld seconds=%.3f render=%.3f speed=%.1fx underruns=%d\n", (long long)frames, audio, render,
+         audio / (render > 1e-3 ? render : 1e-3), stats.underruns);
+  return 0;
+}
