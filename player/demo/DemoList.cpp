@@ -105,18 +105,9 @@ void CDemoList::Walk(Order order, Visit visit) {
   --snapshotDepth_;
 }
 
-int32_t CDemoList::SendToAll(int32_t message, intptr_t a, intptr_t b) {
+int32_t CDemoList::SendAll(Order order, int32_t message, intptr_t a, intptr_t b) {
   int32_t any = 0;
-  Walk(Order::Forward, [&](CDemoInstance* instance) {
-    if (instance->Message(message, a, b) != 0) any = 1;
-    return false;
-  });
-  return any;
-}
-
-int32_t CDemoList::SendToAllReverse(int32_t message, intptr_t a, intptr_t b) {
-  int32_t any = 0;
-  Walk(Order::Reverse, [&](CDemoInstance* instance) {
+  Walk(order, [&](CDemoInstance* instance) {
     if (instance->Message(message, a, b) != 0) any = 1;
     return false;
   });

@@ -44,9 +44,13 @@ class CDemoList {
   // nothing); the first in list order, -1 when none or for null.
   int32_t Find(const char* name) const;
   // Every instance in list order; 1 when any answered non-zero.
-  int32_t SendToAll(int32_t message, intptr_t a, intptr_t b);
+  int32_t SendToAll(int32_t message, intptr_t a, intptr_t b) {
+    return SendAll(Order::Forward, message, a, b);
+  }
   // The same from the highest place down to 0.
-  int32_t SendToAllReverse(int32_t message, intptr_t a, intptr_t b);
+  int32_t SendToAllReverse(int32_t message, intptr_t a, intptr_t b) {
+    return SendAll(Order::Reverse, message, a, b);
+  }
   // In list order until one answers non-zero (-> 1); else 0.
   int32_t SendUntilHandled(int32_t message, intptr_t a, intptr_t b);
   // Every instance whose rectangle holds (x, y), far edges included,
@@ -59,6 +63,7 @@ class CDemoList {
 
  private:
   enum class Order { Forward, Reverse };
+  int32_t SendAll(Order order, int32_t message, intptr_t a, intptr_t b);
   // The instances in place now, in the order given, for one broadcast.
   std::vector<CDemoInstance*>& Snapshot(Order order);
   // Calls visit for each instance of a snapshot that is still placed, until
