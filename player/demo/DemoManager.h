@@ -103,7 +103,8 @@ class CDemoManager final : public IFrameHook {
   // Reads a skin script: the previous skin goes (instances, then chained
   // slots, then the rest, highest first), the built-ins are registered and
   // the lines run. 0, changing nothing, for an empty path or a file that
-  // cannot be read.
+  // cannot be read. Called between frames, never from inside a message
+  // (plug-ins ask for a skin through DeferOpenFile).
   int32_t LoadSkin(const char* path);
   // End of every skin: display mode 0, the display size (and the frame
   // globals), file selector shown, no guest placed.

@@ -45,6 +45,10 @@ TEST_F(DemoPluginTest, CurrentFormGoesThroughTheExportedProcedure) {
     EXPECT_EQ(demotest::Events("demonew", DemoMsgSetCallBack)[0].a,
               reinterpret_cast<intptr_t>(&HostCallBacks()));
     EXPECT_TRUE(Loaded("demonew"));
+    // The log the library writes, through its own export.
+    auto get = reinterpret_cast<TestDemoGetLogFn>(dlsym(plugin.library, "TestDemoGetLog"));
+    ASSERT_NE(get, nullptr);
+    EXPECT_EQ(get(), &demotest::Log());
     plugin.Unload();
     EXPECT_EQ(Messages("demonew").back(), DemoMsgStaticDestroy);
     EXPECT_EQ(plugin.valid, 0);
