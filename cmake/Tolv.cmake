@@ -60,6 +60,17 @@ function(tolv_add_plugin target)
   target_link_libraries(${target} PRIVATE tolv_include ${P_LIBS})
 endfunction()
 
+# tolv_host_exports(target): a host program (the player, the test programs)
+# exports exactly the C functions that demo plug-ins call on it directly
+# (GetKeyState, GetTickCount; include/HostExports.h), pulled in from the
+# platform library even where the program itself never calls them.
+function(tolv_host_exports target)
+  target_link_options(${target} PRIVATE
+    -Wl,--dynamic-list=${TOLV_SOURCE_DIR}/cmake/host-exports.list
+    -Wl,--undefined=GetKeyState -Wl,--undefined=GetTickCount)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${TOLV_SOURCE_DIR}/cmake/host-exports.list)
+endfunction()
+
 # tolv_discover_tests(exe source prefix [DEPENDS targets...] [ENVIRONMENT vars...]): the CTest cases
 # of a GoogleTest program. A program whose source file name contains
 # "thread" tests threads: its cases carry the label "threads" (the tsan
@@ -101,6 +112,7 @@ function(tolv_add_tests dir)
     add_executable(${exe} ${src})
     target_link_libraries(${exe} PRIVATE tolv_testsupport tolv_core GTest::gtest GTest::gmock GTest::gtest_main ${T_EXTRA_LIBS})
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    tolv_host_exports(${exe})
     if(T_DEPENDS)
       add_dependencies(${exe} ${T_DEPENDS})
     endif()

@@ -83,6 +83,12 @@ IDynamicLibraries& SystemLibraries() {
   return libraries;
 }
 
+const void* LibraryBaseOf(const void* address) {
+  Dl_info info;
+  if (address == nullptr || dladdr(address, &info) == 0) return nullptr;
+  return info.dli_fbase;
+}
+
 std::string ProgramDirectory() {
   char buffer[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);

@@ -26,6 +26,11 @@ IDynamicLibraries& SystemLibraries();
 // ("PATH: why"); empty after an Open that succeeded.
 const std::string& LastLibraryError();
 
+// The load address of the shared object (or the program) that holds
+// address, null when none does: two addresses lie in the same library when
+// their bases are equal.
+const void* LibraryBaseOf(const void* address);
+
 // The folder of the running program (no trailing '/'), "." when unknown.
 std::string ProgramDirectory();
 

@@ -1,0 +1,204 @@
+// The skin script: a text file of commands that load demo libraries into
+// slots, place instances, size them, register the file selector and the
+// wave views, reserve the guest's place and set the display size.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "WinNumbers.h"
+#include "base/BoundedFile.h"
+#include "base/TextHelpers.h"
+#include "base/TextLines.h"
+#include "player/demo/DemoManager.h"
+#include "player/screen/CScreen.h"
+
+namespace {
+
+constexpr size_t SkinLineMax = 1023;
+constexpr size_t WordSize = SkinLineMax + 2;  // the text, its terminator and the quote mark
+constexpr const char* SkinErrorCaption = "ERROR";
+constexpr const char* DemoLibraryExtension = "demoplug";
+
+bool IsNumber(const char* word) { return word[0] >= '0' && word[0] <= '9'; }
+
+// Decimal from the start of the word, trailing characters ignored, held to
+// 32 bits.
+int32_t ReadNumber(const char* word) {
+  const long long value = std::strtoll(word, nullptr, 10);
+  return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : int32_t(value);
+}
+
+bool WasQuoted(const char* word) { return word[std::strlen(word) + 1] == '"'; }
+
+// A skin names libraries by bare file name with the library extension; a
+// folder in the name would let a skin load any library on the system.
+bool IsDemoLibraryName(const char* name) {
+  return *name && !std::strchr(name, '/') && !std::strchr(name, '\\') &&
+         MatchNoCase(GetExtension(name), DemoLibraryExtension);
+}
+
+}  // namespace
+
+class CDemoManager::SkinReader {
+ public:
+  explicit SkinReader(CDemoManager& manager) : manager_(manager) {}
+
+  void Line(char* line) {
+    if (line[0] == ';' || line[0] == '.') return;
+    // The error box shows the line as it stood; the tokenizer rewrites
+    // escapes in place.
+    const std::string original = line;
+    char* rest = NextToken(line, command_);
+    if (!command_[0]) return;
+    Clear();
+    const int words = rest ? SplitTokens(rest, word_[0], word_[1], word_[2]) : 0;
+    const int present = CountWords(words);
+    if (MatchNoCase(command_, "loaddemo")) {
+      LoadDemo(present, original);
+    } else if (MatchNoCase(command_, "putdemo")) {
+      PutDemo(present, original);
+    } else if (MatchNoCase(command_, "setsize")) {
+      if (present >= 2 && Placed())
+        last_->Message(
+            WM_SIZE, 0,
+            int32_t((uint32_t(ReadNumber(word_[0])) & 0xFFFF) | (uint32_t(ReadNumber(word_[1])) << 16)));
+    } else if (MatchNoCase(command_, "setfiler")) {
+      manager_.SetFileSelector(Placed() ? last_ : nullptr);
+    } else if (MatchNoCase(command_, "setscp")) {
+      if (Placed()) manager_.AddWaveView(last_);
+    } else if (MatchNoCase(command_, "setdisplaysize")) {
+      if (present >= 2) {
+        const int32_t w = ReadNumber(word_[0]), h = ReadNumber(word_[1]);
+        // Any other size has no screen: the line is ignored.
+        if (CScreen::SizeAllowed(w, h)) width_ = w, height_ = h;
+      }
+    } else if (MatchNoCase(command_, "guestdemoplug")) {
+      manager_.SetGuestPlace(nextPlace_);
+      nextPlace_ += 2;
+    }
+  }
+
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+
+ private:
+  void Clear() {
+    for (auto& word : word_) word[0] = word[1] = 0;
+  }
+  // Words actually given: SplitTokens may hand back an empty last one.
+  int CountWords(int words) const {
+    int n = 0;
+    while (n < words && word_[n][0]) ++n;
+    return n;
+  }
+  bool Placed() const { return last_ && !last_->removed; }
+
+  void Fail(const std::string& line) const {
+    if (manager_.window_)
+      manager_.window_->ErrorBox(line.c_str(), SkinErrorCaption);
+    else
+      std::fprintf(stderr, "%s: %s\n", SkinErrorCaption, line.c_str());
+  }
+
+  void LoadDemo(int present, const std::string& line) {
+    if (present >= 2 && IsNumber(word_[0])) {
+      previous_ = LoadLibrary(ReadNumber(word_[0]), word_[1], present >= 3 ? word_[2] : nullptr);
+    } else if (present == 1 && IsNumber(word_[0])) {
+      // The next class record of the library (or chained class) that the
+      // previous loaddemo line put into its slot.
+      previous_ = previous_ < 0 ? -1 : manager_.LoadChained(ReadNumber(word_[0]), previous_, nullptr);
+    } else if (present == 1) {
+      previous_ = LoadLibrary(-1, word_[0], nullptr);
+    } else {
+      // A line of no known shape: reported, and the previous result stays.
+      Fail(line);
+      return;
+    }
+    if (previous_ < 0) Fail(line);
+  }
+
+  int32_t LoadLibrary(int32_t slot, const char* file, const char* argument) {
+    if (!IsDemoLibraryName(file)) return -1;
+    return manager_.LoadDemo(slot, file, argument);
+  }
+
+  void PutDemo(int present, const std::string& line) {
+    if (present < 3) return;
+    const int32_t x = ReadNumber(word_[1]), y = ReadNumber(word_[2]);
+    int32_t index = -1;
+    if (WasQuoted(word_[0]))
+      index = manager_.PutDemoByName(word_[0], x, y, -1);
+    else if (IsNumber(word_[0]))
+      index = manager_.PutDemo(ReadNumber(word_[0]), x, y, -1);
+    last_ = manager_.GetInstance(index);
+    if (!last_) {
+      Fail(line);
+      return;
+    }
+    nextPlace_ = index + 1;
+  }
+
+  CDemoManager& manager_;
+  char command_[WordSize] = {};
+  char word_[3][WordSize] = {};
+  int32_t previous_ = -1;
+  CDemoInstance* last_ = nullptr;
+  int32_t nextPlace_ = 0;
+  int32_t width_ = 640;
+  int32_t height_ = 480;
+};
+
+void CDemoManager::TearDownSkin() {
+  // Classes end with their instances gone; a chained class before the
+  // library its code lies in. A class end may place instances again, so
+  // this repeats (a few times at most).
+  for (int pass = 0; pass < 4; ++pass) {
+    list_.Remove(-1);
+    for (int32_t s = SlotCount; s-- > 0;)
+      if (slots_[size_t(s)]->libraryOwner) EmptySlot(s);
+    for (int32_t s = SlotCount; s-- > 0;) EmptySlot(s);
+    bool empty = list_.Count() == 0;
+    for (const auto& slot : slots_) empty = empty && !slot->valid;
+    if (empty) break;
+  }
+}
+
+int32_t CDemoManager::LoadSkin(const char* path) {
+  if (!path || !*path) return 0;
+  std::vector<uint8_t> script;
+  if (!ReadBoundedFile(path, FileLimit::Text, script)) return 0;
+  char buffer[PATH_MAX];
+  const std::string back = getcwd(buffer, sizeof buffer) ? buffer : "";
+  {
+    // The old skin ends completely before the new one starts, so that a
+    // library both use sees its class end before its next class start.
+    CDemoDispatch dispatch(*this);
+    TearDownSkin();
+  }
+  CDemoDispatch dispatch(*this);
+  list_.Reset(SkinListCapacity);
+  for (auto& slot : slots_) slot->info = DemoInfo{};
+  waveViews_.clear();
+  currentWaveView_ = 0;
+  fileSelector_ = nullptr;
+  guestPlace_ = -1;
+  for (const auto& [slot, record] : builtins_) CreateSlot(slot, record, nullptr);
+  SkinReader reader(*this);
+  ForEachTextLine(script.data(), script.size(), SkinLineMax, [&](char* line) {
+    reader.Line(line);
+    return true;
+  });
+  if (!back.empty() && chdir(back.c_str()) != 0) {
+    // Nowhere better to go back to.
+  }
+  const std::vector<CDemoInstance*> views = waveViews_;
+  for (CDemoInstance* view : views)
+    if (!view->removed) view->Message(DemoMsgShow, 0, 0);
+  ResetDisplay(reader.Width(), reader.Height());
+  return 1;
+}

@@ -1,0 +1,111 @@
+#include "support/FakePlayerHost.h"
+
+#include <cstdio>
+
+namespace tolvtest {
+
+FakePlayerHost::FakePlayerHost() = default;
+
+namespace {
+std::string Text(const char* text) { return text ? text : "(null)"; }
+}  // namespace
+
+int32_t FakePlayerHost::Open(const char* path, int32_t formatId) {
+  calls.push_back("Open " + Text(path) + " " + std::to_string(formatId));
+  return 1;
+}
+int32_t FakePlayerHost::Stop(int32_t mode) {
+  calls.push_back("Stop " + std::to_string(mode));
+  return 1;
+}
+int32_t FakePlayerHost::Pause() {
+  calls.push_back("Pause");
+  return 1;
+}
+int32_t FakePlayerHost::SwapSongs() {
+  calls.push_back("SwapSongs");
+  return 1;
+}
+int32_t FakePlayerHost::Restart() {
+  calls.push_back("Restart");
+  return 1;
+}
+CSong* FakePlayerHost::GetCurrentSong() const { return song; }
+const int16_t* FakePlayerHost::GetPlayingBlock() {
+  calls.push_back("GetPlayingBlock");
+  return playingBlock.empty() ? nullptr : playingBlock.data();
+}
+int32_t FakePlayerHost::GetBlockLength() const { return int32_t(playingBlock.size() / 2); }
+int32_t FakePlayerHost::GetPlayerFlags() const { return flags; }
+int32_t FakePlayerHost::GetRenderTime() const { return renderTime; }
+int32_t FakePlayerHost::ReadScope(int16_t* dst, int32_t count, int32_t step, int32_t channel) {
+  calls.push_back("ReadScope " + std::to_string(count) + " " + std::to_string(step) + " " +
+                  std::to_string(channel));
+  for (int32_t i = 0; i < count; ++i) dst[i] = int16_t(i);
+  return 1;
+}
+int32_t FakePlayerHost::GetOption(int32_t index, int32_t* value) const {
+  if (index < 0 || index >= 64) return 0;
+  *value = options[index];
+  return 1;
+}
+int32_t FakePlayerHost::SetOption(int32_t index, int32_t value) {
+  if (index < 0 || index >= 64) return 0;
+  options[index] = value;
+  calls.push_back("SetOption " + std::to_string(index) + " " + std::to_string(value));
+  return 1;
+}
+int32_t FakePlayerHost::PlayListCommand(int32_t command, const char* path, int32_t flag) {
+  calls.push_back("PlayListCommand " + std::to_string(command) + " " + Text(path) + " " +
+                  std::to_string(flag));
+  return 1;
+}
+int32_t FakePlayerHost::RefreshLoader() {
+  calls.push_back("RefreshLoader");
+  return 0;
+}
+void FakePlayerHost::GetStandbyTitle(char* out, size_t size) const {
+  if (out && size) std::snprintf(out, size, "%s", standbyTitle.c_str());
+}
+int32_t FakePlayerHost::FrameRender(int32_t ms) {
+  calls.push_back("FrameRender " + std::to_string(ms));
+  frameRenders.push_back(ms);
+  return 1;
+}
+int32_t FakePlayerHost::TryLockOutput() {
+  if (!lockFree || lockHeld) return 0;
+  lockHeld = true;
+  return 1;
+}
+int32_t FakePlayerHost::UnlockOutput() {
+  lockHeld = false;
+  return 1;
+}
+void FakePlayerHost::ProcessCommands() {
+  calls.push_back("ProcessCommands");
+  if (!lockHeld) ++processedUnlocked;
+  queue.Process();
+}
+int32_t FakePlayerHost::ToggleLineIn() {
+  calls.push_back("ToggleLineIn");
+  flags ^= 0x10;
+  return flags;
+}
+int32_t FakePlayerHost::PlayCdTrack(int32_t track) {
+  calls.push_back("PlayCdTrack " + std::to_string(track));
+  return 0;
+}
+bool FakePlayerHost::TryTakeSongBusy() {
+  int32_t expected = 0;
+  return songBusy.compare_exchange_strong(expected, 1);
+}
+void FakePlayerHost::ReleaseSongBusy() { songBusy.store(0); }
+
+int FakePlayerHost::Count(const std::string& prefix) const {
+  int n = 0;
+  for (const std::string& call : calls)
+    if (call.compare(0, prefix.size(), prefix) == 0) ++n;
+  return n;
+}
+
+}  // namespace tolvtest
