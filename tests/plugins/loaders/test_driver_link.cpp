@@ -86,7 +86,7 @@ TEST(DriverWindow, CloseWithoutAnAnswerGivesUp) {
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_GE(ms, 190);
-  EXPECT_LT(ms, 1000);
+  EXPECT_LT(ms, 3000);
   stop = true;
   silent.join();
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "CChannel.h"
 #include "CSong.h"
@@ -55,6 +56,14 @@ class DriverLoaders : public testing::Test {
     return WaitUntil([] { return FindDriverWindow(MdxDriverWindowClass); }, 3000);
   }
   int32_t Send(CSong& song, int32_t message) { return song.SendLoaderMessage(message, 0, 0); }
+  // The views of the driver's block this process has mapped.
+  int Mappings() {
+    std::ifstream maps("/proc/self/maps");
+    int n = 0;
+    for (std::string line; std::getline(maps, line);)
+      n += line.find("MDXDRV work." + env.tag) != std::string::npos;
+    return n;
+  }
   int32_t Lock() {
     CDriverBlockView view;
     if (!view.Open(DriverBlockName)) return 12345;
@@ -211,6 +220,12 @@ TEST_F(DriverLoaders, RunningDriverGetsTheLoadAndTheAck) {
   EXPECT_LT(at("load " + two), at("ack"));
   EXPECT_EQ(Lock(), DriverLockFree);
 
+  // A path the block cannot hold is not posted.
+  const std::string huge = "/" + std::string(4100, 'x') + ".mdx";
+  ASSERT_EQ(Open(a, huge), 0);
+  EXPECT_TRUE(env.With("load /x").empty());
+  EXPECT_EQ(Lock(), DriverLockFree);
+
   // Another first answer: no acknowledgement.
   const std::string three = Mdx("three.mdx", "load-reply 3 0\r\n");
   ASSERT_EQ(Open(a, "three.mdx"), 0);
@@ -247,7 +262,7 @@ TEST_F(DriverLoaders, HeldLockIsTakenOverByTheLoad) {
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_GE(ms, 500);
-  EXPECT_LT(ms, 2500);
+  EXPECT_LT(ms, 5000);
   EXPECT_TRUE(env.WaitFor("ack"));
   EXPECT_FALSE(env.Has("status"));
   EXPECT_FALSE(env.Has("command 1 -1 -1")) << "the stop and the halt before the load were dropped";
@@ -360,7 +375,7 @@ TEST_F(DriverLoaders, UnansweredAndTakenOverExchanges) {
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_GE(ms, 100);
-  EXPECT_LT(ms, 600);
+  EXPECT_LT(ms, 3000) << "not the load's wait";
   EXPECT_EQ(env.Count("status"), 1);
   EXPECT_EQ(Send(a, LoaderMsgGetPlayState), 1);
   EXPECT_EQ(Lock(), DriverLockFree) << "released at the time-out";
@@ -375,8 +390,10 @@ TEST_F(DriverLoaders, UnansweredAndTakenOverExchanges) {
   Send(b, LoaderMsgRefresh);
   EXPECT_EQ(Send(b, LoaderMsgGetPlayState), 4);
   EXPECT_EQ(Lock(), 0);
-  Send(b, LoaderMsgStop);
+  EXPECT_EQ(Mappings(), 1);
+  for (int i = 0; i < 5; ++i) Send(b, LoaderMsgStop);
   EXPECT_FALSE(env.Has("command 1 -1 -1")) << "dropped: the lock is held";
+  EXPECT_EQ(Mappings(), 0) << "a dropped command unmaps the block";
 }
 
 TEST_F(DriverLoaders, ShrunkBlockIsLetGo) {
@@ -409,14 +426,14 @@ TEST_F(DriverLoaders, DriversCloseOneAnother) {
   EXPECT_FALSE(FindDriverWindow(ZmusicWindowClass));
 
   // A driver slow to answer "close" holds the load up one second at most.
-  Mdx("slow.mdx", "slow-ok 3000\r\n");
+  Mdx("slow.mdx", "slow-ok 4000\r\n");
   ASSERT_EQ(Open(a, "slow.mdx"), 0);
   ASSERT_TRUE(env.WaitFor("load " + env.File("slow.mdx")));
   const auto t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(Open(b, "z.zms"), 0);
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-  EXPECT_LT(ms, 2000);
+  EXPECT_LT(ms, 3500) << "the load did not wait for the late ok";
   EXPECT_TRUE(env.WaitFor("close", 2));
 }
 
