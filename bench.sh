@@ -70,6 +70,7 @@ for song in "${songs[@]}"; do
     filter=$1 mix=$2
     : >"$work/t.tolv"; : >"$work/t.mpt"; : >"$work/m.tolv"; : >"$work/m.mpt"
     for ((r = 0; r < reps; r++)); do
+      rm -f "$work/tolv.wav"  # tolv-render keeps an existing output file
       t=$(run_timed "$work/mem" "$render" --wavemix "$mix" "$work/$name" "$work/tolv.wav") || { t=; }
       [ -n "$t" ] && { echo "$t" >>"$work/t.tolv"; cat "$work/mem" >>"$work/m.tolv"; }
       t=$(run_timed "$work/mem" openmpt123 --render --force --no-float --samplerate 44100 \
@@ -105,6 +106,7 @@ if [ ${#midi_songs[@]} -gt 0 ] && command -v timidity >/dev/null && [ -f /etc/ti
     name=$(basename "$song")
     : >"$work/t.tolv"; : >"$work/t.tim"; : >"$work/m.tolv"; : >"$work/m.tim"
     for ((r = 0; r < reps; r++)); do
+      rm -f "$work/tolv.wav"
       t=$(cd build/default/run && run_timed "$work/mem" "$render" "$(realpath "$root/$song" 2>/dev/null || realpath "$song")" "$work/tolv.wav") || { t=; }
       [ -n "$t" ] && { echo "$t" >>"$work/t.tolv"; cat "$work/mem" >>"$work/m.tolv"; }
       t=$(run_timed "$work/mem" timidity -Ow -s 44100 -c /etc/timidity/freepats.cfg \

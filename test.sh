@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer build and runs every test.
+# Installs what is missing, builds the sanitizer build and runs every test
+# (the replays of what the fuzzers found among them); builds in the thread
+# sanitizer build only the programs of the tests of threads and runs those;
+# then fuzzes every target within one shared budget (FUZZ_SECONDS, default 60).
 set -euo pipefail
 cd "$(dirname "$0")"
+start=$(date +%s)
 scripts/deps.sh
 cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan
-scripts/fuzz.sh 15
+cmake --preset tsan
+cmake --build --preset tsan --target thread_tests
+ctest --preset tsan
+scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
+echo "test.sh: passed in $(( $(date +%s) - start )) s"

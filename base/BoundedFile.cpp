@@ -16,15 +16,22 @@ std::string Name(const char* path) { return path && *path ? path : "(no name)"; 
 
 const std::string& LastFileError() { return lastError; }
 void ClearLastFileError() { lastError.clear(); }
+void SetLastFileError(const std::string& error) { lastError = error; }
 
 BoundedFile::BoundedFile(BoundedFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), error_(std::move(other.error_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      size_(other.size_),
+      notFound_(other.notFound_),
+      name_(std::move(other.name_)),
+      error_(std::move(other.error_)) {}
 
 BoundedFile& BoundedFile::operator=(BoundedFile&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
     size_ = other.size_;
+    notFound_ = other.notFound_;
+    name_ = std::move(other.name_);
     error_ = std::move(other.error_);
   }
   return *this;
@@ -37,13 +44,24 @@ bool BoundedFile::Fail(const char* path, const std::string& why) {
   return false;
 }
 
+bool BoundedFile::ReadFailed(const std::string& why) {
+  error_ = name_ + ": " + why;
+  lastError = error_;
+  return false;
+}
+
 bool BoundedFile::Open(const char* path, uint64_t limit) {
   Close();
   error_.clear();
+  notFound_ = false;
+  name_ = Name(path);
   if (!path || !*path) return Fail(path, "no file name");
   // Non-blocking, so that opening a FIFO with no writer returns at once.
   int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return Fail(path, std::strerror(errno));
+  if (fd < 0) {
+    notFound_ = errno == ENOENT || errno == ENOTDIR;
+    return Fail(path, std::strerror(errno));
+  }
   fd_ = fd;
   struct stat st;
   if (::fstat(fd, &st) != 0) return Fail(path, std::strerror(errno));
@@ -63,11 +81,8 @@ bool BoundedFile::Read(void* out, size_t n) {
   while (n > 0) {
     ssize_t got = ::read(fd_, p, n);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      error_ = got < 0 ? std::string("read failed: ") + std::strerror(errno) : "file ended early";
-      lastError = error_;
-      return false;
-    }
+    if (got <= 0)
+      return ReadFailed(got < 0 ? std::string("read failed: ") + std::strerror(errno) : "file ended early");
     p += got;
     n -= size_t(got);
   }
@@ -77,11 +92,7 @@ bool BoundedFile::Read(void* out, size_t n) {
 bool BoundedFile::ReadAll(std::vector<uint8_t>& out) {
   out.clear();
   if (fd_ < 0) return false;
-  if (::lseek(fd_, 0, SEEK_SET) != 0) {
-    error_ = "cannot seek";
-    lastError = error_;
-    return false;
-  }
+  if (::lseek(fd_, 0, SEEK_SET) != 0) return ReadFailed("cannot seek");
   out.resize(size_t(size_));
   if (!Read(out.data(), out.size())) {
     out.clear();
@@ -108,8 +119,7 @@ bool ReadBoundedFile(const char* path, uint64_t limit, std::vector<uint8_t>& out
   BoundedFile file;
   bool ok = file.Open(path, limit) && file.ReadAll(out);
   if (!ok) {
-    std::string why = file.Error().empty() ? Name(path) + ": cannot read" : file.Error();
-    if (why.compare(0, Name(path).size(), Name(path)) != 0) why = Name(path) + ": " + why;
+    const std::string why = file.Error().empty() ? Name(path) + ": cannot read" : file.Error();
     lastError = why;
     if (error) *error = why;
   }

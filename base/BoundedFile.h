@@ -16,6 +16,7 @@ constexpr uint64_t Song = uint64_t(256) << 20;        // every song format
 constexpr uint64_t Instrument = uint64_t(256) << 20;  // GUS patches, WAVE samples
 constexpr uint64_t Text = uint64_t(16) << 20;         // settings, timidity.cfg, playlists, skins
 constexpr uint64_t Pack = uint64_t(256) << 20;        // the resource pack
+constexpr uint64_t Bitmap = uint64_t(32) << 20;       // 8-bit BMP files (skins, sheets)
 constexpr uint64_t Archive = uint64_t(4) << 30;       // lha, zip, rar, cab
 }  // namespace FileLimit
 
@@ -32,6 +33,9 @@ class BoundedFile {
   // not a regular file, unreadable or larger than limit bytes.
   bool Open(const char* path, uint64_t limit);
   bool IsOpen() const { return fd_ >= 0; }
+  // After a failed Open: true when nothing exists under that name (a reader
+  // that searches several folders goes on to the next one).
+  bool NotFound() const { return notFound_; }
   int Fd() const { return fd_; }
   uint64_t Size() const { return size_; }
   // Reads exactly n bytes at the current position; false on a short read.
@@ -46,8 +50,11 @@ class BoundedFile {
 
  private:
   bool Fail(const char* path, const std::string& why);
+  bool ReadFailed(const std::string& why);
   int fd_ = -1;
   uint64_t size_ = 0;
+  bool notFound_ = false;
+  std::string name_;
   std::string error_;
 };
 
@@ -63,3 +70,5 @@ FILE* OpenBoundedStream(const char* path, uint64_t limit, std::string* error = n
 // ("NAME: why"), so that a reader's caller can say why a load failed.
 const std::string& LastFileError();
 void ClearLastFileError();
+// For a reader that refuses a file it opened ("NAME: why").
+void SetLastFileError(const std::string& error);

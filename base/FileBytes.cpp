@@ -1,8 +1,6 @@
 #include "base/FileBytes.h"
 
-#include "base/BoundedFile.h"
-
-bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, size_t maxBytes) {
+bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, uint64_t maxBytes) {
   return ReadBoundedFile(path, maxBytes, out);
 }
 

@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <vector>
 
-// Reads the file through the bounded opener (base/BoundedFile.h): regular
-// files of at most maxBytes. False when it cannot be opened or read.
-bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, size_t maxBytes = size_t(1) << 30);
+#include "base/BoundedFile.h"
+
+// Reads the file through the bounded opener: regular files of at most
+// maxBytes. False, with LastFileError() naming the file and why, when it
+// cannot be opened or read.
+bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, uint64_t maxBytes = FileLimit::Song);
 
 struct ByteView {
   const uint8_t* data = nullptr;

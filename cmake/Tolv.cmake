@@ -60,6 +60,26 @@ function(tolv_add_plugin target)
   target_link_libraries(${target} PRIVATE tolv_include ${P_LIBS})
 endfunction()
 
+# tolv_discover_tests(exe source prefix [DEPENDS targets...]): the CTest cases
+# of a GoogleTest program. A program whose source file name contains
+# "thread" tests threads: its cases carry the label "threads" (the tsan
+# build runs those), and the program joins the target thread_tests with the
+# targets it needs at run time.
+function(tolv_discover_tests exe src prefix)
+  cmake_parse_arguments(D "" "" "DEPENDS" ${ARGN})
+  get_filename_component(file ${src} NAME_WE)
+  set(props "")
+  if(file MATCHES "thread")
+    set(props PROPERTIES LABELS threads)
+    if(NOT TARGET thread_tests)
+      add_custom_target(thread_tests)
+    endif()
+    add_dependencies(thread_tests ${exe} ${D_DEPENDS})
+  endif()
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests TEST_PREFIX "${prefix}." ${props})
+endfunction()
+
 # tolv_add_tests(folder): every test_*.cpp directly in the folder becomes a
 # GoogleTest program of its own, linked with the whole program and the test
 # support library; EXTRA_LIBS are added to each.
@@ -77,8 +97,7 @@ function(tolv_add_tests dir)
     if(T_DEPENDS)
       add_dependencies(${exe} ${T_DEPENDS})
     endif()
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests TEST_PREFIX "${prefix}.")
+    tolv_discover_tests(${exe} ${src} ${prefix} DEPENDS ${T_DEPENDS})
   endforeach()
 endfunction()
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "CSample.h"
-#include "engine/WaveDecoders.h"
 #include "base/FileBytes.h"
+#include "engine/WaveDecoders.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ int CSample::LoadWave(const char* path) {
   std::strncpy(name, path, sizeof name - 1);
 
   std::vector<uint8_t> file;
-  if (!ReadWholeFile(path, file)) return 1;
+  if (!ReadWholeFile(path, file, FileLimit::Instrument)) return 1;
   return LoadWaveMemory(file.data(), file.size());
 }
 

@@ -16,7 +16,7 @@ constexpr int8_t kImaIndexShift[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 constexpr int kMsAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
                                    768, 614, 512, 409, 307, 230, 230, 230};
 
-int16_t Clamp16(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
+int16_t Clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
 int Le16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
 unsigned LeU16(const uint8_t* p) { return p[0] | p[1] << 8; }
 
@@ -83,7 +83,12 @@ bool DecodeMsAdpcm(const WaveFormat& f, const uint8_t* data, size_t bytes, std::
   std::vector<int16_t> frames(perBlock * ch);
   for (size_t at = 0; at + f.blockAlign <= bytes; at += f.blockAlign) {
     const uint8_t* b = data + at;
-    int pred[2], delta[2], s1[2], s2[2];
+    // The products and the step can pass the range of int on hostile input
+    // (coefficients and the step are any 16-bit values): computed in 64
+    // bits, the sample clamped to 16 bits and the step kept to the 16-bit
+    // word the block header holds.
+    int pred[2];
+    int64_t delta[2], s1[2], s2[2];
     for (int c = 0; c < ch; ++c) {
       pred[c] = b[c];
       if (static_cast<unsigned>(pred[c]) >= coefCount) return false;
@@ -100,11 +105,11 @@ bool DecodeMsAdpcm(const WaveFormat& f, const uint8_t* data, size_t bytes, std::
       const int c = static_cast<int>(n % ch);
       const unsigned code = n & 1 ? p[n / 2] & 15 : p[n / 2] >> 4;
       const int signedCode = code & 8 ? static_cast<int>(code) - 16 : static_cast<int>(code);
-      const int predicted = (s1[c] * coef(pred[c], 0) + s2[c] * coef(pred[c], 1)) >> 8;
+      const int64_t predicted = (s1[c] * coef(pred[c], 0) + s2[c] * coef(pred[c], 1)) >> 8;
       const int16_t v = Clamp16(predicted + signedCode * delta[c]);
       s2[c] = s1[c];
       s1[c] = v;
-      delta[c] = std::max(kMsAdaptation[code] * delta[c] / 256, 16);
+      delta[c] = std::clamp<int64_t>(kMsAdaptation[code] * delta[c] / 256, 16, 0x7FFF);
       frames[2 * ch + n] = v;
     }
     MixDown(frames, ch, out);

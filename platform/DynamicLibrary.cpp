@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdio>
 
 namespace {
 
@@ -37,15 +36,27 @@ std::string FindIgnoringCase(const std::string& path) {
   return found;
 }
 
+thread_local std::string lastError;
+
 class SystemDynamicLibraries : public IDynamicLibraries {
  public:
   ModuleHandle Open(const char* path, const std::vector<std::string>& searchDirs) override {
-    if (path == nullptr || *path == 0) return nullptr;
+    lastError.clear();
+    if (path == nullptr || *path == 0) {
+      lastError = "no library name";
+      return nullptr;
+    }
     for (const std::string& candidate : LibraryCandidates(path, searchDirs)) {
       if (!IsFile(candidate)) continue;
-      if (void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
-      std::fprintf(stderr, "tolv: cannot load %s: %s\n", candidate.c_str(), dlerror());
+      if (void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        lastError.clear();
+        return module;
+      }
+      // dlerror names the file already.
+      const char* why = dlerror();
+      if (lastError.empty()) lastError = why ? why : candidate + ": cannot be loaded";
     }
+    if (lastError.empty()) lastError = std::string(path) + ": not found";
     return nullptr;
   }
   void* Symbol(ModuleHandle module, const char* name) override {
@@ -57,6 +68,8 @@ class SystemDynamicLibraries : public IDynamicLibraries {
 };
 
 }  // namespace
+
+const std::string& LastLibraryError() { return lastError; }
 
 IDynamicLibraries& SystemLibraries() {
   static SystemDynamicLibraries libraries;

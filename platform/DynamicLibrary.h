@@ -22,6 +22,9 @@ class IDynamicLibraries {
 
 // The process-wide dlopen backend.
 IDynamicLibraries& SystemLibraries();
+// Why the last Open of the dlopen backend on this thread found nothing
+// ("PATH: why"); empty after an Open that succeeded.
+const std::string& LastLibraryError();
 
 // The folder of the running program (no trailing '/'), "." when unknown.
 std::string ProgramDirectory();

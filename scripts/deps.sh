@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need,
-# only those that are missing; never asks anything.
+# Installs the Debian packages that building, testing, fuzzing and the
+# benchmarks need, only those that are missing; never asks anything (sudo -n
+# fails rather than prompt for a password).
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ g++-multilib pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  clang libclang-rt-14-dev libfuzzer-14-dev
-  libsdl2-dev libasound2-dev libarchive-dev gcab
-  sox freepats timidity openmpt123
+  cmake ninja-build g++ g++-multilib                              # build; 32-bit record layout checks
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev  # tests, micro-benchmarks, SPC700 cases
+  clang libclang-rt-14-dev libfuzzer-14-dev                       # scripts/fuzz.sh
+  libasound2-dev                                                  # MIDI output (ALSA sequencer)
+  libarchive-dev gcab                                             # archives; cab fixtures in the tests
+  libsdl2-dev                                                     # window, screens and audio
+  sox freepats                                                    # tests: compressed WAVE files, GUS patches
+  openmpt123 timidity time                                        # ./bench.sh (and /usr/bin/time)
+  xfonts-base xfonts-shinonome xfonts-mplus                     # fonts the asset builder converts
+  libpng-dev libx11-dev xvfb xauth                                # PNG screenshots; window tests under Xvfb
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -15,8 +21,12 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq </dev/null
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "deps: not root and no sudo: install ${missing[*]}" >&2; exit 1; }
+  sudo=(sudo -n)
+fi
+# sudo clears the environment: the front end is set on the command itself.
+apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
+"${apt[@]}" update -qq </dev/null
+"${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" </dev/null

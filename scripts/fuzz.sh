@@ -1,35 +1,79 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for SECONDS seconds
-# on its seed corpus; any finding fails. Skipped when clang's fuzzer
-# runtime is not installed.
+# Builds the libFuzzer targets with clang and runs them on their seed corpora
+# within one shared time budget:
+#
+#   scripts/fuzz.sh [TOTAL]     (seconds of wall time for all targets; default 60)
+#   FUZZ_JOBS=N                 (targets run at a time; default 4)
+#
+# Each target gets TOTAL x JOBS / TARGETS seconds (at least MIN, default 5), so
+# the run takes about TOTAL seconds however many targets there are. Any
+# finding fails the run: a crash, a sanitizer report, a leak, an input slower
+# than 10 s or one that takes 2 GB. The input is copied to
+# fuzz/regressions/<target>/, which the sanitizer build's tests replay: commit
+# it with the fix. A missing fuzzer runtime is a failure too (scripts/deps.sh
+# installs it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-15}
+total=${1:-60}
+jobs=${FUZZ_JOBS:-4}
+min=${MIN:-5}
+probe=$(mktemp -d)
+trap 'rm -rf "$probe"' EXIT
 if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long){return 0;}' \
-     | clang++ -x c++ -fsanitize=fuzzer - -o /tmp/tolv-fuzz-probe 2>/dev/null; then
-  echo "fuzz: clang's fuzzer runtime is not available, skipped"
-  exit 0
+     | clang++ -x c++ -fsanitize=fuzzer - -o "$probe/probe" 2>"$probe/log"; then
+  echo "fuzz: clang's fuzzer runtime is missing (scripts/deps.sh installs clang, libclang-rt-14-dev" \
+       "and libfuzzer-14-dev):" >&2
+  cat "$probe/log" >&2
+  exit 1
 fi
-ls fuzz/fuzz_*.cpp >/dev/null 2>&1 || { echo "fuzz: no targets"; exit 0; }
+shopt -s nullglob
+sources=(fuzz/fuzz_*.cpp)
+[ ${#sources[@]} -gt 0 ] || { echo "fuzz: no targets"; exit 0; }
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
+names=()
+for src in "${sources[@]}"; do names+=("$(basename "$src" .cpp)"); done
+per=$(( total * jobs / ${#names[@]} ))
+[ "$per" -ge "$min" ] || per=$min
+echo "fuzz: ${#names[@]} targets, $jobs at a time, $per s each"
 out=build/fuzz/runs
 rm -rf "$out"; mkdir -p "$out"
+
 run_one() {
   local name=$1 seconds=$2 out=$3
+  local short=${name#fuzz_}
   local corpus=$out/$name.corpus
   mkdir -p "$corpus"
-  if [ -f "fuzz/${name#fuzz_}.seeds" ]; then
+  # The seeds of the target's own format, then everything found before.
+  if [ -f "fuzz/$short.seeds" ]; then
     while read -r dir; do
-      [ -n "$dir" ] && [ -d "$dir" ] && cp -r "$dir"/. "$corpus"/ 2>/dev/null || true
-    done < "fuzz/${name#fuzz_}.seeds"
+      case "$dir" in ''|'#'*) continue ;; esac
+      [ -d "$dir" ] && cp -r "$dir"/. "$corpus"/ 2>/dev/null || true
+    done < "fuzz/$short.seeds"
   fi
-  if build/fuzz/fuzz/"$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  [ -d "fuzz/regressions/$short" ] && cp -r "fuzz/regressions/$short"/. "$corpus"/
+  chmod -R u+w "$corpus"
+  if UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+     build/fuzz/fuzz/"$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
        -artifact_prefix="$out/$name-" "$corpus" >"$out/$name.log" 2>&1; then
     echo "fuzz: $name clean"
-  else
-    echo "fuzz: $name FOUND A FAULT"; tail -40 "$out/$name.log"; return 1
+    return 0
   fi
+  echo "fuzz: $name FOUND A FAULT"
+  tail -40 "$out/$name.log"
+  local kept=0
+  for artifact in "$out/$name"-*; do
+    [ -f "$artifact" ] || continue
+    mkdir -p "fuzz/regressions/$short"
+    cp "$artifact" "fuzz/regressions/$short/${artifact##*/$name-}"
+    echo "fuzz: kept fuzz/regressions/$short/${artifact##*/$name-}"
+    kept=1
+  done
+  [ "$kept" = 1 ] || echo "fuzz: $name failed without an input (see $out/$name.log)"
+  return 1
 }
 export -f run_one
-ls build/fuzz/fuzz/ | grep '^fuzz_' | xargs -P 4 -I{} bash -c 'run_one {} '"$seconds $out"
+status=0
+printf '%s\n' "${names[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$per" "$out" || status=1
+[ $status -eq 0 ] && echo "fuzz: every target clean"
+exit $status

@@ -11,9 +11,10 @@
 #include "CInstrument.h"
 #include "CSample.h"
 #include "CSong.h"
+#include "base/BoundedFile.h"
 #include "base/FileBytes.h"
-#include "loading/midi/TimidityConfig.h"
 #include "base/TextHelpers.h"
+#include "loading/midi/TimidityConfig.h"
 
 namespace {
 
@@ -243,10 +244,8 @@ int LoadGusPatch(CInstrument* instrument, const char* path, CSong* song, int amp
   std::string file = path;
   if (!*GetExtension(path)) file += ".pat";
   std::vector<uint8_t> bytes;
-  FILE* probe = fopen(file.c_str(), "rb");
-  if (!probe) return -2;
-  fclose(probe);
-  if (!IsPlainFile(file.c_str())) return -1;
-  if (!ReadWholeFile(file.c_str(), bytes, MaxPatchBytes)) return -1;
+  BoundedFile opened;
+  if (!opened.Open(file.c_str(), MaxPatchBytes)) return opened.NotFound() ? -2 : -1;
+  if (!opened.ReadAll(bytes)) return -1;
   return ReadGusPatch(instrument, bytes.data(), bytes.size(), song, amplification, options);
 }

@@ -13,8 +13,8 @@
 #include "EventStream.h"
 #include "LoaderInfo.h"
 #include "TrackRecord.h"
-#include "loading/BuiltinReaders.h"
 #include "base/FileBytes.h"
+#include "loading/BuiltinReaders.h"
 #include "loading/midi/TimidityConfig.h"
 
 namespace {
@@ -252,7 +252,7 @@ int32_t MidReaderEntry(CSong* song, const char* path, int32_t flags) {
 int LoadMid(CSong* song, const char* path, int flags) {
   if (!song || !path) return 1;
   std::vector<uint8_t> file;
-  if (!IsPlainFile(path) || !ReadWholeFile(path, file, MaxFileBytes)) return 1;
+  if (!ReadWholeFile(path, file, MaxFileBytes)) return 1;
   return LoadMidMemory(song, file.data(), file.size(), flags);
 }
 

@@ -8,14 +8,12 @@
 
 #include "CInstrument.h"
 #include "CSong.h"
-#include "base/FileBytes.h"
+#include "base/BoundedFile.h"
+#include "base/TextHelpers.h"
 #include "loading/midi/GusPatch.h"
 #include "loading/midi/InstrumentFile.h"
-#include "base/TextHelpers.h"
 
 namespace {
-
-constexpr size_t MaxConfigBytes = size_t(16) << 20;
 
 std::string WithSlash(std::string dir) {
   if (!dir.empty() && dir.back() != '/') dir += '/';
@@ -133,11 +131,6 @@ class ConfigReader {
 
 }  // namespace
 
-bool IsPlainFile(const char* path) {
-  struct stat st;
-  return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::string ResolveConfigPath(const std::string& base, const char* path) {
   std::string p = path ? path : "";
   for (size_t i = 0; i < p.size(); ++i) {
@@ -170,9 +163,34 @@ int ParseTimidityConfigText(CSong* song, const char* text, size_t size, Timidity
 int ParseTimidityConfig(CSong* song, const char* path, TimidityConfigState& state) {
   if (!song || !path) return -2;
   const std::string full = ResolveConfigPath(state.baseDirectory, path);
+  BoundedFile file;
+  if (!file.Open(full.c_str(), FileLimit::Text)) return -2;
+  struct stat st;
+  if (::fstat(file.Fd(), &st) != 0) return -2;
+  const std::pair<uint64_t, uint64_t> id{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+  if (std::find(state.reading.begin(), state.reading.end(), id) != state.reading.end()) {
+    SetLastFileError(full + ": already being read (a source loop)");
+    return -2;
+  }
+  if (state.filesRead >= TimidityConfigState::MaxFiles) {
+    SetLastFileError(full + ": more than " + std::to_string(TimidityConfigState::MaxFiles) +
+                     " configuration files");
+    return -2;
+  }
   std::vector<uint8_t> bytes;
-  if (!IsPlainFile(full.c_str()) || !ReadWholeFile(full.c_str(), bytes, MaxConfigBytes)) return -2;
-  return ParseTimidityConfigText(song, reinterpret_cast<const char*>(bytes.data()), bytes.size(), state);
+  if (!file.ReadAll(bytes)) return -2;
+  file.Close();
+  // An empty configuration names no instrument: the song would play silent.
+  if (bytes.empty() && state.reading.empty()) {
+    SetLastFileError(full + ": empty file");
+    return -2;
+  }
+  ++state.filesRead;
+  state.reading.push_back(id);
+  const int result =
+      ParseTimidityConfigText(song, reinterpret_cast<const char*>(bytes.data()), bytes.size(), state);
+  state.reading.pop_back();
+  return result;
 }
 
 int LoadTimidityConfig(CSong* song, const char* path, const int32_t* programsUsed,

@@ -6,6 +6,7 @@
 // base directory kept in the configuration state ("root" sets it).
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CSong;
@@ -13,6 +14,9 @@ class CSong;
 struct TimidityConfigState {
   static constexpr int MaxDirectories = 32;
   static constexpr int MaxSourceDepth = 16;
+  // Files read for one configuration, the first included: "source" lines
+  // that fan out could otherwise read files exponentially often.
+  static constexpr int MaxFiles = 64;
   static constexpr int Programs = 256;     // programs-used table entries
   static constexpr int DrumProgram = 128;  // the drum channel's program
 
@@ -21,6 +25,10 @@ struct TimidityConfigState {
   std::string root;                       // the last "root" line's directory
   const int32_t* programsUsed = nullptr;  // null: every program is wanted
   int depth = 0;                          // "source" nesting
+  int filesRead = 0;                      // configuration files read so far
+  // The files being read, outermost first (device and inode): a file that
+  // sources one of them is not read again.
+  std::vector<std::pair<uint64_t, uint64_t>> reading;
 };
 
 // Reads the configuration at path (relative to baseDirectory, which a MIDI
@@ -29,14 +37,12 @@ struct TimidityConfigState {
 int LoadTimidityConfig(CSong* song, const char* path, const int32_t* programsUsed,
                        const char* baseDirectory = nullptr);
 // One configuration file into an existing state (the directory list and
-// the programs-used table carry over; the bank starts at 0). 0 or -2.
+// the programs-used table carry over; the bank starts at 0). 0, or -2 when
+// the file cannot be opened, is already being read, is one file too many,
+// or is an empty top-level configuration (LastFileError() says which).
 int ParseTimidityConfig(CSong* song, const char* path, TimidityConfigState& state);
 // The same over text already in memory (the fuzz target and the tests).
 int ParseTimidityConfigText(CSong* song, const char* text, size_t size, TimidityConfigState& state);
-
-// True for a regular file (not a device, pipe or folder, which could block
-// or never end).
-bool IsPlainFile(const char* path);
 
 // path as given when absolute, else base + path; '\' becomes '/' (not in
 // the trail byte of a two-byte character).

@@ -9,6 +9,7 @@
 #include "CSong.h"
 #include "CTrackBuilder.h"
 #include "EventStream.h"
+#include "base/BoundedFile.h"
 #include "loading/BuiltinReaders.h"
 #include "loading/TrackerConventions.h"
 #include "loading/mod/ModFile.h"
@@ -231,7 +232,7 @@ int ModLoadSong(CSong* song, const ModFile& mod, int flags) {
 
 int ModReader(CSong* song, const char* path, int flags) {
   if (!song || !path) return 1;
-  FILE* f = fopen(path, "rb");
+  FILE* f = OpenBoundedStream(path, FileLimit::Song);
   if (!f) return 1;
   ModFile mod;
   FileSource source(f);

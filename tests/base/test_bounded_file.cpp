@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "base/BoundedFile.h"
 #include "support/TestPaths.h"
@@ -72,6 +73,10 @@ TEST(BoundedFile, RefusesWhatIsNotAPlainFileWithinItsLimit) {
     }
     EXPECT_EQ(LastFileError(), error);
     EXPECT_EQ(OpenBoundedStream(c.path.c_str(), c.limit), nullptr);
+    // Only a name under which nothing exists sends a search on to the next folder.
+    BoundedFile file;
+    EXPECT_FALSE(file.Open(c.path.c_str(), c.limit));
+    EXPECT_EQ(file.NotFound(), std::string(c.why) == "No such file");
   }
 }
 

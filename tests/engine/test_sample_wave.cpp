@@ -232,6 +232,29 @@ TEST_F(SampleWave, CompressedFilesMatchSoxAtOneThirtySecond) {
   }
 }
 
+// Microsoft ADPCM from a hostile file: the largest coefficients and samples
+// overflow 32-bit products, and a step that keeps growing overflows too.
+// The decoder saturates as the format's 16-bit samples and step do.
+TEST_F(SampleWave, MsAdpcmSaturatesInsteadOfOverflowing) {
+  Bytes fmt;
+  fmt.U16(WaveFormatMsAdpcm).U16(1).U32(8000).U32(4000).U16(15).U16(4);
+  fmt.U16(8).U16(18).U16(1).U16(0x8000).U16(0x8000);  // cbSize, frames per block, one pair -32768, -32768
+  Bytes block;
+  block.push_back(0);                           // coefficient pair 0
+  block.U16(0x7FFF).U16(0x8000).U16(0x8000);    // step, sample 1, sample 2
+  block.insert(block.end(), 8, uint8_t(0x77));  // sixteen codes of +7
+  const std::string path = Write("msadpcm.wav", Riff({Chunk("fmt ", fmt), Chunk("data", block)}));
+  CSample s;
+  ASSERT_EQ(s.LoadWave(path.c_str()), 0);
+  ASSERT_EQ(s.length, 18);
+  EXPECT_EQ(Word(s, 0), -32768 / 32);
+  EXPECT_EQ(Word(s, 1), -32768 / 32);
+  // (-32768 x -32768) x 2 / 256 is far above the 16-bit range, as is the
+  // next prediction plus 7 steps; the one after is far below it.
+  const int cycle[3] = {32767 / 32, 32767 / 32, -32768 / 32};
+  for (int i = 2; i < 18; ++i) EXPECT_EQ(Word(s, i), cycle[(i - 2) % 3]) << "frame " << i;
+}
+
 TEST(WaveDecoders, G711KnownValues) {
   EXPECT_EQ(DecodeMuLaw(0xFF), 0);
   EXPECT_EQ(DecodeMuLaw(0x00), -32124);

@@ -113,15 +113,23 @@ struct FileParamName {
   }
 };
 
+// How much longer a tick is here than in the reference player, for a
+// format's tempo base: trunc(256 x base x 44100 / tempo / 255000) frames
+// against 2.5 x 44100 / tempo (885 against 882 at 125 beats per minute for
+// the base 2500). The reference's first-pass durations are scaled by it.
+constexpr double TickRatio(int tempoBase) { return 256.0 * tempoBase * 44100 / 255000 / (2.5 * 44100); }
+
 // Loads `path` into `song` through `reader`, validates its tracks and renders
-// its first pass: it lasts `expected` seconds (within 1 %), is not nearly
-// silent, and ends at the loop end, where the song loops on (playState 2).
-inline void CheckFirstPass(FileReader reader, const std::string& path, double expected, CSong& song) {
+// its first pass: it lasts `expected` seconds (within `tolerance`, a
+// fraction), is not nearly silent, and ends at the loop end, where the song
+// loops on (playState 2).
+inline void CheckFirstPass(FileReader reader, const std::string& path, double expected, CSong& song,
+                           double tolerance = 0.01) {
   ASSERT_EQ(reader(&song, path.c_str(), LoadFlagAll), 0) << path;
   ASSERT_TRUE(ValidateSongTracks(song));
   const FirstPass pass = RenderFirstPass(song, expected * 1.5);
   std::printf("%s: first pass %.3f s, expected %.3f s\n", path.c_str(), pass.seconds, expected);
-  EXPECT_NEAR(pass.seconds, expected, expected * 0.01) << path;
+  EXPECT_NEAR(pass.seconds, expected, expected * tolerance) << path;
   EXPECT_GT(pass.loud, pass.frames / 100) << "the song is nearly silent";
   EXPECT_EQ(pass.playState, 2);
 }

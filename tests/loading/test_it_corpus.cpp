@@ -28,9 +28,8 @@ const CorpusSong kSongs[] = {
     {"rough_journey.it", 184.320},
 };
 
-// A tick is trunc(256 x 2500 x 44100 / tempo / 255000) frames, 885 at 125
-// beats per minute where the reference uses 882: about 0.4 % longer.
-constexpr double kTickRatio = 256.0 * 2500 * 44100 / 255000 / (2.5 * 44100);
+// The tick is about 0.4 % longer than the reference's (TrackerCorpus.h).
+constexpr double kTickRatio = tolvtest::TickRatio(2500);
 
 class ItCorpus : public ::testing::TestWithParam<CorpusSong> {};
 

@@ -4,128 +4,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "base/FileBytes.h"
 #include "loading/it/ItDecompress.h"
+#include "support/ItSampleEncoder.h"
+#include "support/TestPaths.h"
 
 namespace {
 
-// Writes codes least significant bit first, block by block.
-class StreamWriter {
- public:
-  void Code(uint32_t v, int width) {
-    for (int i = 0; i < width; i++) {
-      if (bitCount_ % 8 == 0) block_.push_back(0);
-      if (v >> i & 1) block_.back() |= uint8_t(1 << (bitCount_ % 8));
-      bitCount_++;
-    }
-  }
-  // Closes the block: its u16 byte count, then its bytes.
-  void EndBlock() {
-    out_.push_back(uint8_t(block_.size()));
-    out_.push_back(uint8_t(block_.size() >> 8));
-    out_.insert(out_.end(), block_.begin(), block_.end());
-    block_.clear();
-    bitCount_ = 0;
-  }
-  std::vector<uint8_t>& Bytes() { return out_; }
-  size_t Pending() const { return block_.size(); }
-
- private:
-  std::vector<uint8_t> out_, block_;
-  int bitCount_ = 0;
-};
-
-// A model encoder: B = 8 or 16. Emits each delta at the smallest width that
-// can carry it (or a wider one when `wide` says so), switching widths with
-// the three kinds of change code.
-template <int B>
-struct Encoder {
-  static constexpr int kTop = B + 1;
-  static constexpr int kChangeBits = B == 8 ? 3 : 4;
-  static constexpr uint32_t kMask = (1u << B) - 1;
-  static constexpr uint32_t kRange = B == 8 ? 8 : 16;
-  StreamWriter w;
-  int width = kTop;
-
-  static bool Fits(int32_t d, int width) {
-    if (width >= B) {
-      if (width == B) {
-        uint32_t border = (kMask >> 1) - kRange / 2;
-        uint32_t raw = uint32_t(d) & kMask;
-        return !(raw > border && raw <= border + kRange);
-      }
-      return true;
-    }
-    int32_t lo = -(1 << (width - 1)), hi = (1 << (width - 1)) - 1;
-    if (d < lo || d > hi) return false;
-    uint32_t raw = uint32_t(d) & ((1u << width) - 1);
-    if (width < 7) return raw != 1u << (width - 1);
-    uint32_t border = (kMask >> (kTop - width)) - kRange / 2;
-    return !(raw > border && raw <= border + kRange);
-  }
-  void Change(int to) {
-    if (width < 7) {
-      w.Code(1u << (width - 1), width);
-      w.Code(uint32_t(to < width ? to - 1 : to - 2), kChangeBits);
-    } else if (width < kTop) {
-      uint32_t border = (kMask >> (kTop - width)) - kRange / 2;
-      w.Code(border + uint32_t(to < width ? to : to - 1), width);
-    } else {
-      w.Code((1u << B) | uint32_t(to - 1), kTop);
-    }
-    width = to;
-  }
-  // Keeps the width while it fits and is not much wider than needed (so a
-  // block stays within its 16-bit byte count).
-  void Value(int32_t d, int extra) {
-    int to = 1;
-    while (!Fits(d, to)) to++;
-    if (!Fits(d, width) || width - to > 2) {
-      to = std::min(kTop, to + extra);
-      while (!Fits(d, to)) to++;
-      if (to != width) Change(to);
-    }
-    // At the top width the flag bit stays clear: the value is B bits.
-    w.Code(uint32_t(d) & (width == kTop ? kMask : (1u << width) - 1), width);
-  }
-  void EndBlock() {
-    EXPECT_LT(w.Pending(), 0x10000u);
-    w.EndBlock();
-    width = kTop;
-  }
-};
-
-// Encodes PCM frames: deltas of first order (or second order for 2.15).
-template <int B, typename T>
-std::vector<uint8_t> Encode(const std::vector<T>& pcm, bool it215, uint32_t seed) {
-  Encoder<B> e;
-  std::mt19937 rng(seed);
-  const size_t blockFrames = B == 8 ? 0x8000 : 0x4000;
-  int32_t prev1 = 0, prev2 = 0;
-  for (size_t i = 0; i < pcm.size(); i++) {
-    if (i && i % blockFrames == 0) {
-      e.EndBlock();
-      prev1 = prev2 = 0;
-    }
-    int32_t x = pcm[i];
-    int32_t d;
-    if (it215) {
-      int32_t d1 = T(x - prev2);  // first-order sum to reach x
-      d = T(d1 - prev1);
-      prev1 = d1;
-      prev2 = x;
-    } else {
-      d = T(x - prev1);
-      prev1 = x;
-    }
-    e.Value(d, int(rng() % 4 == 0 ? rng() % 3 : 0));
-  }
-  e.EndBlock();
-  return e.w.Bytes();
-}
+using ittest::Encode;
+using ittest::StreamWriter;
 
 std::vector<int8_t> Decode8(const std::vector<uint8_t>& src, size_t frames, int it215, int* ok) {
   std::vector<int8_t> out(frames, 0x55);
@@ -286,6 +178,40 @@ TEST(ItDecompress, EncoderRoundTrip) {
     EXPECT_EQ(Decode16(src16, pcm16.size(), it215, &ok), pcm16);
     EXPECT_EQ(ok, 1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The fuzz target's seeds are compressed sample streams made by the model
+// encoder (flags, frames / 2, then the blocks): each decodes completely, so
+// the fuzzer starts from inputs that reach every part of the decoder.
+TEST(ItDecompress, FuzzSeedsAreWholeCompressedStreams) {
+  const std::filesystem::path dir = tolvtest::SourceDir() + "/fuzz/seeds/itdecompress";
+  int seeds = 0, wide = 0, it215 = 0, twoBlocks = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadWholeFile(e.path().c_str(), bytes));
+    ASSERT_GE(bytes.size(), 5u) << e.path();
+    const size_t frames = size_t(bytes[1] | bytes[2] << 8) * 2;
+    const std::vector<uint8_t> stream(bytes.begin() + 3, bytes.end());
+    int ok = 0;
+    if (bytes[0] & 1)
+      Decode16(stream, frames, bytes[0] & 2, &ok);
+    else
+      Decode8(stream, frames, bytes[0] & 2, &ok);
+    EXPECT_EQ(ok, 1) << e.path();
+    ++seeds;
+    wide += bytes[0] & 1;
+    it215 += (bytes[0] & 2) != 0;
+    twoBlocks += frames > size_t(bytes[0] & 1 ? 0x4000 : 0x8000);
+  }
+  EXPECT_GE(seeds, 8);
+  EXPECT_GT(wide, 0);
+  EXPECT_LT(wide, seeds);
+  EXPECT_GT(it215, 0);
+  EXPECT_GT(twoBlocks, 0);
 }
 
 }  // namespace

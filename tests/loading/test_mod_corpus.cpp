@@ -18,9 +18,11 @@ struct CorpusSong {
 };
 
 // None of these songs jumps backwards before its last order, so the
-// conversion's first pass is the whole song as the reference plays it.
-// The tick is trunc(256 x 2500 x 44100 / tempo / 255000) frames, 885 at
-// 125 beats per minute where the reference uses 882: about 0.35 % longer.
+// conversion's first pass is the whole song as the reference plays it, with
+// the tick about 0.4 % longer (TrackerCorpus.h). What remains is the cut to
+// whole frames per tick and to whole render blocks.
+constexpr double kTolerance = 0.002;
+
 const CorpusSong kSongs[] = {
     {"AnarchyMenu1.mod", 147.839, 4},
     {"The_Last_V8.mod", 138.239, 4},
@@ -33,7 +35,8 @@ class ModCorpus : public ::testing::TestWithParam<CorpusSong> {};
 TEST_P(ModCorpus, LoadsValidatesAndRendersItsFirstPass) {
   const CorpusSong& c = GetParam();
   auto song = std::make_unique<CSong>();
-  tolvtest::CheckFirstPass(ModReader, tolvtest::CorpusDir() + "/mod/" + c.file, c.seconds, *song);
+  tolvtest::CheckFirstPass(ModReader, tolvtest::CorpusDir() + "/mod/" + c.file,
+                           c.seconds * tolvtest::TickRatio(2500), *song, kTolerance);
   EXPECT_EQ(song->channelCount, c.channels);
   EXPECT_EQ(song->amplifySet, 1);
 }

@@ -26,10 +26,9 @@ const CorpusSong kSongs[] = {
     {"loser.s3m", 25.600, 0},
 };
 
-// S3M songs run on the tempo base 2600 where MOD, XM and IT use 2500: a tick
-// is 256 x 2600 x 44100 / tempo / 255000 frames against the reference's
-// 2.5 x 44100 / tempo, so the first pass lasts 4.4 % longer.
-constexpr double kTempoBaseRatio = 256.0 * 2600 * 44100 / 255000 / (2.5 * 44100);
+// S3M songs run on the tempo base 2600 where MOD, XM and IT use 2500, so the
+// first pass lasts 4.4 % longer than the reference's.
+constexpr double kTempoBaseRatio = tolvtest::TickRatio(2600);
 
 class S3mCorpus : public ::testing::TestWithParam<CorpusSong> {};
 

@@ -11,6 +11,7 @@
 #include "CSample.h"
 #include "CSong.h"
 #include "MidiFixtures.h"
+#include "base/BoundedFile.h"
 #include "loading/midi/TimidityConfig.h"
 
 using namespace miditest;
@@ -111,6 +112,59 @@ TEST_F(TimidityConfig, SourceNestingIsBounded) {
   WriteText(dir + "/loop.cfg", "source loop.cfg\n");
   ASSERT_EQ(Run("source loop.cfg\ndir patches\n3 piano\n", nullptr), 0);
   EXPECT_NE(Loaded(3, 0), nullptr);
+}
+
+// Files that source themselves, or each other, are read once per chain; a
+// fan-out of distinct files ends at the limit of files per configuration.
+// Without both, "source" lines 16 deep read files 2^16 or 3^16 times.
+TEST_F(TimidityConfig, SourceLoopsAndFanOutsEnd) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // timidity.cfg first
+    int filesRead;
+  };
+  const std::string self2 = "dir patches\nsource timidity.cfg\nsource timidity.cfg\n";
+  std::string fan = "dir patches\n", leaf = "";
+  for (int i = 0; i < 3; ++i) fan += "source f.cfg\n";
+  const Case cases[] = {
+      {"sources itself once", {{"timidity.cfg", "dir patches\nsource timidity.cfg\n"}}, 1},
+      {"sources itself twice", {{"timidity.cfg", self2}}, 1},
+      {"sources itself thrice", {{"timidity.cfg", self2 + "source ./timidity.cfg\n"}}, 1},
+      {"mutual",
+       {{"timidity.cfg", "dir patches\nsource b.cfg\nsource b.cfg\n"}, {"b.cfg", "source timidity.cfg\n"}},
+       3},
+      {"fan-out of distinct files",
+       {{"timidity.cfg", fan},
+        {"f.cfg", "source g.cfg\nsource g.cfg\nsource g.cfg\n"},
+        {"g.cfg", "source h.cfg\nsource h.cfg\nsource h.cfg\n"},
+        {"h.cfg", "source i.cfg\nsource i.cfg\n"},
+        {"i.cfg", "source j.cfg\nsource j.cfg\n"},
+        {"j.cfg", "source k.cfg\n"},
+        {"k.cfg", ""}},
+       TimidityConfigState::MaxFiles},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [name, text] : c.files) WriteText(dir + "/" + name, text + "3 piano\n");
+    song->Create(16, 16, 8, 2, 3, 0);
+    TimidityConfigState state;
+    state.baseDirectory = dir + "/";
+    EXPECT_EQ(ParseTimidityConfig(song.get(), "timidity.cfg", state), 0) << c.what;
+    EXPECT_EQ(state.filesRead, c.filesRead) << c.what;
+    EXPECT_TRUE(state.reading.empty()) << c.what;
+    EXPECT_EQ(state.directories.size(), 1u) << c.what;
+    EXPECT_NE(Loaded(3, 0), nullptr) << c.what;
+  }
+}
+
+TEST_F(TimidityConfig, AnEmptyConfigurationIsAFailureNamingIt) {
+  // An included empty file is passed over; the configuration itself empty
+  // would voice nothing.
+  WriteText(dir + "/empty.cfg", "");
+  EXPECT_EQ(Run("source empty.cfg\ndir patches\n3 piano\n", nullptr), 0);
+  EXPECT_NE(Loaded(3, 0), nullptr);
+  ClearLastFileError();
+  EXPECT_EQ(Run("", nullptr), -2);
+  EXPECT_EQ(LastFileError(), dir + "/timidity.cfg: empty file");
 }
 
 TEST_F(TimidityConfig, DrumsetMapsPatchesByNoteIntoProgram128) {

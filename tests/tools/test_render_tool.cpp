@@ -1,83 +1,22 @@
 // tolv-render as scripts use it: arguments, exit codes, the last line of
 // its output, the WAVE file and where rendering stops.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "loading/ModFixture.h"
-#include "loading/mod/ModPeriods.h"
-#include "support/TestPaths.h"
+#include "tests/tools/RenderToolRun.h"
 
 using modtest::Cell;
 using modtest::TinyMod;
+using namespace rendertest;
 
 namespace {
-
-struct RunResult {
-  int status = -1;
-  std::string out, err;
-  std::string LastLine() const {
-    std::string s = out;
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    size_t nl = s.rfind('\n');
-    return nl == std::string::npos ? s : s.substr(nl + 1);
-  }
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-RunResult Render(const std::string& args) {
-  // ctest runs the cases in parallel: every run has files of its own.
-  static int runs = 0;
-  std::string dir = tolvtest::TestDir();
-  std::string base = dir + "/render_" + std::to_string(getpid()) + "_" + std::to_string(runs++);
-  std::string cmd = "cd " + Quote(dir) + " && " + Quote(tolvtest::BinDir() + "/tolv-render") + " " + args +
-                    " >" + Quote(base + ".out") + " 2>" + Quote(base + ".err");
-  RunResult r;
-  int s = system(cmd.c_str());
-  r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  r.out = Slurp(base + ".out");
-  r.err = Slurp(base + ".err");
-  remove((base + ".out").c_str());
-  remove((base + ".err").c_str());
-  return r;
-}
-
-// Files of this process only, so parallel cases do not share them.
-std::string TestFile(const std::string& name) {
-  return tolvtest::TestDir() + "/" + std::to_string(getpid()) + "_" + name;
-}
-
-// Three orders with notes on every channel; restart 0, so it loops.
-TinyMod LoopingSong() {
-  TinyMod m;
-  m.songLength = 3;
-  m.orders = {0, 1, 2};
-  m.samples[0] = {2000, 0, 64, 0, 2000, "saw"};
-  for (int p = 0; p < 3; ++p)
-    for (int row = 0; row < 64; row += 4)
-      for (int k = 0; k < 4; ++k) m.Set(p, row, k, Cell{ModPeriodTable[24 + (row + k) % 12], 1, 0, 0});
-  return m;
-}
 
 uint32_t Le32(const std::string& s, size_t at) {
   return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
@@ -131,7 +70,7 @@ TEST(RenderTool, UnloadableSongExitsWith1NamingTheFile) {
 
 TEST(RenderTool, RendersTheFirstPassToAWaveFile) {
   std::string song = LoopingSong().Write(TestFile("render_loop.mod"));
-  std::string wav = TestFile("render_loop.wav");
+  std::string wav = OutputFile("render_loop.wav");
   RunResult r = Render("--block 1000 " + Quote(song) + " " + Quote(wav));
   ASSERT_EQ(r.status, 0) << r.err;
   long frames = FramesOf(r);
@@ -176,7 +115,7 @@ TEST(RenderTool, StopsWhereASongEndsOrAtTheSecondsGiven) {
 
 TEST(RenderTool, SettingsFileAndKernelChoice) {
   std::string song = LoopingSong().Write(TestFile("render_loop.mod"));
-  std::string plain = TestFile("render_plain.wav"), interp = TestFile("render_interp.wav");
+  std::string plain = OutputFile("render_plain.wav"), interp = OutputFile("render_interp.wav");
   ASSERT_EQ(Render("--seconds 0.5 --wavemix 0 " + Quote(song) + " " + Quote(plain)).status, 0);
   ASSERT_EQ(Render("--seconds 0.5 --wavemix 1 " + Quote(song) + " " + Quote(interp)).status, 0);
   EXPECT_NE(Slurp(plain), Slurp(interp));
@@ -184,7 +123,7 @@ TEST(RenderTool, SettingsFileAndKernelChoice) {
   // wavemix from the settings file when the command line does not say.
   std::string ini0 = TestFile("render_wavemix0.ini");
   std::ofstream(ini0) << "[tolv]\r\nwavemix=0\r\n\r\n[extensions]\r\nmod=loadmod\r\n";
-  std::string fromIni = TestFile("render_ini.wav");
+  std::string fromIni = OutputFile("render_ini.wav");
   ASSERT_EQ(Render("--seconds 0.5 --ini " + Quote(ini0) + " " + Quote(song) + " " + Quote(fromIni)).status,
             0);
   EXPECT_EQ(Slurp(fromIni), Slurp(plain));
@@ -194,11 +133,4 @@ TEST(RenderTool, SettingsFileAndKernelChoice) {
   std::ofstream(none) << "[tolv]\nwavemix=1\n[extensions]\ns3m=loads3m\n";
   RunResult r = Render("--ini " + Quote(none) + " " + Quote(song));
   EXPECT_EQ(r.status, 1);
-}
-
-TEST(RenderTool, MissingEffectLibraryStillRenders) {
-  std::string song = LoopingSong().Write(TestFile("render_loop.mod"));
-  RunResult r = Render("--seconds 0.2 --effect nonexistent.efctplug " + Quote(song));
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_GT(FramesOf(r), 0);
 }

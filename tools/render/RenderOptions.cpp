@@ -7,7 +7,7 @@
 
 const char* const RenderUsage =
     "usage: tolv-render [--wavemix 0|1] [--block FRAMES] [--seconds S] [--ini FILE] "
-    "[--effect LIBRARY] SONG [OUT.wav]";
+    "[--effect LIBRARY] [--force] SONG [OUT.wav]";
 
 namespace {
 
@@ -41,6 +41,14 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
     std::string arg = argv[i];
     if (!optionsDone && arg == "--") {
       optionsDone = true;
+      continue;
+    }
+    if (!optionsDone && (arg == "--help" || arg == "-h")) {
+      o.help = true;
+      return true;
+    }
+    if (!optionsDone && arg == "--force") {
+      o.force = true;
       continue;
     }
     if (!optionsDone && arg.size() > 2 && arg.compare(0, 2, "--") == 0) {

@@ -27,12 +27,8 @@ void Header(uint8_t h[44], uint32_t dataBytes) {
 
 }  // namespace
 
-CWaveFile::~CWaveFile() {
-  if (file_) Close();
-}
-
-bool CWaveFile::Open(const char* path) {
-  file_ = fopen(path, "wb");
+bool CWaveFile::Open(FILE* stream) {
+  file_ = stream;
   if (!file_) return false;
   uint8_t h[44];
   Header(h, 0);
@@ -50,13 +46,13 @@ bool CWaveFile::Write(const int16_t* samples, int frames) {
   return !failed_;
 }
 
-bool CWaveFile::Close() {
+bool CWaveFile::Finish() {
   if (!file_) return false;
   uint32_t bytes = dataBytes_ > 0xFFFFFFDBull ? 0xFFFFFFDBu : uint32_t(dataBytes_);
   uint8_t h[44];
   Header(h, bytes);
   if (fseek(file_, 0, SEEK_SET) != 0 || fwrite(h, 1, sizeof h, file_) != sizeof h) failed_ = true;
-  if (fclose(file_) != 0) failed_ = true;
+  if (fflush(file_) != 0) failed_ = true;
   file_ = nullptr;
   return !failed_;
 }

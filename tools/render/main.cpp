@@ -1,5 +1,7 @@
 // tolv-render: loads one song file through the loader registry as the
 // player does and renders its first pass, block by block, clipped to 16 bits.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -9,8 +11,11 @@
 #include "CSong.h"
 #include "IniValues.h"
 #include "LoaderInfo.h"
+#include "OutputFile.h"
 #include "RenderOptions.h"
 #include "WaveFile.h"
+#include "base/BoundedFile.h"
+#include "engine/EffectLibraries.h"
 #include "engine/MixerKernel.h"
 #include "loading/LoaderList.h"
 #include "loading/StandardReaders.h"
@@ -19,17 +24,38 @@
 
 namespace {
 
-bool FileExists(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f) fclose(f);
-  return f != nullptr;
+// The settings file the player reads (tolv.ini in the working directory),
+// else the one shipped in the run directory beside the program's. A
+// tolv.ini that is there but cannot be read is reported, not passed over.
+std::string DefaultIni() {
+  if (::access("tolv.ini", F_OK) == 0) return "tolv.ini";
+  return ProgramDirectory() + "/../run/tolv.ini";
 }
 
-// The settings file the player reads (tolv.ini in the working directory),
-// else the one shipped in the run directory beside the program's.
-std::string DefaultIni() {
-  if (FileExists("tolv.ini")) return "tolv.ini";
-  return ProgramDirectory() + "/../run/tolv.ini";
+int Fail(int status, const std::string& message) {
+  fprintf(stderr, "tolv-render: %s\n", message.c_str());
+  return status;
+}
+
+// Why an effect library the user named cannot be used, before it is tried.
+bool CheckEffectName(const std::string& name, std::string& error) {
+  std::string path;
+  if (!IsEffectLibraryName(name.c_str()))
+    error = "cannot load effect " + name + ": give a bare file name ending in .efctplug";
+  else if (!ResolveEffectLibrary(name.c_str(), path))
+    error = "cannot load effect " + name + ": not found in the working directory or " + ProgramDirectory();
+  else
+    return true;
+  return false;
+}
+
+// "cannot load SONG", with the reason when a file the load read failed.
+std::string LoadFailure(const std::string& song) {
+  std::string message = "cannot load " + song;
+  const std::string& why = LastFileError();
+  if (why.empty()) return message;
+  if (why.compare(0, song.size() + 2, song + ": ") == 0) return message + why.substr(song.size());
+  return message + ": " + why;
 }
 
 }  // namespace
@@ -41,11 +67,18 @@ int main(int argc, char** argv) {
     fprintf(stderr, "tolv-render: %s\n%s\n", error.c_str(), RenderUsage);
     return 2;
   }
-  std::string ini = opt.ini.empty() ? DefaultIni() : opt.ini;
-  if (!FileExists(ini)) {
-    fprintf(stderr, "tolv-render: cannot read settings file %s\n", ini.c_str());
-    return 2;
+  if (opt.help) {
+    printf("%s\n", RenderUsage);
+    return 0;
   }
+  if (!opt.out.empty() && !opt.force && !RefuseExisting(opt.out, error)) return Fail(1, error);
+  std::string ini = opt.ini.empty() ? DefaultIni() : opt.ini;
+  {
+    BoundedFile settingsFile;
+    if (!settingsFile.Open(ini.c_str(), FileLimit::Text))
+      return Fail(2, "cannot read settings file " + settingsFile.Error());
+  }
+  if (!opt.effect.empty() && !CheckEffectName(opt.effect, error)) return Fail(1, error);
   RenderSettings settings = ReadRenderSettings(ini);
   const int wavemix = opt.wavemix >= 0 ? opt.wavemix : settings.wavemix;
 
@@ -61,19 +94,25 @@ int main(int argc, char** argv) {
 
   // As the player's load: no amplification yet, the loader, then the rule.
   song->amplifySet = 0;
-  if (loaders->OpenSong(song.get(), opt.song.c_str(), 0, LoadFlagAll) != 0) {
-    fprintf(stderr, "tolv-render: cannot load %s\n", opt.song.c_str());
-    return 1;
-  }
+  ClearLastFileError();
+  if (loaders->OpenSong(song.get(), opt.song.c_str(), 0, LoadFlagAll) != 0)
+    return Fail(1, LoadFailure(opt.song));
   ApplyLoadAmplify(song.get(), settings.mixingAmp);
   song->playState = 1;
   song->LoadMasterEffect(nullptr);
-  if (!opt.effect.empty()) song->LoadMasterEffect(opt.effect.c_str());
+  // The player's own master effect stays dry when its library is missing;
+  // an effect the user asked for must load.
+  if (!opt.effect.empty() && !song->LoadMasterEffect(opt.effect.c_str())) {
+    const std::string& why = LastLibraryError();
+    return Fail(1, "cannot load effect " + opt.effect + ": " +
+                       (why.empty() ? std::string("not an effect library (no usable GetInfo entry)") : why));
+  }
 
+  COutputFile output;
   CWaveFile wave;
-  if (!opt.out.empty() && !wave.Open(opt.out.c_str())) {
-    fprintf(stderr, "tolv-render: cannot write %s\n", opt.out.c_str());
-    return 1;
+  if (!opt.out.empty()) {
+    if (!output.Create(opt.out, opt.force, error)) return Fail(1, "cannot write " + error);
+    if (!wave.Open(output.Stream())) return Fail(1, "cannot write " + opt.out);
   }
 
   const int64_t limit = int64_t(opt.seconds * CSong::OutputRate + 0.5);
@@ -87,12 +126,12 @@ int main(int argc, char** argv) {
     song->Render(mix.data(), n);
     ClipMixTo16(pcm.data(), mix.data(), n * 2);
     renderSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (!opt.out.empty()) wave.Write(pcm.data(), n);
+    if (!opt.out.empty() && !wave.Write(pcm.data(), n)) return Fail(1, "cannot write " + opt.out);
     frames += n;
   }
-  if (!opt.out.empty() && !wave.Close()) {
-    fprintf(stderr, "tolv-render: cannot write %s\n", opt.out.c_str());
-    return 1;
+  if (!opt.out.empty()) {
+    if (!wave.Finish()) return Fail(1, "cannot write " + opt.out);
+    if (!output.Commit(error)) return Fail(1, "cannot write " + error);
   }
 
   const double audio = double(frames) / CSong::OutputRate;

@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "CChannel.h"
@@ -17,6 +15,7 @@
 #include "LoaderInfo.h"
 #include "SampleDesc.h"
 #include "TestLoaderApi.h"
+#include "TestLoaderFixture.h"
 #include "TrackRecord.h"
 #include "engine/Attachment.h"
 #include "loading/LoaderList.h"
@@ -24,50 +23,6 @@
 #include "support/TestPaths.h"
 
 namespace {
-
-const TestLoaderConfig kDefault = {LoaderInfoVersion, 1, 0, 0x747374, 0, 0, 0, 0, 0, 0};
-
-class TestLoaderPlugin : public ::testing::Test {
- protected:
-  void SetUp() override {
-    path = tolvtest::BinDir() + "/testloader.so";
-    module = SystemLibraries().Open(path.c_str());
-    ASSERT_NE(module, nullptr) << path;
-    auto sym = [this](const char* name) { return SystemLibraries().Symbol(module, name); };
-    configure = reinterpret_cast<TestLoaderConfigureFn>(sym("TestLoaderConfigure"));
-    log = reinterpret_cast<TestLoaderLogFn>(sym("TestLoaderLog"));
-    clear = reinterpret_cast<TestLoaderClearFn>(sym("TestLoaderClear"));
-    maxInside = reinterpret_cast<TestLoaderMaxInsideFn>(sym("TestLoaderMaxInside"));
-    callSlot = reinterpret_cast<TestLoaderCallSlotFn>(sym("TestLoaderCallSlot"));
-    ASSERT_TRUE(configure && log && clear && maxInside && callSlot);
-    Configure(kDefault);
-  }
-  void TearDown() override {
-    if (module) SystemLibraries().Close(module);
-  }
-  void Configure(TestLoaderConfig c) {
-    configure(&c);
-    clear();
-  }
-  std::vector<TestLoaderLogEntry> Log() {
-    int32_t n = 0;
-    const TestLoaderLogEntry* e = log(&n);
-    return std::vector<TestLoaderLogEntry>(e, e + n);
-  }
-  std::vector<int32_t> Messages() {
-    std::vector<int32_t> ms;
-    for (auto& e : Log()) ms.push_back(e.message);
-    return ms;
-  }
-
-  std::string path;
-  ModuleHandle module = nullptr;
-  TestLoaderConfigureFn configure = nullptr;
-  TestLoaderLogFn log = nullptr;
-  TestLoaderClearFn clear = nullptr;
-  TestLoaderMaxInsideFn maxInside = nullptr;
-  TestLoaderCallSlotFn callSlot = nullptr;
-};
 
 TEST_F(TestLoaderPlugin, RegistrationChecksTheRecord) {
   CLoaderList list;
@@ -399,49 +354,6 @@ TEST_F(TestLoaderPlugin, EveryRecordSlotByIndex) {
   EXPECT_EQ(Bytes(example, 1),
             (std::vector<uint8_t>{0x3C, 0x90, 0x00, 0x90, 0x30, 0x92, 0x3C, 0x91, 0x00, 0x80}));
   EXPECT_EQ(example.GetTrack(1)->length, 48);
-}
-
-// While one song renders through the streaming loader, the other song is
-// opened with the same loader again and again: never two threads inside it.
-TEST_F(TestLoaderPlugin, NeverTwoThreadsInsideTheLoader) {
-  TestLoaderConfig c = kDefault;
-  c.streaming = 1;
-  c.renderFrames = 64;
-  c.renderSleepUs = 50;
-  Configure(c);
-  CLoaderList list;
-  ASSERT_EQ(list.AddExtension("tlt", path.c_str()), 1);
-  CSong songs[2];
-  for (auto& s : songs) {
-    s.Create(0, 0, 2, 1, 2);
-    s.SetLoaderList(&list);
-  }
-  ASSERT_EQ(list.OpenSong(&songs[0], "a.tlt", 0, LoadFlagAll), 0);
-  std::atomic<int32_t> stop{0};
-  std::thread renderer([&] {
-    std::vector<int32_t> block(2 * 256);
-    while (!stop.load())
-      for (auto& s : songs) s.Render(block.data(), 256);
-  });
-  for (int i = 0; i < 40; ++i) {
-    CSong& target = songs[(i + 1) % 2];
-    EXPECT_EQ(list.OpenSong(&target, "b.tlt", 0, LoadFlagAll), 0);
-    uint8_t header[LoaderFileHeaderBytes + 1] = {};
-    LoaderFileInfo info = {};
-    target.liveDevice->ProbeFile(header, &info);
-    std::this_thread::yield();
-  }
-  stop = 1;
-  renderer.join();
-  EXPECT_EQ(maxInside(), 1);
-  // Every render was preceded by an Attach naming the song whose render it was.
-  auto entries = Log();
-  for (size_t i = 1; i < entries.size(); ++i) {
-    if (entries[i].message != LoaderMsgRender) continue;
-    ASSERT_EQ(entries[i - 1].message, LoaderMsgAttach);
-    const CSong* attached = reinterpret_cast<const CSong*>(entries[i - 1].a);
-    EXPECT_EQ(reinterpret_cast<intptr_t>(attached->liveDevice), entries[i].a);
-  }
 }
 
 }  // namespace

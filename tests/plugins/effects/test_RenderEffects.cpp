@@ -60,7 +60,8 @@ int Render(const std::string& dir, const std::string& effect, const std::string&
   std::string cmd = "cd '" + dir + "' && '" + tolvtest::BinDir() + "/tolv-render' --seconds 2 --ini '" +
                     tolvtest::SourceDir() + "/dist/run/tolv.ini' ";
   if (!effect.empty()) cmd += "--effect " + effect + " ";
-  cmd += "'" + song + "' '" + out + "' > /dev/null";
+  cmd += "'" + song + "' '" + out + "' > /dev/null 2>&1";
+  std::remove(out.c_str());  // the tool keeps an existing output file
   const int status = std::system(cmd.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -189,9 +190,10 @@ TEST_F(RenderEffects, LoFiHoldsPairsOfFrames) {
 }
 
 TEST_F(RenderEffects, NamesWithAPathAreNotLoaded) {
-  // The tool still renders, dry.
-  const std::vector<int16_t> wet = Wet(tolvtest::BinDir(), "effects-msg/echofold.efctplug", "refused");
-  EXPECT_EQ(wet, dry);
+  // The effect was asked for: the tool refuses to render without it.
+  const std::string out = kWork + "/refused.wav";
+  EXPECT_EQ(Render(tolvtest::BinDir(), "effects-msg/echofold.efctplug", song, out), 1);
+  EXPECT_FALSE(std::ifstream(out).good());
 }
 
 }  // namespace

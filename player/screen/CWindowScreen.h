@@ -1,0 +1,43 @@
+#pragma once
+// The windowed screen: the frame lives in a bottom-up buffer (pitch =
+// width, row y at -y * pitch from row 0) and is shown through an output
+// (the SDL window, or memory when headless). Every row the row table names
+// lies in the buffer, with a guard row at each end; only the frame's rows
+// are cleared and shown.
+#include "platform/screen/ScreenOutput.h"
+#include "player/screen/CScreen.h"
+
+class CWindowScreen : public CScreen {
+ public:
+  explicit CWindowScreen(IScreenOutput& output);
+  ~CWindowScreen() override;
+  CWindowScreen(const CWindowScreen&) = delete;
+  CWindowScreen& operator=(const CWindowScreen&) = delete;
+
+  void SetupRows(int32_t width, int32_t height, int32_t depth, int32_t pitch) override;
+  // 0 for sizes outside 1 ... 2048 x 1 ... 1024, depths other than 8 or an
+  // output that cannot open. Opening again releases the earlier buffer.
+  int32_t Open(int32_t width, int32_t height, int32_t depth) override;
+  int32_t Close() override;
+  // Only while open. The palette is remembered and shown again at every
+  // present, so entries changed in place show at the next frame.
+  void SetPalette(const uint8_t* palette) override;
+  void Present() override;
+
+  // Told at every open what the window should measure: the window
+  // message's size type (SIZE_RESTORED, 0) and width | height << 16.
+  using SizeNotify = void (*)(void* context, int32_t sizeType, int32_t size);
+  void SetSizeNotify(SizeNotify notify, void* context);
+
+  // Row 0 of the frame.
+  uint8_t* FramePixels() const { return rowZero; }
+
+ private:
+  void Release();
+
+  IScreenOutput& output;
+  uint8_t* rowZero = nullptr;
+  const uint8_t* palette = nullptr;
+  SizeNotify sizeNotify = nullptr;
+  void* sizeContext = nullptr;
+};

@@ -1,0 +1,269 @@
+// The SDL window and full-screen outputs under a private Xvfb server
+// (1280 x 960, 24 bits, SDL's software renderer): a 256-colour frame read
+// back from the server equals the memory screen's picture through the
+// palette, 1:1 in the window and twice the size in full screen, and
+// closing the full screen gives the window back.
+#include <SDL.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/screen/MemoryScreenOutput.h"
+#include "platform/screen/SdlScreenOutput.h"
+#include "player/screen/CFullScreen.h"
+#include "player/screen/CWindowScreen.h"
+#include "player/screen/FrameHook.h"
+
+// Xlib last: its macros (None, Bool, Status) would break the headers above.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+constexpr int ScreenW = 1280, ScreenH = 960;
+
+// Starts Xvfb on a display number it picks itself (-displayfd), so tests
+// running side by side never race for one.
+class XvfbServer : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      // The server ends with the test, however the test ends.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      close(fds[0]);
+      // The server keeps no pipe of the test's open.
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0), dup2(null, 1), dup2(null, 2);
+      const std::string fd = std::to_string(fds[1]);
+      const std::string screen = std::to_string(ScreenW) + "x" + std::to_string(ScreenH) + "x24";
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+             "-noreset", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char number[32] = {};
+    size_t got = 0;
+    while (got < sizeof number - 1) {
+      const ssize_t n = read(fds[0], number + got, 1);
+      if (n <= 0 || number[got] == '\n') break;
+      ++got;
+    }
+    close(fds[0]);
+    number[got] = 0;
+    if (got == 0) return;
+    display = std::string(":") + number;
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    ready = SDL_Init(SDL_INIT_VIDEO) == 0;
+  }
+  void TearDown() override {
+    if (ready) SDL_Quit();
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  pid_t pid = -1;
+  std::string display;
+  bool ready = false;
+};
+
+XvfbServer* Server = nullptr;
+
+// A 256-colour pattern: 16 x 16 blocks of every index, with a one-pixel
+// checker on top so that any shift or blur shows.
+struct PatternHook : IFrameHook {
+  void OnFrame(uint8_t* p) override {
+    for (int32_t y = 0; y < Frame.displayHeight; ++y) {
+      for (int32_t x = 0; x < Frame.displayWidth; ++x) {
+        p[Frame.Rows()[y] + x] = uint8_t((x * 16 / Frame.displayWidth) + 16 * (y * 16 / Frame.displayHeight) +
+                                         ((x ^ y) & 1) * 128);
+      }
+    }
+  }
+};
+
+void TestPalette(uint8_t* palette) {
+  for (int i = 0; i < 256; ++i) {
+    palette[i * 4 + 2] = uint8_t(i);              // red
+    palette[i * 4 + 1] = uint8_t(255 - i);        // green
+    palette[i * 4 + 0] = uint8_t((i * 7) & 255);  // blue
+    palette[i * 4 + 3] = 0;
+  }
+}
+
+class SdlScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Server || !Server->ready) GTEST_SKIP() << "Xvfb is not available";
+    // An X error fails the test instead of ending the program.
+    XSetErrorHandler([](Display*, XErrorEvent* e) {
+      ADD_FAILURE() << "X error " << int(e->error_code) << " of request " << int(e->request_code);
+      return 0;
+    });
+    x = XOpenDisplay(Server->display.c_str());
+    ASSERT_NE(x, nullptr);
+    window = SDL_CreateWindow("tolv screen test", 0, 0, 640, 480, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    ASSERT_NE(XWindowOf(), 0u);
+    TestPalette(Frame.palette);
+    SetFrameHook(&hook);
+  }
+  void TearDown() override {
+    SetFrameHook(nullptr);
+    if (window) SDL_DestroyWindow(window);
+    if (x) XCloseDisplay(x);
+  }
+  // The window's X window: SDL makes a new one when a renderer comes, so it
+  // is asked for each time; the window exists on the server once SDL's
+  // requests went out.
+  ::Window XWindowOf() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info)) return 0;
+    XSync(info.info.x11.display, False);
+    return info.info.x11.window;
+  }
+  // Pumps SDL's events until the X window has that size (or 3 s passed).
+  bool WaitForSize(int w, int h) {
+    for (int i = 0; i < 300; ++i) {
+      SDL_PumpEvents();
+      XWindowAttributes a;
+      if (XGetWindowAttributes(x, XWindowOf(), &a) && a.width == w && a.height == h) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  // The memory screen's picture of the pattern on the same kind of screen.
+  template <typename Screen>
+  std::vector<uint8_t> MemoryPicture(int32_t w, int32_t h, int32_t* pw, int32_t* ph) {
+    MemoryScreenOutput output;
+    Screen screen(output);
+    EXPECT_EQ(screen.Open(w, h, 8), 1);
+    screen.Present();
+    *pw = output.Width(), *ph = output.Height();
+    std::vector<uint8_t> picture = output.Picture();
+    screen.Close();
+    return picture;
+  }
+  // Counts the pixels of the root window's area (left, top, w, h) that
+  // differ from the picture shown `scale` times, through the palette.
+  int Differences(int left, int top, int w, int h, const std::vector<uint8_t>& picture, int pw, int scale) {
+    XImage* image =
+        XGetImage(x, DefaultRootWindow(x), left, top, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    if (!image) return -1;
+    int wrong = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int xx = 0; xx < w; ++xx) {
+        const unsigned long p = XGetPixel(image, xx, y);
+        const uint8_t v = picture[size_t(y / scale) * size_t(pw) + size_t(xx / scale)];
+        const unsigned long expected = uint32_t(Frame.palette[v * 4 + 2]) << 16 |
+                                       uint32_t(Frame.palette[v * 4 + 1]) << 8 | Frame.palette[v * 4 + 0];
+        wrong += (p & 0xFFFFFF) != expected;
+      }
+    }
+    XDestroyImage(image);
+    return wrong;
+  }
+  void PresentFrames(CScreen& screen, int n) {
+    for (int i = 0; i < n; ++i) {
+      SDL_PumpEvents();
+      screen.Present();
+    }
+  }
+
+  Display* x = nullptr;
+  SDL_Window* window = nullptr;
+  PatternHook hook;
+};
+
+TEST_F(SdlScreens, WindowShowsTheFrameOneToOne) {
+  int32_t pw, ph;
+  const auto picture = MemoryPicture<CWindowScreen>(640, 480, &pw, &ph);
+  ASSERT_EQ(pw, 640);
+  SdlScreenOutput output(window);
+  CWindowScreen screen(output);
+  ASSERT_EQ(screen.Open(640, 480, 8), 1);
+  screen.SetPalette(Frame.palette);
+  ASSERT_TRUE(WaitForSize(640, 480));
+  PresentFrames(screen, 3);
+  EXPECT_EQ(Differences(0, 0, 640, 480, picture, pw, 1), 0);
+  // A changed palette entry shows at the next present.
+  Frame.palette[0 * 4 + 2] = 0x12;
+  PresentFrames(screen, 1);
+  XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, 1, 1, AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ((XGetPixel(image, 0, 0) >> 16) & 0xFF, 0x12u);
+  XDestroyImage(image);
+  EXPECT_EQ(screen.Close(), 1);
+}
+
+TEST_F(SdlScreens, FullScreenScalesTheModeToTheDesktopAndCloseGivesTheWindowBack) {
+  int32_t pw, ph;
+  const auto picture = MemoryPicture<CFullScreen>(640, 480, &pw, &ph);
+  ASSERT_EQ(pw, 640);
+  ASSERT_EQ(ph, 480);
+  SdlFullScreenOutput output(window);
+  CFullScreen screen(output);
+  ASSERT_EQ(screen.Open(640, 480, 8), 1) << SDL_GetError();
+  ASSERT_TRUE(WaitForSize(ScreenW, ScreenH));
+  PresentFrames(screen, 3);
+  EXPECT_EQ(Differences(0, 0, ScreenW, ScreenH, picture, pw, 2), 0);
+  EXPECT_EQ(screen.Close(), 1);
+  EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
+  EXPECT_TRUE(WaitForSize(640, 480));
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  // The window screen draws on the same window again.
+  SdlScreenOutput windowed(window);
+  CWindowScreen again(windowed);
+  ASSERT_EQ(again.Open(640, 480, 8), 1);
+  again.SetPalette(Frame.palette);
+  const auto windowPicture = MemoryPicture<CWindowScreen>(640, 480, &pw, &ph);
+  PresentFrames(again, 3);
+  EXPECT_EQ(Differences(0, 0, 640, 480, windowPicture, pw, 1), 0);
+}
+
+TEST_F(SdlScreens, SmallerModesScaleByWholeMultiples) {
+  // 320 x 240 on 1280 x 960: four times.
+  int32_t pw, ph;
+  const auto picture = MemoryPicture<CFullScreen>(320, 240, &pw, &ph);
+  SdlFullScreenOutput output(window);
+  CFullScreen screen(output);
+  ASSERT_EQ(screen.Open(320, 240, 8), 1);
+  ASSERT_TRUE(WaitForSize(ScreenW, ScreenH));
+  PresentFrames(screen, 3);
+  EXPECT_EQ(Differences(0, 0, ScreenW, ScreenH, picture, pw, 4), 0);
+}
+
+TEST_F(SdlScreens, OpenAnswersZeroWithoutAWindow) {
+  SdlScreenOutput none(nullptr);
+  CWindowScreen window(none);
+  EXPECT_EQ(window.Open(640, 480, 8), 0);
+  SdlFullScreenOutput noneFull(nullptr);
+  CFullScreen full(noneFull);
+  EXPECT_EQ(full.Open(640, 480, 8), 0);
+  full.Close();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  Server = new XvfbServer;
+  ::testing::AddGlobalTestEnvironment(Server);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,257 @@
+// tolv-render and the files around it: the output it must not destroy,
+// hostile songs, settings, patch configurations and effect libraries it must
+// refuse at once with one line that names the file and says why.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "loading/MidiFixtures.h"
+#include "tests/tools/RenderToolRun.h"
+
+namespace fs = std::filesystem;
+using namespace rendertest;
+
+namespace {
+
+// A scratch folder of this test and process, emptied first.
+std::string Scratch(const std::string& name) {
+  const std::string dir = TestFile("files_" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// The names in dir other than the ones listed.
+std::vector<std::string> Others(const std::string& dir, const std::vector<std::string>& known) {
+  std::vector<std::string> others;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (std::find(known.begin(), known.end(), name) == known.end()) others.push_back(name);
+  }
+  return others;
+}
+
+std::string Settings() { return "--ini " + Quote(tolvtest::RunDir() + "/tolv.ini") + " "; }
+
+TEST(RenderToolFiles, HelpPrintsTheUsageOnStandardOutput) {
+  for (const char* args : {"--help", "-h", "--wavemix 1 --help"}) {
+    RunResult r = Render(args);
+    EXPECT_EQ(r.status, 0) << args;
+    EXPECT_EQ(r.out.rfind("usage: tolv-render", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("--force"), std::string::npos);
+    EXPECT_EQ(r.err, "") << args;
+  }
+}
+
+TEST(RenderToolFiles, AnExistingOutputIsKeptUnlessForced) {
+  const std::string dir = Scratch("keep");
+  const std::string song = LoopingSong().Write(dir + "/a.mod");
+  const std::string out = dir + "/b.wav";
+  std::ofstream(out) << "precious";
+  // The mistake of "./run.sh a.mod b.mod": the second song is not written over.
+  const std::string other = LoopingSong().Write(dir + "/c.mod");
+  const std::string otherBytes = Slurp(other);
+  const std::string dangling = dir + "/gone.wav";
+  ASSERT_EQ(symlink((dir + "/nowhere").c_str(), dangling.c_str()), 0);
+  for (const std::string& target : {out, other, dangling}) {
+    RunResult r = Render("--seconds 0.2 " + Quote(song) + " " + Quote(target));
+    EXPECT_EQ(r.status, 1) << target;
+    EXPECT_EQ(r.ErrLines(), 1) << r.err;
+    EXPECT_NE(r.err.find(target + ": exists"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(Slurp(out) == "precious") << "the output was written over";
+  EXPECT_TRUE(Slurp(other) == otherBytes) << "the second song was written over";
+  EXPECT_FALSE(fs::exists(dir + "/nowhere"));
+
+  RunResult r = Render("--force --seconds 0.2 " + Quote(song) + " " + Quote(out));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Slurp(out).substr(0, 4), "RIFF");
+  EXPECT_EQ(Slurp(out).size(), 44u + 8820u * 4);
+  EXPECT_EQ(Others(dir, {"a.mod", "b.wav", "c.mod", "gone.wav"}), std::vector<std::string>{})
+      << "no temporary file is left";
+  // A new name is written without --force; a directory is never replaced.
+  EXPECT_EQ(Render("--seconds 0.2 " + Quote(song) + " " + Quote(dir + "/new.wav")).status, 0);
+  fs::create_directories(dir + "/folder.wav");
+  r = Render("--force --seconds 0.2 " + Quote(song) + " " + Quote(dir + "/folder.wav"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("folder.wav: is a directory"), std::string::npos) << r.err;
+}
+
+TEST(RenderToolFiles, AFailedRenderLeavesTheOutputAsItWas) {
+  const std::string dir = Scratch("failed");
+  const std::string song = LoopingSong().Write(dir + "/a.mod");
+  // 128 orders of rows of 31 ticks on 32 channels: well over an hour before
+  // its first pass ends, and slow to render, so little is written meanwhile.
+  modtest::TinyMod slow = LoopingSong();
+  slow.channels = 32;
+  slow.magic = "32CH";
+  slow.songLength = 128;
+  slow.orders.assign(128, 0);
+  for (int row = 0; row < 64; row += 4)
+    for (int k = 0; k < 32; ++k) slow.Set(0, row, k, modtest::Cell{ModPeriodTable[24 + k % 12], 1, 0, 0});
+  slow.Set(0, 0, 3, modtest::Cell{0, 0, 0xF, 31});
+  const std::string hour = slow.Write(dir + "/slow.mod");
+  const std::string out = dir + "/b.wav";
+  const std::vector<std::string> known = {"a.mod", "slow.mod", "b.wav"};
+  struct Case {
+    const char* what;
+    std::string prefix, args;
+    int status;
+  } cases[] = {
+      // The file size limit stops the write after 64 KiB.
+      {"disk full", "ulimit -f 64 &&", "", 1},
+      // Stopped by the time limit in the middle of the hour.
+      {"interrupted", "", Quote(hour), 124},
+      {"song fails", "", Quote(dir + "/missing.mod"), 1},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(out) << "precious";
+    const std::string args = c.args.empty() ? Quote(song) : c.args;
+    RunResult r = Render("--force " + std::string(c.status == 124 ? "--seconds 86400 " : "--seconds 5 ") +
+                             args + " " + Quote(out),
+                         dir, c.prefix, c.status == 124 ? 2 : 120);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+    EXPECT_TRUE(Slurp(out) == "precious") << c.what << ": the output was written over";
+    EXPECT_EQ(Others(dir, known), std::vector<std::string>{}) << c.what << ": no temporary file is left";
+  }
+}
+
+// Every song extension the shipped settings register, each with the hostile
+// kinds of file: none may hang, read a gigabyte or load.
+TEST(RenderToolFiles, HostileSongFilesAreRefusedAtOnce) {
+  const std::string dir = Scratch("hostile");
+  struct Kind {
+    const char* name;
+    const char* why;
+  } kinds[] = {{"fifo", "not a regular file"},
+               {"zero", "not a regular file"},
+               {"folder", "is a directory"},
+               {"sparse", "too large"}};
+  for (const char* ext : {"mod", "s3m", "xm", "it", "mid", "MOD"}) {
+    for (const Kind& k : kinds) {
+      const std::string path = dir + "/" + k.name + "." + ext;
+      const std::string kind = k.name;
+      if (kind == "fifo") ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+      if (kind == "zero") ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+      if (kind == "folder") fs::create_directories(path);
+      if (kind == "sparse") {
+        std::ofstream(path).close();
+        fs::resize_file(path, uintmax_t(2) << 30);
+      }
+      RunResult r = Render(Settings() + Quote(path), dir, "", 60);
+      EXPECT_EQ(r.status, 1) << path << ": " << r.err;
+      EXPECT_EQ(r.ErrLines(), 1) << r.err;
+      EXPECT_NE(r.err.find("cannot load " + path + ": " + k.why), std::string::npos) << r.err;
+    }
+  }
+}
+
+TEST(RenderToolFiles, HostileSettingsFilesAreNamed) {
+  const std::string dir = Scratch("settings");
+  const std::string song = LoopingSong().Write(dir + "/a.mod");
+  const std::string fifo = dir + "/fifo.ini";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(dir + "/folder.ini");
+  struct Case {
+    std::string ini;
+    const char* why;
+  } cases[] = {{"/dev/zero", "not a regular file"},
+               {fifo, "not a regular file"},
+               {dir + "/folder.ini", "is a directory"},
+               {dir + "/missing.ini", "No such file"}};
+  for (const Case& c : cases) {
+    RunResult r = Render("--ini " + Quote(c.ini) + " " + Quote(song), dir, "", 60);
+    EXPECT_EQ(r.status, 2) << c.ini;
+    EXPECT_EQ(r.ErrLines(), 1) << r.err;
+    EXPECT_NE(r.err.find("settings file " + c.ini + ": " + c.why), std::string::npos) << r.err;
+  }
+  // tolv.ini in the working directory is the player's settings file: one
+  // that cannot be read is reported, not replaced by the shipped one.
+  fs::create_directories(dir + "/tolv.ini");
+  RunResult r = Render(Quote(song), dir, "", 60);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("tolv.ini: is a directory"), std::string::npos) << r.err;
+}
+
+// A MIDI song takes its patches from timidity.cfg in the working directory:
+// when that fails the message names it, not only the song.
+TEST(RenderToolFiles, PatchConfigurationFailuresNameTheConfiguration) {
+  const std::string dir = Scratch("midi");
+  miditest::Smf smf;
+  smf.tracks.push_back(miditest::Smf::Track({{0, {0x90, 60, 100}}, {96, {0x80, 60, 0}}}));
+  miditest::WriteFile(dir + "/a.mid", smf.Bytes());
+  miditest::WriteFile(dir + "/pat/p.pat", miditest::GusPatch({miditest::GusWave{}}));
+  const std::string cfg = dir + "/timidity.cfg";
+  struct Case {
+    const char* what;
+    const char* text;  // null: made below
+    int status;
+    const char* why;
+  } cases[] = {
+      {"empty", "", 1, "timidity.cfg: empty file"},
+      {"missing", nullptr, 1, "timidity.cfg: No such file"},
+      {"folder", nullptr, 1, "timidity.cfg: is a directory"},
+      {"fifo", nullptr, 1, "timidity.cfg: not a regular file"},
+      {"sources itself", "dir pat\nsource timidity.cfg\nsource timidity.cfg\n0 p\n", 0, nullptr},
+      {"patch is a fifo", "dir fifo\n0 p\n", 0, nullptr},
+  };
+  fs::create_directories(dir + "/fifo");
+  ASSERT_EQ(mkfifo((dir + "/fifo/p.pat").c_str(), 0600), 0);
+  for (const Case& c : cases) {
+    fs::remove_all(cfg);
+    const std::string what = c.what;
+    if (c.text) miditest::WriteText(cfg, c.text);
+    if (what == "folder") fs::create_directories(cfg);
+    if (what == "fifo") ASSERT_EQ(mkfifo(cfg.c_str(), 0600), 0);
+    RunResult r = Render(Settings() + "a.mid", dir, "", 60);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+    if (c.why) {
+      EXPECT_EQ(r.ErrLines(), 1) << r.err;
+      EXPECT_NE(r.err.find("cannot load a.mid: " + dir + "/" + c.why), std::string::npos) << r.err;
+    }
+  }
+}
+
+// The user asked for the effect: a render without it is a failure. The
+// player's own default.efctplug, missing here, leaves songs dry and quiet.
+TEST(RenderToolFiles, AnEffectThatCannotBeLoadedFailsTheRender) {
+  const std::string dir = Scratch("effects");
+  const std::string song = LoopingSong().Write(dir + "/a.mod");
+  std::ofstream(dir + "/text.efctplug") << "not a library";
+  fs::copy_file("/lib/x86_64-linux-gnu/libm.so.6", dir + "/noentry.efctplug");
+  fs::copy_file(tolvtest::BinDir() + "/lofi.efctplug", dir + "/lofi.efctplug");
+  struct Case {
+    const char* effect;
+    int status;
+    const char* why;
+  } cases[] = {
+      {"nonexistent.efctplug", 1, "not found"},
+      {"./lofi.efctplug", 1, "bare file name"},
+      {"lofi.so", 1, "bare file name"},
+      {"text.efctplug", 1, "text.efctplug"},
+      {"noentry.efctplug", 1, "not an effect library"},
+      {"lofi.efctplug", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string out = dir + "/out.wav";
+    std::remove(out.c_str());
+    RunResult r = Render("--seconds 0.2 --effect " + Quote(c.effect) + " " + Quote(song) + " out.wav", dir);
+    EXPECT_EQ(r.status, c.status) << c.effect << ": " << r.err;
+    if (!c.why) {
+      EXPECT_EQ(r.err, "") << c.effect;
+      continue;
+    }
+    EXPECT_EQ(r.ErrLines(), 1) << r.err;
+    EXPECT_NE(r.err.find(std::string("cannot load effect ") + c.effect), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out)) << c.effect;
+  }
+  EXPECT_EQ(Render("--seconds 0.2 " + Quote(song), dir).err, "") << "no word of the missing default effect";
+}
+
+}  // namespace
