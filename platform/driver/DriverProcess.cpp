@@ -13,15 +13,25 @@
 extern char** environ;
 
 namespace {
-// The drivers not yet reaped. Never destroyed: a library's own static
-// destructor reaps at unload, after this file's statics may be gone.
-struct Started {
-  std::mutex gate;
-  std::vector<pid_t> pids;
-};
-Started& Drivers() {
-  static Started* drivers = new Started;
-  return *drivers;
+// The drivers not yet reaped. Nothing here needs destroying: a library's
+// own static destructor reaps at unload, after this file's statics would
+// have gone.
+constexpr size_t MaxDrivers = 256;
+std::mutex gate;
+pid_t started[MaxDrivers];
+size_t startedCount = 0;
+
+// Reaps the ended ones; the caller holds gate.
+void ReapLocked() {
+  for (size_t i = 0; i < startedCount;) {
+    int status = 0;
+    const pid_t r = ::waitpid(started[i], &status, WNOHANG);
+    // ECHILD: reaped elsewhere (or SIGCHLD ignored): gone as well.
+    if (r == started[i] || (r < 0 && errno == ECHILD))
+      started[i] = started[--startedCount];
+    else
+      ++i;
+  }
 }
 }  // namespace
 
@@ -33,6 +43,10 @@ pid_t StartDriverProgram(const std::string& program, const std::vector<std::stri
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+
+  std::lock_guard<std::mutex> hold(gate);
+  ReapLocked();
+  if (startedCount == MaxDrivers) return -1;  // a driver per song, never this many
 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
@@ -47,47 +61,25 @@ pid_t StartDriverProgram(const std::string& program, const std::vector<std::stri
   posix_spawnattr_setsigdefault(&attributes, &all);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 
-  Started& drivers = Drivers();
-  std::lock_guard<std::mutex> hold(drivers.gate);
   pid_t pid = -1;
   const int failed = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (failed != 0) return -1;
-  drivers.pids.push_back(pid);
+  started[startedCount++] = pid;
   return pid;
 }
 
 bool DriverProgramRunning(pid_t pid) {
-  Started& drivers = Drivers();
-  std::lock_guard<std::mutex> hold(drivers.gate);
-  std::vector<pid_t>& pids = drivers.pids;
-  for (size_t i = 0; i < pids.size(); ++i) {
-    if (pids[i] != pid) continue;
-    int status = 0;
-    const pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == 0) return true;
-    pids[i] = pids.back();
-    pids.pop_back();
-    return false;
-  }
+  std::lock_guard<std::mutex> hold(gate);
+  ReapLocked();
+  for (size_t i = 0; i < startedCount; ++i)
+    if (started[i] == pid) return true;
   return false;
 }
 
 int ReapDriverPrograms() {
-  Started& drivers = Drivers();
-  std::lock_guard<std::mutex> hold(drivers.gate);
-  std::vector<pid_t>& pids = drivers.pids;
-  for (size_t i = 0; i < pids.size();) {
-    int status = 0;
-    const pid_t r = ::waitpid(pids[i], &status, WNOHANG);
-    // ECHILD: reaped elsewhere (or SIGCHLD ignored): gone as well.
-    if (r == pids[i] || (r < 0 && errno == ECHILD)) {
-      pids[i] = pids.back();
-      pids.pop_back();
-    } else {
-      ++i;
-    }
-  }
-  return int(pids.size());
+  std::lock_guard<std::mutex> hold(gate);
+  ReapLocked();
+  return int(startedCount);
 }

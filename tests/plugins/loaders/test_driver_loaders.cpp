@@ -459,33 +459,40 @@ TEST_F(DriverLoaders, AnotherFormatStopsTheMdxDriver) {
   EXPECT_TRUE(FindDriverWindow(ZmusicWindowClass));
 }
 
+// True once pid has ended and waits to be reaped.
+bool Zombie(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  const size_t close = stat.rfind(") ");
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+bool Reaped(pid_t pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; }
+
 TEST_F(DriverLoaders, NoZombieRemains) {
   env.Select(drivertest::FakeMdxDriver(), drivertest::FakeZmDriver());
   Mdx("m.mdx");
   env.Write("z.zms", ".comment z\r\n");
+  env.Write("z2.zms", ".comment z\r\n");
   ASSERT_EQ(Open(a, "m.mdx"), 0);
   ASSERT_TRUE(MdxWindow());
   const pid_t mdx = env.LastPid();
   ASSERT_EQ(Open(b, "z.zms"), 0);  // closes the MDX driver
-  ASSERT_TRUE(env.WaitFor("exit"));
+  ASSERT_TRUE(WaitUntil([&] { return Zombie(mdx); }, 5000));
   ASSERT_TRUE(WaitUntil([] { return FindDriverWindow(ZmusicWindowClass); }, 3000));
   const pid_t zms = env.LastPid();
   ASSERT_EQ(Open(a, "m.mdx"), 0);  // reaps the first, closes the ZMS driver
-  ASSERT_TRUE(env.WaitFor("exit", 2));
-  EXPECT_TRUE(WaitUntil([&] { return ::kill(mdx, 0) == -1 && errno == ESRCH; }, 2000))
-      << "reaped at the load";
+  EXPECT_TRUE(Reaped(mdx)) << "reaped at the load";
   ASSERT_TRUE(MdxWindow());
-  ASSERT_TRUE(WaitUntil([] { return !FindDriverWindow(ZmusicWindowClass); }, 2000));
-  ASSERT_TRUE(CloseDriverWindow(MdxDriverWindowClass));
-  ASSERT_TRUE(env.WaitFor("exit", 3));
   const pid_t last = env.LastPid();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(CloseDriverWindow(MdxDriverWindowClass));
+  ASSERT_TRUE(WaitUntil([&] { return Zombie(last); }, 5000));
   list.RenderActive(&a, a.liveDevice, 44101);  // a mirror reaps the MDX loader's children
-  EXPECT_EQ(::kill(last, 0), -1);
-  env.Write("z2.zms", ".comment z\r\n");
+  EXPECT_TRUE(Reaped(last)) << "reaped at the mirror";
+  ASSERT_TRUE(WaitUntil([&] { return Zombie(zms); }, 5000));
   ASSERT_EQ(Open(b, "z2.zms"), 0);  // a load reaps the ZMS loader's
-  EXPECT_EQ(::kill(zms, 0), -1);
-  EXPECT_EQ(errno, ESRCH);
+  EXPECT_TRUE(Reaped(zms)) << "reaped at the ZMS load";
 }
 
 }  // namespace
