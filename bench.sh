@@ -1,64 +1,96 @@
 #!/usr/bin/env bash
-# Benchmarks. Renders every tracker module of the song corpus with
-# tolv-render and with Debian's openmpt123 (16-bit, 44100 Hz, no dither),
-# pairing --filter 1 with --wavemix 0 and --filter 2 with --wavemix 1, the
-# two programs taking turns REPS times per file, and prints per file the
-# speed of each (audio seconds per wall second, median of the runs), their
-# ratio and the peak memory of both. Then runs the micro-benchmarks.
+# Benchmarks: what a user pays, the CPU time (user + system) of the whole
+# process, tolv-render against Debian's openmpt123 (tracker modules,
+# 16-bit, 44100 Hz, no dither, --quiet; --filter 1 against --wavemix 0 and
+# --filter 2 against --wavemix 1) and timidity with freepats (MIDI). The
+# programs take turns REPS times per file and pairing; the table gives the
+# medians, the speed ratio (audio seconds per CPU second of tolv-render over
+# those of the other program) and the peak memory of both, split into songs
+# shorter than SHORT seconds (start-up dominated) and longer ones. Then the
+# micro-benchmarks run.
 #
-#   ./bench.sh [SONG...]        (default: ../shared/corpus/{mod,s3m,xm,it}/*)
-#   REPS=5 ./bench.sh           (runs per program and pairing; default 5)
-#   MICRO=0 ./bench.sh          (skip the Google Benchmark programs)
+#   ./bench.sh [SONG...]   (default: the corpus ../shared/corpus/{mod,s3m,xm,it,mid}/*
+#                           and the long songs that bench/make_songs.cpp writes)
+#   REPS=5                 runs per program and pairing (default 5)
+#   SHORT=20               the split, in seconds of audio (default 20)
+#   MICRO=0                skip the Google Benchmark programs
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
 reps=${REPS:-5}
+short=${SHORT:-20}
 
+# ---- Build ------------------------------------------------------------------
 scripts/deps.sh >/dev/null
 command -v openmpt123 >/dev/null || { echo "bench: openmpt123 is not installed" >&2; exit 1; }
 cmake --preset default >/dev/null
-cmake --build --preset default --target tolv-render tolv_run_dir >/dev/null
-render=$root/build/default/bin/tolv-render
-
-if [ $# -gt 0 ]; then
-  songs=("$@")
-else
-  shopt -s nullglob nocaseglob
-  songs=(../shared/corpus/mod/*.mod ../shared/corpus/s3m/*.s3m ../shared/corpus/xm/*.xm
-         ../shared/corpus/it/*.it)
-  shopt -u nocaseglob
-fi
-# MIDI files are measured against timidity with freepats (below).
-midi_songs=()
-tracker_songs=()
-for song in "${songs[@]}"; do
-  case "${song,,}" in *.mid) midi_songs+=("$song") ;; *) tracker_songs+=("$song") ;; esac
-done
-[ $# -gt 0 ] || { shopt -s nullglob; midi_songs=(../shared/corpus/mid/*.mid); }
-songs=("${tracker_songs[@]}")
+cmake --build --preset default --target tolv-render tolv_run_dir tolv-cputime tolv-make-songs >/dev/null
+bin=$root/build/default/bin
+render=$bin/tolv-render
+cputime=$bin/tolv-cputime
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-now() { date +%s.%N; }
-# run_timed MEMFILE CMD...: prints the wall seconds; the peak RSS (KB) goes to MEMFILE.
-run_timed() {
-  local mem=$1; shift
-  local t0 t1
-  t0=$(now)
-  /usr/bin/time -f "%M" -o "$mem" "$@" >/dev/null 2>&1 || return 1
-  t1=$(now)
-  echo "$t0 $t1" | awk '{printf "%.6f", $2 - $1}'
+# ---- Songs ------------------------------------------------------------------
+if [ $# -gt 0 ]; then
+  songs=("$@")
+else
+  generated=$root/build/default/bench-songs
+  mkdir -p "$generated"
+  "$bin/tolv-make-songs" "$generated" >/dev/null
+  shopt -s nullglob nocaseglob
+  songs=(../shared/corpus/mod/*.mod ../shared/corpus/s3m/*.s3m ../shared/corpus/xm/*.xm
+         ../shared/corpus/it/*.it "$generated"/*.xm "$generated"/*.it ../shared/corpus/mid/*.mid)
+  shopt -u nocaseglob
+fi
+midi_songs=()
+tracker_songs=()
+for song in "${songs[@]}"; do
+  case "${song,,}" in *.mid) midi_songs+=("$(realpath "$song")") ;; *) tracker_songs+=("$song") ;; esac
+done
+
+# ---- Measuring --------------------------------------------------------------
+# run_cpu PREFIX CMD...: runs CMD once with no output; appends its CPU
+# seconds to PREFIX.cpu and its peak resident set (KB) to PREFIX.mem.
+run_cpu() {
+  local prefix=$1; shift
+  local cpu mem
+  "$cputime" -o "$work/stat" "$@" >/dev/null 2>&1 || return 1
+  read -r cpu mem <"$work/stat"
+  echo "$cpu" >>"$prefix.cpu"
+  echo "$mem" >>"$prefix.mem"
 }
 audio_seconds() {  # of a 16-bit stereo 44100 Hz WAVE file
-  local bytes
-  bytes=$(stat -c %s "$1")
-  awk -v b="$bytes" 'BEGIN {printf "%.3f", (b - 44) / 4 / 44100}'
+  awk -v b="$(stat -c %s "$1")" 'BEGIN {printf "%.3f", (b - 44) / 4 / 44100}'
 }
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+peak_mb() { sort -g "$1" | tail -1 | awk '{printf "%.1f", $1 / 1024}'; }
+# row FILE NAME PAIRING AUDIO_A CPU_A FILE_A AUDIO_B CPU_B FILE_B: one table
+# row (ratio = audio per CPU second of A over that of B), appended to FILE.
+row() {
+  awk -v n="$2" -v p="$3" -v aa="$4" -v ta="$5" -v ma="$6" -v ab="$7" -v tb="$8" -v mb="$9" 'BEGIN {
+    sa = aa / (ta > 0 ? ta : 1e-6); sb = ab / (tb > 0 ? tb : 1e-6)
+    printf "%-30s %-9s %8.1f %9.3f %9.3f %7.2fx %8.1f %8.1f\n", n, p, aa, ta, tb, sa / sb, ma, mb
+  }' >>"$1"
+}
+# table FILE TITLE OTHER: prints the rows of FILE with the median ratio per pairing.
+table() {
+  [ -s "$1" ] || return 0
+  echo "== $2"
+  printf "%-30s %-9s %8s %9s %9s %8s %8s %8s\n" file pairing audio_s tolv_cpu "${3}_cpu" ratio tolv_MB "${3}_MB"
+  cat "$1"
+  local pairing
+  for pairing in $(awk '{print $2}' "$1" | sort -u); do
+    awk -v p="$pairing" '$2 == p {print $6 + 0}' "$1" | median |
+      awk -v p="$pairing" -v n="$(awk -v p="$pairing" '$2 == p' "$1" | wc -l)" \
+        '{printf "median ratio %s: %.2fx over %d songs\n", p, $1, n}'
+  done
+}
 
-printf "%-30s %-14s %8s %9s %9s %7s %9s %9s\n" file pairing audio_s tolv_x openmpt_x ratio tolv_MB openmpt_MB
-for song in "${songs[@]}"; do
+# ---- Tracker modules against openmpt123 -------------------------------------
+: >"$work/short.rows"; : >"$work/long.rows"
+for song in "${tracker_songs[@]}"; do
   name=$(basename "$song")
   cp "$song" "$work/$name"
   if ! "$render" --seconds 1 "$work/$name" >/dev/null 2>&1; then
@@ -66,66 +98,55 @@ for song in "${songs[@]}"; do
     continue
   fi
   for pairing in "1 0" "2 1"; do
-    set -- $pairing
-    filter=$1 mix=$2
-    : >"$work/t.tolv"; : >"$work/t.mpt"; : >"$work/m.tolv"; : >"$work/m.mpt"
+    read -r filter mix <<<"$pairing"
+    rm -f "$work"/tolv.cpu "$work"/tolv.mem "$work"/mpt.cpu "$work"/mpt.mem
     for ((r = 0; r < reps; r++)); do
       rm -f "$work/tolv.wav"  # tolv-render keeps an existing output file
-      t=$(run_timed "$work/mem" "$render" --wavemix "$mix" "$work/$name" "$work/tolv.wav") || { t=; }
-      [ -n "$t" ] && { echo "$t" >>"$work/t.tolv"; cat "$work/mem" >>"$work/m.tolv"; }
-      t=$(run_timed "$work/mem" openmpt123 --render --force --no-float --samplerate 44100 \
-            --dither 0 --filter "$filter" "$work/$name") || { t=; }
-      [ -n "$t" ] && { echo "$t" >>"$work/t.mpt"; cat "$work/mem" >>"$work/m.mpt"; }
+      run_cpu "$work/tolv" "$render" --wavemix "$mix" "$work/$name" "$work/tolv.wav" || true
+      run_cpu "$work/mpt" openmpt123 --quiet --render --force --no-float --samplerate 44100 \
+        --dither 0 --filter "$filter" "$work/$name" || true
     done
-    if [ ! -s "$work/t.tolv" ] || [ ! -s "$work/t.mpt" ]; then
-      printf "%-30s %-14s failed\n" "$name" "f$filter/w$mix"
+    if [ ! -s "$work/tolv.cpu" ] || [ ! -s "$work/mpt.cpu" ]; then
+      printf "%-30s %-9s failed\n" "$name" "f$filter/w$mix"
       continue
     fi
-    a_tolv=$(audio_seconds "$work/tolv.wav")
-    a_mpt=$(audio_seconds "$work/$name.wav")
-    t_tolv=$(median <"$work/t.tolv")
-    t_mpt=$(median <"$work/t.mpt")
-    m_tolv=$(sort -g "$work/m.tolv" | tail -1)
-    m_mpt=$(sort -g "$work/m.mpt" | tail -1)
-    awk -v n="$name" -v p="filter$filter/wavemix$mix" -v at="$a_tolv" -v am="$a_mpt" \
-        -v tt="$t_tolv" -v tm="$t_mpt" -v mt="$m_tolv" -v mm="$m_mpt" 'BEGIN {
-      st = at / (tt > 0 ? tt : 1e-6); sm = am / (tm > 0 ? tm : 1e-6)
-      printf "%-30s %-14s %8.1f %8.1fx %8.1fx %6.2fx %9.1f %9.1f\n", n, p, at, st, sm, st / sm, mt / 1024, mm / 1024
-    }'
+    audio=$(audio_seconds "$work/tolv.wav")
+    group=long
+    awk -v a="$audio" -v s="$short" 'BEGIN {exit !(a < s)}' && group=short
+    row "$work/$group.rows" "$name" "f$filter/w$mix" "$audio" "$(median <"$work/tolv.cpu")" \
+      "$(peak_mb "$work/tolv.mem")" "$(audio_seconds "$work/$name.wav")" "$(median <"$work/mpt.cpu")" \
+      "$(peak_mb "$work/mpt.mem")"
     rm -f "$work/$name.wav" "$work/tolv.wav"
   done
   rm -f "$work/$name"
 done
-echo "ratio = tolv-render speed / openmpt123 speed (goal: at least 2x, with no more peak memory)"
+table "$work/short.rows" "tracker songs shorter than $short s (start-up dominated)" openmpt
+table "$work/long.rows" "tracker songs of $short s or longer" openmpt
+echo "ratio = audio seconds per CPU second, tolv-render over openmpt123 (goal on the long songs: 4x, no more peak memory)"
 
-# The MIDI corpus: tolv-render in the run directory (its timidity.cfg sources
-# freepats) against timidity -Ow with freepats, both 16-bit stereo 44100 Hz.
+# ---- Standard MIDI files against timidity -----------------------------------
+# tolv-render in the run directory (its timidity.cfg sources freepats)
+# against timidity -Ow with freepats, both 16-bit stereo 44100 Hz.
 if [ ${#midi_songs[@]} -gt 0 ] && command -v timidity >/dev/null && [ -f /etc/timidity/freepats.cfg ]; then
-  printf "%-30s %8s %9s %10s %7s %9s %10s\n" file audio_s tolv_x timidity_x ratio tolv_MB timidity_MB
+  : >"$work/midi.rows"
   for song in "${midi_songs[@]}"; do
-    name=$(basename "$song")
-    : >"$work/t.tolv"; : >"$work/t.tim"; : >"$work/m.tolv"; : >"$work/m.tim"
+    rm -f "$work"/tolv.cpu "$work"/tolv.mem "$work"/tim.cpu "$work"/tim.mem
     for ((r = 0; r < reps; r++)); do
       rm -f "$work/tolv.wav"
-      t=$(cd build/default/run && run_timed "$work/mem" "$render" "$(realpath "$root/$song" 2>/dev/null || realpath "$song")" "$work/tolv.wav") || { t=; }
-      [ -n "$t" ] && { echo "$t" >>"$work/t.tolv"; cat "$work/mem" >>"$work/m.tolv"; }
-      t=$(run_timed "$work/mem" timidity -Ow -s 44100 -c /etc/timidity/freepats.cfg \
-            -o "$work/tim.wav" "$song") || { t=; }
-      [ -n "$t" ] && { echo "$t" >>"$work/t.tim"; cat "$work/mem" >>"$work/m.tim"; }
+      (cd build/default/run && run_cpu "$work/tolv" "$render" "$song" "$work/tolv.wav") || true
+      run_cpu "$work/tim" timidity -Ow -s 44100 -c /etc/timidity/freepats.cfg -o "$work/tim.wav" "$song" || true
     done
-    if [ ! -s "$work/t.tolv" ] || [ ! -s "$work/t.tim" ]; then
-      printf "%-30s failed\n" "$name"
+    if [ ! -s "$work/tolv.cpu" ] || [ ! -s "$work/tim.cpu" ]; then
+      printf "%-30s failed\n" "$(basename "$song")"
       continue
     fi
-    awk -v n="$name" -v at="$(audio_seconds "$work/tolv.wav")" -v am="$(audio_seconds "$work/tim.wav")" \
-        -v tt="$(median <"$work/t.tolv")" -v tm="$(median <"$work/t.tim")" \
-        -v mt="$(sort -g "$work/m.tolv" | tail -1)" -v mm="$(sort -g "$work/m.tim" | tail -1)" 'BEGIN {
-      st = at / (tt > 0 ? tt : 1e-6); sm = am / (tm > 0 ? tm : 1e-6)
-      printf "%-30s %8.1f %8.1fx %9.1fx %6.2fx %9.1f %10.1f\n", n, at, st, sm, st / sm, mt / 1024, mm / 1024
-    }'
+    row "$work/midi.rows" "$(basename "$song")" midi "$(audio_seconds "$work/tolv.wav")" \
+      "$(median <"$work/tolv.cpu")" "$(peak_mb "$work/tolv.mem")" "$(audio_seconds "$work/tim.wav")" \
+      "$(median <"$work/tim.cpu")" "$(peak_mb "$work/tim.mem")"
     rm -f "$work/tolv.wav" "$work/tim.wav"
   done
-  echo "ratio = tolv-render speed / timidity speed (goal: at least 3x)"
+  table "$work/midi.rows" "Standard MIDI files" timidity
+  echo "ratio = audio seconds per CPU second, tolv-render over timidity (goal: at least 3x)"
 fi
 
 # The CYM loader and the YM2151 synth: a 60 s log with all eight channels
@@ -159,6 +180,7 @@ cym_bench() {
 cmake --build --preset default --target opmlog ym2151 >/dev/null
 cym_bench
 
+# ---- Micro-benchmarks -------------------------------------------------------
 if [ "${MICRO:-1}" != 0 ]; then
   cmake --build --preset default >/dev/null
   shopt -s nullglob

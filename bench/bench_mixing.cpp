@@ -1,4 +1,5 @@
-// Speed of the mixing kernels: every routine, the per-frame reference the
+// Speed of the mixing kernels: every routine in every form (forms the
+// processor lacks are skipped), the per-frame reference the
 // tests compare them with, WaveMixerRender over a typical mix of voices,
 // the 16-bit clip, and whole song renders with 8 and 32 voices. Rates are
 // reported as voice-frames per second (one voice mixed into one frame).
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "CInstrument.h"
@@ -24,6 +26,7 @@ namespace {
 constexpr int kFrames = 1024;           // frames per routine call
 constexpr int kSampleFrames = 1 << 16;  // enough for kFrames at steps below 2
 constexpr int32_t kStep = 0x15F3B;      // about 1.37 frames per output frame
+constexpr int32_t kSlowStep = 0x5F3B;   // about 0.37: a sample played below its rate
 
 struct Data {
   std::vector<uint8_t> bytes;
@@ -43,12 +46,15 @@ void VoiceFrames(benchmark::State& state, int64_t perIteration) {
       benchmark::Counter(double(state.iterations()) * double(perIteration), benchmark::Counter::kIsRate);
 }
 
-void BM_Routine(benchmark::State& state, MixRoutine routine, int bytesPerFrame) {
+void BM_Routine(benchmark::State& state, MixForm form, bool interp, int slot, int bytesPerFrame,
+                int32_t step) {
+  const MixRoutine routine = slot == MixSlotSkip ? MixSkip : MixFormRoutine(form, interp, slot);
+  if (routine == nullptr) return state.SkipWithError("form not available");
   SetMixAmplify(MixDefaultAmplify);
   const uint8_t* data = DataFor(bytesPerFrame).bytes.data();
   std::vector<int32_t> out(2 * kFrames);
   CVoice v;
-  v.step = kStep;
+  v.step = step;
   for (auto _ : state) {
     v.samplePos = 0;
     v.sampleFrac = 0;
@@ -57,15 +63,33 @@ void BM_Routine(benchmark::State& state, MixRoutine routine, int bytesPerFrame) 
   }
   VoiceFrames(state, kFrames);
 }
-BENCHMARK_CAPTURE(BM_Routine, MixSkip, MixSkip, 1);
-BENCHMARK_CAPTURE(BM_Routine, MixMono8, MixMono8, 1);
-BENCHMARK_CAPTURE(BM_Routine, MixMono16, MixMono16, 2);
-BENCHMARK_CAPTURE(BM_Routine, MixStereo8, MixStereo8, 2);
-BENCHMARK_CAPTURE(BM_Routine, MixStereo16, MixStereo16, 4);
-BENCHMARK_CAPTURE(BM_Routine, MixMono8Interp, MixMono8Interp, 1);
-BENCHMARK_CAPTURE(BM_Routine, MixMono16Interp, MixMono16Interp, 2);
-BENCHMARK_CAPTURE(BM_Routine, MixStereo8Interp, MixStereo8Interp, 2);
-BENCHMARK_CAPTURE(BM_Routine, MixStereo16Interp, MixStereo16Interp, 4);
+BENCHMARK_CAPTURE(BM_Routine, MixSkip, MixFormScalar, false, MixSlotSkip, 1, kStep);
+
+// Every routine in every form: scalar, sse2, avx2.
+struct RoutineCase {
+  const char* name;
+  bool interp;
+  int slot, bytesPerFrame;
+};
+constexpr RoutineCase kRoutines[] = {
+    {"MixMono8", false, MixSlotMono8, 1},          {"MixMono16", false, MixSlotMono16, 2},
+    {"MixStereo8", false, MixSlotStereo8, 2},      {"MixStereo16", false, MixSlotStereo16, 4},
+    {"MixMono8Interp", true, MixSlotMono8, 1},     {"MixMono16Interp", true, MixSlotMono16, 2},
+    {"MixStereo8Interp", true, MixSlotStereo8, 2}, {"MixStereo16Interp", true, MixSlotStereo16, 4},
+};
+const bool kRoutinesRegistered = [] {
+  for (const RoutineCase& c : kRoutines) {
+    for (int32_t step : {kStep, kSlowStep}) {
+      for (int f = 0; f < MixFormCount; ++f) {
+        const std::string name = std::string("BM_Routine/") + c.name +
+                                 (step == kStep ? "/step1.37/" : "/step0.37/") + MixFormName(MixForm(f));
+        benchmark::RegisterBenchmark(name.c_str(), BM_Routine, MixForm(f), c.interp, c.slot, c.bytesPerFrame,
+                                     step);
+      }
+    }
+  }
+  return true;
+}();
 
 // The tests' reference: the formulas one frame at a time.
 void BM_Reference(benchmark::State& state, int slot, bool interp, int bytesPerFrame) {
@@ -86,18 +110,20 @@ BENCHMARK_CAPTURE(BM_Reference, Mono16Interp, MixSlotMono16, true, 2);
 BENCHMARK_CAPTURE(BM_Reference, Stereo16Interp, MixSlotStereo16, true, 4);
 
 void BM_ClipMixTo16(benchmark::State& state) {
+  const ClipRoutine clip = MixFormClip(MixForm(state.range(0)));
+  if (clip == nullptr) return state.SkipWithError("form not available");
   std::vector<int32_t> mix(2 * 4096);
   std::mt19937 rng(2);
   for (auto& s : mix) s = int32_t(rng()) >> 3;
   std::vector<int16_t> pcm(mix.size());
   for (auto _ : state) {
-    ClipMixTo16(pcm.data(), mix.data(), int(mix.size()));
+    clip(pcm.data(), mix.data(), int(mix.size()));
     benchmark::DoNotOptimize(pcm.data());
   }
   state.counters["frames/s"] =
       benchmark::Counter(double(state.iterations()) * 4096, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ClipMixTo16);
+BENCHMARK(BM_ClipMixTo16)->ArgName("form")->DenseRange(0, MixFormCount - 1);  // scalar, sse2, avx2
 
 // A typical mix: 16 voices of mixed formats, loops and pitches, each
 // rendered into the same block, as a channel's voices are.
@@ -136,6 +162,8 @@ struct MixVoices {
 };
 
 void BM_WaveMixerRender(benchmark::State& state) {
+  if (!MixFormAvailable(MixForm(state.range(1)))) return state.SkipWithError("form not available");
+  SelectMixForm(MixForm(state.range(1)));
   WaveMixerProc(nullptr, AttachMsgSetParameter, int(state.range(0)), 0);
   SetMixAmplify(MixDefaultAmplify);
   MixVoices mix;
@@ -148,11 +176,16 @@ void BM_WaveMixerRender(benchmark::State& state) {
   }
   VoiceFrames(state, int64_t(kFrames) * 16);
   WaveMixerProc(nullptr, AttachMsgSetParameter, 0, 0);
+  SelectMixForm(BestMixForm());
 }
-BENCHMARK(BM_WaveMixerRender)->ArgName("interpolating")->Arg(0)->Arg(1);
+BENCHMARK(BM_WaveMixerRender)
+    ->ArgNames({"interpolating", "form"})
+    ->ArgsProduct({{0, 1}, benchmark::CreateDenseRange(0, MixFormCount - 1, 1)});
 
 // A whole song: n channels, each holding one long looping note.
 void BM_SongRender(benchmark::State& state) {
+  if (!MixFormAvailable(MixForm(state.range(2)))) return state.SkipWithError("form not available");
+  SelectMixForm(MixForm(state.range(2)));
   const int n = int(state.range(0));
   CSong song;
   song.waveMix = int(state.range(1));
@@ -191,12 +224,10 @@ void BM_SongRender(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   VoiceFrames(state, int64_t(kBlock) * n);
+  SelectMixForm(BestMixForm());
 }
 BENCHMARK(BM_SongRender)
-    ->ArgNames({"voices", "interpolating"})
-    ->Args({8, 0})
-    ->Args({8, 1})
-    ->Args({32, 0})
-    ->Args({32, 1});
+    ->ArgNames({"voices", "interpolating", "form"})
+    ->ArgsProduct({{8, 32}, {0, 1}, benchmark::CreateDenseRange(0, MixFormCount - 1, 1)});
 
 }  // namespace

@@ -60,21 +60,27 @@ function(tolv_add_plugin target)
   target_link_libraries(${target} PRIVATE tolv_include ${P_LIBS})
 endfunction()
 
-# tolv_discover_tests(exe source prefix [DEPENDS targets...]): the CTest cases
+# tolv_discover_tests(exe source prefix [DEPENDS targets...] [ENVIRONMENT vars...]): the CTest cases
 # of a GoogleTest program. A program whose source file name contains
 # "thread" tests threads: its cases carry the label "threads" (the tsan
 # build runs those), and the program joins the target thread_tests with the
 # targets it needs at run time.
 function(tolv_discover_tests exe src prefix)
-  cmake_parse_arguments(D "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(D "" "" "DEPENDS;ENVIRONMENT" ${ARGN})
   get_filename_component(file ${src} NAME_WE)
   set(props "")
+  if(D_ENVIRONMENT)
+    list(APPEND props ENVIRONMENT "${D_ENVIRONMENT}")
+  endif()
   if(file MATCHES "thread")
-    set(props PROPERTIES LABELS threads)
+    list(APPEND props LABELS threads)
     if(NOT TARGET thread_tests)
       add_custom_target(thread_tests)
     endif()
     add_dependencies(thread_tests ${exe} ${D_DEPENDS})
+  endif()
+  if(props)
+    set(props PROPERTIES ${props})
   endif()
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests TEST_PREFIX "${prefix}." ${props})
@@ -82,9 +88,10 @@ endfunction()
 
 # tolv_add_tests(folder): every test_*.cpp directly in the folder becomes a
 # GoogleTest program of its own, linked with the whole program and the test
-# support library; EXTRA_LIBS are added to each.
+# support library; EXTRA_LIBS are added to each, ENVIRONMENT is set for
+# their cases.
 function(tolv_add_tests dir)
-  cmake_parse_arguments(T "" "" "EXTRA_LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "" "" "EXTRA_LIBS;DEPENDS;ENVIRONMENT" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/test_*.cpp)
   foreach(src ${tests})
     get_filename_component(name ${src} NAME_WE)
@@ -97,7 +104,7 @@ function(tolv_add_tests dir)
     if(T_DEPENDS)
       add_dependencies(${exe} ${T_DEPENDS})
     endif()
-    tolv_discover_tests(${exe} ${src} ${prefix} DEPENDS ${T_DEPENDS})
+    tolv_discover_tests(${exe} ${src} ${prefix} DEPENDS ${T_DEPENDS} ENVIRONMENT ${T_ENVIRONMENT})
   endforeach()
 endfunction()
 

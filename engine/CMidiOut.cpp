@@ -1,6 +1,8 @@
 #include "engine/CMidiOut.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "platform/MidiOut.h"
@@ -26,11 +28,16 @@ class AccessLock {
 };
 }  // namespace
 
-CMidiOut::CMidiOut() : blocks(new MidiEvent[BlockCount][BlockEvents]()) {}
+// calloc: the zeroed blocks cost no page until a song queues MIDI messages.
+CMidiOut::CMidiOut()
+    : blocks(
+          static_cast<MidiEvent (*)[BlockEvents]>(std::calloc(BlockCount, sizeof(MidiEvent[BlockEvents])))) {
+  if (!blocks) throw std::bad_alloc();
+}
 
 CMidiOut::~CMidiOut() {
   Close();
-  delete[] blocks;
+  std::free(blocks);
 }
 
 void CMidiOut::Reset() {

@@ -1,21 +1,26 @@
 #include "engine/MixerKernel.h"
 
+#include "engine/MixerKernelForms.h"
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
-const MixerKernel PlainMixerKernel = {"Stereo 32bit Mixer",
-                                      "dorvesta",
-                                      1,
-                                      2,
-                                      32,
-                                      SetMixAmplify,
-                                      {nullptr, MixSkip, nullptr, nullptr, MixMono8, nullptr, MixMono16,
-                                       nullptr, MixStereo8, nullptr, MixStereo16, nullptr},
-                                      0};
+// Constant-initialised with the scalar routines, so they work before the
+// form is chosen.
+constinit MixerKernel PlainMixerKernel = {"Stereo 32bit Mixer",
+                                          "dorvesta",
+                                          1,
+                                          2,
+                                          32,
+                                          SetMixAmplify,
+                                          {nullptr, MixSkip, nullptr, nullptr, MixMono8, nullptr, MixMono16,
+                                           nullptr, MixStereo8, nullptr, MixStereo16, nullptr},
+                                          0};
 
-const MixerKernel InterpolationMixerKernel = {
+constinit MixerKernel InterpolationMixerKernel = {
     "Stereo 32bit Interpolation Mixer",
     "dorvesta",
     1,
@@ -65,12 +70,15 @@ TableStore& Store() {
   return *store;
 }
 
+std::atomic<const MixVolumeTable*> initialTable{nullptr};
+
 const MixVolumeTable* InitialTable() {
   static const MixVolumeTable* initial = [] {
     const MixVolumeTable* t = BuildTable(MixDefaultAmplify);
     TableStore& s = Store();
     std::lock_guard<std::mutex> hold(s.lock);
     s.tables.push_back(t);
+    initialTable.store(t, std::memory_order_release);
     return t;
   }();
   return initial;
@@ -81,8 +89,11 @@ std::atomic<const MixVolumeTable*> activeTable{nullptr};
 void ApplyAmplify(double amplify) {
   if (!(amplify > 0.0) || !std::isfinite(amplify)) return;  // -1.0 among them
   if (amplify < MixMinAmplify) amplify = MixMinAmplify;
-  const MixVolumeTable* current = ActiveMixVolumeTable();
-  if (amplify == current->amplify && amplify == MixAmplify.load()) return;
+  // The initial table is built only when a render needs it before any
+  // amplification is set.
+  const MixVolumeTable* current = activeTable.load(std::memory_order_acquire);
+  if (current == nullptr) current = initialTable.load(std::memory_order_acquire);
+  if (current != nullptr && amplify == current->amplify && amplify == MixAmplify.load()) return;
   const MixVolumeTable* chosen = nullptr;
   {
     TableStore& s = Store();
@@ -125,7 +136,7 @@ inline int16_t Clip(int32_t v) {
 }
 }  // namespace
 
-void ClipMixTo16(int16_t* dst, const int32_t* src, int count) {
+void ClipMixTo16Scalar(int16_t* dst, const int32_t* src, int count) {
   // Blocks are copied through locals: dst may overlap src (in place, ahead
   // of its source), and each block is read before any of it is written.
   constexpr int Block = 32;
@@ -143,7 +154,76 @@ void ClipMixTo16(int16_t* dst, const int32_t* src, int count) {
   }
 }
 
-bool MixFractionInHighHalf(MixRoutine routine) {
-  return routine == MixMono8Interp || routine == MixMono16Interp || routine == MixStereo8Interp ||
-         routine == MixStereo16Interp;
+// ---- Forms ----
+
+namespace {
+
+const mixform::FormTable kScalarForm = {
+    {nullptr, MixSkip, nullptr, nullptr, MixMono8, nullptr, MixMono16, nullptr, MixStereo8, nullptr,
+     MixStereo16, nullptr},
+    {nullptr, MixSkip, nullptr, nullptr, MixMono8Interp, nullptr, MixMono16Interp, nullptr, MixStereo8Interp,
+     nullptr, MixStereo16Interp, nullptr},
+    ClipMixTo16Scalar};
+
+const mixform::FormTable* FormTable(MixForm form) {
+  // Asked once: the processor does not change while the program runs.
+  static const mixform::FormTable* const tables[MixFormCount] = {&kScalarForm, mixform::Sse2Table(),
+                                                                 mixform::Avx2Table()};
+  return form >= 0 && form < MixFormCount ? tables[form] : nullptr;
+}
+
+std::atomic<int> currentForm{MixFormScalar};
+std::atomic<ClipRoutine> currentClip{ClipMixTo16Scalar};
+
+// The best form, chosen before main runs; TOLV_MIXFORM (a form's name)
+// picks another one that the processor runs, for comparisons.
+MixForm StartForm() {
+  const char* wanted = std::getenv("TOLV_MIXFORM");
+  for (int f = 0; wanted && f < MixFormCount; ++f)
+    if (std::strcmp(wanted, MixFormName(MixForm(f))) == 0 && MixFormAvailable(MixForm(f))) return MixForm(f);
+  return BestMixForm();
+}
+const bool formChosen = (SelectMixForm(StartForm()), true);
+
+}  // namespace
+
+const char* MixFormName(MixForm form) {
+  static const char* const names[MixFormCount] = {"scalar", "sse2", "avx2"};
+  return form >= 0 && form < MixFormCount ? names[form] : "none";
+}
+
+bool MixFormAvailable(MixForm form) { return FormTable(form) != nullptr; }
+
+MixForm BestMixForm() {
+  for (int f = MixFormCount - 1; f > MixFormScalar; --f)
+    if (MixFormAvailable(MixForm(f))) return MixForm(f);
+  return MixFormScalar;
+}
+
+MixForm CurrentMixForm() { return MixForm(currentForm.load()); }
+
+void SelectMixForm(MixForm form) {
+  const mixform::FormTable* t = FormTable(form);
+  if (t == nullptr) return;
+  for (int slot = 0; slot < MixRoutineCount; ++slot) {
+    __atomic_store_n(&PlainMixerKernel.routines[slot], t->plain[slot], __ATOMIC_RELEASE);
+    __atomic_store_n(&InterpolationMixerKernel.routines[slot], t->interp[slot], __ATOMIC_RELEASE);
+  }
+  currentClip.store(t->clip);
+  currentForm.store(form);
+}
+
+MixRoutine MixFormRoutine(MixForm form, bool interpolating, int slot) {
+  const mixform::FormTable* t = FormTable(form);
+  if (t == nullptr || slot < 0 || slot >= MixRoutineCount) return nullptr;
+  return interpolating ? t->interp[slot] : t->plain[slot];
+}
+
+ClipRoutine MixFormClip(MixForm form) {
+  const mixform::FormTable* t = FormTable(form);
+  return t ? t->clip : nullptr;
+}
+
+void ClipMixTo16(int16_t* dst, const int32_t* src, int count) {
+  currentClip.load(std::memory_order_relaxed)(dst, src, count);
 }

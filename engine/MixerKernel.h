@@ -33,8 +33,10 @@ struct MixerKernel {
   int32_t reserved;
 };
 
-extern const MixerKernel PlainMixerKernel;          // "Stereo 32bit Mixer"
-extern const MixerKernel InterpolationMixerKernel;  // "Stereo 32bit Interpolation Mixer"
+// The two kernels. Their routine tables hold the form of the routines
+// chosen at start-up (SelectMixForm below).
+extern MixerKernel PlainMixerKernel;          // "Stereo 32bit Mixer"
+extern MixerKernel InterpolationMixerKernel;  // "Stereo 32bit Interpolation Mixer"
 
 // The kernel WaveMixer renders with and the wave output takes its format
 // from; the plain kernel until one is selected.
@@ -75,8 +77,30 @@ extern const MixPanTable MixPanLeftInterp;  // interpolating kernel
 extern const MixPanTable MixPanRightInterp;
 
 // 32-bit mix values to 16-bit samples; dst may lie at or before src in the
-// same buffer (the conversion runs in place, ahead of its source).
+// same buffer (the conversion runs in place, ahead of its source). Runs the
+// chosen form; ClipMixTo16Scalar is the reference.
 void ClipMixTo16(int16_t* dst, const int32_t* src, int count);
+void ClipMixTo16Scalar(int16_t* dst, const int32_t* src, int count);
+
+// The routines below are the scalar reference. The vector forms compute the
+// same integer arithmetic for lanes of consecutive frames and give the same
+// output, frame for frame. At start-up both kernels and ClipMixTo16 take
+// the best form the processor runs, or the one the environment variable
+// TOLV_MIXFORM names (for comparisons).
+enum MixForm : int { MixFormScalar, MixFormSse2, MixFormAvx2, MixFormCount };
+const char* MixFormName(MixForm form);  // "scalar", "sse2", "avx2"
+bool MixFormAvailable(MixForm form);    // built in and run by this processor
+MixForm BestMixForm();
+MixForm CurrentMixForm();
+// Points both kernels' routine tables and ClipMixTo16 at the form's
+// routines (a form that is not available is ignored). For start-up and
+// tests: a render running meanwhile finds each routine either old or new.
+void SelectMixForm(MixForm form);
+// One routine (slot 1 to 10 of the table) or the clip of a form; null when
+// the form is not available.
+MixRoutine MixFormRoutine(MixForm form, bool interpolating, int slot);
+using ClipRoutine = void (*)(int16_t* dst, const int32_t* src, int count);
+ClipRoutine MixFormClip(MixForm form);
 
 // The routines. The plain ones and MixSkip keep the position's fraction in
 // the low 16 bits of sampleFrac, the interpolating ones in the high 16 bits.
@@ -89,9 +113,6 @@ void MixMono8Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice
 void MixMono16Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
 void MixStereo8Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
 void MixStereo16Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
-
-// True for the routines that hold the fraction in the high half.
-bool MixFractionInHighHalf(MixRoutine routine);
 
 // At most this many frames per routine call.
 constexpr int MixMaxFrames = 65535;

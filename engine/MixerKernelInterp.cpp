@@ -3,32 +3,18 @@
 // the end of the data), one multiplication per side per frame with gain
 // factors computed once per call.
 #include "engine/MixerKernel.h"
+#include "engine/MixerKernelForms.h"
 #include "engine/MixerKernelPosition.h"
 
 using namespace mixpos;
 
 namespace {
 
-// Per-side factor: MixGain x pan gain x volume, scaled down by shift.
-inline int32_t Factor(int32_t gain, int32_t panGain, int volume, int shift) {
-  return static_cast<int32_t>((static_cast<int64_t>(gain) * panGain * volume) >> shift);
-}
-
 inline int32_t Word(const uint8_t* w) {
   return static_cast<int16_t>(static_cast<uint16_t>(w[0] | (w[1] << 8)));
 }
 
-struct Gains {
-  int32_t left, right;
-};
-
-inline Gains Factors(int volume, int pan, int shift) {
-  volume = ClampVolume(volume);
-  pan = ClampPan(pan);
-  const int32_t gain = ActiveMixVolumeTable()->gain;
-  return {Factor(gain, MixPanLeftInterp.v[pan + 128], volume, shift),
-          Factor(gain, MixPanRightInterp.v[pan + 128], volume, shift)};
-}
+using mixform::Gains;
 
 // The loop of every routine: gains once per call (scaled down by Shift),
 // then frame(out, k, d, fraction) adds the frame at d, `fraction`
@@ -37,7 +23,7 @@ template <int BytesPerFrame, int Shift, typename Frame>
 inline void MixInterp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan,
                       Frame frame) {
   if (frames <= 0) return;
-  const Gains k = Factors(volume, pan, Shift);
+  const Gains k = mixform::InterpGains(volume, pan, Shift);
   int64_t pos = LoadHigh(voice);
   const int64_t step = voice->step;
   for (int i = 0; i < frames; ++i) {

@@ -2,6 +2,7 @@
 // rows of the volume table chosen once per call, so a frame costs table
 // lookups and additions only.
 #include "engine/MixerKernel.h"
+#include "engine/MixerKernelForms.h"
 #include "engine/MixerKernelPosition.h"
 
 using namespace mixpos;
@@ -20,10 +21,6 @@ inline void Unrolled16(int frames, Body body) {
   }
 }
 
-inline const int32_t* Row(const MixVolumeTable* t, int volume, int gain) {
-  return t->rows[(volume * gain) >> 16];
-}
-
 // 16-bit value from its two bytes: the signed high byte indexes the table
 // and the unsigned low byte adds a 1/256 part.
 inline int32_t Word(const int32_t* row, const uint8_t* w) {
@@ -35,11 +32,9 @@ inline int32_t Word(const int32_t* row, const uint8_t* w) {
 template <typename Frame>
 inline void MixPanned(int frames, int32_t* out, CVoice* voice, int volume, int pan, Frame frame) {
   if (frames <= 0) return;
-  volume = ClampVolume(volume);
-  pan = ClampPan(pan);
-  const MixVolumeTable* t = ActiveMixVolumeTable();
-  const int32_t* rowL = Row(t, volume, MixPanLeft.v[pan + 128]);
-  const int32_t* rowR = Row(t, volume, MixPanRight.v[pan + 128]);
+  const mixform::Rows rows = mixform::PlainRows(volume, pan, false);
+  const int32_t* rowL = rows.left;
+  const int32_t* rowR = rows.right;
   int64_t pos = LoadLow(voice);
   const int64_t step = voice->step;
   Unrolled16(frames, [&] {
@@ -84,8 +79,9 @@ void MixMono8(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int 
       });
     }
   } else {
-    const int32_t* rowL = Row(t, volume, MixPanLeft.v[pan + 128]);
-    const int32_t* rowR = Row(t, volume, MixPanRight.v[pan + 128]);
+    const mixform::Rows rows = mixform::PlainRows(volume, pan, false);
+    const int32_t* rowL = rows.left;
+    const int32_t* rowR = rows.right;
     Unrolled16(frames, [&] {
       const uint8_t b = data[pos >> 16];
       Add(out[0], rowL[b]);

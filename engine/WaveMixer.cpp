@@ -86,11 +86,13 @@ int WaveMixerRender(CVoice* voice, int32_t* out, int frames) {
     }
   }
   const MixerKernel* kernel = CurrentMixerKernel.load(std::memory_order_acquire);
-  const MixRoutine routine = kernel->routines[slot];
+  const MixRoutine routine = __atomic_load_n(&kernel->routines[slot], __ATOMIC_ACQUIRE);
   if (routine == nullptr) return 1;
 
-  Stretch st{voice, routine,    s->data, out, voice->outVolume, voice->outPan, MixFractionInHighHalf(routine),
-             0,     voice->step};
+  // Every routine of the interpolating kernel but the silent advance keeps
+  // the fraction in the high half.
+  const bool high = kernel == &InterpolationMixerKernel && slot != MixSlotSkip;
+  Stretch st{voice, routine, s->data, out, voice->outVolume, voice->outPan, high, 0, voice->step};
   st.pos = st.high ? mixpos::LoadHigh(voice) : mixpos::LoadLow(voice);
   if (st.pos < 0) st.pos = 0;
 

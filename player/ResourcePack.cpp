@@ -59,6 +59,21 @@ bool CResourcePack::GetEntry(int index, Entry& entry) const {
   return entry.name != nullptr;
 }
 
+std::string CResourcePack::Name(int index) const {
+  Entry entry;
+  return GetEntry(index, entry) ? entry.name : "";
+}
+
+bool CResourcePack::Stored(int index) const {
+  Entry entry;
+  return GetEntry(index, entry) && (entry.flags & EntryStored);
+}
+
+int32_t CResourcePack::Size(int index) const {
+  Entry entry;
+  return GetEntry(index, entry) ? entry.size : 0;
+}
+
 int32_t CResourcePack::HasLooseFile(const char* name) const {
   BoundedFile file;
   return OpenLoose(name, file) ? 1 : 0;

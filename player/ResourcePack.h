@@ -39,6 +39,13 @@ class CResourcePack final : public IResourceEntries {
   // The same as an open file positioned at the data.
   FILE* OpenEntry(int index, int32_t* length) override;
 
+  // The directory as read, for tools that list the pack: the entry's name
+  // (empty for a bad index or an unterminated name), whether its data is
+  // stored in the pack, and its stored size.
+  std::string Name(int index) const;
+  bool Stored(int index) const;
+  int32_t Size(int index) const;
+
   // 1 when name is a plain file name (no folder, not "." or "..") of a
   // regular file that can be read in the working directory.
   int32_t HasLooseFile(const char* name) const;

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/screen/IndexedPng.h"
+#include "player/ResourcePack.h"
 #include "player/fonts/Fonts.h"
 #include "player/graphics/CSprite.h"
 #include "support/BitmapFixtures.h"
@@ -70,15 +71,12 @@ PaletteContract Contract() {
 }
 
 struct PackFixture : ::testing::Test {
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(pack.Open(Pack(), &error)) << error;
-  }
+  void SetUp() override { ASSERT_EQ(pack.Open(Pack().c_str()), 1) << Pack(); }
   // The entry read as a bitmap, with its colour table.
   bool Bitmap(int entry, CSprite& sprite, uint8_t* table) {
     return sprite.LoadFromPack(pack, entry, table, 0, -1) == 1;
   }
-  PackReader pack;
+  CResourcePack pack;  // the player's own reader on the built pack
 };
 
 TEST_F(PackFixture, EntriesHoldTheirBitmapsAndGlyphPlanes) {

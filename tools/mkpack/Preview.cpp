@@ -4,7 +4,9 @@
 #include <cstring>
 #include <memory>
 
+#include "base/BoundedFile.h"
 #include "platform/screen/MemoryScreenOutput.h"
+#include "player/ResourcePack.h"
 #include "player/fonts/Fonts.h"
 #include "player/graphics/CSprite.h"
 #include "player/screen/CWindowScreen.h"
@@ -113,8 +115,11 @@ void PreviewFrame::OnFrame(uint8_t*) {
 
 bool DrawPackPreview(const std::string& packPath, const std::string& png,
                      const std::vector<std::string>& sheets, std::string* error) {
-  PackReader pack;
-  if (!pack.Open(packPath, error)) return false;
+  CResourcePack pack;
+  if (!pack.Open(packPath.c_str())) {
+    if (error) *error = packPath + ": not a resource pack (" + LastFileError() + ")";
+    return false;
+  }
   if (!BuildPalette(pack)) {
     if (error) *error = packPath + ": entries 0 and 32 give no palette";
     return false;
