@@ -51,12 +51,13 @@ for song in "${songs[@]}"; do
 done
 
 # ---- Measuring --------------------------------------------------------------
-# run_cpu PREFIX CMD...: runs CMD once with no output; appends its CPU
-# seconds to PREFIX.cpu and its peak resident set (KB) to PREFIX.mem.
+# run_cpu PREFIX CMD...: runs CMD once; appends its CPU seconds to PREFIX.cpu
+# and its peak resident set (KB) to PREFIX.mem, and keeps its standard
+# output in PREFIX.out.
 run_cpu() {
   local prefix=$1; shift
   local cpu mem
-  "$cputime" -o "$work/stat" "$@" >/dev/null 2>&1 || return 1
+  "$cputime" -o "$work/stat" "$@" >"$prefix.out" 2>/dev/null || return 1
   read -r cpu mem <"$work/stat"
   echo "$cpu" >>"$prefix.cpu"
   echo "$mem" >>"$prefix.mem"
@@ -65,20 +66,23 @@ audio_seconds() {  # of a 16-bit stereo 44100 Hz WAVE file
   awk -v b="$(stat -c %s "$1")" 'BEGIN {printf "%.3f", (b - 44) / 4 / 44100}'
 }
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+# clip_share FILE: the share=P% that tolv-render printed, as P.
+clip_share() { sed -n 's/^clipped=[0-9]* share=\([0-9.]*\)%$/\1/p' "$1" | tail -1; }
 peak_mb() { sort -g "$1" | tail -1 | awk '{printf "%.1f", $1 / 1024}'; }
-# row FILE NAME PAIRING AUDIO_A CPU_A FILE_A AUDIO_B CPU_B FILE_B: one table
-# row (ratio = audio per CPU second of A over that of B), appended to FILE.
+# row FILE NAME PAIRING AUDIO_A CPU_A FILE_A AUDIO_B CPU_B FILE_B CLIP: one
+# table row (ratio = audio per CPU second of A over that of B; CLIP the share
+# of tolv-render's samples that the clip to 16 bits cut), appended to FILE.
 row() {
-  awk -v n="$2" -v p="$3" -v aa="$4" -v ta="$5" -v ma="$6" -v ab="$7" -v tb="$8" -v mb="$9" 'BEGIN {
+  awk -v n="$2" -v p="$3" -v aa="$4" -v ta="$5" -v ma="$6" -v ab="$7" -v tb="$8" -v mb="$9" -v c="${10}" 'BEGIN {
     sa = aa / (ta > 0 ? ta : 1e-6); sb = ab / (tb > 0 ? tb : 1e-6)
-    printf "%-30s %-9s %8.1f %9.3f %9.3f %7.2fx %8.1f %8.1f\n", n, p, aa, ta, tb, sa / sb, ma, mb
+    printf "%-30s %-9s %8.1f %9.3f %9.3f %7.2fx %8.1f %8.1f %7s\n", n, p, aa, ta, tb, sa / sb, ma, mb, c
   }' >>"$1"
 }
 # table FILE TITLE OTHER: prints the rows of FILE with the median ratio per pairing.
 table() {
   [ -s "$1" ] || return 0
   echo "== $2"
-  printf "%-30s %-9s %8s %9s %9s %8s %8s %8s\n" file pairing audio_s tolv_cpu "${3}_cpu" ratio tolv_MB "${3}_MB"
+  printf "%-30s %-9s %8s %9s %9s %8s %8s %8s %7s\n" file pairing audio_s tolv_cpu "${3}_cpu" ratio tolv_MB "${3}_MB" clip_%
   cat "$1"
   local pairing
   for pairing in $(awk '{print $2}' "$1" | sort -u); do
@@ -115,7 +119,7 @@ for song in "${tracker_songs[@]}"; do
     awk -v a="$audio" -v s="$short" 'BEGIN {exit !(a < s)}' && group=short
     row "$work/$group.rows" "$name" "f$filter/w$mix" "$audio" "$(median <"$work/tolv.cpu")" \
       "$(peak_mb "$work/tolv.mem")" "$(audio_seconds "$work/$name.wav")" "$(median <"$work/mpt.cpu")" \
-      "$(peak_mb "$work/mpt.mem")"
+      "$(peak_mb "$work/mpt.mem")" "$(clip_share "$work/tolv.out")"
     rm -f "$work/$name.wav" "$work/tolv.wav"
   done
   rm -f "$work/$name"
@@ -142,7 +146,7 @@ if [ ${#midi_songs[@]} -gt 0 ] && command -v timidity >/dev/null && [ -f /etc/ti
     fi
     row "$work/midi.rows" "$(basename "$song")" midi "$(audio_seconds "$work/tolv.wav")" \
       "$(median <"$work/tolv.cpu")" "$(peak_mb "$work/tolv.mem")" "$(audio_seconds "$work/tim.wav")" \
-      "$(median <"$work/tim.cpu")" "$(peak_mb "$work/tim.mem")"
+      "$(median <"$work/tim.cpu")" "$(peak_mb "$work/tim.mem")" "$(clip_share "$work/tolv.out")"
     rm -f "$work/tolv.wav" "$work/tim.wav"
   done
   table "$work/midi.rows" "Standard MIDI files" timidity

@@ -13,6 +13,15 @@ int32_t WithTick(int32_t position, int32_t tick) {
                               (static_cast<uint32_t>(position) & 0xFFFF));
 }
 
+// A loop's jump back from its end (the fraction kept).
+int32_t LoopBack(int32_t position, const EnvelopeSegment& s) {
+  int32_t t = TickOf(position);
+  if (t < s.end) return position;
+  t = static_cast<int16_t>(t + s.start - s.end);
+  if (t >= s.end) t = s.start;
+  return WithTick(position, t);
+}
+
 }  // namespace
 
 void CEnvelopeCursor::Release() {
@@ -119,7 +128,7 @@ int CEnvelope::LoadItEnvelope(uint8_t* block, int signedValues) {
   if (!block || !(block[0] & 1)) return 0;
   const uint8_t flags = block[0];
   const int nodes = std::min<int>(block[1], EnvItMaxNodes);
-  Allocate(nodes, (flags & 6) ? 1 : 0);
+  Allocate(nodes, ((flags & 4) ? 1 : 0) + ((flags & 2) ? 1 : 0));
   auto tickOf = [&](int node) {
     uint8_t* p = block + 6 + node * 3;
     return p[1] | p[2] << 8;
@@ -135,10 +144,14 @@ int CEnvelope::LoadItEnvelope(uint8_t* block, int signedValues) {
     const int value = signedValues ? static_cast<int8_t>(p[0]) : p[0];
     AddPoint(tick, value);
   }
-  if ((flags & 4) && block[4] < nodes && block[5] < nodes) {
-    AddSegment(EnvSegLoop, tickOf(block[4]), tickOf(block[5]));
-  } else if ((flags & 2) && block[2] < nodes && block[3] < nodes) {
-    AddSegment(EnvSegLoop, tickOf(block[2]), tickOf(block[3]));
+  // In file order, not by position: the cursor stays in the sustain loop
+  // until key off moves it on to the loop. A one-node loop is a hold.
+  int slot = 0;
+  if ((flags & 4) && block[4] < nodes && block[5] < nodes)
+    segments[slot++] = EnvelopeSegment{tickOf(block[4]), tickOf(block[5]), EnvSegSustain, 0};
+  if ((flags & 2) && block[2] < nodes && block[3] < nodes) {
+    const int start = tickOf(block[2]), end = tickOf(block[3]);
+    segments[slot] = EnvelopeSegment{start, end, start == end ? EnvSegSustain : EnvSegLoop, 0};
   }
   return 1;
 }
@@ -194,11 +207,7 @@ int32_t CEnvelope::Step(int n, CEnvelopeCursor& c) const {
           }
           break;
         case EnvSegLoop:
-          if (t >= s.end) {
-            t = static_cast<int16_t>(t + s.start - s.end);
-            if (t >= s.end) t = s.start;
-            c.position = WithTick(c.position, t);
-          }
+          c.position = LoopBack(c.position, s);
           break;
         case EnvSegPingPong:
           if (c.step > 0 && t >= s.end) {
@@ -212,7 +221,10 @@ int32_t CEnvelope::Step(int n, CEnvelopeCursor& c) const {
           c.position = WithTick(c.position, t);
           break;
         case EnvSegSustain:
-          if (t > s.start) c.position = WithTick(0, s.start);
+          if (s.end > s.start)
+            c.position = LoopBack(c.position, s);
+          else if (t > s.start)
+            c.position = WithTick(0, s.start);
           break;
         default:
           break;
@@ -221,19 +233,25 @@ int32_t CEnvelope::Step(int n, CEnvelopeCursor& c) const {
     if (TickOf(c.position) < 0) c.position = 0;
   }
 
+  bool ended = false;
+  const int32_t v = ValueAt(TickOf(c.position), ended);
+  if (ended) {
+    c.state = -1;
+    return v;
+  }
+  c.value = v;
+  return v;
+}
+
+int32_t CEnvelope::ValueAt(int32_t p, bool& ended) const {
   // Empty points (sorting last) are not part of the curve.
   int used = 0;
   while (used < pointCount && points && points[used].position != EnvEmptyPosition) ++used;
-  const int32_t p = TickOf(c.position);
-  if (used == 0) {
-    c.state = -1;
-    return 0;
-  }
+  ended = true;
+  if (used == 0) return 0;
   const EnvelopePoint& last = points[used - 1];
-  if (used <= 1 || p > last.position) {
-    c.state = -1;
-    return last.value;
-  }
+  if (used <= 1 || p > last.position) return last.value;
+  ended = false;
   int k = 1;
   while (k < used - 1 && points[k].position < p) ++k;
   const EnvelopePoint& a = points[k - 1];
@@ -244,6 +262,33 @@ int32_t CEnvelope::Step(int n, CEnvelopeCursor& c) const {
         (static_cast<int64_t>(b.value) - a.value) * (p - a.position) * 1024 / (b.position - a.position);
     v = static_cast<int32_t>(a.value + (d >> 10));
   }
-  c.value = v;
   return v;
+}
+
+int32_t CEnvelope::StartValue() const {
+  if (!enabled) return 0;
+  bool ended = false;
+  return ValueAt(0, ended);
+}
+
+const EnvelopeSegment* CEnvelope::CurrentSegment(const CEnvelopeCursor& c) const {
+  if (!segments || c.segment < 0 || c.segment >= segmentCount) return nullptr;
+  return &segments[c.segment];
+}
+
+void CEnvelope::KeyOff(CEnvelopeCursor& c) const {
+  // Before the first step the cursor has looked at no segment yet.
+  if (const EnvelopeSegment* s = CurrentSegment(c)) c.segmentKind = s->kind;
+  c.Release();
+}
+
+bool CEnvelope::BeforeHold(const CEnvelopeCursor& c) const {
+  const EnvelopeSegment* s = CurrentSegment(c);
+  return s && s->kind == EnvSegSustain && s->end <= s->start && TickOf(c.position) < s->start;
+}
+
+bool CEnvelope::Loops(const CEnvelopeCursor& c) const {
+  const EnvelopeSegment* s = CurrentSegment(c);
+  return s && (s->kind == EnvSegLoop || s->kind == EnvSegPingPong ||
+               (s->kind == EnvSegSustain && s->end > s->start));
 }

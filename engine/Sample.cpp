@@ -102,7 +102,9 @@ CSample& CSample::operator=(CSample&& o) noexcept {
   loopStartFrac = o.loopStartFrac;
   loopEndFrac = o.loopEndFrac;
   attachment = o.attachment;
-  std::memcpy(reserved212, o.reserved212, sizeof reserved212);
+  releaseMode = o.releaseMode;
+  keyOffRate = o.keyOffRate;
+  std::memcpy(reserved220, o.reserved220, sizeof reserved220);
   data = std::exchange(o.data, nullptr);
   std::memcpy(steps, o.steps, sizeof steps);
   std::memcpy(readerTag, o.readerTag, sizeof readerTag);
@@ -213,6 +215,14 @@ int CSample::SetRawData(int slot, int32_t bytes, const void* block) {
   return 1;
 }
 
+void CSample::FoldFineTune() {
+  // The fine tune raises the base note (lowers the pitch) by 1/8192 of a
+  // semitone a unit; whole semitones move into the base note, leaving 0..8191.
+  const int32_t q = fineTune >= 0 ? fineTune / 8192 : -((-int64_t(fineTune) + 8191) / 8192);
+  baseNote = ClampInt16(baseNote + q);
+  fineTune = static_cast<int32_t>(fineTune - int64_t(q) * 8192);
+}
+
 void CSample::BuildPitchTable() {
   const double base = static_cast<double>(rate) / SampleOutputRate * 65536.0;
   switch (pitchMode) {
@@ -226,13 +236,15 @@ void CSample::BuildPitchTable() {
       break;
     }
     case PitchFinePeriod: {
-      const int q = fineTune / 8192;
-      baseNote = ClampInt16(baseNote + q);
-      fineTune &= 0x1FFF;
+      FoldFineTune();
       for (int i = 0; i < 128; ++i) {
         const int n = i - baseNote + 12;
-        const int index = std::clamp(q + 8 * FloorMod12(n), 0, 103);
-        const double period = kFinePeriods[index] * 16.0 / std::ldexp(1.0, FloorDiv12(n));
+        // Entry 8 of a semitone's row of eight fine steps is its own pitch;
+        // the fine tune raises the base note by 1024 units a step.
+        const double at = 8.0 + 8.0 * FloorMod12(n) - fineTune / 1024.0;
+        const int k = static_cast<int>(at);
+        const double low = kFinePeriods[k], high = kFinePeriods[std::min(k + 1, 103)];
+        const double period = (low + (high - low) * (at - k)) * 16.0 / std::ldexp(1.0, FloorDiv12(n));
         steps[i] = TruncStep(2.0 * base * 1712.0 / period);
       }
       break;
@@ -247,9 +259,9 @@ void CSample::BuildPitchTable() {
       break;
     }
     default: {  // linear
-      baseNote = ClampInt16(baseNote + fineTune / 8192);
-      fineTune &= 0x1FFF;
-      for (int i = 0; i < 128; ++i) steps[i] = TruncStep(std::exp2((i - baseNote - 12) / 12.0) * base);
+      FoldFineTune();
+      const double fine = fineTune / 8192.0;
+      for (int i = 0; i < 128; ++i) steps[i] = TruncStep(std::exp2((i - baseNote - 12 - fine) / 12.0) * base);
       break;
     }
   }

@@ -78,6 +78,9 @@ void CSong::Render(int32_t* out, int frames) {
   std::memset(out, 0, size_t(frames) * BytesPerFrame);
 
   bool loader = HasStreamingLoader();
+  passFrames = frames;
+  auto conductorState = [this] { return conductor.stream ? conductor.loopPasses + 1 : 0; };
+  const int32_t stateBefore = conductorState();
   int left = frames;
   int32_t* pos = out;
   int emptyPieces = 0;
@@ -94,7 +97,14 @@ void CSong::Render(int32_t* out, int frames) {
       if (piece <= 0) break;  // 0 would never end the block
       piece = std::min(piece, ask);
     } else {
+      const int32_t waitBefore = conductor.wait;
       piece = conductor.StepConductor(pos, ask);
+      if (passFrames == frames && conductorState() != stateBefore) {
+        // The conductor reads a loop end where its wait runs out, at the end
+        // of its piece; an ended stream reports the rest of the ask instead.
+        const int done = frames - left;
+        passFrames = done + (conductor.stream ? std::max(piece, 0) : std::clamp(waitBefore, 0, ask));
+      }
       piece = std::min(piece, ask);
       if (piece <= 0) {
         // The conductor's stream ended beyond this piece; it covers the rest
@@ -143,7 +153,7 @@ void CSong::Render(int32_t* out, int frames) {
   if (loader)
     playState = LoaderPlayState();
   else
-    playState = conductor.stream ? conductor.loopPasses + 1 : 0;
+    playState = conductorState();
 
   masterSlot.Process(out, out, frames);
 

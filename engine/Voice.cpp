@@ -48,7 +48,7 @@ CVoice::CVoice() {
   fadeLevel = volumeEnvValue = pitchEnvValue = panEnvValue = 0;
   volumeCursor = pitchCursor = panCursor = CEnvelopeCursor{};
   std::memset(reserved300, 0, sizeof reserved300);
-  program = bank = page = age = note = released = pitch = volume = reserved384 = pan = 0;
+  program = bank = page = age = note = released = pitch = volume = fading = pan = 0;
   resync = pitchDirty = 0;
   song = nullptr;
   channel = nullptr;
@@ -67,7 +67,7 @@ void CVoice::Start(CSong* s, CChannel* c) {
   age = VoiceStartAge;
   program = -1;
   bank = page = pitch = envelopeClock = note = volume = pan = released = 0;
-  outVolume = outPitch = playNote = 0;
+  outVolume = outPitch = playNote = fading = 0;
   fadeLevel = VoiceFullFade;
   renderer = nullptr;
   sample = nullptr;
@@ -130,11 +130,16 @@ void CVoice::NoteOn(int n, int vol) {
     return;
   }
   envelopeClock = 0;
+  fading = 0;
   SendMessage(AttachMsgNoteOn, 0, 0);
-  pitchEnvValue = panEnvValue = volumeEnvValue = 0;
   sample->volumeEnvelope.StartCursor(volumeCursor);
   sample->panEnvelope.StartCursor(panCursor);
   sample->pitchEnvelope.StartCursor(pitchCursor);
+  // Until the first envelope tick the note plays at its envelopes' start
+  // values (the values a tick gives while no envelope runs otherwise).
+  volumeEnvValue = volumeCursor.Running() ? std::max(sample->volumeEnvelope.StartValue(), 0) : 256;
+  panEnvValue = panCursor.Running() ? sample->panEnvelope.StartValue() : 0;
+  pitchEnvValue = 0;
 }
 
 int CVoice::Render(int32_t* out, int frames) {
@@ -169,62 +174,97 @@ int CVoice::Render(int32_t* out, int frames) {
   return 0;
 }
 
+void CVoice::SetOutputLevels(int level, int p) {
+  // In 64 bits: an envelope value from a plug-in may be any size.
+  const int64_t product = int64_t(std::max(volumeEnvValue, 0)) * std::max(fadeLevel, 0) * level;
+  outVolume = static_cast<int32_t>(std::min<int64_t>(product / 0xFF0000, 255));
+  const int64_t panned = ((128 - std::abs(p)) * int64_t(panEnvValue) >> 7) + p;
+  outPan = static_cast<int32_t>(std::clamp<int64_t>(panned, -128, 127));
+}
+
+bool CVoice::EnvelopesRun() const {
+  return released || volumeCursor.Running() || pitchCursor.Running() || panCursor.Running();
+}
+
 int CVoice::RenderEnvelopes(int32_t* out, int frames, int v, int p) {
   if (!renderer) return 0;
   p = std::clamp(p, -128, 127);
-  outPan = p;
-  const int64_t level = static_cast<uint8_t>(v);
-  outVolume = static_cast<int32_t>(static_cast<int64_t>(fadeLevel) * level / 65536);
+  const int level = static_cast<uint8_t>(v);
+  // Between ticks the voice keeps what its envelopes gave at the last tick,
+  // so a render gives the same frames however its calls cut it.
+  SetOutputLevels(level, p);
   if (KeyKind(note) & KeySilent) return 0;
   const int32_t T = std::max(song ? song->samplesPerEnvelopeTick : 1, 1);  // a tick is at least a frame
   if (!sample || !sample->ready) return 1;
   const AttachRenderFn render = renderer->info.render;
 
-  envelopeClock += frames;
-  const bool anyCursor = volumeCursor.Running() || pitchCursor.Running() || panCursor.Running();
-  if (!released && !anyCursor) {
-    envelopeClock = 0;
-  } else {
-    while (envelopeClock >= T) {
-      envelopeClock -= T;
-      if (volumeCursor.Running()) {
-        volumeEnvValue = sample->volumeEnvelope.Step(1, volumeCursor);
-        if (!volumeCursor.Running()) {
-          fadeLevel = std::max(volumeEnvValue, 0) << 8;
-          volumeEnvValue = 255;
-          released = 1;
-        }
-        if (volumeEnvValue < 0) volumeEnvValue = 0;
-      } else {
-        if (released) {
-          fadeLevel -= sample->releaseRate;
-          if (fadeLevel <= 0) {
-            fadeLevel = 0;
-            return 1;
-          }
-        }
-        volumeEnvValue = 256;
-      }
-      panEnvValue = panCursor.Running() ? sample->panEnvelope.Step(1, panCursor) : 0;
-      if (pitchCursor.Running()) {
-        pitchEnvValue = sample->pitchEnvelope.Step(1, pitchCursor);
-        MarkPitchDirty();
-      } else {
-        pitchEnvValue = 0;
-      }
-      const uint32_t product = static_cast<uint32_t>(volumeEnvValue) * static_cast<uint32_t>(fadeLevel) *
-                               static_cast<uint32_t>(level);
-      outVolume = static_cast<int32_t>(std::min<uint32_t>(product / 0xFF0000u, 255));
-      const int32_t panned = ((128 - std::abs(p)) * panEnvValue >> 7) + p;
-      outPan = std::clamp(panned, -128, 127);
+  for (;;) {
+    if (!EnvelopesRun()) {
+      // Nothing changes at ticks until a key off, which starts the clock.
+      envelopeClock = 0;
+      break;
+    }
+    const int32_t untilTick = std::max(T - envelopeClock, 0);
+    if (frames < untilTick) {
+      envelopeClock += frames;
+      break;
+    }
+    if (untilTick > 0) {
+      if (!render || render(this, out, untilTick) != 0) return 1;
+      out += 2 * size_t(untilTick);
+      frames -= untilTick;
+    }
+    envelopeClock += untilTick - T;
+    if (EnvelopeTick()) return 1;
+    if (pitchDirty) UpdatePitch();
+    SetOutputLevels(level, p);
+  }
+  if (frames <= 0) return 0;
+  return render ? render(this, out, frames) : -1;
+}
 
-      if (frames <= T) break;
-      if (!render || render(this, out, T) != 0) return 1;
-      out += 2 * T;
-      frames -= T;
+bool CVoice::EnvelopeTick() {
+  const CSample& s = *sample;
+  const bool fadeMode = s.releaseMode == SampleReleaseFade;
+  const bool volumeRan = volumeCursor.Running();
+  if (volumeRan) {
+    const int32_t value = std::max(s.volumeEnvelope.Step(1, volumeCursor), 0);
+    if (volumeCursor.Running()) {
+      volumeEnvValue = value;
+    } else if (fadeMode) {
+      // The note holds the envelope's last level and fades from there.
+      volumeEnvValue = value;
+      released = fading = 1;
+      if (value == 0) fadeLevel = 0;
+    } else {
+      fadeLevel = value << 8;
+      volumeEnvValue = 255;
+      released = 1;
+    }
+  } else if (!fadeMode || volumeCursor.state == 0) {
+    volumeEnvValue = 256;
+  }
+  const bool fades = (released && !volumeRan) || (fadeMode && fading);
+  if (fades) {
+    const bool fromLevel = s.releaseMode == SampleReleaseFromLevel && fading;
+    fadeLevel -= fromLevel ? s.keyOffRate : s.releaseRate;
+    if (fadeLevel <= 0) {
+      fadeLevel = 0;
+      return true;
     }
   }
-  return render ? render(this, out, frames) : -1;
+  // An envelope that has ended keeps its last value.
+  if (panCursor.Running())
+    panEnvValue = s.panEnvelope.Step(1, panCursor);
+  else if (panCursor.state == 0)
+    panEnvValue = 0;
+  if (pitchCursor.Running()) {
+    pitchEnvValue = s.pitchEnvelope.Step(1, pitchCursor);
+    MarkPitchDirty();
+  } else if (pitchCursor.state == 0) {
+    pitchEnvValue = 0;
+  }
+  return false;
 }
 
 void CVoice::UpdatePitch() {
@@ -257,7 +297,26 @@ int CVoice::GetChannelPitch() const { return channel ? channel->templateVoice.pi
 
 void CVoice::KeyOff() {
   released = 1;
-  volumeCursor.Release();
+  const int mode = sample ? sample->releaseMode : SampleReleaseAfterEnvelope;
+  if (!sample) {
+    volumeCursor.Release();
+  } else if (mode == SampleReleaseFromLevel && volumeCursor.Running() &&
+             sample->volumeEnvelope.BeforeHold(volumeCursor)) {
+    // As the patch hardware does: the release starts from the level the
+    // attack or decay has reached, not after the rest of the decay.
+    fadeLevel = std::min(volumeEnvValue, 255) << 8;
+    volumeEnvValue = 255;
+    volumeCursor.state = -1;
+    fading = 1;
+  } else {
+    sample->volumeEnvelope.KeyOff(volumeCursor);
+    if (mode == SampleReleaseFade) {
+      sample->panEnvelope.KeyOff(panCursor);
+      sample->pitchEnvelope.KeyOff(pitchCursor);
+      // Past its sustain an envelope that loops would never end the note.
+      if (volumeCursor.Running() && sample->volumeEnvelope.Loops(volumeCursor)) fading = 1;
+    }
+  }
   if (IsMidi()) {
     QueueMidi(0x90, note & 0xFF, 0);
     Stop();
@@ -265,9 +324,16 @@ void CVoice::KeyOff() {
 }
 
 void CVoice::Release() {
+  const int mode = sample ? sample->releaseMode : SampleReleaseAfterEnvelope;
+  if (mode == SampleReleaseFromLevel) return KeyOff();
   released = 1;
-  fadeLevel = volumeCursor.state != 0 ? volumeEnvValue << 8 : 0xFF00;
-  volumeCursor.LeaveSegments();
+  if (mode == SampleReleaseFade) {
+    // A note fade: the envelopes go on as they are while the note fades.
+    fading = 1;
+  } else {
+    fadeLevel = volumeCursor.state != 0 ? volumeEnvValue << 8 : 0xFF00;
+    volumeCursor.LeaveSegments();
+  }
   if (IsMidi()) {
     QueueMidi(0x90, note & 0xFF, 0);
     Stop();
@@ -282,7 +348,7 @@ void CVoice::Cut() {
 
 void CVoice::SetNote(int n) {
   fadeLevel = VoiceFullFade;
-  released = 0;
+  released = fading = 0;
   if (IsMidi()) QueueMidi(0xB0, 84, note);
   note = n;
   MarkPitchDirty();

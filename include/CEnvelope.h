@@ -22,6 +22,8 @@ enum : int32_t {
   EnvSegEnd = 0,  // stop marker
   EnvSegLoop = 1,
   EnvSegPingPong = 2,
+  // Holds at its start until key off; with end > start it loops between
+  // start and end until key off (a sustain loop).
   EnvSegSustain = 8,
 };
 
@@ -38,7 +40,9 @@ struct CEnvelopeCursor {
   int32_t value;        // last interpolated value
   int32_t released;
 
-  // Key off: passes a sustain hold, turns a backwards ping-pong run forward.
+  // Key off by the last segment kind looked at: passes a sustain hold or
+  // loop, turns a backwards ping-pong run forward (CEnvelope::KeyOff looks at
+  // the current segment itself).
   void Release();
   // A voice's release: no segment applies any more; runs to the last point.
   void LeaveSegments();
@@ -75,13 +79,29 @@ class CEnvelope {
   // Builds the envelope from an IT envelope block (82 bytes: flags, node
   // count, loop and sustain nodes, 25 nodes of value + uint16 tick).
   // signedValues: pan and pitch envelopes keep signed node values.
-  // Ticks above 999 are clamped, also in the block. 1 built, 0 off.
+  // Ticks above 999 are clamped, also in the block. The sustain loop comes
+  // first and holds until key off, the loop after it runs on. 1 built, 0 off.
   int LoadItEnvelope(uint8_t* block, int signedValues = 0);
   void CopyFrom(const CEnvelope& other);
   void StartCursor(CEnvelopeCursor& cursor) const;
   // Advances the cursor n ticks and returns the curve's value there.
   int32_t Step(int n, CEnvelopeCursor& cursor) const;
+  // The curve's value at tick 0, where a cursor starts (0 without points).
+  int32_t StartValue() const;
+  // Key off: as CEnvelopeCursor::Release, for the segment the cursor is in.
+  void KeyOff(CEnvelopeCursor& cursor) const;
+  // The segment the cursor is in, or null.
+  const EnvelopeSegment* CurrentSegment(const CEnvelopeCursor& cursor) const;
+  // The cursor waits before a hold (a sustain of one point) it has not reached.
+  bool BeforeHold(const CEnvelopeCursor& cursor) const;
+  // The cursor is in a loop or ping-pong segment: it never ends by itself.
+  bool Loops(const CEnvelopeCursor& cursor) const;
   void Free();
+
+ private:
+  // The value at tick p by the curve's points; ended: p lies beyond the
+  // last point (the value is then the last point's).
+  int32_t ValueAt(int32_t p, bool& ended) const;
 };
 
 #if UINTPTR_MAX == 0xFFFFFFFFu

@@ -17,6 +17,22 @@ constexpr uint8_t SampleFreeSlot = 0xFF;  // bytesPerSample of an unused array s
 constexpr int16_t SampleNoPan = -32768;
 constexpr int32_t SampleDefaultReleaseRate = 6553;
 
+// How a note on the sample ends after a key off or a release.
+enum : int32_t {
+  // The fade by releaseRate starts once the volume envelope has ended (at
+  // once without one); a release drops the envelope's segments.
+  SampleReleaseAfterEnvelope = 0,
+  // A tracker's note fade: a release fades the note by releaseRate per tick
+  // while its envelopes go on; a key off leaves the sustain segments and
+  // fades at once when the volume envelope would loop for ever; at its end
+  // the envelope holds its last level while the fade goes on.
+  SampleReleaseFade = 1,
+  // A patch's hardware envelope: a key off before the hold ends the volume
+  // envelope at the level reached and fades from there by keyOffRate; at or
+  // past the hold the envelope's release stages run as usual.
+  SampleReleaseFromLevel = 2,
+};
+
 class CSample {
  public:
   char name[32] = {};
@@ -32,7 +48,7 @@ class CSample {
   int16_t defaultPan = SampleNoPan;
   int16_t baseNote = 0;
   int32_t rate = 0;
-  int32_t fineTune = 0;
+  int32_t fineTune = 0;  // modes 0, 2: raises baseNote by 1/8192 semitone a unit; mode 1: -85 x MOD's
   int16_t pitchMode = PitchLinear;
   int16_t defaultVolume = -1;
   int32_t volume = 255;
@@ -43,7 +59,9 @@ class CSample {
   uint32_t loopStartFrac = 0;
   uint32_t loopEndFrac = 0;
   int32_t attachment = 0;  // song attachment slot, 0 = WaveMixer
-  uint8_t reserved212[116] = {};
+  int32_t releaseMode = SampleReleaseAfterEnvelope;
+  int32_t keyOffRate = 0;  // SampleReleaseFromLevel: fade drop per envelope tick
+  uint8_t reserved220[108] = {};
   uint8_t* data = nullptr;  // own copy: PCM frames + guard, or a raw block
   int32_t steps[128] = {};  // 16.16 step per output frame for each key
   int32_t readerTag[3] = {-1, -1, -1};
@@ -66,6 +84,8 @@ class CSample {
                       int signedInput);
   // Opaque parameter block for a voice renderer. 1.
   int SetRawData(int attachment, int32_t bytes, const void* block);
+  // The per-key steps from rate, baseNote, fineTune and pitchMode. Modes 0
+  // and 2 first fold whole semitones of the fine tune into the base note.
   void BuildPitchTable();
   // RIFF WAVE: PCM 8/16-bit mono/stereo, or IMA ADPCM, MS ADPCM, A-law and
   // mu-law decoded to 16-bit mono at 1/32 level. 0 success, 1 failure.
@@ -82,6 +102,7 @@ class CSample {
   int FrameBytes() const;
 
  private:
+  void FoldFineTune();
   int StorePcm(const void* src, int32_t frames, int width, int chans, int baseNote, int rate,
                int amplification, int signedInput);
 };
@@ -98,7 +119,8 @@ static_assert(sizeof(CSample) == 856);
 static_assert(sizeof(CSample) == 912);
 static_assert(offsetof(CSample, volumeEnvelope) == 80 && offsetof(CSample, pitchEnvelope) == 136 &&
               offsetof(CSample, panEnvelope) == 192 && offsetof(CSample, loopStartFrac) == 248 &&
-              offsetof(CSample, attachment) == 256 && offsetof(CSample, data) == 376 &&
+              offsetof(CSample, attachment) == 256 && offsetof(CSample, releaseMode) == 260 &&
+              offsetof(CSample, keyOffRate) == 264 && offsetof(CSample, data) == 376 &&
               offsetof(CSample, steps) == 384 && offsetof(CSample, readerTag) == 896);
 #endif
 static_assert(offsetof(CSample, ready) == 32 && offsetof(CSample, loopMode) == 48 &&

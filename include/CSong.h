@@ -20,7 +20,7 @@ class CMidiOut;
 class CWaveTable;
 class CSample;
 class CInstrument;
-class CAttachment;  // engine/Attachment.h
+class CAttachment;   // engine/Attachment.h
 class ISongLoaders;  // engine/SongLoaders.h, implemented by the loader registry
 class CLiveDevice;
 class CRecordDevice;
@@ -138,7 +138,10 @@ class CSong {
   int32_t reserved4 = 0;
   std::atomic<int32_t> busy{0};
   int32_t reserved5[64] = {};
-  int32_t reserved6 = 0;
+  // Frames of the last Render that came before the conductor's play state
+  // changed (its first pass ended, or the song did), all of them when it did
+  // not change: where in the block a song's pass ends.
+  int32_t passFrames = 0;
   int32_t reserved7 = 0;
   double amplify = 0.0;
   ISongLoaders* loaderList = nullptr;

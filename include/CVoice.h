@@ -65,8 +65,8 @@ class CVoice {
   int32_t released;
   int32_t pitch;   // 1/8192 octave
   int32_t volume;  // 0..255
-  int32_t reserved384;
-  int32_t pan;  // not clamped
+  int32_t fading;  // 1 while a note fade runs (SampleReleaseFade, SampleReleaseFromLevel)
+  int32_t pan;     // not clamped
   int32_t resync;
   int32_t pitchDirty;
   CSong* song;
@@ -118,6 +118,13 @@ class CVoice {
 
  private:
   void QueueMidi(int status, int data1, int data2);
+  // outVolume and outPan from the envelope values, the fade and the voice's
+  // volume product and pan.
+  void SetOutputLevels(int level, int p);
+  // Released, or an envelope cursor runs: the envelope ticks matter.
+  bool EnvelopesRun() const;
+  // One envelope tick: cursors and fade; true when the fade ended the note.
+  bool EnvelopeTick();
   int SendMessage(int message, int a, int b);
   int32_t KeyKind(int key) const;
 };

@@ -19,6 +19,10 @@ bool TrackerLoopValid(int64_t start, int64_t end, int64_t length);
 // the sample's length, else leaves it without a loop. Returns the check.
 bool TrackerSetLoop(CSample* sample, int64_t start, int64_t end, int mode);
 
+// Builder sets: one builder per channel plus the conductor's.
+constexpr int TrackerBuilderSet = 65;  // MOD, S3M, XM: at most 64 channels
+constexpr int ItBuilderSet = 256;
+
 class CTrackerTracks {
  public:
   // maxBuilders: 65 for MOD, S3M and XM, 256 for IT, 128 for MIDI.

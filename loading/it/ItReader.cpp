@@ -15,24 +15,26 @@
 #include "loading/BuiltinReaders.h"
 #include "loading/TrackerConventions.h"
 #include "loading/it/ItDecompress.h"
+#include "loading/it/ItEffects.h"
 #include "loading/it/ItFile.h"
 
 namespace {
 
 constexpr int kItTempoBase = 2500;
 
-CTrackerTracks& Tracks() {
-  static CTrackerTracks tracks(256);
-  return tracks;
-}
-
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// A volume-column byte v in the range of `count` values from `first`: its
+// offset there, else -1 (so -1, no byte, lies in no range).
+int Column(int v, int first, int count = 10) { return v >= first && v < first + count ? v - first : -1; }
 
 // Instrument-mode set-up of a sample slot taken by instrument i.
 void TakeSlot(CSample* smp, const ItInstrument& ins, int i, const CEnvelope& volume, const CEnvelope& pan) {
   smp->volumeEnvelope.CopyFrom(volume);
   smp->panEnvelope.CopyFrom(pan);
   smp->releaseRate = ins.fadeout * 128;
+  // Notes end by the instrument's fadeout while their envelopes go on.
+  smp->releaseMode = SampleReleaseFade;
   if (ins.defaultPan < 128) smp->defaultPan = int16_t(Clamp(4 * ins.defaultPan - 128, -128, 127));
   smp->readerTag[0] = i;
 }
@@ -212,12 +214,38 @@ int TempoCommand(Conversion& c, int p) {
   return Clamp(c.nextTempo + (p < 0x10 ? -x : x) * ticks, 32, 255);
 }
 
-void SlideVolumeOnLastNote(CTrackBuilder& b, int value, bool up, int delta) {
+// Volume changes address the channel's last note. Before the channel has
+// played a note there is none to change, and written at channel level the
+// change would stay on the channel's own volume for every later note: it is
+// dropped (its slide memory kept, its delta waited).
+bool SelectLastNote(CTrackBuilder& b) {
+  if (b.lastNote < 0) return false;
   b.SelectNote(-1);
-  if (up)
-    b.WriteSlideVolumeUp(value, delta);
+  return true;
+}
+
+void SetVolumeOnLastNote(CTrackBuilder& b, int v) {
+  if (SelectLastNote(b)) b.WriteVolume(v, 0);
+}
+
+void SlideVolumeOnLastNote(CTrackBuilder& b, int value, bool up, int delta) {
+  if (SelectLastNote(b)) {
+    if (up)
+      b.WriteSlideVolumeUp(value, delta);
+    else
+      b.WriteSlideVolumeDown(value, delta);
+    return;
+  }
+  if (value != CTrackBuilder::kRepeat) b.volumeSlideMemory = value;
+  b.volumeSlideLast = up ? b.volumeSlideMemory : -b.volumeSlideMemory;
+  b.AddWait(delta);
+}
+
+void RepeatVolumeSlideOnLastNote(CTrackBuilder& b, int delta) {
+  if (SelectLastNote(b))
+    b.WriteSlideVolume(CTrackBuilder::kRepeat, delta);
   else
-    b.WriteSlideVolumeDown(value, delta);
+    b.AddWait(delta);
 }
 
 void ConvertCell(Conversion& c, const ItCell& cell, int& rowDelay, bool& patternEnds) {
@@ -229,8 +257,8 @@ void ConvertCell(Conversion& c, const ItCell& cell, int& rowDelay, bool& pattern
   const int v = hasVol ? cell.volume : -1;
   const int speed = t.speed;
 
-  if (hasNote && cell.note == 255) b.WriteKeyOff(-1, 0);
-  if (hasNote && cell.note == 254) b.WriteNoteCut(-1, 0);
+  if (hasNote && cell.note == ItKeyOffValue) b.WriteKeyOff(-1, 0);
+  if (hasNote && cell.note == ItNoteCutValue) b.WriteNoteCut(-1, 0);
   if (hasIns && cell.instrument > 0) {
     const int i = cell.instrument - 1;
     b.WriteInstrument(i, 0);
@@ -246,47 +274,47 @@ void ConvertCell(Conversion& c, const ItCell& cell, int& rowDelay, bool& pattern
     }
   }
   // Past-note actions act on the notes before this cell's note.
-  if (fx == 19 && x == 7) {
+  if (fx == ItSpecial && x == ItPastNoteAction) {
     if (y == 0) b.WriteNoteCut(-1, 0);
     if (y == 1 || y == 2) b.WriteKeyOff(-1, 0);
   }
   // SDx: the note and what follows it start x ticks into the row.
-  if (fx == 19 && x == 0xD && y > 0 && y <= speed) t.NoteDelay(k, y);
+  if (fx == ItSpecial && x == ItNoteDelay && y > 0 && y <= speed) t.NoteDelay(k, y);
 
-  if (hasNote && cell.note < 120) {
+  if (hasNote && cell.note < ItNotes) {
     const int note = cell.note;
     b.WritePitch(0, 0);
-    if (fx == 7 || fx == 12 || (v >= 193 && v <= 202))
+    if (fx == ItTonePortamento || fx == ItPortamentoVolumeSlide || Column(v, ItColumnTonePortamento) >= 0)
       b.WriteTonePortamento(note, 0, -1, 0);
     else
       b.WriteNewNote(note, 0);
   }
 
-  if (v >= 0 && v <= 64) {
+  const int repeat = CTrackBuilder::kRepeat;
+  if (const int n = Column(v, ItColumnVolume, 65); n >= 0) {
+    SetVolumeOnLastNote(b, 4 * n);
+  } else if (const int n = Column(v, ItColumnFineUp); n >= 0) {
+    SlideVolumeOnLastNote(b, n == 0 ? repeat : 4 * n, true, 0);
+  } else if (const int n = Column(v, ItColumnFineDown); n >= 0) {
+    SlideVolumeOnLastNote(b, n == 0 ? repeat : 4 * n, false, 0);
+  } else if (const int n = Column(v, ItColumnSlideUp); n >= 0) {
+    SlideVolumeOnLastNote(b, n == 0 ? repeat : 4 * speed * n, true, 0);
+  } else if (const int n = Column(v, ItColumnSlideDown); n >= 0) {
+    SlideVolumeOnLastNote(b, n == 0 ? repeat : 4 * speed * n, false, 0);
+  } else if (const int n = Column(v, ItColumnPortamentoDown); n >= 0) {
+    b.WriteSlidePitch(-n * speed, 0);
+  } else if (const int n = Column(v, ItColumnPortamentoUp); n >= 0) {
+    b.WriteSlidePitch(n * speed, 0);
+  } else if (const int n = Column(v, ItColumnPan, 65); n >= 0) {
     b.SelectNote(-1);
-    b.WriteVolume(4 * v, 0);
-  } else if (v >= 65 && v <= 74) {
-    SlideVolumeOnLastNote(b, v == 65 ? CTrackBuilder::kRepeat : 4 * (v - 65), true, 0);
-  } else if (v >= 75 && v <= 84) {
-    SlideVolumeOnLastNote(b, v == 75 ? CTrackBuilder::kRepeat : 4 * (v - 75), false, 0);
-  } else if (v >= 85 && v <= 94) {
-    SlideVolumeOnLastNote(b, v == 85 ? CTrackBuilder::kRepeat : 4 * speed * (v - 85), true, 0);
-  } else if (v >= 95 && v <= 104) {
-    SlideVolumeOnLastNote(b, v == 95 ? CTrackBuilder::kRepeat : 4 * speed * (v - 95), false, 0);
-  } else if (v >= 105 && v <= 114) {
-    b.WriteSlidePitch(-(v - 105) * speed, 0);
-  } else if (v >= 115 && v <= 124) {
-    b.WriteSlidePitch((v - 115) * speed, 0);
-  } else if (v >= 128 && v <= 192) {
-    b.SelectNote(-1);
-    b.WritePan(4 * (v - 160), 0);
+    b.WritePan(4 * (n - 32), 0);
   }
 
   switch (fx) {
-    case 1:  // A
+    case ItSetSpeed:
       if (p) c.nextSpeed = p;
       break;
-    case 2:  // B
+    case ItPositionJump:
       patternEnds = true;
       if (p <= c.order) {
         if (c.loopOrder < 0) c.loopOrder = p;
@@ -294,20 +322,17 @@ void ConvertCell(Conversion& c, const ItCell& cell, int& rowDelay, bool& pattern
         c.nextOrder = p;
       }
       break;
-    case 3:  // C
+    case ItPatternBreak:
       c.jumpRow = p;
       patternEnds = true;
       break;
-    case 4:
-    case 11:
-    case 12: {  // D, K, L
+    case ItVolumeSlide:
+    case ItVibratoVolumeSlide:
+    case ItPortamentoVolumeSlide: {
       int n = 0;
       if (p == 0) {
         n = t.RowSlideCount(k);
-        for (; n > 0; --n) {
-          b.SelectNote(-1);
-          b.WriteSlideVolume(CTrackBuilder::kRepeat, 1);
-        }
+        for (; n > 0; --n) RepeatVolumeSlideOnLastNote(b, 1);
       } else if (y == 0) {
         for (n = t.RowSlideCount(k); n > 0; --n) SlideVolumeOnLastNote(b, 4 * x, true, 1);
       } else if (x == 0) {
@@ -319,17 +344,17 @@ void ConvertCell(Conversion& c, const ItCell& cell, int& rowDelay, bool& pattern
       }
       break;
     }
-    case 5:  // E
-    case 6:  // F
+    case ItPortamentoDown:
+    case ItPortamentoUp:
       if (p) {
-        const int sign = fx == 5 ? -1 : 1;
+        const int sign = fx == ItPortamentoDown ? -1 : 1;
         b.WriteSlidePitch(sign * (p < 0xE0 ? p : p < 0xF0 ? 4 * y : 16 * y), 0);
       }
       break;
-    case 13:  // M
+    case ItChannelVolume:
       b.WriteVolume(4 * p, 0);
       break;
-    case 14:  // N
+    case ItChannelVolumeSlide:
       if (p == 0)
         b.WriteSlideVolume(CTrackBuilder::kRepeat, 0);
       else if (y == 0)
@@ -337,10 +362,10 @@ void ConvertCell(Conversion& c, const ItCell& cell, int& rowDelay, bool& pattern
       else if (x == 0)
         b.WriteSlideVolume(-y * speed, 0);
       break;
-    case 15:  // O
+    case ItSampleOffset:
       if (p) b.WriteSampleOffset(256 * p, 0);
       break;
-    case 16:  // P
+    case ItPanSlide:
       if (p == 0) {
         b.SelectNote(-1);
         b.WriteSlidePan(CTrackBuilder::kRepeat, 0);
@@ -358,23 +383,23 @@ void ConvertCell(Conversion& c, const ItCell& cell, int& rowDelay, bool& pattern
         b.WriteSlidePanUp(4 * y, 0);
       }
       break;
-    case 19:  // S
-      if (x == 8) {
+    case ItSpecial:
+      if (x == ItSetPanPosition) {
         b.SelectNote(-1);
         b.WritePan(17 * y - 128, 0);
-      } else if (x == 0xC) {
+      } else if (x == ItNoteCut) {
         if (y < speed) t.NoteCut(k, y);
-      } else if (x == 0xE) {
+      } else if (x == ItPatternDelay) {
         if (rowDelay == 0) rowDelay = y;
       }
       break;
-    case 20:  // T
+    case ItSetTempo:
       c.nextTempo = TempoCommand(c, p);
       break;
-    case 22:  // V
+    case ItGlobalVolume:
       t.Conductor().WriteVolume(2 * p, 0);
       break;
-    case 23:  // W
+    case ItGlobalVolumeSlide:
       if (p == 0) break;
       if (y == 0)
         t.Conductor().WriteSlideVolume(x * speed, 0);
@@ -385,7 +410,7 @@ void ConvertCell(Conversion& c, const ItCell& cell, int& rowDelay, bool& pattern
       else if (x == 15)
         t.Conductor().WriteSlideVolume(-y, 0);
       break;
-    case 24:  // X
+    case ItSetPan:
       b.SelectNote(-1);
       b.WritePan(p - 128, 0);
       break;
@@ -419,7 +444,8 @@ void ConvertPattern(Conversion& c, const ItPattern& pat) {
 }
 
 int BuildTracks(CSong* song, const ItFile& it) {
-  CTrackerTracks& t = Tracks();
+  // Every load has builders of its own, so two songs can be read at once.
+  CTrackerTracks t(ItBuilderSet);
   const int n = it.channels;
   const int tempo = it.tempo < 32 ? 125 : it.tempo;
   if (!t.Begin(n, it.speed, tempo)) return 1;

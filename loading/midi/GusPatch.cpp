@@ -103,6 +103,15 @@ int32_t WaveStep(const Wave& w, double f) {
   return ClampStep(double(w.rate) * f / (double(w.root) * 44100.0) * 65536.0);
 }
 
+// The fade drop per envelope tick (8 positions) of a volume ramp at rate
+// byte r, which moves v(r) / 8192 levels per output frame; a fade level is
+// a level times 256. A ramp that never moves falls back to `otherwise`.
+int32_t KeyOffRate(int r, int32_t otherwise) {
+  const double v = GusRateValue(r);
+  if (v <= 0) return otherwise > 0 ? otherwise : SampleDefaultReleaseRate;
+  return std::max<int32_t>(1, int32_t(v / 8192.0 * 8.0 * FramesPerPosition * 256.0));
+}
+
 // The volume envelope of a wave. With the sustain bit the note holds at
 // point 2 (the end of the decay) until key off and then runs through the
 // release stages 3 to 5; without it, it runs through every stage to 0.
@@ -121,6 +130,12 @@ void BuildEnvelope(const Wave& w, CSample* sample) {
     if (p == 2 && sustain) env.AddSegment(EnvSegSustain, position, position);
   }
   sample->releaseRate = int32_t(32 * GusRateValue(w.rates[4]));
+  if (sustain) {
+    // A key off before the hold releases from the level reached, as the
+    // patch hardware does, at the speed of the first release stage.
+    sample->releaseMode = SampleReleaseFromLevel;
+    sample->keyOffRate = KeyOffRate(w.rates[3], sample->releaseRate);
+  }
   sample->volumeEnvelope.CopyFrom(env);
 }
 

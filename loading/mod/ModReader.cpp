@@ -12,6 +12,7 @@
 #include "base/BoundedFile.h"
 #include "loading/BuiltinReaders.h"
 #include "loading/TrackerConventions.h"
+#include "loading/mod/ModEffects.h"
 #include "loading/mod/ModFile.h"
 #include "loading/mod/ModPeriods.h"
 
@@ -52,12 +53,6 @@ struct ChannelMemory {
   int pitchSum = 0;
 };
 
-// The reader's own storage: one load at a time.
-CTrackerTracks& Tracks() {
-  static CTrackerTracks tracks(65);
-  return tracks;
-}
-
 void LoadSamples(CSong* song, const ModFile& mod) {
   for (int i = 0; i < ModSamples; ++i) {
     CSample* s = song->GetSample(i);
@@ -93,30 +88,30 @@ void ConvertCell(CTrackerTracks& t, int k, const ModCell& c, ChannelMemory& m, i
   bool slide = false;
   int offset = 0;
   switch (c.effect) {
-    case 0x3:
-    case 0x5:
+    case ModTonePortamento:
+    case ModTonePortamentoVolumeSlide:
       slide = true;
       break;
-    case 0x9:
+    case ModSampleOffset:
       offset = c.param * 256;
       break;
-    case 0xB:
+    case ModPositionJump:
       if (c.param > order) nextOrder = c.param;
       jumpRow = 0;
       break;
-    case 0xC:
+    case ModSetVolume:
       b.WriteVolume(c.param * 4 > 255 ? 255 : c.param * 4, 0);
       break;
-    case 0xD:
+    case ModPatternBreak:
       jumpRow = 10 * x + y;
       break;
-    case 0xE:
-      if (x == 0xA || x == 0xB) {
-        if (y) m.volumeSlide = x == 0xA ? 8 * y : -8 * y;
+    case ModExtended:
+      if (x == ModFineVolumeUp || x == ModFineVolumeDown) {
+        if (y) m.volumeSlide = x == ModFineVolumeUp ? 8 * y : -8 * y;
         b.WriteSlideVolume(m.volumeSlide, 0);
-      } else if (x == 0xC) {
+      } else if (x == ModNoteCut) {
         t.NoteCut(k, y < t.speed ? y : t.speed - 1);
-      } else if (x == 0xD) {
+      } else if (x == ModNoteDelay) {
         t.NoteDelay(k, y < t.speed ? y : t.speed - 1);
       }
       break;
@@ -146,19 +141,19 @@ void ConvertCell(CTrackerTracks& t, int k, const ModCell& c, ChannelMemory& m, i
 
   const int target = note >= 0 ? note : m.lastNote;
   switch (c.effect) {
-    case 0x1:
+    case ModPortamentoUp:
       if (c.param) m.pitchSlide = c.param;
       PitchSlide(b, target, m.pitchSlide);
       m.pitchSum += c.param;
       break;
-    case 0x2:
+    case ModPortamentoDown:
       if (c.param) m.pitchSlide = -c.param;
       PitchSlide(b, target, m.pitchSlide);
       m.pitchSum -= c.param;
       break;
-    case 0x5:
-    case 0x6:
-    case 0xA: {
+    case ModTonePortamentoVolumeSlide:
+    case ModVibratoVolumeSlide:
+    case ModVolumeSlide: {
       if (x)
         m.volumeSlide = 4 * x;
       else if (y)
@@ -171,7 +166,8 @@ void ConvertCell(CTrackerTracks& t, int k, const ModCell& c, ChannelMemory& m, i
 }
 
 int BuildTracks(CSong* song, const ModFile& mod) {
-  CTrackerTracks& t = Tracks();
+  // Every load has builders of its own, so two songs can be read at once.
+  CTrackerTracks t(TrackerBuilderSet);
   const int n = mod.channels;
   if (!t.Begin(n, 6, 125)) return 1;
 
@@ -199,7 +195,7 @@ int BuildTracks(CSong* song, const ModFile& mod) {
       t.BeginRow();
       for (int k = 0; k < n; ++k) {
         ModCell c = mod.Cell(pattern, row, k);
-        if (c.effect != 0xF || c.param == 0) continue;
+        if (c.effect != ModSetSpeed || c.param == 0) continue;
         if (c.param >= 33)
           t.tempo = c.param;
         else

@@ -12,6 +12,7 @@
 #include "LoaderInfo.h"
 #include "loading/BuiltinReaders.h"
 #include "loading/TrackerConventions.h"
+#include "loading/s3m/S3mEffects.h"
 #include "loading/s3m/S3mFile.h"
 
 namespace {
@@ -23,11 +24,6 @@ struct ChannelMemory {
   int volumeSlide = 0;  // D, K, L
   int pitchSlide = 0;   // E and F
 };
-
-CTrackerTracks& Tracks() {
-  static CTrackerTracks tracks(65);
-  return tracks;
-}
 
 // Tempos below 32 are no tempos: T0x slides down and T1x up by x per tick
 // after the first. The conversion takes the row's whole slide at once.
@@ -139,7 +135,7 @@ void ConvertEntry(Conversion& c, int order, const S3mEntry& e, std::vector<uint8
   if (hasNote) {
     if (e.note < 127)
       note = (e.note & 15) + 12 * (e.note >> 4);
-    else if (e.note == 254)
+    else if (e.note == S3mNoteCut)
       cut = true;
     if (note > 127) note = -1;
     if (e.instrument >= 1 && e.instrument <= int(c.s.samples.size())) b.WriteInstrument(e.instrument - 1, 0);
@@ -149,7 +145,7 @@ void ConvertEntry(Conversion& c, int order, const S3mEntry& e, std::vector<uint8
   bool slide = false, retrigger = false;
   int offset = 0;
   switch (cmd) {
-    case 2:  // B: position jump
+    case S3mPositionJump:
       patternEnds = true;
       if (p <= order) {
         if (c.loopOrder < 0) c.loopOrder = p;
@@ -157,21 +153,21 @@ void ConvertEntry(Conversion& c, int order, const S3mEntry& e, std::vector<uint8
         c.nextOrder = p;
       }
       break;
-    case 3:  // C: pattern break
+    case S3mPatternBreak:
       c.jumpRow = p;
       patternEnds = true;
       break;
-    case 7:
-    case 12:
+    case S3mTonePortamento:
+    case S3mPortamentoVolumeSlide:
       slide = true;
       break;
-    case 15:
+    case S3mSampleOffset:
       offset = 256 * p;
       break;
-    case 17:
+    case S3mRetrigger:
       retrigger = true;
       break;
-    case 24:
+    case S3mSetPan:
       b.WritePan(p - 64, 0);
       break;
   }
@@ -198,9 +194,9 @@ void ConvertEntry(Conversion& c, int order, const S3mEntry& e, std::vector<uint8
 
   if (cutSet[k]) return;
   switch (cmd) {
-    case 4:
-    case 11:
-    case 12: {
+    case S3mVolumeSlide:
+    case S3mVibratoVolumeSlide:
+    case S3mPortamentoVolumeSlide: {
       int v = p ? p : m.volumeSlide;
       m.volumeSlide = v;
       const int vx = v >> 4, vy = v & 15;
@@ -214,11 +210,11 @@ void ConvertEntry(Conversion& c, int order, const S3mEntry& e, std::vector<uint8
         VolumeEvents(t, k, -4 * vy, false);
       break;
     }
-    case 5:
-    case 6: {
+    case S3mPortamentoDown:
+    case S3mPortamentoUp: {
       int v = p ? p : m.pitchSlide;
       m.pitchSlide = v;
-      PitchEvents(t, k, v, cmd == 5 ? -1 : 1);
+      PitchEvents(t, k, v, cmd == S3mPortamentoDown ? -1 : 1);
       break;
     }
   }
@@ -237,11 +233,11 @@ void ConvertPattern(Conversion& c, int order, const S3mPattern& pat) {
     const S3mEntry* end = pat.entries.data() + pat.rowStart[row + 1];
     for (const S3mEntry* e = begin; e != end; ++e) {
       if (!(e->what & 0x80)) continue;
-      if (e->command == 1 && e->param) t.SetSpeed(e->param);
+      if (e->command == S3mSetSpeed && e->param) t.SetSpeed(e->param);
     }
     for (const S3mEntry* e = begin; e != end; ++e) {
       if (!(e->what & 0x80)) continue;
-      if (e->command == 20) t.tempo = TempoAfter(t.tempo, e->param, t.speed);
+      if (e->command == S3mSetTempo) t.tempo = TempoAfter(t.tempo, e->param, t.speed);
     }
     t.WriteTempoChange(true);
     bool patternEnds = false;
@@ -252,7 +248,8 @@ void ConvertPattern(Conversion& c, int order, const S3mPattern& pat) {
 }
 
 int BuildTracks(CSong* song, const S3mFile& s) {
-  CTrackerTracks& t = Tracks();
+  // Every load has builders of its own, so two songs can be read at once.
+  CTrackerTracks t(TrackerBuilderSet);
   const int n = s.channels;
   const int tempo = s.tempo < 32 ? 125 : s.tempo;
   if (!t.Begin(n, s.speed, tempo)) return 1;

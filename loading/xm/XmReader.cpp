@@ -14,6 +14,7 @@
 #include "LoaderInfo.h"
 #include "loading/BuiltinReaders.h"
 #include "loading/TrackerConventions.h"
+#include "loading/xm/XmEffects.h"
 #include "loading/xm/XmFile.h"
 
 namespace {
@@ -25,14 +26,6 @@ struct ChannelMemory {
   int pitchSlide = 0;  // effects 1 and 2
   int slide = 0;       // 5, 6, A, H, the volume column and P
 };
-
-CTrackerTracks& Tracks() {
-  static CTrackerTracks tracks(65);
-  return tracks;
-}
-
-// Effect numbers of the letters.
-enum : int { FxG = 16, FxH = 17, FxK = 20, FxP = 25 };
 
 void BuildEnvelope(const XmEnvelopeHeader& h, bool pan, CEnvelope& env) {
   env.Allocate(-1, -1);
@@ -95,7 +88,9 @@ void LoadSamples(CSong* song, const XmFile& xm) {
       smp->channelVolume = int16_t(h.volume >= 63 ? 255 : 4 * h.volume);
       smp->defaultPan = h.pan == 128 ? SampleNoPan : int16_t(h.pan - 128);
       smp->baseNote = int16_t(48 - h.relativeNote);
-      smp->fineTune = -5 * h.fineTune;
+      // finetune/128 of a semitone up, in the pitch rules' 1/8192-semitone units of
+      // the base note.
+      smp->fineTune = -64 * h.fineTune;
       smp->releaseRate = ins.fadeout;
       smp->volumeEnvelope.CopyFrom(volume);
       smp->panEnvelope.CopyFrom(pan);
@@ -172,34 +167,34 @@ void ConvertCell(CTrackerTracks& t, int k, const XmCell& c, ChannelMemory& m, in
   int offset = 0, volume = -1;
   if (hasFx) {
     switch (fx) {
-      case 3:
+      case XmTonePortamento:
         slide = true;
         break;
-      case 8:
+      case XmSetPan:
         b.WritePan(p - 128, 0);
         break;
-      case 9:
+      case XmSampleOffset:
         offset = 256 * p;
         break;
-      case 12:
+      case XmSetVolume:
         volume = 4 * p;
         break;
-      case 13:
+      case XmPatternBreak:
         jumpRow = 10 * x + y;
         break;
-      case 14:
-        if (x == 0xC) t.NoteCut(k, y < t.speed ? y : t.speed - 1);
-        if (x == 0xD) t.NoteDelay(k, y < t.speed ? y : t.speed - 1);
+      case XmExtended:
+        if (x == XmNoteCut) t.NoteCut(k, y < t.speed ? y : t.speed - 1);
+        if (x == XmNoteDelay) t.NoteDelay(k, y < t.speed ? y : t.speed - 1);
         break;
-      case FxK:
+      case XmKeyOff:
         keyOff = true;
         break;
     }
   }
   const int vc = c.volume;
-  if (vc >= 0xF0) slide = true;
+  if (vc >> 4 == XmColumnTonePortamento) slide = true;
 
-  if (c.note >= 1 && c.note <= 96) {
+  if (c.note >= XmFirstNote && c.note <= XmLastNote) {
     const int note = c.note + 11;
     if (slide)
       b.WriteSlideNote(note, 0, m.lastNote, 0);
@@ -212,7 +207,7 @@ void ConvertCell(CTrackerTracks& t, int k, const XmCell& c, ChannelMemory& m, in
       b.PutWord(std::min(offset, 0xFFFF));
       b.PutDelta(0);
     }
-  } else if (c.note >= 97) {
+  } else if (c.note >= XmNoteKeyOff) {
     keyOff = true;
   }
   if (keyOff && m.lastNote >= 0 && m.lastNote <= 127) b.WriteKeyOff(m.lastNote, 0);
@@ -221,63 +216,63 @@ void ConvertCell(CTrackerTracks& t, int k, const XmCell& c, ChannelMemory& m, in
   if (volume >= 0) b.WriteVolume(std::min(volume, 255), 0);
   const int vy = vc & 15;
   switch (vc >> 4) {
-    case 0x6:
+    case XmColumnSlideDown:
       if (vy) m.slide = -4 * vy;
       RowVolumeSlide(t, k, m.slide);
       break;
-    case 0x7:
+    case XmColumnSlideUp:
       if (vy) m.slide = 4 * vy;
       RowVolumeSlide(t, k, m.slide);
       break;
-    case 0x8:
+    case XmColumnFineDown:
       if (vy) m.slide = -4 * vy;
       b.WriteSlideVolume(m.slide, 0);
       break;
-    case 0x9:
+    case XmColumnFineUp:
       if (vy) m.slide = 4 * vy;
       b.WriteSlideVolume(m.slide, 0);
       break;
-    case 0xC:
+    case XmColumnSetPan:
       b.WritePan(17 * vy - 128, 0);
       break;
-    case 0xD:
+    case XmColumnPanLeft:
       b.WriteSlidePan(-vy, 0);
       break;
-    case 0xE:
+    case XmColumnPanRight:
       b.WriteSlidePan(vy, 0);
       break;
   }
 
   if (!hasFx) return;
   switch (fx) {
-    case 1:
+    case XmPortamentoUp:
       if (p) m.pitchSlide = p;
       PitchSlide(b, m.lastNote, m.pitchSlide);
       break;
-    case 2:
+    case XmPortamentoDown:
       if (p) m.pitchSlide = -p;
       PitchSlide(b, m.lastNote, m.pitchSlide);
       break;
-    case 5:
-    case 6:
-    case 10:
+    case XmTonePortamentoVolumeSlide:
+    case XmVibratoVolumeSlide:
+    case XmVolumeSlide:
       if (x)
         m.slide = 4 * x;
       else if (y)
         m.slide = -4 * y;
       RowVolumeSlide(t, k, m.slide);
       break;
-    case FxG:
+    case XmGlobalVolume:
       t.Conductor().WriteVolume(std::min(4 * p, 255), 0);
       break;
-    case FxH:
+    case XmGlobalVolumeSlide:
       if (x)
         m.slide = 4 * x;
       else if (y)
         m.slide = -4 * y;
       RowVolumeSlide(t, t.Channels(), m.slide);
       break;
-    case FxP:
+    case XmPanSlide:
       if (x)
         m.slide = x;
       else if (y)
@@ -288,7 +283,8 @@ void ConvertCell(CTrackerTracks& t, int k, const XmCell& c, ChannelMemory& m, in
 }
 
 int BuildTracks(CSong* song, const XmFile& xm) {
-  CTrackerTracks& t = Tracks();
+  // Every load has builders of its own, so two songs can be read at once.
+  CTrackerTracks t(TrackerBuilderSet);
   const int n = xm.channels;
   const int tempo = xm.tempo < 32 ? 125 : xm.tempo;
   if (!t.Begin(n, xm.speed, tempo)) return 1;
@@ -313,7 +309,7 @@ int BuildTracks(CSong* song, const XmFile& xm) {
       t.BeginRow();
       for (int k = 0; k < n; ++k) {
         const XmCell& c = line[k];
-        if ((c.fields & 0x18) != 0x18 || c.effect != 15 || c.param == 0) continue;
+        if ((c.fields & 0x18) != 0x18 || c.effect != XmSetSpeed || c.param == 0) continue;
         if (c.param <= 32)
           t.SetSpeed(c.param);
         else

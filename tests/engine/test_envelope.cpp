@@ -128,6 +128,43 @@ TEST(Envelope, ItSustainHoldsUntilKeyOff) {
   EXPECT_EQ(c.state, -1);
 }
 
+TEST(Envelope, ItSustainLoopComesFirstAndKeyOffMovesOnToTheLoop) {
+  // The ordinary loop (nodes 0-1, ticks 0-4) lies before the sustain loop
+  // (nodes 2-3, ticks 8-12): the cursor keeps to the sustain loop until key
+  // off, then the ordinary loop runs.
+  auto block = ItBlock(1 | 2 | 4, {{10, 0}, {20, 4}, {30, 8}, {40, 12}, {0, 16}}, 0, 1, 2, 3);
+  CEnvelope e;
+  ASSERT_EQ(e.LoadItEnvelope(block.data()), 1);
+  ASSERT_EQ(e.segmentCount, 2);
+  EXPECT_EQ(e.segments[0].kind, EnvSegSustain);
+  EXPECT_EQ(e.segments[0].start, 8);
+  EXPECT_EQ(e.segments[0].end, 12);
+  EXPECT_EQ(e.segments[1].kind, EnvSegLoop);
+  CEnvelopeCursor c;
+  e.StartCursor(c);
+  EXPECT_EQ(e.StartValue(), 10);
+  for (int v : StepN(e, c, 40)) EXPECT_LE(v, 40);
+  EXPECT_GE(Tick(c), 8);
+  EXPECT_LT(Tick(c), 12);
+  EXPECT_TRUE(e.Loops(c));
+  e.KeyOff(c);
+  EXPECT_EQ(c.segment, 1);
+  std::vector<int> after = StepN(e, c, 20);
+  EXPECT_GE(Tick(c), 0);
+  EXPECT_LT(Tick(c), 4);
+  for (size_t i = 2; i < after.size(); ++i) EXPECT_LE(after[i], 20) << i;
+  EXPECT_GT(c.state, 0);
+  // A one-node sustain stays a hold; a key off before any step passes it.
+  auto hold = ItBlock(1 | 4, {{0, 0}, {64, 4}, {0, 8}}, 0, 0, 1, 1);
+  ASSERT_EQ(e.LoadItEnvelope(hold.data()), 1);
+  EXPECT_EQ(e.segments[0].start, e.segments[0].end);
+  e.StartCursor(c);
+  EXPECT_TRUE(e.BeforeHold(c));
+  e.KeyOff(c);
+  StepN(e, c, 9);
+  EXPECT_EQ(c.state, -1);
+}
+
 TEST(Envelope, PingPongKeyOffTurnsForwardAndReleaseLeavesIt) {
   CEnvelope e = Points({{0, 0}, {10, 100}, {20, 200}});
   e.AddSegment(EnvSegPingPong, 2, 6);

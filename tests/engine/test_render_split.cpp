@@ -1,8 +1,9 @@
 // One Render of N frames gives the same block as many Renders of random
-// sizes adding up to N, for voices without envelopes.
+// sizes adding up to N, for voices without and with envelopes.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -22,12 +23,17 @@ constexpr int kChannels = 4;
 // Writes the same random song into a song: every track loops for ever; the
 // conductor only waits (its pieces cut the blocks), the channels play notes
 // with volume, pan and pitch changes. `releases`: also key offs and releases.
-void FillSong(CSong& song, unsigned seed, bool releases) {
+void FillSong(CSong& song, unsigned seed, bool releases, int lowNote = 40, int highNote = 80) {
   std::mt19937 rng(seed);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   for (int t = 0; t <= kChannels; ++t) {
     CTrackBuilder b;
     if (t > 0) b.WriteInstrument(0, 0);
+    // Envelope ticks of 885 frames, which the conductor's pieces cut.
+    if (t == 0) {
+      b.WriteEnvelopeBase(2500);
+      b.WriteEnvelopeTempo(125);
+    }
     b.WriteLoopStart(0);
     for (int e = 0; e < 40; ++e) {
       if (t == 0) {
@@ -39,7 +45,7 @@ void FillSong(CSong& song, unsigned seed, bool releases) {
       switch (pick(0, releases ? 7 : 5)) {
         case 0:
         case 1:
-          b.WriteKeyOn(pick(40, 80), pick(1, 127), 0);
+          b.WriteKeyOn(pick(lowNote, highNote), pick(1, 127), 0);
           break;
         case 2:
           b.WriteNoteCut(-1, 0);
@@ -141,21 +147,110 @@ void AddSample(CSong& song) {
   ins->MapSample(0, -1, -1);
 }
 
-TEST(SplitWithRealVoices, SameBlock) {
-  constexpr int N = 40000;
+// The song that `fill` makes (freshly for each run) rendered whole and in
+// random pieces of at most maxPiece frames gives the same block, and plays.
+void ExpectSplitEqualsWhole(const std::function<void(CSong&)>& fill, int frames, unsigned seed,
+                            int maxPiece) {
   std::vector<int32_t> whole, split;
   for (int run = 0; run < 2; ++run) {
     CSong song;
-    song.waveMix = 0;
-    song.Create(1, 1, 64, kChannels, kChannels + 1);
-    AddSample(song);
-    FillSong(song, 11, false);
-    (run == 0 ? whole : split) = run == 0 ? RenderWhole(song, N) : RenderSplit(song, N, 99, 1500);
+    fill(song);
+    if (::testing::Test::HasFatalFailure()) return;
+    (run == 0 ? whole : split) =
+        run == 0 ? RenderWhole(song, frames) : RenderSplit(song, frames, seed, maxPiece);
   }
   size_t nonZero = 0;
   for (int32_t s : whole) nonZero += s != 0;
   EXPECT_GT(nonZero, whole.size() / 4);
   for (size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(whole[i], split[i]) << "sample " << i;
+}
+
+TEST(SplitWithRealVoices, SameBlock) {
+  ExpectSplitEqualsWhole(
+      [](CSong& song) {
+        song.waveMix = 0;
+        song.Create(1, 1, 64, kChannels, kChannels + 1);
+        AddSample(song);
+        FillSong(song, 11, false);
+      },
+      40000, 99, 1500);
+}
+
+// Three samples with volume and pan envelopes, one per way of ending a
+// note, on keys 0-59, 60-89 and 90-127.
+void AddEnvelopeSamples(CSong& song) {
+  std::vector<int16_t> pcm(3000);
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = int16_t(9000 * std::sin(double(i) * 0.07));
+  CInstrument* ins = song.GetInstrument(0, 0, 0);
+  ASSERT_NE(ins, nullptr);
+  const int32_t modes[] = {SampleReleaseAfterEnvelope, SampleReleaseFade, SampleReleaseFromLevel};
+  for (int i = 0; i < 3; ++i) {
+    CSample* s = song.GetSample(i);
+    ASSERT_NE(s, nullptr);
+    s->loopStart = 200;
+    s->loopEnd = 2800;
+    s->loopMode = LoopForward;
+    s->SetData16(pcm.data(), int32_t(pcm.size()), 60, 22050 + 5000 * i, 100, 1);
+    s->releaseMode = modes[i];
+    s->releaseRate = 9000;
+    s->keyOffRate = 5000;
+    CEnvelope& v = s->volumeEnvelope;
+    v.Allocate(5, 2);
+    for (auto [tick, value] : {std::pair{0, 0}, {3, 255}, {6, 120}, {9, 200}, {14, 0}})
+      v.AddPoint(tick, value);
+    if (i == 2) {
+      v.step = 0x30000;  // three positions per tick, as patches use several
+      v.AddSegment(EnvSegSustain, 6, 6);
+    } else {
+      v.segments[0] = EnvelopeSegment{6, 9, EnvSegSustain, 0};  // a sustain loop, then a loop
+      v.segments[1] = EnvelopeSegment{3, 6, i == 0 ? EnvSegPingPong : EnvSegLoop, 0};
+    }
+    CEnvelope& p = s->panEnvelope;
+    p.Allocate(3, 1);
+    for (auto [tick, value] : {std::pair{0, -120}, {4, 100}, {8, -30}}) p.AddPoint(tick, value);
+    p.AddSegment(EnvSegPingPong, 2, 7);
+  }
+  ASSERT_EQ(ins->MapSample(0, -1, -1), 0);
+  for (int key = 60; key < 128; ++key) ins->keys[key].sample = key < 90 ? 1 : 2;
+}
+
+TEST(SplitWithEnvelopes, SameBlock) {
+  for (unsigned seed : {21u, 22u}) {
+    SCOPED_TRACE(seed);
+    ExpectSplitEqualsWhole(
+        [seed](CSong& song) {
+          song.waveMix = 1;
+          song.Create(3, 1, 64, kChannels, kChannels + 1);
+          AddEnvelopeSamples(song);
+          FillSong(song, seed, true, 30, 110);
+        },
+        60000, seed + 5, 700);
+  }
+}
+
+// The frames of the block before the pass ended put its end at the same
+// frame whatever the block size.
+TEST(FirstPass, EndsAtTheSameFrameForEveryBlockSize) {
+  std::vector<int64_t> lengths;
+  for (int block : {1, 37, 1000, 30000, 1 << 20}) {
+    FakeVoices fake;
+    CSong song;
+    song.Create(1, 1, 64, kChannels, kChannels + 1);
+    FillSong(song, 5, false);
+    song.playState = 1;
+    std::vector<int32_t> out(size_t(block) * 2);
+    int64_t frames = 0;
+    while (song.playState == 1 && frames < 10'000'000) {
+      song.Render(out.data(), block);
+      ASSERT_LE(song.passFrames, block);
+      ASSERT_TRUE(song.playState != 1 || song.passFrames == block);
+      frames += song.passFrames;
+    }
+    EXPECT_GE(song.playState, 2);  // a long block holds several passes
+    lengths.push_back(frames);
+  }
+  for (int64_t l : lengths) EXPECT_EQ(l, lengths[0]);
+  EXPECT_GT(lengths[0], 1000);
 }
 
 }  // namespace

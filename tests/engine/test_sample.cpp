@@ -1,6 +1,7 @@
 // Sample data setters, guard frames, loop checks and the per-key step tables.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -74,6 +75,32 @@ TEST(SamplePitch, LinearFineTuneFoldsIntoTheBaseNoteOnce) {
   s.BuildPitchTable();
   EXPECT_EQ(s.baseNote, 49);
   EXPECT_EQ(s.steps[61], 65536);
+}
+
+// XM's two frequency tables: a fine tune of -64 x finetune (1/8192 of a
+// semitone on the base note) moves the pitch up by finetune/128 of a
+// semitone in both, within a few cents; finetune 0 of the period table
+// reads C's own period (856, the ninth entry), not B's.
+TEST(SamplePitch, FineTunedPeriodsAndLinearStepsAgree) {
+  for (int finetune : {-128, -100, -64, -1, 0, 1, 15, 16, 63, 100, 127}) {
+    CSample linear = Pitched(PitchLinear, 8363, 48, -64 * finetune);
+    CSample period = Pitched(PitchFinePeriod, 8363, 48, -64 * finetune);
+    for (int key = 48; key < 120; ++key) {  // steps large enough to hold a cent
+      const double ideal = std::exp2((key - 60 + finetune / 128.0) / 12.0) * 8363.0 / 44100.0 * 65536.0;
+      EXPECT_NEAR(1200 * std::log2(linear.steps[key] / ideal), 0, 0.5) << finetune << " key " << key;
+      // The table's whole-number periods (the classic ones) lie up to 4 cents off.
+      EXPECT_NEAR(1200 * std::log2(period.steps[key] / ideal), 0, 4.5) << finetune << " key " << key;
+    }
+  }
+  // Key 60 with base note 48 is C at the sample's rate: 2 x 1712 / (856 x 16 / 4).
+  CSample c = Pitched(PitchFinePeriod, 44100, 48, 0);
+  EXPECT_EQ(c.steps[60], 65536);
+  // The fold leaves 0..8191 and moves whole semitones, once.
+  CSample down = Pitched(PitchFinePeriod, 8363, 48, -64 * 127);
+  EXPECT_EQ(down.baseNote, 47);
+  EXPECT_EQ(down.fineTune, 64);
+  down.BuildPitchTable();
+  EXPECT_EQ(down.baseNote, 47);
 }
 
 TEST(SampleData, SignConventions) {

@@ -15,73 +15,11 @@
 #include "CVoice.h"
 #include "engine/Attachment.h"
 #include "engine/CMidiOut.h"
+#include "tests/engine/VoiceFixture.h"
 
 namespace {
 
-// A renderer that records what the voice asks of it.
-struct Recorder {
-  struct Call {
-    int frames, volume, pan;
-  };
-  std::vector<Call> renders;
-  std::vector<int> messages;
-  std::vector<std::pair<int, int>> controls;
-  int renderResult = 0;
-  int pitchAnswer = 1;  // let the voice compute its step
-};
-Recorder* recorder = nullptr;
-
-int RecordRender(CVoice* v, int32_t*, int frames) {
-  if (!recorder) return 0;
-  recorder->renders.push_back({frames, v->outVolume, v->outPan});
-  return recorder->renderResult;
-}
-
-int RecordProc(CVoice*, int message, int a, int b) {
-  if (!recorder) return 0;  // the song detaches its slots after the test
-  recorder->messages.push_back(message);
-  if (message == AttachMsgControl) recorder->controls.push_back({a, b});
-  return message == AttachMsgPitch ? recorder->pitchAnswer : 0;
-}
-
-constexpr int kSlot = 2;
-constexpr int kTick = 100;  // frames per envelope tick in these tests
-
-class Voice : public ::testing::Test {
- protected:
-  void SetUp() override {
-    recorder = &rec;
-    info.size = AttachmentInfoSize;
-    info.render = RecordRender;
-    info.proc = RecordProc;
-    song.Create(4, 4, 4, 2, 3);
-    song.samplesPerEnvelopeTick = kTick;
-    song.GetAttachment(kSlot)->AttachInfo(&info);
-    std::vector<int16_t> pcm(1000, 1000);
-    sample = song.GetSample(0);
-    sample->attachment = kSlot;
-    sample->SetData16(pcm.data(), 1000, 48, 44100, 100, 1);
-    instrument = song.GetInstrument(0, 0, 0);
-    instrument->MapSample(0, -1, -1);
-    channel = song.GetChannel(0);
-    voice = song.GetPoolVoice(0);
-    voice->Start(&song, channel);
-    voice->SetInstrument(0);
-    rec.messages.clear();  // the slot's attach message
-  }
-  void TearDown() override { recorder = nullptr; }
-
-  int RenderFrames(int frames) { return voice->Render(buffer, frames); }
-
-  Recorder rec;
-  AttachmentInfo info{};
-  CSong song;
-  CSample* sample = nullptr;
-  CInstrument* instrument = nullptr;
-  CChannel* channel = nullptr;
-  CVoice* voice = nullptr;
-  int32_t buffer[2 * 4096] = {};
-};
+using namespace voicetest;
 
 TEST_F(Voice, StartResetsTheVoice) {
   voice->note = 9;
@@ -222,7 +160,8 @@ TEST_F(Voice, ReleaseWithoutEnvelopeEndsOnTheTenthTick) {
   EXPECT_EQ(voice->state, 0);
   EXPECT_EQ(voice->program, -1);
   EXPECT_EQ(voice->fadeLevel, 0);
-  EXPECT_EQ(rec.renders.size(), 9u);
+  // Each call renders its frames up to the tick at its end.
+  EXPECT_EQ(rec.renders.size(), 10u);
 }
 
 TEST_F(Voice, KeyOffWithoutEnvelopeFadesToo) {
@@ -236,20 +175,29 @@ TEST_F(Voice, KeyOffWithoutEnvelopeFadesToo) {
 
 TEST_F(Voice, VolumeEnvelopeEntersAtTicks) {
   sample->volumeEnvelope.Allocate(2, 0);
-  sample->volumeEnvelope.AddPoint(0, 128);
-  sample->volumeEnvelope.AddPoint(1000, 128);
+  sample->volumeEnvelope.AddPoint(0, 0);
+  sample->volumeEnvelope.AddPoint(10, 200);
   voice->NoteOn(60, 255);
-  RenderFrames(kTick / 2);  // before the first tick: the fade level alone
-  EXPECT_EQ(voice->outVolume, 255);
-  RenderFrames(kTick);  // contains a tick
-  EXPECT_EQ(voice->outVolume, 128);
-  EXPECT_EQ(voice->volumeEnvValue, 128);
-  // A long call renders one tick's worth before each further tick.
+  RenderFrames(kTick / 2);  // before the first tick: the envelope's start value
+  ASSERT_EQ(rec.renders.size(), 1u);
+  EXPECT_EQ(rec.renders[0].volume, 0);
+  RenderFrames(kTick / 2 - 1);  // still before it
+  EXPECT_EQ(rec.renders[1].volume, 0);
+  EXPECT_EQ(voice->volumeEnvValue, 0);
+  // A call that holds ticks renders up to each tick with the value of the
+  // tick before: 1 frame at tick 0's value, then ticks 1, 2, 3.
   rec.renders.clear();
-  RenderFrames(kTick * 3 + 10);
+  RenderFrames(kTick * 2 + 11);
   ASSERT_EQ(rec.renders.size(), 4u);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(rec.renders[i].frames, kTick);
-  EXPECT_EQ(rec.renders[3].frames, 10);
+  const int frames[] = {1, kTick, kTick, 10}, volumes[] = {0, 20, 40, 60};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(rec.renders[i].frames, frames[i]) << i;
+    EXPECT_EQ(rec.renders[i].volume, volumes[i]) << i;
+  }
+  EXPECT_EQ(voice->volumeEnvValue, 60);
+  // The next call goes on at the last tick's value.
+  RenderFrames(5);
+  EXPECT_EQ(rec.renders.back().volume, 60);
 }
 
 TEST_F(Voice, VolumeEnvelopeEndLeavesTheReleaseRate) {
@@ -291,11 +239,12 @@ TEST_F(Voice, PanAndPitchEnvelopes) {
   sample->pitchEnvelope.AddPoint(100, 8192);
   channel->pan = 0;
   voice->NoteOn(60, 255);
-  RenderFrames(kTick);
+  EXPECT_EQ(voice->panEnvValue, 64);  // the start value, before any tick
+  RenderFrames(kTick + 1);
   EXPECT_EQ(voice->outPan, 64);
   EXPECT_EQ(voice->pitchEnvValue, 8192);
-  EXPECT_EQ(voice->pitchDirty, 1);
-  RenderFrames(1);
+  // The frames after the tick play at the new pitch.
+  EXPECT_EQ(voice->pitchDirty, 0);
   EXPECT_EQ(voice->step, 2 * sample->steps[60]);
 }
 

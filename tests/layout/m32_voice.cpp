@@ -35,7 +35,8 @@ static_assert(offsetof(CSample, name) == 0 && offsetof(CSample, ready) == 32 &&
               offsetof(CSample, releaseRate) == 76 && offsetof(CSample, volumeEnvelope) == 80 &&
               offsetof(CSample, pitchEnvelope) == 120 && offsetof(CSample, panEnvelope) == 160 &&
               offsetof(CSample, loopStartFrac) == 200 && offsetof(CSample, loopEndFrac) == 204 &&
-              offsetof(CSample, attachment) == 208 && offsetof(CSample, data) == 328 &&
+              offsetof(CSample, attachment) == 208 && offsetof(CSample, releaseMode) == 212 &&
+              offsetof(CSample, keyOffRate) == 216 && offsetof(CSample, data) == 328 &&
               offsetof(CSample, steps) == 332 && offsetof(CSample, readerTag) == 844);
 
 static_assert(sizeof(KeyMapEntry) == 12);
@@ -58,8 +59,8 @@ static_assert(offsetof(CVoice, operations) == 0 && offsetof(CVoice, reserved4) =
               offsetof(CVoice, page) == 360 && offsetof(CVoice, age) == 364 &&
               offsetof(CVoice, note) == 368 && offsetof(CVoice, released) == 372 &&
               offsetof(CVoice, pitch) == 376 && offsetof(CVoice, volume) == 380 &&
-              offsetof(CVoice, pan) == 388 && offsetof(CVoice, resync) == 392 &&
-              offsetof(CVoice, pitchDirty) == 396 && offsetof(CVoice, song) == 400 &&
-              offsetof(CVoice, channel) == 404 && offsetof(CVoice, sample) == 408 &&
-              offsetof(CVoice, instrument) == 412 && offsetof(CVoice, renderer) == 416 &&
-              offsetof(CVoice, reserved420) == 420);
+              offsetof(CVoice, fading) == 384 && offsetof(CVoice, pan) == 388 &&
+              offsetof(CVoice, resync) == 392 && offsetof(CVoice, pitchDirty) == 396 &&
+              offsetof(CVoice, song) == 400 && offsetof(CVoice, channel) == 404 &&
+              offsetof(CVoice, sample) == 408 && offsetof(CVoice, instrument) == 412 &&
+              offsetof(CVoice, renderer) == 416 && offsetof(CVoice, reserved420) == 420);

@@ -30,7 +30,8 @@ struct FirstPass {
   int playState = 0;
 };
 
-// Renders until the first pass ends (playState leaves 1) or `limit` seconds.
+// Renders until the first pass ends (playState leaves 1) or `limit` seconds;
+// the frames counted end where the pass ends.
 inline FirstPass RenderFirstPass(CSong& song, double limit) {
   SelectMixerKernel(&PlainMixerKernel);
   ApplyLoadAmplify(&song, 1.0);
@@ -42,9 +43,10 @@ inline FirstPass RenderFirstPass(CSong& song, double limit) {
   const int64_t cap = int64_t(limit * CSong::OutputRate);
   while (song.playState == 1 && r.frames < cap) {
     song.Render(mix.data(), block);
-    ClipMixTo16(pcm.data(), mix.data(), block * 2);
-    for (int16_t v : pcm) r.loud += v > 1000 || v < -1000;
-    r.frames += block;
+    const int n = song.playState == 1 ? block : song.passFrames;  // the pass ends where the song does
+    ClipMixTo16(pcm.data(), mix.data(), n * 2);
+    for (int i = 0; i < n * 2; ++i) r.loud += pcm[size_t(i)] > 1000 || pcm[size_t(i)] < -1000;
+    r.frames += n;
   }
   r.seconds = double(r.frames) / CSong::OutputRate;
   r.playState = song.playState;

@@ -13,6 +13,7 @@
 #include "LoaderInfo.h"
 #include "TrackRecord.h"
 #include "loading/s3m/S3mReader.h"
+#include "support/LittleEndian.h"
 #include "support/ReaderLoad.h"
 #include "support/TrackerEvents.h"
 
@@ -52,22 +53,14 @@ struct S3mWriter {
     for (int i = 0; i < 4; ++i) settings[i] = uint8_t(i % 2 ? 8 + i : i);
   }
 
-  static void Put16(std::vector<uint8_t>& f, size_t at, uint32_t v) {
-    f[at] = uint8_t(v);
-    f[at + 1] = uint8_t(v >> 8);
-  }
-  static void Put32(std::vector<uint8_t>& f, size_t at, uint32_t v) {
-    Put16(f, at, v & 0xFFFF);
-    Put16(f, at + 2, v >> 16);
-  }
   static void Align(std::vector<uint8_t>& f) { f.resize((f.size() + 15) & ~size_t(15)); }
 
   std::vector<uint8_t> Build() const {
     std::vector<uint8_t> f(96, 0);
     std::memcpy(f.data(), "tiny", 4);
-    Put16(f, 32, uint32_t(orders.size()));
-    Put16(f, 34, uint32_t(samples.size()));
-    Put16(f, 36, uint32_t(patterns.size()));
+    tolvtest::PutLe16(f, 32, uint32_t(orders.size()));
+    tolvtest::PutLe16(f, 34, uint32_t(samples.size()));
+    tolvtest::PutLe16(f, 36, uint32_t(patterns.size()));
     std::memcpy(&f[44], "SCRM", 4);
     f[49] = uint8_t(speed);
     f[50] = uint8_t(tempo);
@@ -81,28 +74,28 @@ struct S3mWriter {
     for (size_t j = 0; j < samples.size(); ++j) {
       Align(f);
       const size_t at = f.size();
-      Put16(f, insTable + 2 * j, uint32_t(at / 16));
+      tolvtest::PutLe16(f, insTable + 2 * j, uint32_t(at / 16));
       f.resize(at + 80);
       const S3mSample& s = samples[j];
       f[at] = 1;
       // Lengths count frames: two bytes each for 16-bit samples.
       const uint32_t frames = uint32_t(s.data.size() / (s.flags & 4 ? 2 : 1));
-      Put32(f, at + 16, s.lengthFromData ? frames : s.length);
-      Put32(f, at + 20, s.loopBegin);
-      Put32(f, at + 24, s.loopEnd);
+      tolvtest::PutLe32(f, at + 16, s.lengthFromData ? frames : s.length);
+      tolvtest::PutLe32(f, at + 20, s.loopBegin);
+      tolvtest::PutLe32(f, at + 24, s.loopEnd);
       f[at + 28] = uint8_t(s.volume);
       f[at + 31] = uint8_t(s.flags);
-      Put32(f, at + 32, s.c2);
+      tolvtest::PutLe32(f, at + 32, s.c2);
       std::memcpy(&f[at + 48], "sample", 6);
       std::memcpy(&f[at + 76], "SCRS", 4);
       Align(f);
-      Put16(f, at + 14, uint32_t(f.size() / 16));
+      tolvtest::PutLe16(f, at + 14, uint32_t(f.size() / 16));
       f.insert(f.end(), s.data.begin(), s.data.end());
     }
     for (size_t j = 0; j < patterns.size(); ++j) {
       Align(f);
       const size_t at = f.size();
-      Put16(f, patTable + 2 * j, uint32_t(at / 16));
+      tolvtest::PutLe16(f, patTable + 2 * j, uint32_t(at / 16));
       std::vector<uint8_t> body;
       for (int row = 0; row < 64; ++row) {
         for (const Entry& e : patterns[j]) {
@@ -125,7 +118,7 @@ struct S3mWriter {
         body.push_back(0);
       }
       f.resize(at + 2);
-      Put16(f, at, uint32_t(body.size()));
+      tolvtest::PutLe16(f, at, uint32_t(body.size()));
       f.insert(f.end(), body.begin(), body.end());
     }
     return f;

@@ -15,140 +15,17 @@
 #include "loading/xm/XmReader.h"
 #include "support/ReaderLoad.h"
 #include "support/TrackerEvents.h"
+#include "tests/loading/XmFixture.h"
 
 namespace {
 
 using tolvtest::EventsAt;
 using Texts = std::vector<std::string>;
 
-struct Cell {
-  int row, channel;
-  int note = 0, instrument = 0, volume = 0, effect = 0, param = 0;
-};
-
-struct XmSampleSpec {
-  std::vector<uint8_t> deltas;  // stored bytes (delta-coded)
-  uint32_t loopStart = 0, loopLength = 0;
-  int volume = 64, fineTune = 0, type = 0, pan = 128, relativeNote = 0;
-};
-
-struct XmInstrumentSpec {
-  std::vector<XmSampleSpec> samples;
-  uint8_t map[96] = {};
-  std::vector<std::pair<int, int>> volumePoints, panPoints;
-  int volumeCount = -1;  // -1: the number of points
-  int volumeType = 0, panType = 0, volumeSustain = 0, volumeLoopStart = 0, volumeLoopEnd = 0;
-  int fadeout = 0;
-};
-
-struct XmWriter {
-  int channels = 2, speed = 6, tempo = 125, restart = 0, flags = 1;
-  std::vector<uint8_t> orders = {0};
-  std::vector<int> rows = {64};
-  std::vector<std::vector<Cell>> patterns = {{}};
-  std::vector<XmInstrumentSpec> instruments;
-  int patternCountOverride = -1;
-
-  static void Put16(std::vector<uint8_t>& f, size_t at, uint32_t v) {
-    f[at] = uint8_t(v);
-    f[at + 1] = uint8_t(v >> 8);
-  }
-  static void Put32(std::vector<uint8_t>& f, size_t at, uint32_t v) {
-    Put16(f, at, v & 0xFFFF);
-    Put16(f, at + 2, v >> 16);
-  }
-
-  std::vector<uint8_t> Build() const {
-    std::vector<uint8_t> f(336, 0);
-    std::memcpy(f.data(), "Extended Module: tiny", 21);
-    Put16(f, 58, 0x104);
-    Put32(f, 60, 276);
-    Put16(f, 64, uint32_t(orders.size()));
-    Put16(f, 66, uint32_t(restart));
-    Put16(f, 68, uint32_t(channels));
-    Put16(f, 70, uint32_t(patternCountOverride >= 0 ? patternCountOverride : patterns.size()));
-    Put16(f, 72, uint32_t(instruments.size()));
-    Put16(f, 74, uint32_t(flags));
-    Put16(f, 76, uint32_t(speed));
-    Put16(f, 78, uint32_t(tempo));
-    std::copy(orders.begin(), orders.end(), f.begin() + 80);
-    for (size_t j = 0; j < patterns.size(); ++j) {
-      std::vector<uint8_t> packed;
-      for (int row = 0; row < rows[j]; ++row)
-        for (int ch = 0; ch < channels; ++ch) {
-          const Cell* c = nullptr;
-          for (const Cell& x : patterns[j])
-            if (x.row == row && x.channel == ch) c = &x;
-          if (!c) {
-            packed.push_back(0x80);
-            continue;
-          }
-          // Flag-byte cells, except a note-led five-byte cell when all are set.
-          const int v[5] = {c->note, c->instrument, c->volume, c->effect, c->param};
-          uint8_t flag = 0x80;
-          for (int i = 0; i < 5; ++i)
-            if (v[i]) flag |= uint8_t(1 << i);
-          if (flag == 0x9F) {
-            for (int i = 0; i < 5; ++i) packed.push_back(uint8_t(v[i]));
-          } else {
-            packed.push_back(flag);
-            for (int i = 0; i < 5; ++i)
-              if (v[i]) packed.push_back(uint8_t(v[i]));
-          }
-        }
-      const size_t at = f.size();
-      f.resize(at + 9);
-      Put32(f, at, 9);
-      Put16(f, at + 5, uint32_t(rows[j]));
-      Put16(f, at + 7, uint32_t(packed.size()));
-      f.insert(f.end(), packed.begin(), packed.end());
-    }
-    for (const XmInstrumentSpec& ins : instruments) {
-      const size_t at = f.size();
-      const bool any = !ins.samples.empty();
-      const size_t size = any ? 263 : 29;
-      f.resize(at + size);
-      Put32(f, at, uint32_t(size));
-      std::memcpy(&f[at + 4], "instrument", 10);
-      Put16(f, at + 27, uint32_t(ins.samples.size()));
-      if (any) {
-        Put32(f, at + 29, 40);
-        std::memcpy(&f[at + 33], ins.map, 96);
-        for (size_t i = 0; i < ins.volumePoints.size(); ++i) {
-          Put16(f, at + 129 + 4 * i, uint32_t(ins.volumePoints[i].first));
-          Put16(f, at + 131 + 4 * i, uint32_t(ins.volumePoints[i].second));
-        }
-        for (size_t i = 0; i < ins.panPoints.size(); ++i) {
-          Put16(f, at + 177 + 4 * i, uint32_t(ins.panPoints[i].first));
-          Put16(f, at + 179 + 4 * i, uint32_t(ins.panPoints[i].second));
-        }
-        f[at + 225] = uint8_t(ins.volumeCount >= 0 ? ins.volumeCount : int(ins.volumePoints.size()));
-        f[at + 226] = uint8_t(ins.panPoints.size());
-        f[at + 227] = uint8_t(ins.volumeSustain);
-        f[at + 228] = uint8_t(ins.volumeLoopStart);
-        f[at + 229] = uint8_t(ins.volumeLoopEnd);
-        f[at + 233] = uint8_t(ins.volumeType);
-        f[at + 234] = uint8_t(ins.panType);
-        Put16(f, at + 239, uint32_t(ins.fadeout));
-      }
-      for (const XmSampleSpec& s : ins.samples) {
-        const size_t h = f.size();
-        f.resize(h + 40);
-        Put32(f, h, uint32_t(s.deltas.size()));
-        Put32(f, h + 4, s.loopStart);
-        Put32(f, h + 8, s.loopLength);
-        f[h + 12] = uint8_t(s.volume);
-        f[h + 13] = uint8_t(int8_t(s.fineTune));
-        f[h + 14] = uint8_t(s.type);
-        f[h + 15] = uint8_t(s.pan);
-        f[h + 16] = uint8_t(int8_t(s.relativeNote));
-        std::memcpy(&f[h + 18], "smp", 3);
-      }
-      for (const XmSampleSpec& s : ins.samples) f.insert(f.end(), s.deltas.begin(), s.deltas.end());
-    }
-    return f;
-  }
-};
+using xmtest::Cell;
+using xmtest::XmInstrumentSpec;
+using xmtest::XmSampleSpec;
+using xmtest::XmWriter;
 
 std::unique_ptr<CSong> Load(const XmWriter& w, int expect = 0) {
   return tolvtest::LoadBytes(ReadXmMemory, w.Build(), expect);

@@ -75,10 +75,9 @@ TEST(RenderTool, RendersTheFirstPassToAWaveFile) {
   ASSERT_EQ(r.status, 0) << r.err;
   long frames = FramesOf(r);
   ASSERT_GT(frames, 0) << r.LastLine();
-  // 3 x 64 rows of 6 ticks of 885 frames; the pass ends in the block that
-  // reaches the loop end.
+  // 3 x 64 rows of 6 ticks of 885 frames, whatever the block size.
   const long pass = 3 * 64 * 6 * 885;
-  EXPECT_EQ(frames, (pass / 1000 + 1) * 1000);
+  EXPECT_EQ(frames, pass);
   std::string w = Slurp(wav);
   ASSERT_EQ(w.size(), 44 + size_t(frames) * 4);
   EXPECT_EQ(w.substr(0, 4), "RIFF");
@@ -95,6 +94,34 @@ TEST(RenderTool, RendersTheFirstPassToAWaveFile) {
   EXPECT_TRUE(sound);
 }
 
+TEST(RenderTool, CountsTheSamplesAtFullScale) {
+  // Quiet: the looping song's four channels; loud: 32 channels at once.
+  TinyMod loud = LoopingSong();
+  loud.magic = "32CH";
+  loud.channels = 32;
+  for (int p = 0; p < 3; ++p)
+    for (int k = 0; k < 32; ++k) loud.Set(p, 0, k, Cell{ModPeriodTable[24], 1, 0, 0});
+  for (const TinyMod& mod : {LoopingSong(), loud}) {
+    const std::string song = mod.Write(TestFile("render_full.mod")), wav = TestFile("render_full.wav");
+    RunResult r = Render("--force --seconds 2 " + Quote(song) + " " + Quote(wav));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string w = Slurp(wav);
+    long fullScale = 0;
+    for (size_t i = 44; i + 1 < w.size(); i += 2) {
+      const int16_t v = int16_t(uint8_t(w[i]) | uint8_t(w[i + 1]) << 8);
+      fullScale += v >= 32767 || v <= -32767;
+    }
+    // The line before the last: the count and its share of all samples.
+    const std::string lines = r.out.substr(0, r.out.rfind('\n', r.out.size() - 2));
+    const std::string line = lines.substr(lines.rfind('\n') + 1);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, std::regex(R"(^clipped=(\d+) share=(\d+\.\d{3})%$)"))) << r.out;
+    EXPECT_EQ(std::stol(m[1]), fullScale);
+    EXPECT_NEAR(std::stod(m[2]), 100.0 * double(fullScale) / (2 * 2 * 44100.0), 0.001);
+    EXPECT_EQ(fullScale > 0, mod.channels == 32) << line;
+  }
+}
+
 TEST(RenderTool, StopsWhereASongEndsOrAtTheSecondsGiven) {
   // Plays once: order 0 jumps past the restart order.
   TinyMod once = LoopingSong();
@@ -103,7 +130,7 @@ TEST(RenderTool, StopsWhereASongEndsOrAtTheSecondsGiven) {
   std::string song = once.Write(TestFile("render_once.mod"));
   RunResult r = Render("--block 1000 " + Quote(song));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(FramesOf(r), (65 * 6 * 885 / 1000 + 1) * 1000);
+  EXPECT_EQ(FramesOf(r), 65 * 6 * 885);
 
   std::string loop = LoopingSong().Write(TestFile("render_loop.mod"));
   r = Render("--seconds 1 --block 1000 " + Quote(loop));
@@ -111,6 +138,22 @@ TEST(RenderTool, StopsWhereASongEndsOrAtTheSecondsGiven) {
   EXPECT_EQ(FramesOf(r), 44100);
   r = Render("--seconds=0.5 " + Quote(loop));
   EXPECT_EQ(FramesOf(r), 22050);
+}
+
+TEST(RenderTool, TheFirstPassLastsAsLongWhateverTheBlockSize) {
+  // A corpus MOD and the test's own, in blocks from 441 frames to the
+  // default: the same length, the song's own (at most a tick apart).
+  std::vector<std::string> songs = {LoopingSong().Write(TestFile("render_blocks.mod"))};
+  const std::string corpus = tolvtest::CorpusDir() + "/mod/android-commando_hiscore.mod";
+  if (std::ifstream(corpus)) songs.push_back(corpus);
+  for (const std::string& song : songs) {
+    const long whole = FramesOf(Render(Quote(song)));
+    ASSERT_GT(whole, 0) << song;
+    for (const char* block : {"441", "885", "4096", "1048576"}) {
+      const long frames = FramesOf(Render(std::string("--block ") + block + " " + Quote(song)));
+      EXPECT_NEAR(frames, whole, 885) << song << " --block " << block;
+    }
+  }
 }
 
 TEST(RenderTool, SettingsFileAndKernelChoice) {

@@ -118,14 +118,17 @@ int main(int argc, char** argv) {
   const int64_t limit = int64_t(opt.seconds * CSong::OutputRate + 0.5);
   std::vector<int32_t> mix(size_t(opt.block) * 2);
   std::vector<int16_t> pcm(size_t(opt.block) * 2);
-  int64_t frames = 0;
+  int64_t frames = 0, fullScale = 0;
   double renderSeconds = 0;
   while (frames < limit && song->playState == 1) {
     int n = int(std::min<int64_t>(opt.block, limit - frames));
     auto t0 = std::chrono::steady_clock::now();
     song->Render(mix.data(), n);
+    // The pass ends where the song does, not at the end of its block.
+    if (song->playState != 1) n = std::min(n, int(song->passFrames));
     ClipMixTo16(pcm.data(), mix.data(), n * 2);
     renderSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    for (int i = 0; i < n * 2; ++i) fullScale += pcm[size_t(i)] >= 32767 || pcm[size_t(i)] <= -32767;
     if (!opt.out.empty() && !wave.Write(pcm.data(), n)) return Fail(1, "cannot write " + opt.out);
     frames += n;
   }
@@ -134,6 +137,9 @@ int main(int argc, char** argv) {
     if (!output.Commit(error)) return Fail(1, "cannot write " + error);
   }
 
+  // Samples at full scale: those the clip to 16 bits cut (or met exactly).
+  printf("clipped=%lld share=%.3f%%\n", (long long)fullScale,
+         frames > 0 ? 100.0 * double(fullScale) / double(2 * frames) : 0.0);
   const double audio = double(frames) / CSong::OutputRate;
   const double wall = renderSeconds > 1e-6 ? renderSeconds : 1e-6;
   printf("frames=%lld seconds=%.3f render=%.3f speed=%.1fx\n", (long long)frames, audio, renderSeconds,

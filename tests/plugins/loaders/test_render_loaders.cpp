@@ -109,7 +109,7 @@ TEST(RenderLoaders, BmsWithTwoKeySounds) {
   dir.Write("high.wav", loadertest::WaveFile(Tone(1200.0, 6000)));
   const std::string chart = dir.Write("chart.bms",
                                       "#TITLE Two\r\n#BPM 120\r\n#WAV01 low.wav\r\n#WAV02 high.wav\r\n"
-                                      "#00111:01020102\r\n#00211:0201\r\n");
+                                      "#00111:01020102\r\n#00211:0201\r\n#00311:01\r\n");
   int status = -1;
   const std::vector<double> left = Render(dir, chart, status);
   ASSERT_EQ(status, 0);
@@ -118,6 +118,7 @@ TEST(RenderLoaders, BmsWithTwoKeySounds) {
     long ticks;
     double hz;
   };
+  // The song ends at its last object (tick 576): the ones before it sound whole.
   const Object objects[6] = {{192, 300}, {240, 1200}, {288, 300}, {336, 1200}, {384, 1200}, {480, 300}};
   for (const Object& o : objects) {
     const long at = o.ticks * tick;

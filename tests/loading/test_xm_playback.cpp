@@ -1,0 +1,67 @@
+// XM songs written by the test and rendered: a sine sample's measured pitch
+// follows its finetune (finetune/128 of a semitone) in both frequency
+// tables, and both tables play a note at the same pitch.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "CSong.h"
+#include "loading/xm/XmReader.h"
+#include "support/ReaderLoad.h"
+#include "support/SignalMeasure.h"
+#include "tests/loading/XmFixture.h"
+
+namespace {
+
+using xmtest::XmInstrumentSpec;
+using xmtest::XmSampleSpec;
+using xmtest::XmWriter;
+
+constexpr int kPeriod = 32;  // frames of one sine cycle in the sample
+
+// A looping 8-bit sine, delta-coded as XM stores it.
+XmSampleSpec Sine(int finetune) {
+  XmSampleSpec s;
+  int last = 0;
+  const int frames = 8 * kPeriod;
+  for (int i = 0; i < frames; ++i) {
+    const int v = int(std::lround(100 * std::sin(2 * M_PI * i / kPeriod)));
+    s.deltas.push_back(uint8_t(v - last));
+    last = v;
+  }
+  s.loopStart = 0;
+  s.loopLength = frames;
+  s.type = 1;
+  s.fineTune = finetune;
+  return s;
+}
+
+// C-4 (note byte 49, which plays the sample at 8363 Hz) held on one channel.
+std::unique_ptr<CSong> Note(bool linear, int finetune) {
+  XmWriter w;
+  w.channels = 1;
+  w.flags = linear ? 1 : 0;
+  w.patterns = {{{0, 0, 49, 1}}};
+  XmInstrumentSpec ins;
+  ins.samples = {Sine(finetune)};
+  w.instruments = {ins};
+  return tolvtest::LoadBytes(ReadXmMemory, w.Build());
+}
+
+TEST(XmPlayback, FinetuneMovesThePitchInBothTables) {
+  for (bool linear : {true, false}) {
+    for (int finetune : {-128, -64, 0, 63, 127}) {
+      SCOPED_TRACE(std::string(linear ? "linear" : "Amiga") + " finetune " + std::to_string(finetune));
+      auto song = Note(linear, finetune);
+      const std::vector<int32_t> mix = tolvtest::RenderMix(*song, 2 * CSong::OutputRate);
+      const double measured = tolvtest::Frequency(mix, 4410, 80000);
+      const double expected = 8363.0 / kPeriod * std::exp2(finetune / 128.0 / 12.0);
+      EXPECT_NEAR(tolvtest::Cents(measured, expected), 0, 3.0) << measured << " Hz against " << expected;
+    }
+  }
+}
+
+}  // namespace
