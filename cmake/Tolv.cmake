@@ -130,6 +130,11 @@ function(tolv_plugin_library target)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
   set_target_properties(${target} PROPERTIES
     POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  # A unique symbol from a helper (a function-local static of an inline
+  # function) would keep every plug-in that links it loaded for good.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  endif()
   if(CMAKE_CXX_FLAGS MATCHES "fsanitize=[^ ]*undefined")
     target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
   endif()

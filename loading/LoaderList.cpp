@@ -96,12 +96,17 @@ CLoader* CLoaderList::GetActiveFor(const CSong* song) {
 }
 
 void CLoaderList::ClearActive() {
+  const int32_t was = active.load();
   CSong* served = activeSong.load();
   active.store(-1);
   activeSong.store(nullptr);
   // A render of that song may be inside the loader right now: let it leave
   // before the loader hears anything else.
   if (served) served->WaitIdle(10);
+  // The loader that was active may drive something outside the song (an
+  // external driver program plays on by itself): it hears the halt here, so
+  // that its music stops with its song, whichever loader the new file takes.
+  if (CLoader* previous = Get(was)) previous->Send(LoaderMsgHalt, 0, 0);
 }
 
 int32_t CLoaderList::LoadWith(int32_t index, CSong* song, const char* path, int32_t flags) {

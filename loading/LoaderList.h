@@ -32,7 +32,8 @@ class CLoaderList final : public ISongLoaders {
   // The same from a settings file named by its path.
   int32_t AddExtensionsFromFile(const char* iniPath);
 
-  // 0 loaded, 1 no loader loaded the file.
+  // 0 loaded, 1 no loader loaded the file. The streaming loader active
+  // before is cleared first and hears LoaderMsgHalt.
   int32_t OpenSong(CSong* song, const char* path, int32_t formatId, int32_t flags);
 
   CLoader* Get(int32_t i);
