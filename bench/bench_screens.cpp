@@ -14,7 +14,7 @@
 #include "player/graphics/CSprite.h"
 #include "player/screen/CWindowScreen.h"
 #include "player/screen/FrameHook.h"
-#include "tools/mkpack/PackFile.h"
+#include "player/ResourcePack.h"
 
 namespace {
 
@@ -100,8 +100,8 @@ void DrawSprite(benchmark::State& state) {
 BENCHMARK(DrawSprite)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void Text6x12(benchmark::State& state) {
-  PackReader pack;
-  if (!pack.Open(std::string(TOLV_RUN_DIR) + "/tolv.tpk", nullptr) ||
+  CResourcePack pack;
+  if (!pack.Open((std::string(TOLV_RUN_DIR) + "/tolv.tpk").c_str()) ||
       !Kanji6x12.LoadPlane(pack, 6, 6, 12, 7, 0, 0, 256)) {
     state.SkipWithError("no built tolv.tpk");
     return;
