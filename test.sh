@@ -9,9 +9,9 @@ start=$(date +%s)
 scripts/deps.sh
 cmake --preset asan
 cmake --build --preset asan
-ctest --preset asan
+scripts/ctest.sh asan
 cmake --preset tsan
 cmake --build --preset tsan --target thread_tests
-ctest --preset tsan
+scripts/ctest.sh tsan
 scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
 echo "test.sh: passed in $(( $(date +%s) - start )) s"

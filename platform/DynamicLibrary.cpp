@@ -63,14 +63,7 @@ class SystemDynamicLibraries : public IDynamicLibraries {
     return module != nullptr ? dlsym(module, name) : nullptr;
   }
   void Close(ModuleHandle module) override {
-#if defined(__SANITIZE_ADDRESS__)
-    // LeakSanitizer's scan at exit walks every thread's TLS blocks, those of
-    // libraries already unloaded among them, and can fault on them: the
-    // sanitizer build keeps its libraries mapped.
-    (void)module;
-#else
     if (module != nullptr) dlclose(module);
-#endif
   }
 };
 
