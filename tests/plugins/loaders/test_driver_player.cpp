@@ -2,6 +2,7 @@
 // handed to the driver program, which is only starting to read it when the
 // load returns, so it stays until the next open; a converting song's member
 // goes right after its load.
+#include <algorithm>
 #include <filesystem>
 
 #include "DriverFixtures.h"
@@ -52,6 +53,11 @@ TEST(DriverPlayer, ExtractedMemberStaysForTheDriverUntilTheNextOpen) {
     ASSERT_EQ(p.Open(archivetest::MemberSpec(zip, "next.mdx").c_str()), 1);
     ASSERT_EQ(p.LastOpenOutcome(), OpenLoaded);
     EXPECT_TRUE(env.WaitFor("load " + folder + "next.mdx"));
+    // The halt of the open reaches the song before, never the new one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::vector<std::string> log = env.Log();
+    const auto load = std::find(log.begin(), log.end(), "load " + folder + "next.mdx");
+    EXPECT_EQ(std::find(load, log.end(), "command 1 -1 -1"), log.end()) << "no stop after the load";
     EXPECT_FALSE(std::filesystem::exists(folder + "song.mdx"));
     EXPECT_TRUE(std::filesystem::exists(folder + "next.mdx"));
 
