@@ -20,7 +20,7 @@
 #include "player/SongLoad.h"
 #include "player/WaveIn.h"
 #include "player/archive/Archiver.h"
-#include "player/archive/TempFolder.h"
+#include "player/archive/ExtractedMember.h"
 
 namespace {
 // The address NoNewFile stands for: never read, only compared.
@@ -139,6 +139,9 @@ int32_t CPlayer::Open(const char* path, int32_t formatId) {
     return 0;
   }
 
+  // A member kept for the song before (its driver program has read it by
+  // now) goes when the next open begins.
+  ReleaseKeptMember();
   char member[ArchiveOutSize] = {};
   bool extracted = false;
   if (path != NoNewFile && path[0] == '\n') {
@@ -153,6 +156,7 @@ int32_t CPlayer::Open(const char* path, int32_t formatId) {
   standbySong_.load()->SetFadeOut(0, 30);
   songBusy_.Release();
 
+  CSong* target = standbySong_.load();  // the song the loader thread loads into
   OpenRequest request{path, formatId};
   CThread loader;
   const bool started = loader.Start([this, &request] {
@@ -165,7 +169,9 @@ int32_t CPlayer::Open(const char* path, int32_t formatId) {
     loader.Join();
   }
   loading_.store(0);
-  if (extracted) RemoveExtractedFile(member);
+  // A streaming loader may hand the file to a program that reads it while
+  // the song plays: that member stays until the next open.
+  if (extracted) SettleExtractedMember(member, started && loaderList_->GetActiveSong() == target);
   return started ? 1 : 0;
 }
 

@@ -7,7 +7,8 @@
 // the window thread. One library lock covers every exchange with the
 // driver's block, every mirror and every unmapping: render and window
 // messages only try it and drop their command or mirror when it is held
-// (as for a busy lock word); load, close and unloading wait for it.
+// (as for a busy lock word); load and unloading wait for it. Closing only
+// talks to the driver's window, never to the block.
 #include <atomic>
 #include <chrono>
 #include <cstdint>

@@ -218,6 +218,7 @@ TEST_F(DriverLoaders, RunningDriverGetsTheLoadAndTheAck) {
   const std::vector<std::string> log = env.Log();
   auto at = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) - log.begin(); };
   EXPECT_LT(at("load " + two), at("ack"));
+  EXPECT_LT(at("command 1 -1 -1"), at("load " + two)) << "the song before is stopped first";
   EXPECT_EQ(Lock(), DriverLockFree);
 
   // A path the block cannot hold is not posted.
