@@ -259,6 +259,21 @@ TEST_F(PlayerTest, OutputLockHoldsRenderStepsOff) {
   EXPECT_EQ(p.UnlockOutput(), 1);
 }
 
+TEST_F(PlayerTest, SongBusyTakenFromOutsideKeepsTheOutputLockAway) {
+  CPlayer& p = Make("timer=0\n");
+  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  ASSERT_TRUE(p.TryTakeSongBusy());
+  EXPECT_FALSE(p.TryTakeSongBusy()) << "held once at a time";
+  EXPECT_EQ(p.TryLockOutput(), 0);
+  p.ReleaseSongBusy();
+  ASSERT_EQ(p.TryLockOutput(), 1);
+  EXPECT_EQ(p.UnlockOutput(), 1);
+  EXPECT_TRUE(p.TryTakeSongBusy());
+  p.ReleaseSongBusy();
+  ASSERT_EQ(p.FrameRender(40), 1);
+  EXPECT_EQ(p.FillPos(), 1968) << "a released flag lets the next step render";
+}
+
 TEST_F(PlayerTest, FailedDeviceOpenIsRetriedOnce) {
   CPlayer& p = Make("timer=1\n");
   fake.FailOutOpens(1);
