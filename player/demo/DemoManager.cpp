@@ -94,7 +94,14 @@ int32_t CDemoManager::LoadLibraryInto(CDemoPlugin& plugin, const char* path, con
   const CDemoPlugin::LibraryCheck check = [this](ModuleHandle library) { return !PendingLibrary(library); };
   const std::string first = IsBareName(path) ? std::string("./") + path : std::string(path);
   if (plugin.Load(first.c_str(), argument, check)) return 1;
-  if (demoParts_.empty()) return 0;
+  if (demoParts_.empty()) {
+    // Without a demo-parts folder, a bare name is still looked for beside
+    // the program.
+    if (!IsBareName(path)) return 0;
+    const std::string program = ProgramDirectory();
+    if (program == CurrentDirectory()) return 0;
+    return plugin.Load((program + "/" + path).c_str(), argument, check);
+  }
   // The class starts inside the demo-parts folder, so that it finds the
   // files beside it. Nothing else resolves names meanwhile: loads block
   // the window thread.

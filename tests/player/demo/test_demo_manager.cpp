@@ -85,6 +85,21 @@ TEST_F(DemoManagerTest, ALibraryNotFoundAsNamedStartsInsideTheDemoPartsFolder) {
   h.manager.EmptySlot(2);
 }
 
+TEST_F(DemoManagerTest, ABareNameIsFoundBesideTheProgramWithoutADemoPartsFolder) {
+  // The test libraries lie beside the test program; work elsewhere.
+  const std::string elsewhere = tolvtest::ScratchDir("elsewhere");
+  char before[4096];
+  ASSERT_NE(getcwd(before, sizeof before), nullptr);
+  ASSERT_EQ(chdir(elsewhere.c_str()), 0);
+  EXPECT_EQ(Load("demonew", 4), 4);
+  EXPECT_EQ(Count("demonew", DemoMsgStaticCreate), 1);
+  // A name with a folder part is used only as it stands.
+  EXPECT_EQ(h.manager.LoadDemo(5, "./demorec.demoplug", nullptr), -1);
+  ASSERT_EQ(chdir(before), 0);
+  h.manager.EmptySlot(4);
+  EXPECT_FALSE(Loaded("demonew"));
+}
+
 TEST_F(DemoManagerTest, ChainedRecordsTakeSlotsOfTheirOwnAndGoFirst) {
   ASSERT_EQ(Load("demochain", 5), 5);
   EXPECT_EQ(h.manager.LoadChained(6, 5, nullptr), 6);
