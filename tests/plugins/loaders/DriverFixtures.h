@@ -23,6 +23,10 @@
 
 namespace drivertest {
 
+// How long a test waits for a driver to answer its close: the fakes answer at
+// once, but a machine busy with other builds can take more than a second.
+constexpr int CloseWaitMs = 10000;
+
 inline std::string FakeMdxDriver() { return tolvtest::TestDir() + "/fakedrivers/fake-mdxdrv"; }
 inline std::string FakeZmDriver() { return tolvtest::TestDir() + "/fakedrivers/fake-zmdrive"; }
 

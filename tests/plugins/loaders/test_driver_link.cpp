@@ -63,7 +63,7 @@ TEST(DriverWindow, OpenFindAndClose) {
     EXPECT_EQ(line, "close");
     host.Answer("ok");
   });
-  EXPECT_TRUE(CloseDriverWindow(MdxDriverWindowClass));
+  EXPECT_TRUE(CloseDriverWindow(MdxDriverWindowClass, drivertest::CloseWaitMs));
   serve.join();
   host.Remove();
   EXPECT_FALSE(FindDriverWindow(MdxDriverWindowClass));
@@ -215,7 +215,7 @@ std::vector<std::string> Started(DriverEnv& env, const std::string& program,
   const pid_t pid = StartDriverProgram(program, argv);
   EXPECT_GT(pid, 0);
   EXPECT_TRUE(WaitUntil([] { return FindDriverWindow(ZmusicWindowClass); }, 3000)) << "started";
-  EXPECT_TRUE(CloseDriverWindow(ZmusicWindowClass));
+  EXPECT_TRUE(CloseDriverWindow(ZmusicWindowClass, drivertest::CloseWaitMs));
   int status = 0;
   EXPECT_EQ(::waitpid(pid, &status, 0), pid);
   return env.Log();
@@ -277,7 +277,7 @@ TEST(DriverProcess, EndedDriversAreReaped) {
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(WaitUntil([] { return FindDriverWindow(ZmusicWindowClass); }, 3000));
   EXPECT_EQ(ReapDriverPrograms(), 1) << "still running";
-  EXPECT_TRUE(CloseDriverWindow(ZmusicWindowClass));
+  EXPECT_TRUE(CloseDriverWindow(ZmusicWindowClass, drivertest::CloseWaitMs));
   ASSERT_TRUE(env.WaitFor("exit"));
   EXPECT_TRUE(WaitUntil([] { return ReapDriverPrograms() == 0; }, 2000));
   EXPECT_EQ(::kill(pid, 0), -1) << "no zombie";

@@ -180,7 +180,7 @@ TEST_F(DriverLoaders, ZmsAndZmdStartTheirDriverWithASwitch) {
   EXPECT_TRUE(env.Has("argv 1 -S" + zms));
   EXPECT_EQ(list.GetActiveFor(&a), ByKey("zms"));
   EXPECT_EQ(Send(a, LoaderMsgGetPlayState), 0) << "the song has ended at once; the driver plays on";
-  ASSERT_TRUE(CloseDriverWindow(ZmusicWindowClass));
+  ASSERT_TRUE(CloseDriverWindow(ZmusicWindowClass, drivertest::CloseWaitMs));
   ASSERT_TRUE(env.WaitFor("exit"));
 
   const std::string zmd = env.Write("x.zmd", std::string("\x10ZmuSiC\x01\x02Theme\0", 15));
@@ -300,7 +300,7 @@ TEST_F(DriverLoaders, StatusRepliesAreMirrored) {
   EXPECT_EQ(Send(a, LoaderMsgGetPlayState), 3) << "status 2";
   EXPECT_EQ(a.GetChannel(0)->peak, 0) << "the same key-on";
 
-  ASSERT_TRUE(CloseDriverWindow(MdxDriverWindowClass));
+  ASSERT_TRUE(CloseDriverWindow(MdxDriverWindowClass, drivertest::CloseWaitMs));
   ASSERT_TRUE(WaitUntil([] { return !FindDriverWindow(MdxDriverWindowClass); }, 2000));
   list.RenderActive(&a, a.liveDevice, 44101);
   EXPECT_EQ(Send(a, LoaderMsgGetPlayState), 0) << "the driver's window is gone";
@@ -380,7 +380,7 @@ TEST_F(DriverLoaders, UnansweredAndTakenOverExchanges) {
   EXPECT_EQ(env.Count("status"), 1);
   EXPECT_EQ(Send(a, LoaderMsgGetPlayState), 1);
   EXPECT_EQ(Lock(), DriverLockFree) << "released at the time-out";
-  ASSERT_TRUE(CloseDriverWindow(MdxDriverWindowClass));
+  ASSERT_TRUE(CloseDriverWindow(MdxDriverWindowClass, drivertest::CloseWaitMs));
   ASSERT_TRUE(env.WaitFor("exit"));
 
   // The sequence moves on: another party took the block over, so the
@@ -487,7 +487,7 @@ TEST_F(DriverLoaders, NoZombieRemains) {
   EXPECT_TRUE(Reaped(mdx)) << "reaped at the load";
   ASSERT_TRUE(MdxWindow());
   const pid_t last = env.LastPid();
-  ASSERT_TRUE(CloseDriverWindow(MdxDriverWindowClass));
+  ASSERT_TRUE(CloseDriverWindow(MdxDriverWindowClass, drivertest::CloseWaitMs));
   ASSERT_TRUE(WaitUntil([&] { return Zombie(last); }, 5000));
   list.RenderActive(&a, a.liveDevice, 44101);  // a mirror reaps the MDX loader's children
   EXPECT_TRUE(Reaped(last)) << "reaped at the mirror";
