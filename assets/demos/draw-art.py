@@ -57,7 +57,8 @@ def tunnel(x, y):
     grain = math.sin(TAU * x / 64 + math.sin(TAU * y / 32)) * 4 + math.cos(TAU * (x + y) / 128 * 5) * 3
     if mortar:
         return 4 + grain / 3
-    shade = 30 - (bx + by) / 3 + ((row * 7 + (x + (8 if row % 2 else 0)) // 16 * 3) % 5) * 2
+    block = ((x + (8 if row % 2 else 0)) // 16) % 8
+    shade = 30 - (bx + by) / 3 + ((row * 3 + block * 5) % 8)
     return shade + grain
 
 

@@ -9,7 +9,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "DemoPlugin.h"
 #include "player/screen/Frame.h"
@@ -79,6 +83,31 @@ struct Bench {
   static constexpr uint8_t Canary = 0xA7;
   tolvtest::DemoHarness h;
 };
+
+// A sheet's picture from its text art in assets/demos/ (NAME.txt): the
+// palette index each pixel shows (0 where clear), rows top-down.
+inline std::vector<std::vector<uint8_t>> ArtPixels(const std::string& name) {
+  std::ifstream in(tolvtest::SourceDir() + "/assets/demos/" + name + ".txt");
+  std::map<char, int> keys;
+  std::vector<std::vector<uint8_t>> rows;
+  std::string line;
+  bool art = false;
+  while (std::getline(in, line)) {
+    if (art) {
+      std::vector<uint8_t> row;
+      for (char c : line) row.push_back(c == '.' ? 0 : uint8_t(keys[c]));
+      rows.push_back(row);
+      continue;
+    }
+    std::istringstream words(line);
+    std::string word, a;
+    int index = 0;
+    words >> word;
+    if (word == "key" && words >> a >> index) keys[a[0]] = index;
+    if (word == "art") art = true;
+  }
+  return rows;
+}
 
 inline DemoMessageProc ClassProc(const std::string& name) {
   void* library = dlopen(Library(name).c_str(), RTLD_NOW | RTLD_LOCAL);

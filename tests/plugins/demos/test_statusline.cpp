@@ -3,10 +3,6 @@
 // sheet, class end without start, and frames of every size.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <map>
-#include <sstream>
-
 #include "CSong.h"
 #include "DemoPluginTest.h"
 #include "support/HostTextRecorder.h"
@@ -15,28 +11,8 @@ namespace {
 
 // The sheet's picture from its text art: palette index per pixel (0 clear).
 struct SheetArt {
-  SheetArt() {
-    std::ifstream in(tolvtest::SourceDir() + "/assets/demos/statusline.txt");
-    std::map<char, int> keys;
-    std::string line;
-    bool art = false;
-    while (std::getline(in, line)) {
-      if (art) {
-        rows.push_back(line);
-        continue;
-      }
-      std::istringstream words(line);
-      std::string word, a;
-      int index = 0;
-      words >> word;
-      if (word == "key" && words >> a >> index) keys[a[0]] = index;
-      if (word == "art") art = true;
-    }
-    for (auto& row : rows)
-      for (char& c : row) c = c == '.' ? 0 : char(keys[c]);
-  }
-  uint8_t At(int x, int y) const { return uint8_t(rows[size_t(y)][size_t(x)]); }
-  std::vector<std::string> rows;
+  uint8_t At(int x, int y) const { return rows[size_t(y)][size_t(x)]; }
+  std::vector<std::vector<uint8_t>> rows = demos::ArtPixels("statusline");
 };
 
 struct LineBench : demos::Bench {
