@@ -61,12 +61,14 @@ void Draw(RippleState& w, const DemoSurface* surface) {
   const int8_t* wave = w.waveTables[s.waveMode < 6 ? s.waveMode : 0];
   const AreaSpan a = VisibleArea(s, view);
   if (!a.Empty()) {
-    const uint32_t phase = w.phase;
+    // The displacement of every distance value this frame.
+    int8_t displacement[256];
+    for (uint32_t d = 0; d < 256; ++d) displacement[d] = int8_t(wave[(d - w.phase) & 127] >> shift);
     for (int32_t r = a.r0; r < a.r1; ++r) {
       uint8_t* out = view.At(s.x + a.c0, s.y + r);
       const uint8_t* dist = w.distance[r];
       for (int32_t c = a.c0; c < a.c1; ++c) {
-        const int32_t d = wave[(uint32_t(dist[c]) - phase) & 127] >> shift;
+        const int32_t d = displacement[dist[c]];
         *out++ = Class.texture[(r + d) & 127][(c + d) & 127];
       }
     }
