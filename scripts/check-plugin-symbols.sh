@@ -6,7 +6,37 @@
 # sanitizer's vptr check asks for the program's type information). Prints
 # each such undefined symbol and fails when there is one.
 #   scripts/check-plugin-symbols.sh LIBRARY...
+#
+# With --demo, each library is a demo plug-in and is held to its whole
+# contract: it exports GetInfo and nothing else, and needs nothing but the
+# C and C++ runtime (versioned glibc, libstdc++ and libgcc symbols, the
+# sanitizers' entry points in those builds) and the two functions every
+# host program exports, GetKeyState and GetTickCount.
+#   scripts/check-plugin-symbols.sh --demo LIBRARY...
 set -euo pipefail
+if [ "${1:-}" = "--demo" ]; then
+  shift
+  status=0
+  weak='^(__gmon_start__|_ITM_deregisterTMCloneTable|_ITM_registerTMCloneTable)$'
+  for lib in "$@"; do
+    if [ ! -f "$lib" ]; then echo "missing: $lib"; status=1; continue; fi
+    exports=$(nm -D --defined-only "$lib" | awk '{print $3}' | grep -vxE 'GetInfo|_init|_fini' || true)
+    if [ -n "$exports" ]; then echo "$lib exports more than GetInfo:"; echo "$exports"; status=1; fi
+    if ! nm -D --defined-only "$lib" | awk '{print $3}' | grep -qx GetInfo; then
+      echo "$lib does not export GetInfo"; status=1
+    fi
+    # The runtime is what the libraries it needs from the system define
+    # (the C and C++ libraries, libm, libgcc, the sanitizers' runtimes).
+    runtime=$(ldd "$lib" | awk '/=>/ && $3 ~ /^\// {print $3}' |
+      grep -E '/lib(c|m|stdc\+\+|gcc_s|asan|ubsan|tsan|dl|pthread)\.so' |
+      xargs -r nm -D --defined-only 2>/dev/null | awk '{print $3}' | sed 's/@.*//' | sort -u)
+    needs=$(nm -D --undefined-only "$lib" | awk '{print $NF}' | sed 's/@.*//' | grep -vE "$weak" |
+      grep -vxE 'GetKeyState|GetTickCount' | sort -u | comm -23 - <(echo "$runtime") || true)
+    if [ -n "$needs" ]; then echo "$lib needs symbols beyond the runtime and the host's exports:"; echo "$needs"; status=1; fi
+  done
+  [ $status -eq 0 ] && echo "demo plug-ins: GetInfo only, runtime and host exports only ($#)"
+  exit $status
+fi
 classes='CSoundDevice|CLiveDevice|CRecordDevice|CSong|CChannel|CVoice|CSample|CInstrument|CAttachment|CTrackBuilder|CEffectPlugin|CEffectSlot|CEnvelope|CEnvelopeCursor|CWaveTable|CMidiOut|CModuleCache|CLoader|CLoaderList|CPlayer|CPlayerCommandQueue|CDemoManager|CDemoPlugin|CDemoInstance|CDemoList|CDemoBinding'
 status=0
 for lib in "$@"; do

@@ -41,16 +41,19 @@ int32_t FakePlayerHost::GetRenderTime() const { return renderTime; }
 int32_t FakePlayerHost::ReadScope(int16_t* dst, int32_t count, int32_t step, int32_t channel) {
   calls.push_back("ReadScope " + std::to_string(count) + " " + std::to_string(step) + " " +
                   std::to_string(channel));
-  for (int32_t i = 0; i < count; ++i) dst[i] = int16_t(i);
-  return 1;
+  if (!scopeAnswer) return 0;
+  const std::vector<int16_t>& wave = scope[channel & 1];
+  for (int32_t i = 0; i < count; ++i)
+    dst[i] = wave.empty() ? int16_t(i) : wave[size_t((int64_t(i) * step) >> 16) % wave.size()];
+  return scopeAnswer;
 }
 int32_t FakePlayerHost::GetOption(int32_t index, int32_t* value) const {
-  if (index < 0 || index >= 64) return 0;
+  if (optionsFail || index < 0 || index >= 64) return 0;
   *value = options[index];
   return 1;
 }
 int32_t FakePlayerHost::SetOption(int32_t index, int32_t value) {
-  if (index < 0 || index >= 64) return 0;
+  if (optionsFail || index < 0 || index >= 64) return 0;
   options[index] = value;
   calls.push_back("SetOption " + std::to_string(index) + " " + std::to_string(value));
   return 1;

@@ -55,6 +55,13 @@ class FakePlayerHost : public IPlayerHost {
   // Answers.
   CSong* song = nullptr;
   std::vector<int16_t> playingBlock;  // GetPlayingBlock: null while empty
+  // ReadScope: when scope[channel] is not empty, entry i of the read-back is
+  // scope[channel][(i * step >> 16) % size] (newest first, step 16.16);
+  // else entry i is i. scopeAnswer is the answer (0: nothing written).
+  std::vector<int16_t> scope[2];
+  int32_t scopeAnswer = 1;
+  // GetOption answers 0 (the value untouched) while set.
+  bool optionsFail = false;
   int32_t flags = 0;
   int32_t renderTime = 0;
   int32_t options[64] = {};

@@ -46,17 +46,18 @@ inline std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-// tolv-render ARGS in folder dir (the test programs' folder when empty),
-// after the shell commands in prefix (a ulimit, say).
+// tolv-render (or another program of the build) ARGS in folder dir (the
+// test programs' folder when empty), after the shell commands in prefix (a
+// ulimit, say).
 inline RunResult Render(const std::string& args, const std::string& dir = "", const std::string& prefix = "",
-                        int seconds = 120) {
+                        int seconds = 120, const std::string& program = "tolv-render") {
   // ctest runs the cases in parallel: every run has files of its own.
   static int runs = 0;
   const std::string where = dir.empty() ? tolvtest::TestDir() : dir;
   std::string base =
       tolvtest::TestDir() + "/render_" + std::to_string(getpid()) + "_" + std::to_string(runs++);
   std::string cmd = "cd " + Quote(where) + " && " + prefix + " timeout -k 5 " + std::to_string(seconds) +
-                    " " + Quote(tolvtest::BinDir() + "/tolv-render") + " " + args + " >" +
+                    " " + Quote(tolvtest::BinDir() + "/" + program) + " " + args + " >" +
                     Quote(base + ".out") + " 2>" + Quote(base + ".err");
   RunResult r;
   int s = system(("sh -c " + Quote(cmd)).c_str());

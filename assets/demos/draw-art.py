@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+# Draws the demo plug-ins' text art (water.txt, tunnel.txt, statusline.txt)
+# in this folder. The text art is what the build reads; run this again only
+# to change the pictures. Both textures wrap at 128 in both directions.
+import math
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+KEYS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstu"  # pixel values 1 ... 47
+
+
+def texture(name, colours, value):
+    lines = ["# %s: 128 x 128, 48 colours of its own, loaded at the texture's palette place" % name,
+             "size 128 128", "offset 208", "colours own 48"]
+    for v, rgb in enumerate(colours):
+        lines.append("colour %d %s" % (v, rgb))
+    for v in range(1, 48):
+        lines.append("key %s %d" % (KEYS[v - 1], 208 + v))
+    lines.append("art")
+    for y in range(128):
+        row = ""
+        for x in range(128):
+            v = max(1, min(47, int(value(x, y))))
+            row += KEYS[v - 1]
+        lines.append(row)
+    with open(os.path.join(HERE, name + ".txt"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def ramp(stops):
+    out = ["000000"]
+    for v in range(1, 48):
+        t = (v - 1) / 46 * (len(stops) - 1)
+        i = min(int(t), len(stops) - 2)
+        f = t - i
+        a, b = stops[i], stops[i + 1]
+        out.append("%02x%02x%02x" % tuple(int(a[k] + (b[k] - a[k]) * f) for k in range(3)))
+    return out
+
+
+TAU = 2 * math.pi
+
+
+def water(x, y):
+    u, v = TAU * x / 128, TAU * y / 128
+    w = (math.sin(u * 2 + math.sin(v * 3)) + math.sin(v * 2 + math.cos(u)) +
+         0.5 * math.sin((u + v) * 3) + 0.5 * math.cos((u - v) * 4))
+    return 24 + w * 7.5
+
+
+def tunnel(x, y):
+    # Stone blocks: 8 rows of 16, every other row shifted by half a block.
+    row = y // 16
+    bx = (x + (8 if row % 2 else 0)) % 16
+    by = y % 16
+    mortar = bx < 1 or by < 1
+    grain = math.sin(TAU * x / 64 + math.sin(TAU * y / 32)) * 4 + math.cos(TAU * (x + y) / 128 * 5) * 3
+    if mortar:
+        return 4 + grain / 3
+    block = ((x + (8 if row % 2 else 0)) // 16) % 8
+    shade = 30 - (bx + by) / 3 + ((row * 3 + block * 5) % 8)
+    return shade + grain
+
+
+texture("water", ramp([(4, 12, 40), (10, 60, 120), (40, 140, 200), (200, 240, 255)]), water)
+texture("tunnel", ramp([(10, 6, 4), (80, 50, 30), (160, 120, 80), (250, 220, 170)]), tunnel)
+
+# Status line sheet: 368 x 41 at palette offset 16 (pixel v shows 16 + v).
+W, H = 368, 41
+pic = [["." for _ in range(W)] for _ in range(H)]
+SKEYS = "abcdefghijklmno"  # palette 17 ... 31
+
+
+def put(x, y, index):
+    pic[y][x] = SKEYS[index - 17]
+
+
+def panel(x0, y0, w, h):
+    for y in range(h):
+        for x in range(w):
+            c = 18
+            if y == 0:
+                c = 21
+            elif y == h - 1:
+                c = 17
+            elif x == 0 or x == w - 1:
+                c = 19
+            put(x0 + x, y0 + y, c)
+
+
+panel(0, 0, 275, 10)
+panel(0, 16, 366, 10)
+
+
+def icon(x0, rows):
+    for y, text in enumerate(rows):
+        for x, ch in enumerate(text):
+            if ch == "#":
+                put(x0 + x, 35 + y, 29)
+            elif ch == "+":
+                put(x0 + x, 35 + y, 24)
+
+
+# Option 32: two arrows round a loop (repeat).
+icon(3, ["..#########...",
+         ".#.........#+.",
+         "#+.........+#.",
+         ".#+.........#.",
+         "..+#.......#..",
+         "....#######..."])
+# Option 33: dice (random order).
+icon(24, ["#######.#######",
+          "#+....#.#+...+#",
+          "#..+..#.#.....#",
+          "#....+#.#..+..#",
+          "#.....#.#+...+#",
+          "#######.#######"])
+# MIDI output: a five-pin socket.
+icon(141, ["...#####...",
+           ".##.....##.",
+           "#.+.+.+.+.#",
+           "#....+....#",
+           ".##.....##.",
+           "...#####..."])
+# Line-in: a plug and its lead.
+icon(174, ["..........####......",
+           "#########+#..###....",
+           "..........#...######",
+           "..........#...######",
+           "#########+#..###....",
+           "..........####......"])
+
+lines = ["# The status line's sheet: backgrounds at (0, 0) 275 x 10 and (0, 16) 366 x 10,",
+         "# icons in row 35 (option 32 at x 3, option 33 at 24, MIDI at 141, line-in at 174).",
+         "size %d %d" % (W, H), "offset 16"]
+for i, ch in enumerate(SKEYS):
+    lines.append("key %s %d" % (ch, 17 + i))
+lines.append("art")
+lines += ["".join(r) for r in pic]
+with open(os.path.join(HERE, "statusline.txt"), "w") as f:
+    f.write("\n".join(lines) + "\n")

@@ -1,0 +1,114 @@
+// burrow ("TUNNEL"): the texture mapped by angle and depth around a centre
+// point; the left channel's loudness moves it along the tunnel, the right
+// one's turns it.
+#include <cmath>
+#include <new>
+
+#include "DemoPlugin.h"
+#include "plugins/demos/common/TextFit.h"
+#include "plugins/demos/texture/TextureDemo.h"
+
+namespace {
+
+TextureClass Class;
+
+struct BurrowState {
+  TextureSettings s;
+  // 64-bit: long sessions at high DEMO SPEED would overflow 32 bits.
+  int64_t phaseDepth = 0, phaseAngle = 0;
+  uint8_t overlayOff = 0;
+  int8_t angle[TableHeight][TableWidth];
+  uint8_t depth[TableHeight][TableWidth];
+};
+
+BurrowState* Create() {
+  auto* t = new (std::nothrow) BurrowState;
+  if (!t) return nullptr;
+  t->s.y = 0;
+  for (int32_t r = 0; r < TableHeight; ++r)
+    for (int32_t c = 0; c < TableWidth; ++c) {
+      const int32_t dr = r - 128, dc = c - 128;
+      t->angle[r][c] = int8_t(int32_t(std::atan2(double(dr), double(dc)) * 20.37183271576126));
+      const double d = std::sqrt(double(dr * dr + dc * dc));
+      t->depth[r][c] = d == 0 ? 0 : uint8_t(int32_t(18100 / d) & 0xFF);
+    }
+  return t;
+}
+
+void Draw(BurrowState& t, const DemoSurface* surface) {
+  if (!Class.host) return;
+  TextureSettings& s = t.s;
+  const FrameView view = FrameView::From(surface, Class.host);
+  if (!view.pixels) return;
+  CaptureTexture(Class, s, view);
+  ReadLevels(Class, s);
+  t.phaseDepth += ShiftLevel(s.levelL, s.thresholdLevel) - s.threshold;
+  t.phaseAngle += (ShiftLevel(s.levelR, s.thresholdLevel) - s.threshold) >> 1;
+  const int64_t u = t.phaseDepth * s.demoSpeed / 10, v = t.phaseAngle * s.demoSpeed / 10;
+  const AreaSpan a = VisibleArea(s, view);
+  if (!a.Empty()) {
+    for (int32_t r = a.r0; r < a.r1; ++r) {
+      uint8_t* out = view.At(s.x + a.c0, s.y + r);
+      for (int32_t c = a.c0; c < a.c1; ++c)
+        *out++ = Class.texture[(t.angle[r][c] + v) & 127][(t.depth[r][c] + u) & 127];
+    }
+  }
+  DrawSettingTexts(Class, s, view);
+  if (!t.overlayOff) DrawLevelGraph(s, view, nullptr);
+}
+
+extern "C" intptr_t BurrowProc(void* instance, int32_t message, intptr_t a, intptr_t b) {
+  auto* self = static_cast<BurrowState*>(instance);
+  switch (message) {
+    case WM_MOVE:
+      if (self) self->s.x = int32_t(uint32_t(b) & 0xFFFF), self->s.y = int32_t(uint32_t(b) >> 16);
+      return 0;
+    case WM_SIZE:
+      if (self) self->s.width = int32_t(uint32_t(b) & 0xFFFF), self->s.height = int32_t(uint32_t(b) >> 16);
+      return 0;
+    case WM_KEYDOWN:
+      if (self) TextureKey(Class, self->s, int32_t(a));
+      return 0;
+    case DemoMsgStaticCreate:
+      return Class.Start("tunnel.bmp");
+    case DemoMsgStaticDestroy:
+      Class.End();
+      return 0;
+    case DemoMsgSetCallBack:
+      Class.host = reinterpret_cast<CallBackTable*>(a);
+      return 0;
+    case DemoMsgGetName:
+      return CopyDemoName(a, b, "TUNNEL");
+    case DemoMsgCreate:
+      return reinterpret_cast<intptr_t>(Create());
+    case DemoMsgDestroy:
+      delete self;
+      return 0;
+    case DemoMsgDraw:
+      if (self) Draw(*self, reinterpret_cast<const DemoSurface*>(a));
+      return 0;
+    case DemoMsgUser:
+      if (self) self->overlayOff = uint8_t(a & 0xFF);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+const DemoInfo BurrowInfo = {DemoInfoSize,
+                             {},
+                             0,
+                             1538,
+                             "Tunnel Demo",
+                             "ORB_Hollow",
+                             "\x83\x67\x83\x93\x83\x6c\x83\x8b\x83\x66\x83\x82",
+                             640,
+                             464,
+                             {},
+                             BurrowProc,
+                             nullptr,
+                             {}};
+
+}  // namespace
+
+TOLV_DEMO_EXPORT const DemoInfo* GetInfo() { return &BurrowInfo; }

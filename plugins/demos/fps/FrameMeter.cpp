@@ -1,0 +1,94 @@
+// fps: a small meter of the share of time spent rendering sound, the frame
+// rate and the last frame's length, with the date and time above it,
+// refreshed once a second.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+#include "DemoPlugin.h"
+#include "plugins/demos/common/FrameView.h"
+#include "plugins/demos/common/TextFit.h"
+
+namespace {
+
+CallBackTable* Host = nullptr;
+
+struct FrameMeterState {
+  int32_t x = 0, y = 0;
+  int32_t compact = 0;
+  char dateText[1024] = {};
+  int32_t accumulated = 0;
+  int32_t lastRenderTime = 0;
+  int32_t usePercent = 0;
+};
+
+// ctime's text of now in local time, ASCII letters upper-cased.
+void DateLine(char* out, size_t size) {
+  const std::time_t now = std::time(nullptr);
+  char buffer[64] = {};
+  std::tm local{};
+  if (!localtime_r(&now, &local) || !asctime_r(&local, buffer)) buffer[0] = 0;
+  for (char* p = buffer; *p; ++p)
+    if (*p >= 'a' && *p <= 'z') *p = char(*p - 'a' + 'A');
+  std::snprintf(out, size, "%s", buffer);
+}
+
+void Draw(FrameMeterState& s, const DemoSurface* surface) {
+  const FrameStats* stats = Host ? Host->frameStats : nullptr;
+  // Tick differences wrap with the 32-bit tick count.
+  const int32_t elapsed = stats ? int32_t(uint32_t(stats->tick) - uint32_t(stats->previousTick)) : 0;
+  if (!s.compact) {
+    s.accumulated += elapsed;
+    if (s.accumulated >= 1000) {
+      const int32_t t = Host && Host->GetRenderTime ? Host->GetRenderTime() : 0;
+      s.usePercent = int32_t((int64_t(t) - s.lastRenderTime) * 100 / s.accumulated);
+      s.lastRenderTime = t;
+      s.accumulated %= 1000;
+      DateLine(s.dateText, sizeof s.dateText);
+    }
+  }
+  const FrameView view = FrameView::From(surface, Host);
+  char text[64];
+  std::snprintf(text, sizeof text, "USE%3d%%/%3dFPS(%03dMSEC)", s.usePercent,
+                stats ? stats->framesPerSecond : 0, elapsed);
+  PutTextFitted(Host, view, s.x, s.y + 6, text, 0);
+  if (!s.compact) PutTextFitted(Host, view, s.x, s.y, s.dateText, 0);
+}
+
+extern "C" intptr_t FrameMeterProc(void* instance, int32_t message, intptr_t a, intptr_t b) {
+  auto* self = static_cast<FrameMeterState*>(instance);
+  switch (message) {
+    case WM_MOVE:
+      if (self) self->x = int32_t(uint32_t(b) & 0xFFFF), self->y = int32_t(uint32_t(b) >> 16);
+      return 0;
+    case DemoMsgStaticCreate:
+    case DemoMsgStaticDestroy:
+      return 1;
+    case DemoMsgSetCallBack:
+      Host = reinterpret_cast<CallBackTable*>(a);
+      return 0;
+    case DemoMsgCreate:
+      return reinterpret_cast<intptr_t>(new (std::nothrow) FrameMeterState);
+    case DemoMsgDestroy:
+      delete self;
+      return 0;
+    case DemoMsgDraw:
+      if (self) Draw(*self, reinterpret_cast<const DemoSurface*>(a));
+      return 0;
+    case DemoMsgActivate:
+      // Refused: the meter stays active and only switches its compact form.
+      if (self) self->compact = a == 0 ? 1 : 0;
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+const DemoInfo FrameMeterInfo = {DemoInfoSize,   {},      0, 0, "Default FPS Viewer", "qrt", "", 120, 12, {},
+                                 FrameMeterProc, nullptr, {}};
+
+}  // namespace
+
+TOLV_DEMO_EXPORT const DemoInfo* GetInfo() { return &FrameMeterInfo; }

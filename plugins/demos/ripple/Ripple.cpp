@@ -1,0 +1,131 @@
+// ripple ("WATER"): a water surface over the area; rings of a wave table
+// spread from a centre point and displace the texture, the more the louder
+// the left channel plays.
+#include <cmath>
+#include <new>
+
+#include "DemoPlugin.h"
+#include "plugins/demos/common/TextFit.h"
+#include "plugins/demos/texture/TextureDemo.h"
+
+namespace {
+
+TextureClass Class;
+
+struct RippleState {
+  TextureSettings s;
+  uint32_t phase = 0;  // wraps
+  int8_t waveTables[6][TextureSize];
+  uint8_t distance[TableHeight][TableWidth];
+};
+
+void BuildTables(RippleState& w) {
+  for (int32_t i = 0; i < TextureSize; ++i) {
+    const double a = i * 0.04908738521234375, s = 127 * std::sin(a);
+    w.waveTables[0][i] = int8_t(int32_t(s));
+    w.waveTables[1][i] = int8_t(std::abs(int32_t(w.waveTables[0][i])) - 64);
+    w.waveTables[2][i] = int8_t(s < 0 ? 0 : int32_t(s - 64));
+    w.waveTables[3][i] = int8_t(s < 0 ? 0 : int32_t(-127 * std::cos(a)));
+    w.waveTables[4][i] = int8_t(i < 64 ? 0 : (i - 64) * 2);
+    w.waveTables[5][i] = int8_t(i < 64 ? 0 : uint8_t(-2 * i));
+  }
+  for (int32_t r = 0; r < TableHeight; ++r)
+    for (int32_t c = 0; c < TableWidth; ++c) {
+      const double d = std::sqrt(double((r - 128) * (r - 128) + (c - 128) * (c - 128)));
+      w.distance[r][c] = uint8_t(int32_t(2 * d) & 0xFF);
+    }
+}
+
+RippleState* Create() {
+  auto* w = new (std::nothrow) RippleState;
+  if (!w) return nullptr;
+  w->s.y = 16;
+  BuildTables(*w);
+  CallBackTable* host = Class.host;
+  if (host && host->FindDemo && host->SendDemoMessage)
+    if (CDemoInstance* tunnel = host->FindDemo("TUNNEL", 0)) host->SendDemoMessage(tunnel, DemoMsgUser, 1, 0);
+  return w;
+}
+
+void Draw(RippleState& w, const DemoSurface* surface) {
+  if (!Class.host) return;
+  TextureSettings& s = w.s;
+  const FrameView view = FrameView::From(surface, Class.host);
+  if (!view.pixels) return;
+  CaptureTexture(Class, s, view);
+  ReadLevels(Class, s);
+  int32_t shift = s.threshold - ShiftLevel(s.levelL, s.thresholdLevel);
+  if (shift < 0) shift = 0;
+  if (shift > 31) shift = 31;
+  w.phase += uint32_t(int32_t(s.demoSpeed));
+  const int8_t* wave = w.waveTables[s.waveMode < 6 ? s.waveMode : 0];
+  const AreaSpan a = VisibleArea(s, view);
+  if (!a.Empty()) {
+    // The displacement of every distance value this frame.
+    int8_t displacement[256];
+    for (uint32_t d = 0; d < 256; ++d) displacement[d] = int8_t(wave[(d - w.phase) & 127] >> shift);
+    for (int32_t r = a.r0; r < a.r1; ++r) {
+      uint8_t* out = view.At(s.x + a.c0, s.y + r);
+      const uint8_t* dist = w.distance[r];
+      for (int32_t c = a.c0; c < a.c1; ++c) {
+        const int32_t d = displacement[dist[c]];
+        *out++ = Class.texture[(r + d) & 127][(c + d) & 127];
+      }
+    }
+  }
+  DrawSettingTexts(Class, s, view);
+  DrawLevelGraph(s, view, wave);
+}
+
+extern "C" intptr_t RippleProc(void* instance, int32_t message, intptr_t a, intptr_t b) {
+  auto* self = static_cast<RippleState*>(instance);
+  switch (message) {
+    case WM_MOVE:
+      if (self) self->s.x = int32_t(uint32_t(b) & 0xFFFF), self->s.y = int32_t(uint32_t(b) >> 16);
+      return 1;
+    case WM_SIZE:
+      if (self) self->s.width = int32_t(uint32_t(b) & 0xFFFF), self->s.height = int32_t(uint32_t(b) >> 16);
+      return 1;
+    case WM_KEYDOWN:
+      if (self) TextureKey(Class, self->s, int32_t(a));
+      return 0;
+    case DemoMsgStaticCreate:
+      return Class.Start("water.bmp");
+    case DemoMsgStaticDestroy:
+      Class.End();
+      return 1;
+    case DemoMsgSetCallBack:
+      Class.host = reinterpret_cast<CallBackTable*>(a);
+      return 1;
+    case DemoMsgGetName:
+      return CopyDemoName(a, b, "WATER");
+    case DemoMsgCreate:
+      return reinterpret_cast<intptr_t>(Create());
+    case DemoMsgDestroy:
+      delete self;
+      return 1;
+    case DemoMsgDraw:
+      if (self) Draw(*self, reinterpret_cast<const DemoSurface*>(a));
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+const DemoInfo RippleInfo = {DemoInfoSize,
+                             {},
+                             0,
+                             257,
+                             "Water Demo",
+                             "ORB_Hollow",
+                             "\x90\x85\x96\xca\x83\x66\x83\x82",
+                             640,
+                             464,
+                             {},
+                             RippleProc,
+                             nullptr,
+                             {}};
+
+}  // namespace
+
+TOLV_DEMO_EXPORT const DemoInfo* GetInfo() { return &RippleInfo; }

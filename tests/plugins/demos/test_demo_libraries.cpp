@@ -1,0 +1,87 @@
+// Every demo library: its class records as designed, class end without a
+// start (with no table, and with a table whose palette must stay as it
+// is), and loading through the demo manager.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "DemoPluginTest.h"
+
+namespace {
+
+struct Record {
+  const char* library;
+  int chainIndex;
+  const char* title;
+  const char* author;
+  int32_t kind, width, height;
+};
+
+const Record Records[] = {
+    {"scp", 0, "ScopeWave - Spectrum", "dorvesta", 0, 0, 0},
+    {"scp", 1, "ScopeWave - Oscillo", "dorvesta", 0, 0, 0},
+    {"specbars", 0, "Specbars Demo", "ORB_Hollow", 1539, 320, 200},
+    {"ripple", 0, "Water Demo", "ORB_Hollow", 257, 640, 464},
+    {"burrow", 0, "Tunnel Demo", "ORB_Hollow", 1538, 640, 464},
+    {"exemplar", 0, "Trip?", "qrt", 256, 320, 480},
+    {"fps", 0, "Default FPS Viewer", "qrt", 0, 120, 12},
+    {"statusline", 0, "default Status Message", "dorvesta", 0, 640, 10},
+};
+
+const DemoInfo* Info(const char* library, int chainIndex) {
+  void* handle = dlopen(demos::Library(library).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return nullptr;
+  auto getInfo = reinterpret_cast<DemoGetInfoFn>(dlsym(handle, "GetInfo"));
+  const DemoInfo* info = getInfo ? getInfo() : nullptr;
+  for (int i = 0; info && i < chainIndex; ++i) info = info->next;
+  return info;
+}
+
+TEST(DemoLibraries, ClassRecords) {
+  for (const Record& r : Records) {
+    SCOPED_TRACE(r.title);
+    const DemoInfo* info = Info(r.library, r.chainIndex);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->size, 120);
+    EXPECT_STREQ(info->title, r.title);
+    EXPECT_STREQ(info->author, r.author);
+    EXPECT_EQ(info->kind, r.kind);
+    EXPECT_EQ(info->width, r.width);
+    EXPECT_EQ(info->height, r.height);
+    EXPECT_EQ(info->flags, 0u);
+    EXPECT_NE(info->messageProc, nullptr);
+    if (std::strcmp(r.library, "scp") != 0 || r.chainIndex == 1) EXPECT_EQ(info->next, nullptr);
+  }
+}
+
+TEST(DemoLibraries, ClassEndWithoutStartChangesNothing) {
+  for (const Record& r : Records) {
+    SCOPED_TRACE(r.title);
+    const DemoInfo* info = Info(r.library, r.chainIndex);
+    ASSERT_NE(info, nullptr);
+    info->messageProc(nullptr, DemoMsgStaticDestroy, 0, 0);
+    uint8_t palette[1024];
+    std::memset(palette, 0x33, sizeof palette);
+    CallBackTable table{};
+    table.palette = palette;
+    info->messageProc(nullptr, DemoMsgSetCallBack, reinterpret_cast<intptr_t>(&table), 0);
+    info->messageProc(nullptr, DemoMsgStaticDestroy, 0, 0);
+    for (uint8_t v : palette) ASSERT_EQ(v, 0x33);
+    // Messages to no instance are answered without touching one.
+    for (int32_t message :
+         {int32_t(DemoMsgDraw), int32_t(WM_KEYDOWN), int32_t(WM_MOVE), int32_t(DemoMsgShow)})
+      info->messageProc(nullptr, message, 0, 0);
+  }
+}
+
+TEST(DemoLibraries, EachLoadsThroughTheManager) {
+  demos::Bench b;
+  for (const char* library : {"scp", "specbars", "ripple", "burrow", "exemplar", "fps", "statusline"}) {
+    const int32_t slot = b.Load(library);
+    EXPECT_GE(slot, 0) << library;
+    EXPECT_GE(b.Put(slot, 0, 0), 0) << library;
+  }
+  b.h.Frame();
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// tolv-demo-render: the shipped skins drawn beside a corpus song change with
+// the music; its exit status for bad arguments, a missing song or skin.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "RenderToolRun.h"
+#include "support/CorpusSongs.h"
+
+namespace {
+
+using namespace rendertest;
+
+RunResult DemoRender(const std::string& args) { return Render(args, "", "", 120, "tolv-demo-render"); }
+
+std::string FirstMod() {
+  for (const std::string& song : tolvtest::CorpusSongs())
+    if (song.size() > 4 && song.compare(song.size() - 4, 4, ".mod") == 0) return song;
+  return "";
+}
+
+TEST(DemoRenderTool, StartupSkinFramesChangeWithTheMusic) {
+  const std::string song = FirstMod();
+  ASSERT_FALSE(song.empty());
+  const std::string music = TestFile("demo-music"), quiet = TestFile("demo-quiet");
+  std::filesystem::remove_all(music);
+  std::filesystem::remove_all(quiet);
+  RunResult r =
+      DemoRender("--skin startup.skin --song " + Quote(song) + " --frames 30 --every 10 " + Quote(music));
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = DemoRender("--skin startup.skin --frames 30 --every 10 " + Quote(quiet));
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* name : {"/frame-0010.png", "/frame-0020.png", "/frame-0030.png"}) {
+    ASSERT_TRUE(std::filesystem::is_regular_file(music + name)) << name;
+    EXPECT_NE(Slurp(music + name), Slurp(quiet + name)) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(music + "/frame-0005.png"));
+  EXPECT_NE(Slurp(music + "/frame-0010.png"), Slurp(music + "/frame-0030.png"));
+  std::filesystem::remove_all(music);
+  std::filesystem::remove_all(quiet);
+}
+
+TEST(DemoRenderTool, EveryShippedSkinRunsWithKeys) {
+  for (const char* skin : {"water.skin", "tunnel.skin", "analyser.skin", "pattern.skin"}) {
+    const std::string out = TestFile(std::string("demo-") + skin);
+    std::filesystem::remove_all(out);
+    const RunResult r = DemoRender(std::string("--skin ") + skin +
+                                   " --tone 440 --frames 6 --every 3 --key 2:i --key 4:ctrl+o " + Quote(out));
+    EXPECT_EQ(r.status, 0) << skin << ": " << r.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(out + "/frame-0006.png")) << skin;
+    std::filesystem::remove_all(out);
+  }
+}
+
+TEST(DemoRenderTool, ExitStatusForBadArgumentsSongsAndSkins) {
+  const std::string out = TestFile("demo-fail");
+  struct Case {
+    std::string args;
+    int status;
+  } cases[] = {{"", 2},
+               {"--frames 0 " + out, 2},
+               {"--every x " + out, 2},
+               {"--key 3 " + out, 2},
+               {"--key 3:nokey " + out, 2},
+               {"--tone 440 --song a.mod " + out, 2},
+               {"--wobble " + out, 2},
+               {out + " " + out, 2},
+               {"--song " + Quote(TestFile("absent.mod")) + " " + out, 1},
+               {"--skin " + Quote(TestFile("absent.skin")) + " " + out, 1}};
+  for (const Case& c : cases) EXPECT_EQ(DemoRender(c.args).status, c.status) << c.args;
+  std::filesystem::remove_all(out);
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include "DemoRenderOptions.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "WinNumbers.h"
+
+const char* const DemoRenderUsage =
+    "usage: tolv-demo-render [--skin FILE] [--song SONG | --tone HZ] [--frames N] [--every K]\n"
+    "                        [--key FRAME:[ctrl+]KEY]... OUTDIR\n"
+    "  runs the skin (default startup.skin) 40 ms a frame and writes OUTDIR/frame-NNNN.png every K\n"
+    "  frames (default 100 frames, every one); KEY is a letter or digit, space, pgup, pgdn, up, down,\n"
+    "  left, right, enter, tab, esc, f1 ... f12 or a number; exit 1 when the skin or song fails";
+
+namespace {
+
+bool ParseCount(const std::string& text, int64_t low, int64_t high, int32_t& out) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  const int64_t v = std::strtoll(text.c_str(), nullptr, 10);
+  if (v < low || v > high) return false;
+  out = int32_t(v);
+  return true;
+}
+
+bool ParseKey(const std::string& text, DemoRenderKey& key) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos || !ParseCount(text.substr(0, colon), 0, 100000000, key.frame)) return false;
+  std::string name = text.substr(colon + 1);
+  for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+  key.ctrl = name.rfind("ctrl+", 0) == 0;
+  if (key.ctrl) name = name.substr(5);
+  key.key = ParseKeyName(name);
+  return key.key >= 0;
+}
+
+}  // namespace
+
+int32_t ParseKeyName(const std::string& name) {
+  if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
+    return std::toupper(static_cast<unsigned char>(name[0]));
+  struct Named {
+    const char* name;
+    int32_t key;
+  } static const named[] = {
+      {"space", VK_SPACE}, {"pgup", VK_PRIOR},  {"pgdn", VK_NEXT},    {"up", VK_UP},   {"down", VK_DOWN},
+      {"left", VK_LEFT},   {"right", VK_RIGHT}, {"enter", VK_RETURN}, {"tab", VK_TAB}, {"esc", VK_ESCAPE}};
+  for (const Named& n : named)
+    if (name == n.name) return n.key;
+  int32_t f = 0;
+  if (name.size() >= 2 && name[0] == 'f' && ParseCount(name.substr(1), 1, 12, f)) return VK_F1 + f - 1;
+  if (name.size() > 2 && name[0] == '0' && name[1] == 'x') {
+    char* end = nullptr;
+    const long v = std::strtol(name.c_str() + 2, &end, 16);
+    if (*end == 0 && v > 0 && v < 256) return int32_t(v);
+  }
+  return -1;
+}
+
+bool ParseDemoRenderOptions(int argc, char** argv, DemoRenderOptions& opt, std::string& error) {
+  bool tone = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--help" || arg == "-h") {
+      opt.help = true;
+      return true;
+    } else if (arg == "--skin" && hasValue) {
+      opt.skin = argv[++i];
+    } else if (arg == "--song" && hasValue) {
+      opt.song = argv[++i];
+    } else if (arg == "--tone" && hasValue) {
+      char* end = nullptr;
+      opt.toneHz = std::strtod(argv[++i], &end);
+      if (*end || !(opt.toneHz > 0 && opt.toneHz < 22050)) {
+        error = "--tone wants a frequency above 0 and below 22050";
+        return false;
+      }
+      tone = true;
+    } else if (arg == "--frames" && hasValue) {
+      if (!ParseCount(argv[++i], 1, 1000000, opt.frames)) {
+        error = "--frames wants 1 ... 1000000";
+        return false;
+      }
+    } else if (arg == "--every" && hasValue) {
+      if (!ParseCount(argv[++i], 1, 1000000, opt.every)) {
+        error = "--every wants 1 ... 1000000";
+        return false;
+      }
+    } else if (arg == "--key" && hasValue) {
+      DemoRenderKey key{};
+      if (!ParseKey(argv[++i], key)) {
+        error = std::string("bad --key ") + argv[i] + " (FRAME:[ctrl+]KEY)";
+        return false;
+      }
+      opt.keys.push_back(key);
+    } else if (arg.rfind("-", 0) == 0) {
+      error = "unknown or incomplete option " + arg;
+      return false;
+    } else if (opt.outDir.empty()) {
+      opt.outDir = arg;
+    } else {
+      error = "one OUTDIR only";
+      return false;
+    }
+  }
+  if (tone && !opt.song.empty()) {
+    error = "--song and --tone exclude each other";
+    return false;
+  }
+  if (opt.outDir.empty()) {
+    error = "no OUTDIR";
+    return false;
+  }
+  return true;
+}

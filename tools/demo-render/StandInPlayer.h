@@ -1,0 +1,70 @@
+#pragma once
+// The player tolv-demo-render stands beside the demo manager: it renders the
+// song (or a sine, or silence) 40 ms at a time with the engine and answers
+// the playing block, the scope read-back over the recent output, the song,
+// options and the render time. Nothing is played out.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CSong.h"
+#include "loading/LoaderList.h"
+#include "player/CommandQueue.h"
+#include "player/demo/PlayerHost.h"
+
+class CStandInPlayer final : public IPlayerHost {
+ public:
+  CStandInPlayer();
+  ~CStandInPlayer();
+
+  // Loads the song as the player does; false with error set.
+  bool LoadSong(const std::string& path, const std::string& settingsFile, std::string& error);
+  void SetTone(double hz) { toneHz_ = hz; }
+  // The next frames of sound become the playing block.
+  void RenderBlock(int32_t frames);
+
+  int32_t Open(const char*, int32_t) override { return 0; }
+  int32_t Stop(int32_t) override { return 0; }
+  int32_t Pause() override { return 0; }
+  int32_t SwapSongs() override { return 0; }
+  int32_t Restart() override { return 0; }
+  CSong* GetCurrentSong() const override { return song_.get(); }
+  const int16_t* GetPlayingBlock() override { return blockFrames_ > 0 ? block_.data() : nullptr; }
+  int32_t GetBlockLength() const override { return blockFrames_; }
+  int32_t GetPlayerFlags() const override { return 0; }
+  int32_t GetRenderTime() const override { return int32_t(renderMs_); }
+  int32_t ReadScope(int16_t* dst, int32_t count, int32_t step, int32_t channel) override;
+  int32_t GetOption(int32_t index, int32_t* value) const override;
+  int32_t SetOption(int32_t index, int32_t value) override;
+  int32_t PlayListCommand(int32_t, const char*, int32_t) override { return 0; }
+  int32_t RefreshLoader() override { return 0; }
+  CCommandQueue* GetCommandQueue() override { return &queue_; }
+  bool LoaderBusy() const override { return false; }
+  void GetStandbyTitle(char* out, size_t size) const override;
+  bool IsPlaying() const override { return blockFrames_ > 0; }
+  int32_t TimerMode() const override { return 2; }
+  int32_t MixBufSize() const override { return 250; }
+  int32_t FrameRender(int32_t) override { return 0; }
+  int32_t TryLockOutput() override { return 1; }
+  int32_t UnlockOutput() override { return 1; }
+  void ProcessCommands() override {}
+  int32_t ToggleLineIn() override { return 0; }
+  int32_t PlayCdTrack(int32_t) override { return 0; }
+  bool TryTakeSongBusy() override { return true; }
+  void ReleaseSongBusy() override {}
+
+ private:
+  static constexpr int32_t HistoryFrames = 1 << 16;  // what the scope reads back from
+  std::unique_ptr<CLoaderList> loaders_;
+  std::unique_ptr<CSong> song_;
+  double toneHz_ = 0;
+  int64_t toneFrame_ = 0;
+  std::vector<int32_t> mix_;
+  std::vector<int16_t> block_;
+  int32_t blockFrames_ = 0;
+  std::vector<int16_t> history_ = std::vector<int16_t>(size_t(HistoryFrames) * 2, 0);
+  uint32_t newest_ = 0;  // frames written to history_ so far
+  double renderMs_ = 0;
+  int32_t options_[64] = {};
+  CPlayerCommandQueue queue_;
+};
