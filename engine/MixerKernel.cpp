@@ -2,6 +2,10 @@
 
 #include "engine/MixerKernelForms.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -152,6 +156,32 @@ void ClipMixTo16Scalar(int16_t* dst, const int32_t* src, int count) {
     const int32_t v = src[done];
     dst[done] = Clip(v);
   }
+}
+
+int64_t CountFullScale(const int16_t* samples, int count) {
+  int64_t total = 0;
+  int i = 0;
+#if defined(__SSE2__)
+  // Eight samples a vector; each lane counts up to 2^15 - 1 before the
+  // lanes are summed.
+  const __m128i top = _mm_set1_epi16(32767), low = _mm_set1_epi16(-32766);
+  while (count - i >= 8) {
+    int vectors = (count - i) / 8;
+    if (vectors > 32767) vectors = 32767;
+    __m128i lanes = _mm_setzero_si128();
+    for (int k = 0; k < vectors; ++k, i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
+      lanes = _mm_sub_epi16(lanes, _mm_or_si128(_mm_cmpeq_epi16(v, top), _mm_cmplt_epi16(v, low)));
+    }
+    // Lanes are 0..32767: pairs summed in 32 bits never overflow.
+    const __m128i sums = _mm_madd_epi16(lanes, _mm_set1_epi16(1));
+    alignas(16) int32_t s[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(s), sums);
+    total += int64_t(s[0]) + s[1] + s[2] + s[3];
+  }
+#endif
+  for (; i < count; ++i) total += samples[i] >= 32767 || samples[i] <= -32767;
+  return total;
 }
 
 // ---- Forms ----

@@ -81,6 +81,9 @@ extern const MixPanTable MixPanRightInterp;
 // chosen form; ClipMixTo16Scalar is the reference.
 void ClipMixTo16(int16_t* dst, const int32_t* src, int count);
 void ClipMixTo16Scalar(int16_t* dst, const int32_t* src, int count);
+// How many of count 16-bit samples stand at full scale (32767, -32767 or
+// -32768): those the clip cut or met exactly.
+int64_t CountFullScale(const int16_t* samples, int count);
 
 // The routines below are the scalar reference. The vector forms compute the
 // same integer arithmetic for lanes of consecutive frames and give the same

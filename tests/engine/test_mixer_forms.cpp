@@ -306,4 +306,21 @@ TEST_F(MixerForms, ClipMatchesTheScalarClipInPlaceAndApart) {
   }
 }
 
+// The count of full-scale samples the render tool reports, against a plain
+// count; the vector loop's lane counters must not wrap on long blocks.
+TEST(MixerCounts, FullScaleCountMatchesAPlainCount) {
+  std::mt19937 rng(5);
+  const int16_t edges[] = {32767, 32766, -32767, -32768, -32766, 0, 1, -1};
+  for (int count : {0, 1, 7, 8, 9, 17, 1000, 8 * 32767 + 5, 8 * 32767 * 2 + 8}) {
+    for (bool allFull : {false, true}) {
+      std::vector<int16_t> s(static_cast<size_t>(count));
+      for (auto& v : s)
+        v = allFull ? int16_t(-32768) : rng() % 2 ? edges[rng() % std::size(edges)] : int16_t(rng());
+      int64_t want = 0;
+      for (int16_t v : s) want += v >= 32767 || v <= -32767;
+      ASSERT_EQ(CountFullScale(s.data(), count), want) << count;
+    }
+  }
+}
+
 }  // namespace
