@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
 
   BindStandardReaders();
   auto loaders = std::make_unique<CLoaderList>();
-  loaders->AddExtensionsFromFile(ini.c_str());
+  // Only the loader libraries that may take this song are loaded.
+  loaders->AddExtensionsForFile(ini.c_str(), opt.song.c_str());
 
   // The player's own load: the kernel before the song makes its mixers,
   // the loader, the load amplification, the first pass, no master effect.
