@@ -53,7 +53,8 @@ constexpr double MixMinAmplify = 1.0;      // louder would overflow one voice's 
 // Set the amplification of both kernels: values that are not positive and
 // finite, or equal to the current one, are ignored; values below
 // MixMinAmplify count as MixMinAmplify. A new volume table is built aside
-// and then published.
+// and then published: at once by SetMixAmplify, by SetMixAmplifyInterp only
+// when the plain kernel is selected or asks for it (ActiveMixVolumeTable).
 void SetMixAmplify(double amplify);
 void SetMixAmplifyInterp(double amplify);
 
