@@ -2,8 +2,8 @@
 
 #include "engine/MixerKernelForms.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include <cmath>
@@ -193,30 +193,60 @@ void ClipMixTo16Scalar(int16_t* dst, const int32_t* src, int count) {
   }
 }
 
-int64_t CountFullScale(const int16_t* samples, int count) {
+namespace {
+
+int64_t CountFullScaleFrom(const int16_t* samples, int i, int count) {
   int64_t total = 0;
-  int i = 0;
-#if defined(__SSE2__)
-  // Eight samples a vector; each lane counts up to 2^15 - 1 before the
-  // lanes are summed.
-  const __m128i top = _mm_set1_epi16(32767), low = _mm_set1_epi16(-32766);
-  while (count - i >= 8) {
-    int vectors = (count - i) / 8;
-    if (vectors > 32767) vectors = 32767;
-    __m128i lanes = _mm_setzero_si128();
-    for (int k = 0; k < vectors; ++k, i += 8) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
-      lanes = _mm_sub_epi16(lanes, _mm_or_si128(_mm_cmpeq_epi16(v, top), _mm_cmplt_epi16(v, low)));
-    }
-    // Lanes are 0..32767: pairs summed in 32 bits never overflow.
-    const __m128i sums = _mm_madd_epi16(lanes, _mm_set1_epi16(1));
-    alignas(16) int32_t s[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(s), sums);
-    total += int64_t(s[0]) + s[1] + s[2] + s[3];
-  }
-#endif
   for (; i < count; ++i) total += samples[i] >= 32767 || samples[i] <= -32767;
   return total;
+}
+
+#if defined(__x86_64__)
+// Most blocks hold no sample at full scale: their largest and smallest
+// sample, found a vector at a time, say so; the others are counted one by
+// one.
+__attribute__((target("avx2"))) int64_t CountFullScaleAvx2(const int16_t* samples, int count) {
+  __m256i high = _mm256_set1_epi16(-32768), low = _mm256_set1_epi16(32767);
+  int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + i));
+    high = _mm256_max_epi16(high, v);
+    low = _mm256_min_epi16(low, v);
+  }
+  alignas(32) int16_t h[16], l[16];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(h), high);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(l), low);
+  for (int k = 0; k < 16; ++k)
+    if (h[k] >= 32767 || l[k] <= -32767) return CountFullScaleFrom(samples, 0, count);
+  return CountFullScaleFrom(samples, i, count);
+}
+
+int64_t CountFullScaleSse2(const int16_t* samples, int count) {
+  __m128i high = _mm_set1_epi16(-32768), low = _mm_set1_epi16(32767);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
+    high = _mm_max_epi16(high, v);
+    low = _mm_min_epi16(low, v);
+  }
+  alignas(16) int16_t h[8], l[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(h), high);
+  _mm_store_si128(reinterpret_cast<__m128i*>(l), low);
+  for (int k = 0; k < 8; ++k)
+    if (h[k] >= 32767 || l[k] <= -32767) return CountFullScaleFrom(samples, 0, count);
+  return CountFullScaleFrom(samples, i, count);
+}
+#endif
+
+}  // namespace
+
+int64_t CountFullScale(const int16_t* samples, int count) {
+#if defined(__x86_64__)
+  static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+  return avx2 ? CountFullScaleAvx2(samples, count) : CountFullScaleSse2(samples, count);
+#else
+  return CountFullScaleFrom(samples, 0, count);
+#endif
 }
 
 // ---- Forms ----
