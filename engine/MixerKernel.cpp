@@ -2,6 +2,10 @@
 
 #include "engine/MixerKernelForms.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -33,8 +37,16 @@ constinit MixerKernel InterpolationMixerKernel = {
 
 std::atomic<const MixerKernel*> CurrentMixerKernel{&PlainMixerKernel};
 
+namespace {
+void BuildPendingTable();
+std::atomic<bool> tablePending{false};
+}  // namespace
+
 void SelectMixerKernel(const MixerKernel* kernel) {
-  if (kernel != nullptr) CurrentMixerKernel.store(kernel, std::memory_order_release);
+  if (kernel == nullptr) return;
+  // The plain kernel finds its table ready.
+  if (kernel == &PlainMixerKernel && tablePending.load(std::memory_order_acquire)) BuildPendingTable();
+  CurrentMixerKernel.store(kernel, std::memory_order_release);
 }
 
 std::atomic<double> MixAmplify{MixDefaultAmplify};
@@ -85,30 +97,56 @@ const MixVolumeTable* InitialTable() {
 }
 
 std::atomic<const MixVolumeTable*> activeTable{nullptr};
+// The interpolating kernel needs only the gain: its setter leaves a new
+// value's table (256 KB) to be built when the plain kernel is selected or
+// first asks for it. Guarded by the store's lock.
+double pendingAmplify = 0.0;
 
-void ApplyAmplify(double amplify) {
+// The table of amplify, built when there is none and build is set (the
+// store's lock held).
+const MixVolumeTable* TableFor(TableStore& s, double amplify, bool build) {
+  const MixVolumeTable* chosen = nullptr;
+  for (const MixVolumeTable* t : s.tables) {
+    if (t->amplify == amplify) chosen = t;
+  }
+  if (chosen == nullptr && build) {
+    chosen = BuildTable(amplify);
+    s.tables.push_back(chosen);
+  }
+  return chosen;
+}
+
+void ApplyAmplify(double amplify, bool buildNow) {
   if (!(amplify > 0.0) || !std::isfinite(amplify)) return;  // -1.0 among them
   if (amplify < MixMinAmplify) amplify = MixMinAmplify;
+  TableStore& s = Store();
+  std::lock_guard<std::mutex> hold(s.lock);
   // The initial table is built only when a render needs it before any
   // amplification is set.
+  const bool pending = tablePending.load(std::memory_order_acquire);
   const MixVolumeTable* current = activeTable.load(std::memory_order_acquire);
   if (current == nullptr) current = initialTable.load(std::memory_order_acquire);
-  if (current != nullptr && amplify == current->amplify && amplify == MixAmplify.load()) return;
-  const MixVolumeTable* chosen = nullptr;
-  {
-    TableStore& s = Store();
-    std::lock_guard<std::mutex> hold(s.lock);
-    for (const MixVolumeTable* t : s.tables) {
-      if (t->amplify == amplify) chosen = t;
-    }
-    if (chosen == nullptr) {
-      chosen = BuildTable(amplify);
-      s.tables.push_back(chosen);
-    }
+  const bool sameTable =
+      pending ? amplify == pendingAmplify && !buildNow : current != nullptr && amplify == current->amplify;
+  if (sameTable && amplify == MixAmplify.load()) return;
+  const MixVolumeTable* chosen = TableFor(s, amplify, buildNow);
+  if (chosen != nullptr) {
+    activeTable.store(chosen, std::memory_order_release);
+    tablePending.store(false, std::memory_order_release);
+  } else {
+    pendingAmplify = amplify;
+    tablePending.store(true, std::memory_order_release);
   }
-  activeTable.store(chosen, std::memory_order_release);
   MixAmplify.store(amplify);
-  MixGain.store(chosen->gain);
+  MixGain.store(static_cast<int32_t>(65536.0 / amplify));
+}
+
+void BuildPendingTable() {
+  TableStore& s = Store();
+  std::lock_guard<std::mutex> hold(s.lock);
+  if (!tablePending.load(std::memory_order_acquire)) return;
+  activeTable.store(TableFor(s, pendingAmplify, true), std::memory_order_release);
+  tablePending.store(false, std::memory_order_release);
 }
 
 }  // namespace
@@ -121,14 +159,15 @@ constinit const MixPanTable MixPanRightInterp =
     MakePan([](int pan) { return pan < 0 ? 2 * (pan + 128) : 255; });
 
 const MixVolumeTable* ActiveMixVolumeTable() {
+  if (tablePending.load(std::memory_order_acquire)) BuildPendingTable();
   const MixVolumeTable* t = activeTable.load(std::memory_order_acquire);
   return t != nullptr ? t : InitialTable();
 }
 
-// Both setters keep the volume table, the gain and the amplification in
-// step, so switching kernels never finds a table for another value.
-void SetMixAmplify(double amplify) { ApplyAmplify(amplify); }
-void SetMixAmplifyInterp(double amplify) { ApplyAmplify(amplify); }
+// Both setters keep the gain and the amplification in step with the table
+// the plain kernel reads (built at once, or on its first use).
+void SetMixAmplify(double amplify) { ApplyAmplify(amplify, true); }
+void SetMixAmplifyInterp(double amplify) { ApplyAmplify(amplify, false); }
 
 namespace {
 inline int16_t Clip(int32_t v) {
@@ -152,6 +191,62 @@ void ClipMixTo16Scalar(int16_t* dst, const int32_t* src, int count) {
     const int32_t v = src[done];
     dst[done] = Clip(v);
   }
+}
+
+namespace {
+
+int64_t CountFullScaleFrom(const int16_t* samples, int i, int count) {
+  int64_t total = 0;
+  for (; i < count; ++i) total += samples[i] >= 32767 || samples[i] <= -32767;
+  return total;
+}
+
+#if defined(__x86_64__)
+// Most blocks hold no sample at full scale: their largest and smallest
+// sample, found a vector at a time, say so; the others are counted one by
+// one.
+__attribute__((target("avx2"))) int64_t CountFullScaleAvx2(const int16_t* samples, int count) {
+  __m256i high = _mm256_set1_epi16(-32768), low = _mm256_set1_epi16(32767);
+  int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + i));
+    high = _mm256_max_epi16(high, v);
+    low = _mm256_min_epi16(low, v);
+  }
+  alignas(32) int16_t h[16], l[16];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(h), high);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(l), low);
+  for (int k = 0; k < 16; ++k)
+    if (h[k] >= 32767 || l[k] <= -32767) return CountFullScaleFrom(samples, 0, count);
+  return CountFullScaleFrom(samples, i, count);
+}
+
+int64_t CountFullScaleSse2(const int16_t* samples, int count) {
+  __m128i high = _mm_set1_epi16(-32768), low = _mm_set1_epi16(32767);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
+    high = _mm_max_epi16(high, v);
+    low = _mm_min_epi16(low, v);
+  }
+  alignas(16) int16_t h[8], l[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(h), high);
+  _mm_store_si128(reinterpret_cast<__m128i*>(l), low);
+  for (int k = 0; k < 8; ++k)
+    if (h[k] >= 32767 || l[k] <= -32767) return CountFullScaleFrom(samples, 0, count);
+  return CountFullScaleFrom(samples, i, count);
+}
+#endif
+
+}  // namespace
+
+int64_t CountFullScale(const int16_t* samples, int count) {
+#if defined(__x86_64__)
+  static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+  return avx2 ? CountFullScaleAvx2(samples, count) : CountFullScaleSse2(samples, count);
+#else
+  return CountFullScaleFrom(samples, 0, count);
+#endif
 }
 
 // ---- Forms ----

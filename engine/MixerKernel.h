@@ -53,7 +53,8 @@ constexpr double MixMinAmplify = 1.0;      // louder would overflow one voice's 
 // Set the amplification of both kernels: values that are not positive and
 // finite, or equal to the current one, are ignored; values below
 // MixMinAmplify count as MixMinAmplify. A new volume table is built aside
-// and then published.
+// and then published: at once by SetMixAmplify, by SetMixAmplifyInterp only
+// when the plain kernel is selected or asks for it (ActiveMixVolumeTable).
 void SetMixAmplify(double amplify);
 void SetMixAmplifyInterp(double amplify);
 
@@ -81,6 +82,9 @@ extern const MixPanTable MixPanRightInterp;
 // chosen form; ClipMixTo16Scalar is the reference.
 void ClipMixTo16(int16_t* dst, const int32_t* src, int count);
 void ClipMixTo16Scalar(int16_t* dst, const int32_t* src, int count);
+// How many of count 16-bit samples stand at full scale (32767, -32767 or
+// -32768): those the clip cut or met exactly.
+int64_t CountFullScale(const int16_t* samples, int count);
 
 // The routines below are the scalar reference. The vector forms compute the
 // same integer arithmetic for lanes of consecutive frames and give the same

@@ -22,7 +22,7 @@ Rows PlainRows(int volume, int pan, bool mono8) {
 Gains InterpGains(int volume, int pan, int shift) {
   volume = ClampVolume(volume);
   pan = ClampPan(pan);
-  const int64_t gain = ActiveMixVolumeTable()->gain;
+  const int64_t gain = MixGain.load(std::memory_order_relaxed);
   return {static_cast<int32_t>((gain * MixPanLeftInterp.v[pan + 128] * volume) >> shift),
           static_cast<int32_t>((gain * MixPanRightInterp.v[pan + 128] * volume) >> shift)};
 }

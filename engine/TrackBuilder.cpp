@@ -48,7 +48,9 @@ uint8_t* CTrackBuilder::TakeBuffer() {
 void CTrackBuilder::Reserve(int n) {
   if (n < 0) return;
   if (buffer && length + n < capacity) return;
-  int newCapacity = length + n + 128;
+  // Growing by half the length keeps the copies linear in the track's size.
+  const int64_t wanted = int64_t(length) + n + std::max(128, length / 2);
+  const int newCapacity = int(std::min<int64_t>(wanted, INT32_MAX));
   uint8_t* grown = new uint8_t[newCapacity];
   if (buffer && length > 0) std::memcpy(grown, buffer, size_t(length));
   delete[] buffer;

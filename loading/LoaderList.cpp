@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CSong.h"
 #include "LoaderInfo.h"
@@ -73,6 +75,48 @@ int32_t CLoaderList::AddExtensionsFromFile(const char* iniPath) {
   return AddExtensions(settings);
 }
 
+int32_t CLoaderList::AddExtensionsFor(const CSettings& settings, const char* path) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  const int32_t pairs = settings.ForEachIniPair("extensions", [&](const char* key, const char* value) {
+    if (key && value) lines.emplace_back(key, value);
+    return true;
+  });
+  if (pairs < 0) return -1;
+  const char* ext = path ? GetExtension(path) : "";
+  // Line i may still change the choice when it or a later one names the key
+  // of the loader that takes ext now, or of one before it.
+  auto decided = [&](size_t from) {
+    const int32_t taker = *ext ? FindByExtension(ext, -1) : -1;
+    if (taker < 0) return false;
+    for (size_t j = from; j < lines.size(); ++j) {
+      char stored[sizeof(CLoader::key)];
+      CopyBounded(stored, sizeof stored, lines[j].first.c_str());
+      for (int32_t i = 0; i <= taker; ++i)
+        if (std::strcmp(loaders[i].key, stored) == 0) return false;
+    }
+    return true;
+  };
+  int32_t registered = 0;
+  for (size_t i = 0; i < lines.size() && !decided(i); ++i)
+    registered += AddExtensionLine(lines[i].first.c_str(), lines[i].second.c_str());
+  return registered;
+}
+
+int32_t CLoaderList::AddExtensionsForFile(const char* iniPath, const char* path) {
+  CSettings settings;
+  settings.SetPath(iniPath);
+  return AddExtensionsFor(settings, path);
+}
+
+int32_t CLoaderList::FindByExtension(const char* ext, int32_t skip) const {
+  for (int32_t i = 0; i < count; ++i) {
+    if (i == skip || !loaders[i].IsLoaded()) continue;
+    const char* list = loaders[i].info.extensions;
+    if (list && IsInLineList(ext, list) == 0) return i;
+  }
+  return -1;
+}
+
 CLoader* CLoaderList::Get(int32_t i) {
   if (i < 0 || i >= count) return nullptr;
   return &loaders[i];
@@ -137,13 +181,8 @@ int32_t CLoaderList::OpenSong(CSong* song, const char* path, int32_t formatId, i
   }
   const char* ext = GetExtension(path);
   if (!*ext) return 1;
-  for (int32_t i = 0; i < count; ++i) {
-    if (i == skip || !loaders[i].IsLoaded()) continue;
-    const char* list = loaders[i].info.extensions;
-    if (!list || IsInLineList(ext, list) != 0) continue;
-    return LoadWith(i, song, path, flags) == 0 ? 0 : 1;
-  }
-  return 1;
+  const int32_t i = FindByExtension(ext, skip);
+  return i >= 0 && LoadWith(i, song, path, flags) == 0 ? 0 : 1;
 }
 
 int32_t CLoaderList::RenderActive(const CSong* song, CSoundDevice* liveDevice, int32_t frames) {

@@ -31,6 +31,13 @@ class CLoaderList final : public ISongLoaders {
   int32_t AddExtensions(const CSettings& settings);
   // The same from a settings file named by its path.
   int32_t AddExtensionsFromFile(const char* iniPath);
+  // For a program that opens one song by its extension: the lines that can
+  // decide which loader opens path. Once a loader takes the song's
+  // extension, the later lines load no library, except those that name
+  // again the key of that loader or of one before it (they may replace it).
+  // Returns as AddExtensions.
+  int32_t AddExtensionsFor(const CSettings& settings, const char* path);
+  int32_t AddExtensionsForFile(const char* iniPath, const char* path);
 
   // 0 loaded, 1 no loader loaded the file. The streaming loader active
   // before is cleared first and hears LoaderMsgHalt.
@@ -66,5 +73,7 @@ class CLoaderList final : public ISongLoaders {
   std::recursive_mutex gate;       // one thread at a time inside the loaders
   std::atomic<CSong*> activeSong;  // the song the active loader serves
   void ClearActive();
+  // The first loader after skip whose extensions hold ext; -1 when none.
+  int32_t FindByExtension(const char* ext, int32_t skip) const;
   int32_t LoadWith(int32_t index, CSong* song, const char* path, int32_t flags);
 };

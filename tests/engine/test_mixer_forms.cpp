@@ -306,4 +306,30 @@ TEST_F(MixerForms, ClipMatchesTheScalarClipInPlaceAndApart) {
   }
 }
 
+// The count of full-scale samples the render tool reports, against a plain
+// count; the vector loop's lane counters must not wrap on long blocks.
+TEST(MixerCounts, FullScaleCountMatchesAPlainCount) {
+  std::mt19937 rng(5);
+  const int16_t edges[] = {32767, 32766, -32767, -32768, -32766, 0, 1, -1};
+  // Samples with edges, all at full scale, none, and none but one (first,
+  // last vector, the frames after the last vector).
+  enum Fill { Mixed, AllFull, None, OneFirst, OneLast };
+  for (int count : {0, 1, 7, 8, 9, 17, 31, 1000, 8 * 32767 + 5, 8 * 32767 * 2 + 8}) {
+    for (Fill fill : {Mixed, AllFull, None, OneFirst, OneLast}) {
+      std::vector<int16_t> s(static_cast<size_t>(count));
+      for (auto& v : s) {
+        if (fill == Mixed)
+          v = rng() % 2 ? edges[rng() % std::size(edges)] : int16_t(rng());
+        else
+          v = fill == AllFull ? int16_t(-32768) : int16_t(int(rng() % 65533) - 32766);
+      }
+      if (count > 0 && fill == OneFirst) s[0] = 32767;
+      if (count > 0 && fill == OneLast) s[size_t(count) - 1] = -32767;
+      int64_t want = 0;
+      for (int16_t v : s) want += v >= 32767 || v <= -32767;
+      ASSERT_EQ(CountFullScale(s.data(), count), want) << count << " fill " << int(fill);
+    }
+  }
+}
+
 }  // namespace

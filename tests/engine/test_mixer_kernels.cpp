@@ -246,6 +246,30 @@ TEST(MixAmplifySetters, TablesAreSwappedNotRewritten) {
   EXPECT_EQ(ActiveMixVolumeTable(), eight);  // the same value reuses its table
 }
 
+// The interpolating setter leaves the table to its first use: whichever
+// way the plain kernel comes to read it, it finds the last value's table.
+TEST(MixAmplifySetters, ATableLeftForLaterIsTheLastValues) {
+  SetMixAmplifyInterp(5.0);
+  SetMixAmplifyInterp(6.5);
+  EXPECT_EQ(MixAmplify.load(), 6.5);
+  EXPECT_EQ(MixGain.load(), static_cast<int32_t>(65536.0 / 6.5));
+  EXPECT_EQ(ActiveMixVolumeTable()->amplify, 6.5);
+  EXPECT_EQ(ActiveMixVolumeTable()->rows[200][3], static_cast<int32_t>(200 * (3 - 128) * (65536.0 / 6.5)));
+
+  SetMixAmplifyInterp(7.5);
+  SetMixAmplify(7.5);  // the same value from the plain setter builds it now
+  EXPECT_EQ(ActiveMixVolumeTable()->amplify, 7.5);
+
+  const MixerKernel* before = CurrentMixerKernel.load();
+  SelectMixerKernel(&InterpolationMixerKernel);
+  SetMixAmplifyInterp(9.5);
+  SelectMixerKernel(&PlainMixerKernel);
+  EXPECT_EQ(ActiveMixVolumeTable()->amplify, 9.5);
+  EXPECT_EQ(ActiveMixVolumeTable()->gain, MixGain.load());
+  SelectMixerKernel(before);
+  SetMixAmplify(MixDefaultAmplify);
+}
+
 TEST(MixAmplifySetters, NoOverflowOrDivisionByZeroForAnyValue) {
   SetMixAmplify(8.0);
   const double ignored[] = {0.0,

@@ -208,6 +208,70 @@ TEST_F(LoaderListTest, RegistrationFromASettingsFile) {
   EXPECT_EQ(list.AddExtensionsFromFile("no such file.ini"), -1);
 }
 
+// Registration for one song loads no library after the one that takes the
+// song's extension, and chooses the loader that registering every line does.
+TEST_F(LoaderListTest, RegistrationForOneSong) {
+  struct Case {
+    const char* what;
+    const char* lines;
+    const char* song;
+    std::vector<const char*> opened, unopened;  // held at the end (a replaced library is closed)
+  };
+  const Case cases[] = {
+      {"stops after the taker",
+       "aaa=a.dll\r\nbbb=b.dll\r\nccc=c.dll\r\neee=e.dll\r\n",
+       "x.MOD",
+       {"a.dll", "b.dll"},
+       {"c.dll", "e.dll"}},
+      {"a later line replacing the taker",
+       "aaa=a.dll\r\nbbb=b.dll\r\nccc=c.dll\r\nbbb=e.dll\r\n",
+       "x.mod",
+       {"a.dll", "c.dll", "e.dll"},
+       {}},
+      {"a later line replacing one before the taker",
+       "aaa=a.dll\r\nbbb=b.dll\r\naaa=c.dll\r\nddd=d.dll\r\n",
+       "x.mod",
+       {"b.dll", "c.dll"},
+       {"d.dll"}},
+      {"no taker loads every line",
+       "aaa=a.dll\r\nddd=d.dll\r\neee=e.dll\r\n",
+       "x.mod",
+       {"a.dll", "d.dll", "e.dll"},
+       {}},
+      {"no extension loads every line", "aaa=a.dll\r\nbbb=b.dll\r\n", "song", {"a.dll", "b.dll"}, {}},
+  };
+  const std::string path = tolvtest::TestDir() + "/loaderlist_song.ini";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("[extensions]\r\n", f);
+    std::fputs(c.lines, f);
+    std::fclose(f);
+    FakeLibraries all, some;
+    for (int n = 0; n < kFakes; ++n) {
+      all.Add(files[n], {{"GetInfo", getInfos[n]}});
+      some.Add(files[n], {{"GetInfo", getInfos[n]}});
+    }
+    CLoaderList full, partial;
+    full.libraries = &all;
+    partial.libraries = &some;
+    ASSERT_GT(full.AddExtensionsFromFile(path.c_str()), 0);
+    ASSERT_GT(partial.AddExtensionsForFile(path.c_str(), c.song), 0);
+    for (const char* lib : c.opened) EXPECT_EQ(some.OpenCount(lib), 1) << lib;
+    for (const char* lib : c.unopened) EXPECT_EQ(some.OpenCount(lib), 0) << lib;
+    CSong a, b;
+    EXPECT_EQ(full.OpenSong(&a, c.song, 0, LoadFlagAll), partial.OpenSong(&b, c.song, 0, LoadFlagAll));
+    std::vector<int> loads = Got(LoaderMsgLoad);
+    ASSERT_EQ(loads.size() % 2, 0u);
+    if (!loads.empty()) {
+      EXPECT_EQ(loads[0], loads[1]);
+    }
+    logged.clear();
+  }
+  EXPECT_EQ(list.AddExtensionsForFile("no such file.ini", "x.mod"), -1);
+}
+
 // The five built-in readers, unbound: the filter, their formats, and every load refused.
 TEST_F(LoaderListTest, BuiltinReaders) {
   CLoaderList plain;  // the system's libraries: none of these names loads

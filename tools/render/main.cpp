@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
 
   BindStandardReaders();
   auto loaders = std::make_unique<CLoaderList>();
-  loaders->AddExtensionsFromFile(ini.c_str());
+  // Only the loader libraries that may take this song are loaded.
+  loaders->AddExtensionsForFile(ini.c_str(), opt.song.c_str());
 
   // The player's own load: the kernel before the song makes its mixers,
   // the loader, the load amplification, the first pass, no master effect.
@@ -105,7 +106,8 @@ int main(int argc, char** argv) {
 
   const int64_t limit = int64_t(opt.seconds * CSong::OutputRate + 0.5);
   std::vector<int32_t> mix(size_t(opt.block) * 2);
-  std::vector<int16_t> pcm(size_t(opt.block) * 2);
+  // The 16-bit samples replace the block's mix values in place.
+  int16_t* const pcm = reinterpret_cast<int16_t*>(mix.data());
   int64_t frames = 0, fullScale = 0;
   double renderSeconds = 0;
   while (frames < limit && song->playState == 1) {
@@ -114,10 +116,10 @@ int main(int argc, char** argv) {
     song->Render(mix.data(), n);
     // The pass ends where the song does, not at the end of its block.
     if (song->playState != 1) n = std::min(n, int(song->passFrames));
-    ClipMixTo16(pcm.data(), mix.data(), n * 2);
+    ClipMixTo16(pcm, mix.data(), n * 2);
     renderSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    for (int i = 0; i < n * 2; ++i) fullScale += pcm[size_t(i)] >= 32767 || pcm[size_t(i)] <= -32767;
-    if (!opt.out.empty() && !wave.Write(pcm.data(), n)) return Fail(1, "cannot write " + opt.out);
+    fullScale += CountFullScale(pcm, n * 2);
+    if (!opt.out.empty() && !wave.Write(pcm, n)) return Fail(1, "cannot write " + opt.out);
     frames += n;
   }
   if (!opt.out.empty()) {
