@@ -140,10 +140,13 @@ TEST(PlayTool, StopsAfterTheSecondsGiven) {
   const std::string dir = tolvtest::ScratchDir("play");
   const std::string wav = dir + "/out.wav";
   const std::string song = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
-  const ToolRun r = Program(dir, "TOLV_PLATFORM=headless TOLV_AUDIO_OUT=" + Quote(wav), "tolv-play",
-                            "--seconds 1 " + Quote(song));
+  // At real-time pace: at fast pace the render thread runs ahead of the
+  // tool's polls by as much as a busy machine lets it.
+  const ToolRun r =
+      Program(dir, "TOLV_PLATFORM=headless TOLV_AUDIO_PACE=realtime TOLV_AUDIO_OUT=" + Quote(wav),
+              "tolv-play", "--seconds 1 " + Quote(song));
   ASSERT_EQ(r.status, 0) << r.err;
-  // Whole buffers: at least one second's worth, then the close.
+  // Whole buffers: at least one second's worth and the lead, then the close.
   const size_t frames = Data(wav).size() / 4;
   EXPECT_GE(frames, 44100u);
   EXPECT_EQ(frames % 11040, 0u);
