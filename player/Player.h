@@ -137,6 +137,7 @@ class CPlayer {
   // For code that changes the current song's effects or attachments from
   // outside a render step (plug-in host services).
   void TakeSongBusy() { songBusy_.Take(0); }
+  bool TryTakeSongBusy() { return songBusy_.TryTake(); }
   void ReleaseSongBusy() { songBusy_.Release(); }
 
   // --- playlist ---
