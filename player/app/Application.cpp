@@ -11,6 +11,7 @@
 #include "player/ResourcePack.h"
 #include "player/app/AppPlayerHost.h"
 #include "player/app/MainWindow.h"
+#include "player/app/widgets/BuiltinWidgets.h"
 #include "player/archive/Archiver.h"
 #include "player/archive/TempFolder.h"
 #include "player/demo/DemoManager.h"
@@ -53,6 +54,7 @@ int32_t CApplication::InitInstance() {
   window_ = std::make_unique<CMainWindow>(system_, player_.get(), startup_.startDirectory, startup_.startup);
   window_->SetResourceTeardown(&CApplication::DestroyResources);
   CDemoManager* demo = window_->CreateDemoManager(playerHost_.get(), startup_.demoparts);
+  RegisterBuiltinWidgets(*demo, startup_.startDirectory);
 
   Step("player settings");
   player_->ReadSettings(settings_);

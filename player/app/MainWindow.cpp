@@ -8,6 +8,7 @@
 #include "WinNumbers.h"
 #include "platform/Clock.h"
 #include "player/Player.h"
+#include "player/app/widgets/BuiltinWidgets.h"
 #include "player/demo/DemoManager.h"
 #include "player/screen/CScreen.h"
 #include "player/screen/Frame.h"
@@ -156,6 +157,7 @@ void CMainWindow::DestroyDemoManager() {
   if (!demo_) return;
   if (GetFrameHook() == demo_.get()) SetFrameHook(nullptr);
   demo_.reset();
+  ForgetBuiltinWidgets();
   if (teardown_) teardown_();
   teardown_ = nullptr;
 }
