@@ -9,7 +9,7 @@
 namespace {
 
 // Keys by physical position; keypad keys in their Num Lock form.
-constexpr KeyCode Keys[] = {
+constexpr VirtualKey Keys[] = {
     {"A", 'A', 4, 0x1E, false},
     {"B", 'B', 5, 0x30, false},
     {"C", 'C', 6, 0x2E, false},
@@ -119,7 +119,7 @@ constexpr KeyCode Keys[] = {
 
 // The keypad without Num Lock: the navigation keys, on the keypad's own
 // (not extended) scan codes.
-constexpr KeyCode KeypadNavigation[] = {
+constexpr VirtualKey KeypadNavigation[] = {
     {"END", VK_END, 89, 0x4F, false},       {"DOWN", VK_DOWN, 90, 0x50, false},
     {"NEXT", VK_NEXT, 91, 0x51, false},     {"LEFT", VK_LEFT, 92, 0x4B, false},
     {"CLEAR", VK_CLEAR, 93, 0x4C, false},   {"RIGHT", VK_RIGHT, 94, 0x4D, false},
@@ -139,36 +139,36 @@ constexpr Alias Aliases[] = {{"ESCAPE", "ESC"},      {"CTRL", "CONTROL"},  {"MEN
 
 }  // namespace
 
-const KeyCode* KeyByUsage(int32_t usage, bool numLock) {
+const VirtualKey* KeyByUsage(int32_t usage, bool numLock) {
   if (!numLock) {
-    for (const KeyCode& k : KeypadNavigation)
+    for (const VirtualKey& k : KeypadNavigation)
       if (k.usage == usage) return &k;
   }
-  for (const KeyCode& k : Keys)
+  for (const VirtualKey& k : Keys)
     if (k.usage == usage) return &k;
   return nullptr;
 }
 
-const KeyCode* KeyByName(const char* name) {
+const VirtualKey* KeyByName(const char* name) {
   if (!name) return nullptr;
   for (const Alias& a : Aliases)
     if (strcasecmp(a.name, name) == 0) name = a.key;
-  for (const KeyCode& k : Keys)
+  for (const VirtualKey& k : Keys)
     if (strcasecmp(k.name, name) == 0) return &k;
-  for (const KeyCode& k : KeypadNavigation)
+  for (const VirtualKey& k : KeypadNavigation)
     if (strcasecmp(k.name, name) == 0) return &k;
   return nullptr;
 }
 
-const KeyCode* KeyByVk(int32_t vk) {
-  for (const KeyCode& k : Keys)
+const VirtualKey* KeyByVk(int32_t vk) {
+  for (const VirtualKey& k : Keys)
     if (k.vk == vk) return &k;
-  for (const KeyCode& k : KeypadNavigation)
+  for (const VirtualKey& k : KeypadNavigation)
     if (k.vk == vk) return &k;
   return nullptr;
 }
 
-intptr_t KeyData(const KeyCode& key, bool up, bool wasDown, bool alt) {
+intptr_t KeyData(const VirtualKey& key, bool up, bool wasDown, bool alt) {
   uint32_t data = 1u | uint32_t(key.scan & 0xFF) << 16;
   if (key.extended) data |= 1u << 24;
   if (alt) data |= 1u << 29;

@@ -271,7 +271,7 @@ void HeadlessWindowSystem::Fail(const std::string& why) {
 }
 
 void HeadlessWindowSystem::PushKey(int32_t vk, bool down) {
-  const KeyCode* key = KeyByVk(vk);
+  const VirtualKey* key = KeyByVk(vk);
   if (!key) return;
   const bool alt = (KeyTableState(VK_MENU) & KeyStateDown) || (vk == VK_MENU && down);
   // The script's own key state: what the table will hold when this
@@ -337,7 +337,7 @@ bool HeadlessWindowSystem::RunLine(const std::string& line) {
       }
       rest = rest.substr(plus + 1);
     }
-    const KeyCode* key = KeyByName(rest.c_str());
+    const VirtualKey* key = KeyByName(rest.c_str());
     if (!key) return false;
     // Key state advances as the messages are taken; the data words are
     // made from the state the script has pushed so far.
@@ -356,7 +356,7 @@ bool HeadlessWindowSystem::RunLine(const std::string& line) {
     return true;
   }
   if ((c == "keydown" || c == "keyup") && n == 2) {
-    const KeyCode* key = KeyByName(w[1].c_str());
+    const VirtualKey* key = KeyByName(w[1].c_str());
     if (!key) return false;
     PushKey(key->vk, c == "keydown");
     SetKeyDown(key->vk, c == "keydown");

@@ -1,6 +1,9 @@
 #include "platform/window/SdlWindowSystem.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -43,6 +46,38 @@ uint32_t TimerTick(uint32_t interval, void* param) {
   return interval;
 }
 
+// X11 reports a refused grab asynchronously: collected here while grabbing.
+bool GrabRefused = false;
+int RecordGrabError(Display*, XErrorEvent* error) {
+  if (error->error_code == BadAccess) GrabRefused = true;
+  return 0;
+}
+
+Display* X11Display(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  return info.info.x11.display;
+}
+
+// The four hot keys' virtual keys as X key symbols.
+KeySym HotKeySym(uint32_t vk) {
+  switch (vk) {
+    case VK_OEM_PERIOD:
+      return XK_period;
+    case VK_OEM_2:
+      return XK_slash;
+    case VK_OEM_102:
+      return XK_less;
+    case VK_OEM_1:
+      return XK_semicolon;
+  }
+  return NoSymbol;
+}
+
+// Caps Lock and Num Lock must not change whether a hot key counts.
+constexpr unsigned LockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+
 }  // namespace
 
 SdlWindowSystem::SdlWindowSystem() {
@@ -55,12 +90,15 @@ SdlWindowSystem::SdlWindowSystem() {
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
   SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 SdlWindowSystem::~SdlWindowSystem() {
   for (int32_t id = 1; id <= TimerSlots; ++id) StopTimer(id);
+  while (!hotKeys_.empty()) UnregisterHotKey(hotKeys_.back().id);
   DestroyMainWindow();
-  if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
+  // The video subsystem stays up to the end: quitting it unloads the
+  // libraries SDL opened for it, whose records then read as leaks.
 }
 
 bool SdlWindowSystem::CreateMainWindow(const char* title, int32_t width, int32_t height) {
@@ -211,7 +249,7 @@ intptr_t SdlWindowSystem::MouseKeys(uint32_t buttons) const {
 void SdlWindowSystem::Key(const SDL_Event& event) {
   const bool up = event.type == SDL_KEYUP;
   const bool numLock = (SDL_GetModState() & KMOD_NUM) != 0;
-  const KeyCode* key = KeyByUsage(int32_t(event.key.keysym.scancode), numLock);
+  const VirtualKey* key = KeyByUsage(int32_t(event.key.keysym.scancode), numLock);
   if (!key) return;
   const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
   const bool wasDown = event.key.repeat != 0;
@@ -247,6 +285,9 @@ void SdlWindowSystem::Translate(const SDL_Event& e) {
     return;
   }
   switch (e.type) {
+    case SDL_SYSWMEVENT:
+      HotKeyEvent(e);
+      break;
     case SDL_QUIT:
       Queue(WM_CLOSE, 0, 0);
       break;
@@ -318,8 +359,58 @@ void SdlWindowSystem::Translate(const SDL_Event& e) {
   }
 }
 
-bool SdlWindowSystem::RegisterHotKey(int32_t, uint32_t, uint32_t) { return false; }
-void SdlWindowSystem::UnregisterHotKey(int32_t) {}
+bool SdlWindowSystem::RegisterHotKey(int32_t id, uint32_t modifiers, uint32_t vk) {
+  Display* display = X11Display(window_);
+  const KeySym sym = HotKeySym(vk);
+  if (!display || sym == NoSymbol) return false;
+  const KeyCode code = XKeysymToKeycode(display, sym);
+  if (!code) return false;
+  unsigned mods = 0;
+  if (modifiers & 1) mods |= Mod1Mask;     // Alt
+  if (modifiers & 2) mods |= ControlMask;  // Ctrl
+  UnregisterHotKey(id);
+  const Window root = DefaultRootWindow(display);
+  XSync(display, False);
+  GrabRefused = false;
+  auto* previous = XSetErrorHandler(RecordGrabError);
+  for (unsigned lock : LockVariants)
+    XGrabKey(display, code, mods | lock, root, False, GrabModeAsync, GrabModeAsync);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  if (GrabRefused) {
+    // Another program holds the key: it stays unregistered.
+    for (unsigned lock : LockVariants) XUngrabKey(display, code, mods | lock, root);
+    XSync(display, False);
+    return false;
+  }
+  hotKeys_.push_back({id, code, mods});
+  return true;
+}
+
+void SdlWindowSystem::UnregisterHotKey(int32_t id) {
+  Display* display = X11Display(window_);
+  for (size_t i = 0; i < hotKeys_.size(); ++i) {
+    if (hotKeys_[i].id != id) continue;
+    if (display) {
+      for (unsigned lock : LockVariants)
+        XUngrabKey(display, hotKeys_[i].keycode, hotKeys_[i].modifiers | lock, DefaultRootWindow(display));
+      XFlush(display);
+    }
+    hotKeys_.erase(hotKeys_.begin() + long(i));
+    return;
+  }
+}
+
+void SdlWindowSystem::HotKeyEvent(const SDL_Event& e) {
+  const SDL_SysWMmsg* msg = e.syswm.msg;
+  if (!msg || msg->subsystem != SDL_SYSWM_X11) return;
+  const XEvent& x = msg->msg.x11.event;
+  if (x.type != KeyPress) return;
+  const unsigned state = x.xkey.state & ~(LockMask | Mod2Mask);
+  for (const HotKey& k : hotKeys_)
+    if (k.keycode == x.xkey.keycode && (state & (Mod1Mask | ControlMask | ShiftMask)) == k.modifiers)
+      Queue(WM_HOTKEY, k.id, 0);
+}
 bool SdlWindowSystem::AddTrayIcon(int32_t, const char*) { return false; }
 bool SdlWindowSystem::RemoveTrayIcon() { return false; }
 

@@ -58,6 +58,15 @@ class SdlWindowSystem final : public IWindowSystem {
   void Queue(int32_t message, intptr_t wParam, intptr_t lParam);
   intptr_t MouseKeys(uint32_t buttons) const;
 
+  // Global hot keys: grabbed on the X display's root window.
+  struct HotKey {
+    int32_t id;
+    unsigned keycode;
+    unsigned modifiers;  // X modifier masks
+  };
+  void HotKeyEvent(const SDL_Event& event);
+  std::vector<HotKey> hotKeys_;
+
   bool videoUp_ = false;
   uint32_t userEvent_ = 0;
   SDL_Window* window_ = nullptr;
