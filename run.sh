@@ -1,27 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the optimised build and plays.
-# Until the player program exists this renders one SONG to OUT.wav (default
-# song.wav) with the render tool; an existing OUT is kept unless --force.
+# Installs what is missing, builds the optimised build and starts the player
+# in its run directory. ./run.sh SONG starts it playing SONG (dropped on the
+# window once it is up: TOLV_DROP).
 set -euo pipefail
 cd "$(dirname "$0")"
-usage() {
-  echo "usage: ./run.sh [--force] SONG [OUT.wav]" >&2
-  exit 2
-}
-force=()
-if [ "${1:-}" = "--force" ]; then
-  force=(--force)
-  shift
-fi
-[ $# -ge 1 ] && [ $# -le 2 ] || usage
-if [ $# -eq 2 ] && [[ "${2,,}" != *.wav ]]; then
-  echo "run.sh: one song at a time until the player exists; the second argument is the WAVE file to write (OUT.wav)" >&2
+if [ $# -gt 1 ] || [ "${1:-}" = "--help" ]; then
+  echo "usage: ./run.sh [SONG]" >&2
   exit 2
 fi
-song=$(realpath "$1")
-out=$(realpath -m "${2:-song.wav}")
+song=""
+if [ $# -eq 1 ]; then
+  [ -f "$1" ] || { echo "run.sh: no such file: $1" >&2; exit 2; }
+  song=$(realpath "$1")
+fi
 scripts/deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default
 cd build/default/run
-exec ../bin/tolv-render "${force[@]}" "$song" "$out"
+if [ -n "$song" ]; then
+  export TOLV_DROP="$song"
+fi
+exec ../bin/tolv

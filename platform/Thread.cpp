@@ -1,6 +1,7 @@
 #include "platform/Thread.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -8,6 +9,10 @@
 
 namespace {
 std::atomic<int32_t> unjoined{0};
+// The nice value the program started with. Linux threads inherit their
+// creator's nice value, and the window thread lowers its own when the
+// window is activated: the threads it starts go back to this one.
+const int BaseNice = getpriority(PRIO_PROCESS, 0);
 
 struct Launch {
   std::function<void()> body;
@@ -17,6 +22,7 @@ struct Launch {
 void* Trampoline(void* arg) {
   std::unique_ptr<Launch> launch(static_cast<Launch*>(arg));
   launch->self->store(uintptr_t(pthread_self()));
+  if (getpriority(PRIO_PROCESS, 0) != BaseNice) (void)setpriority(PRIO_PROCESS, 0, BaseNice);
   launch->body();
   return nullptr;
 }

@@ -1,0 +1,198 @@
+#include "player/app/Application.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "WinNumbers.h"
+#include "engine/ModuleCache.h"
+#include "platform/Clock.h"
+#include "player/Player.h"
+#include "player/ResourcePack.h"
+#include "player/app/AppPlayerHost.h"
+#include "player/app/MainWindow.h"
+#include "player/app/widgets/BuiltinWidgets.h"
+#include "player/archive/Archiver.h"
+#include "player/archive/TempFolder.h"
+#include "player/demo/DemoManager.h"
+#include "player/fonts/Fonts.h"
+#include "player/screen/CFullScreen.h"
+#include "player/screen/CWindowScreen.h"
+#include "player/screen/Frame.h"
+
+namespace {
+// "tolv.tpk could not be found", in Shift-JIS.
+constexpr const char* PackMissingText =
+    "tolv.tpk\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd";
+}  // namespace
+
+CApplication::CApplication(IWindowSystem& system) : system_(system) {}
+
+CApplication::~CApplication() {
+  Unwind();
+  ExitSequence();
+}
+
+void CApplication::Step(const char* what) {
+  if (trace_) trace_->push_back(what);
+}
+
+int32_t CApplication::InitInstance() {
+  Step("lock");
+  if (!lock_.Take()) return 0;  // another player runs: end silently
+  Step("settings");
+  settings_.SetNames(ProductName);
+  Step("paths");
+  startup_ = ReadStartupSettings(settings_);
+  CreateTempFolder(startup_.temp.c_str());
+
+  Step("objects");
+  cache_ = std::make_unique<CModuleCache>();
+  CModuleCache::SetCurrent(cache_.get());
+  player_ = std::make_unique<CPlayer>();
+  playerHost_ = std::make_unique<CAppPlayerHost>(*player_, system_);
+  window_ = std::make_unique<CMainWindow>(system_, player_.get(), startup_.startDirectory, startup_.startup);
+  window_->SetResourceTeardown(&CApplication::DestroyResources);
+  CDemoManager* demo = window_->CreateDemoManager(playerHost_.get(), startup_.demoparts);
+  RegisterBuiltinWidgets(*demo, startup_.startDirectory);
+
+  Step("player settings");
+  player_->ReadSettings(settings_);
+  Frame.flipOption = startup_.dxFlip;
+
+  Step("skin");
+  if (!demo->LoadSkin(startup_.startup.c_str())) {
+    char text[200];
+    snprintf(text, sizeof text, "cannot open %s", startup_.startup.c_str());
+    system_.MessageBox(text, ProductName, true);
+    return 0;
+  }
+  const int32_t width = demo->DisplayWidth(), height = demo->DisplayHeight();
+
+  Step("screens");
+  window_->AddScreen(new CFullScreen(*system_.FullScreenOutput()));
+  window_->AddScreen(new CWindowScreen(*system_.WindowOutput()));
+  window_->SwitchScreen(1, width, height, Frame.displayDepth);
+
+  Step("window");
+  if (!system_.CreateMainWindow(WindowTitle, width, height)) return 0;
+  Step("priority");
+  system_.RaiseProcessPriority();
+  Step("show");
+  system_.Show(true);
+  Step("hot keys");
+  if (startup_.hotkey) window_->RegisterHotKeys(0, CMainWindow::HotKeyCount, startup_.hotkey);
+  Step("open screen");
+  const int32_t opened = window_->OpenCurrentScreen(width, height, Frame.displayDepth);
+  Step("resources");
+  if (!CreateResources()) return 0;
+  return opened;
+}
+
+int32_t CApplication::CreateResources() {
+  pack_ = std::make_unique<CResourcePack>();
+  if (!pack_->Open(ResourcePackName)) {
+    system_.MessageBox(PackMissingText, ProductName, false);
+    return 0;
+  }
+  // The playlist's random order draws from rand().
+  const time_t now = time(nullptr);
+  srand(now ? unsigned(now) : 1u);
+  BuildPalette(*pack_);
+  LoadFonts(*pack_);
+  CreateArchivers();
+  window_->SetScreenPalette(Frame.palette);
+  Frame.paletteChanged = 1;
+  return 1;
+}
+
+void CApplication::DestroyResources() { DestroyArchivers(); }
+
+int32_t CApplication::WinMain() {
+  system_.SetScriptProbe(this);
+  int32_t code = 0;
+  if (!InitInstance()) {
+    Step("start-up failed");
+    Unwind();
+  } else {
+    // One drop after start-up, as if the file had been dropped on the
+    // window (./run.sh SONG).
+    if (const char* drop = std::getenv("TOLV_DROP"); drop && *drop) {
+      WindowMessage m;
+      m.message = WM_DROPFILES;
+      m.files.emplace_back(drop);
+      window_->MainWindowProc(m);
+    }
+    Loop(&code);
+  }
+  ExitSequence();
+  system_.SetScriptProbe(nullptr);
+  const int32_t failure = system_.FailureStatus();
+  return failure ? failure : code;
+}
+
+void CApplication::Loop(int32_t* code) {
+  WindowMessage m;
+  for (;;) {
+    if (window_->Active() || window_->KeepRunning()) {
+      // Never blocks: frames as fast as the screen takes them.
+      while (system_.PeekMessage()) {
+        if (!system_.GetMessage(m, code)) return;
+        window_->MainWindowProc(m);
+      }
+      if (!window_->Hidden()) {
+        CDemoManager* demo = window_->DemoManager();
+        if (demo && demo->DeferredOpenPending()) {
+          const std::string path = demo->TakeDeferredOpen();
+          window_->OpenFile(path.c_str());
+        }
+        window_->PresentCurrentScreen();
+      }
+    } else {
+      if (!system_.GetMessage(m, code)) return;
+      window_->MainWindowProc(m);
+    }
+    AdvancePlayList();
+  }
+}
+
+void CApplication::AdvancePlayList() {
+  if (!player_ || player_->CurrentPlayState() == 1 || player_->LoaderBusy() || player_->Loading()) return;
+  int32_t random = 0;
+  player_->GetOption(OptionRandom, &random);
+  player_->PlayList().SetRandom(random);
+  if (player_->PlayNext()) Clock::SleepMs(0);
+}
+
+void CApplication::Unwind() {
+  if (!window_) return;
+  if (window_->Hidden()) system_.RemoveTrayIcon();
+  window_->DestroyDemoManager();
+  window_->CloseCurrentScreen();
+  window_->DeleteScreens();
+  system_.DestroyMainWindow();
+}
+
+void CApplication::ExitSequence() {
+  if (window_) {
+    Step("exit");
+    window_->UnregisterHotKeys(0, CMainWindow::HotKeyCount);
+  }
+  if (player_) player_->Stop(StopClose);
+  window_.reset();
+  playerHost_.reset();
+  player_.reset();
+  if (cache_) {
+    cache_->FreeAll();
+    CModuleCache::SetCurrent(nullptr);
+    cache_.reset();
+  }
+  ReleaseFonts();
+  pack_.reset();
+}
+
+double CApplication::AudioSeconds() {
+  return player_ ? double(player_->GetPosition().written) / 44100.0 : 0.0;
+}
+
+bool CApplication::Idle() { return !player_ || (!player_->LoaderBusy() && !player_->Loading()); }

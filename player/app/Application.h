@@ -1,0 +1,74 @@
+#pragma once
+// The player program: start-up step by step, the start-up resources, the
+// main loop that presents a frame per pass while the window is active and
+// moves the playlist on when a song has finished, and the exit order.
+// Everything runs on the window thread.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Settings.h"
+#include "platform/InstanceLock.h"
+#include "platform/window/WindowSystem.h"
+#include "player/StartupSettings.h"
+
+class CAppPlayerHost;
+class CMainWindow;
+class CModuleCache;
+class CPlayer;
+class CResourcePack;
+
+constexpr const char* WindowClassName = "halvoran tol player";
+constexpr const char* WindowTitle = "halvoran tol player alpha.1";
+constexpr const char* ProductName = "tolv";
+constexpr const char* ResourcePackName = "tolv.tpk";
+
+class CApplication final : public IScriptProbe {
+ public:
+  explicit CApplication(IWindowSystem& system);
+  ~CApplication();
+  CApplication(const CApplication&) = delete;
+  CApplication& operator=(const CApplication&) = delete;
+
+  // The whole run: start-up, the loop, the exit order; the exit status
+  // (the quit code, 0 when start-up failed, the headless script's status
+  // when it failed).
+  int32_t WinMain();
+  // Non-zero when the program can run.
+  int32_t InitInstance();
+  // 1 when the resource pack opened.
+  int32_t CreateResources();
+  // The archiver bindings go (lha, zip, rar, cab).
+  static void DestroyResources();
+
+  // Each start-up and exit step in order, for tests (null: none).
+  void SetTrace(std::vector<std::string>* trace) { trace_ = trace; }
+
+  CPlayer* Player() const { return player_.get(); }
+  CMainWindow* Window() const { return window_.get(); }
+
+  // IScriptProbe
+  double AudioSeconds() override;
+  bool Idle() override;
+
+ private:
+  void Step(const char* what);
+  void Loop(int32_t* code);
+  void AdvancePlayList();
+  // Start-up failed after the window's objects were made: they go in the
+  // order of closing the window.
+  void Unwind();
+  void ExitSequence();
+
+  IWindowSystem& system_;
+  std::vector<std::string>* trace_ = nullptr;
+  CInstanceLock lock_;
+  CSettings settings_;
+  StartupSettings startup_;
+  std::unique_ptr<CModuleCache> cache_;
+  std::unique_ptr<CPlayer> player_;
+  std::unique_ptr<CAppPlayerHost> playerHost_;
+  std::unique_ptr<CMainWindow> window_;
+  std::unique_ptr<CResourcePack> pack_;
+};

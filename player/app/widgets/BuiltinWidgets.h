@@ -1,0 +1,42 @@
+#pragma once
+// The four demo classes the player carries: the title panel (slot 0), the
+// title strip (slot 1), the scrollbar (slot 3) and the arrow button
+// (slot 4). They speak the demo protocol like any library's class; what
+// the services table lacks (the cursor, moving the window, the loader's
+// state) they take from the demo manager's window and player.
+#include <cstdint>
+#include <string>
+
+#include "DemoInfo.h"
+
+class CDemoManager;
+class IPlayerHost;
+class IWindowHost;
+struct CallBackTable;
+struct SpriteArray;
+
+extern const DemoInfo TitlePanelInfo;
+extern const DemoInfo TitleStripInfo;
+extern const DemoInfo ScrollBarInfo;
+extern const DemoInfo ButtonInfo;
+
+constexpr int32_t TitlePanelSlot = 0, TitleStripSlot = 1, ScrollBarSlot = 3, ButtonSlot = 4;
+
+// Registers the four in their slots for every skin. startDirectory: where
+// "tolv.bmp" is looked for when the working directory has none.
+void RegisterBuiltinWidgets(CDemoManager& manager, const std::string& startDirectory);
+// The manager is gone: the classes reach no window or player any more.
+void ForgetBuiltinWidgets();
+
+namespace widgets {
+// What the classes share: the manager's window and player, the sheet path.
+IWindowHost* Window();
+IPlayerHost* Player();
+// "tolv.bmp" in the working directory, else in the start directory.
+std::string SheetPath();
+// Copies name into the DemoMsgGetName buffer (at most size bytes).
+intptr_t CopyName(intptr_t buffer, intptr_t size, const char* name);
+// Loads the sheet and fills count sprites from rows (11 words a row,
+// ended by a row with word 0 negative); null when either fails.
+SpriteArray* LoadSprites(const CallBackTable* cb, int32_t count, int32_t* rows);
+}  // namespace widgets

@@ -1,0 +1,162 @@
+// The title panel: the song's tempo, transpose, sounding voices, speed,
+// play time and position, the mouse pointer, and the window's drag handle.
+#include <cstdio>
+
+#include "CChannel.h"
+#include "CSong.h"
+#include "CVoice.h"
+#include "CallBackTable.h"
+#include "WinNumbers.h"
+#include "player/app/MainWindow.h"
+#include "player/app/widgets/BuiltinWidgets.h"
+#include "player/demo/WindowHost.h"
+
+namespace {
+
+constexpr const char* BuildText = "BLDVER Aug  3 1999 02:15:41";
+
+struct Panel {
+  int32_t x = 0, y = 0;
+  bool pointerShown = false;
+  int32_t pointerX = 0, pointerY = 0;
+};
+
+const CallBackTable* Cb = nullptr;
+SpriteArray* Sprites = nullptr;
+bool Dragging = false;
+int32_t GrabX = 0, GrabY = 0;
+
+int32_t SpriteRows[] = {
+    0,  0, 0,  0,  256, 15, 0, 0, 0, 0, 0,  //
+    1,  0, 0,  16, 8,   11, 0, 0, 0, 0, 0,  //
+    2,  0, 48, 32, 29,  8,  0, 0, 0, 0, 0,  //
+    3,  0, 0,  48, 16,  8,  0, 0, 0, 0, 0,  //
+    4,  0, 16, 48, 16,  8,  0, 0, 0, 0, 0,  //
+    5,  0, 32, 48, 23,  8,  0, 0, 0, 0, 0,  //
+    6,  0, 64, 16, 128, 5,  0, 0, 0, 0, 0,  //
+    7,  0, 64, 24, 128, 5,  0, 0, 0, 0, 0,  //
+    8,  0, 64, 24, 1,   1,  0, 0, 0, 0, 0,  //
+    9,  0, 54, 48, 28,  8,  0, 0, 0, 0, 0,  //
+    -1, 0, 0,  0,  0,   0,  0, 0, 0, 0, 0,
+};
+
+int32_t DragTick(void*) {
+  IWindowHost* window = widgets::Window();
+  int32_t cx = 0, cy = 0;
+  if (!window || !Cb || !window->GetCursorPos(&cx, &cy)) return 1;
+  window->MoveWindow(cx - GrabX, cy - GrabY, *Cb->screenPitch, *Cb->screenLines, 1);
+  return 1;
+}
+
+void Text(int32_t x, int32_t y, const char* text, int32_t colour) { Cb->PutKanjiText(x, y, text, colour, 3); }
+
+void Draw(const Panel& p) {
+  Cb->DrawSprite(Sprites, 0, p.x, p.y);
+  Text(p.x, p.y + 16, BuildText, 24);
+  CSong* song = Cb->GetSong();
+  if (!song) return;
+  char text[32];
+  Cb->DrawSprite(Sprites, 3, p.x + 256, p.y);
+  snprintf(text, sizeof text, "%3d", song->tempo);
+  Text(p.x + 274, p.y, text, 25);
+  Cb->DrawSprite(Sprites, 4, p.x + 290, p.y);
+  snprintf(text, sizeof text, "%3d", song->transpose);
+  Text(p.x + 308, p.y, text, 25);
+  int32_t voices = 0;
+  for (int32_t i = 0; song->voices && i < song->voiceCount; ++i) voices += song->voices[i].state != 0;
+  Cb->DrawSprite(Sprites, 5, p.x + 324, p.y);
+  snprintf(text, sizeof text, "%3d", voices);
+  Text(p.x + 350, p.y, text, 25);
+  Cb->DrawSprite(Sprites, 9, p.x + 363, p.y);
+  snprintf(text, sizeof text, "%3d", song->speed);
+  Text(p.x + 392, p.y, text, 25);
+
+  int64_t t = song->conductor.samplesPlayed ? song->conductor.samplesPlayed : song->samplesRendered;
+  if (t < 0) t = 0;
+  snprintf(text, sizeof text, "%02d:%02d.%02d", int(t / 44100 / 60), int(t / 44100 % 60),
+           int(t % 44100 * 100 / 44100));
+  Cb->DrawSprite(Sprites, 2, p.x + 256, p.y + 8);
+  Cb->PutText(p.x + 288, p.y + 8, text, 3);
+
+  // 64-bit products: a long song's ticks times 128 (or times the tempo)
+  // overflow 32 bits; ticks before the start count as 0.
+  int64_t ticks = song->conductor.GetTickPosition();
+  if (ticks < 0) ticks = 0;
+  if (song->songLength != 0) {
+    int64_t bar = ticks * 128 / song->songLength;
+    if (bar > 128) bar = 128;
+    if (bar < 0) bar = 0;
+    Cb->DrawSpriteWindow(Sprites, 6, p.x + 352 + int32_t(bar), p.y + 8, int32_t(bar), 0, 128, 5);
+    Cb->DrawSpriteWindow(Sprites, 7, p.x + 352, p.y + 8, 0, 0, int32_t(bar), 5);
+  } else {
+    Cb->DrawSprite(Sprites, 6, p.x + 352, p.y + 8);
+  }
+  if (song->tempoBase > 0) {
+    int64_t dot = int64_t(song->tempo) * ticks * 4 / song->tempoBase % 128;
+    if (dot < 0) dot += 128;
+    Cb->DrawSprite(Sprites, 8, p.x + 352 + int32_t(dot), p.y + 14);
+  }
+  if (p.pointerShown) Cb->DrawSprite(Sprites, 1, p.pointerX, p.pointerY);
+}
+
+intptr_t TitlePanelProc(void* instance, int32_t message, intptr_t a, intptr_t b) {
+  Panel* p = static_cast<Panel*>(instance);
+  switch (message) {
+    case DemoMsgStaticCreate:
+      Sprites = widgets::LoadSprites(Cb, 11, SpriteRows);
+      return Sprites != nullptr;
+    case DemoMsgStaticDestroy:
+      if (Dragging) Cb->StopTimer(DragTick);
+      Dragging = false;
+      if (Sprites && Cb) Cb->DeleteSprites(Sprites);
+      Sprites = nullptr;
+      return 0;
+    case DemoMsgSetCallBack:
+      Cb = reinterpret_cast<const CallBackTable*>(a);
+      return 0;
+    case DemoMsgGetName:
+      return widgets::CopyName(a, b, "TOLVTITLE");
+    case DemoMsgCreate:
+      return reinterpret_cast<intptr_t>(new Panel);
+    case DemoMsgDestroy:
+      delete p;
+      return 0;
+  }
+  if (!p) return 0;
+  switch (message) {
+    case WM_MOVE:
+      p->x = int16_t(b & 0xFFFF), p->y = int16_t(b >> 16 & 0xFFFF);
+      return 0;
+    case DemoMsgDraw:
+      if (Sprites) Draw(*p);
+      return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      p->pointerShown = false;
+      return 0;
+    case DemoMsgMouseMove:
+      p->pointerShown = true;
+      p->pointerX = int16_t(b & 0xFFFF), p->pointerY = int16_t(b >> 16 & 0xFFFF);
+      return 0;
+    case WM_LBUTTONDOWN:
+      if (!Dragging) {
+        Dragging = true;
+        GrabX = int16_t(b & 0xFFFF), GrabY = int16_t(b >> 16 & 0xFFFF);
+        Cb->StartTimer(DragTick, 20, nullptr);
+      }
+      return 0;
+    case WM_LBUTTONUP:
+      if (Dragging) Cb->StopTimer(DragTick);
+      Dragging = false;
+      return 0;
+    case WM_RBUTTONUP:
+      if (IWindowHost* window = widgets::Window()) window->PostMessage(WM_COMMAND, MenuKeepTaskBar, 0);
+      return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+const DemoInfo TitlePanelInfo = {
+    DemoInfoSize, {}, 0, 0, "default tol title", "dorvesta", "", 256, 15, {}, TitlePanelProc, nullptr, {}};

@@ -1,0 +1,77 @@
+// The title strip: the current song's title with its mark (brighter while
+// the song plays), or the title of the song being loaded.
+#include "CSong.h"
+#include "CallBackTable.h"
+#include "WinNumbers.h"
+#include "player/app/widgets/BuiltinWidgets.h"
+#include "player/demo/PlayerHost.h"
+
+namespace {
+
+struct Strip {
+  int32_t x = 0, y = 0;
+};
+
+const CallBackTable* Cb = nullptr;
+SpriteArray* Sprites = nullptr;
+
+int32_t SpriteRows[] = {
+    0,  0, 0,  32, 48, 8, 0, 0, 0, 0, 0,  //
+    1,  0, 0,  32, 48, 8, 4, 0, 0, 0, 0,  //
+    2,  0, 78, 32, 47, 8, 0, 0, 0, 0, 0,  //
+    -1, 0, 0,  0,  0,  0, 0, 0, 0, 0, 0,
+};
+
+// Titles start at frame column 48, wherever the strip is.
+constexpr int32_t TitleColumn = 48;
+constexpr int32_t TitleColour = 137;
+
+void Draw(const Strip& s) {
+  IPlayerHost* player = widgets::Player();
+  if (player && player->LoaderBusy()) {
+    char title[sizeof(CSong::title) + 1] = {};
+    player->GetStandbyTitle(title, sizeof title);
+    Cb->DrawSprite(Sprites, 2, s.x, s.y + 3);
+    Cb->PutKanjiText(TitleColumn, s.y, title, TitleColour, 0);
+    return;
+  }
+  CSong* song = Cb->GetSong();
+  if (!song) return;
+  char title[sizeof(CSong::title) + 1] = {};
+  for (size_t i = 0; i < sizeof(CSong::title) && song->title[i]; ++i) title[i] = song->title[i];
+  Cb->DrawSprite(Sprites, song->playState != 0 ? 1 : 0, s.x, s.y + 3);
+  Cb->PutKanjiText(TitleColumn, s.y, title, TitleColour, 0);
+}
+
+intptr_t TitleStripProc(void* instance, int32_t message, intptr_t a, intptr_t b) {
+  Strip* s = static_cast<Strip*>(instance);
+  switch (message) {
+    case DemoMsgStaticCreate:
+      Sprites = widgets::LoadSprites(Cb, 8, SpriteRows);
+      return Sprites != nullptr;
+    case DemoMsgStaticDestroy:
+      if (Sprites && Cb) Cb->DeleteSprites(Sprites);
+      Sprites = nullptr;
+      return 0;
+    case DemoMsgSetCallBack:
+      Cb = reinterpret_cast<const CallBackTable*>(a);
+      return 0;
+    case DemoMsgGetName:
+      return widgets::CopyName(a, b, "TOLVTITLE");
+    case DemoMsgCreate:
+      return reinterpret_cast<intptr_t>(new Strip);
+    case DemoMsgDestroy:
+      delete s;
+      return 0;
+  }
+  if (!s) return 0;
+  if (message == WM_MOVE) s->x = int16_t(b & 0xFFFF), s->y = int16_t(b >> 16 & 0xFFFF);
+  if (message == DemoMsgDraw && Sprites) Draw(*s);
+  return 0;
+}
+
+}  // namespace
+
+const DemoInfo TitleStripInfo = {DemoInfoSize,   {},      0,   0,  "default tmodule title",
+                                 "dorvesta",     "",      640, 10, {},
+                                 TitleStripProc, nullptr, {}};

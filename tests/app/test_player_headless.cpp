@@ -1,0 +1,170 @@
+// The player program end to end on the headless backend: a dropped song
+// sounds as tolv-render renders it, F6 pauses, skins set the screen size,
+// start-up draws the same picture every run, and start-up failures end
+// quietly with status 0.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+
+#include "app/PlayerRun.h"
+#include "support/CorpusSongs.h"
+
+namespace {
+
+using apptest::PngSize;
+using apptest::RunFolder;
+using apptest::WaveData;
+
+constexpr size_t BytesPerSecond = 44100 * 4;
+
+std::string CorpusMod() { return tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod"; }
+
+std::string Rendered(const RunFolder& run, const std::string& song, int seconds) {
+  const std::string out = run.Path("render.wav");
+  const auto r = rendertest::Render("--force --seconds " + std::to_string(seconds) + " " +
+                                        rendertest::Quote(song) + " " + rendertest::Quote(out),
+                                    run.dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return WaveData(out);
+}
+
+TEST(PlayerHeadless, DroppedModSoundsAsRendered) {
+  RunFolder run;
+  ASSERT_FALSE(run.dir.empty());
+  const auto r = run.Run("drop " + CorpusMod() + "\nwait-audio 10\nclose\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string played = WaveData(run.Path("out.wav"));
+  const std::string rendered = Rendered(run, CorpusMod(), 10);
+  ASSERT_EQ(rendered.size(), 10 * BytesPerSecond);
+  ASSERT_GE(played.size(), rendered.size());
+  EXPECT_TRUE(played.compare(0, rendered.size(), rendered) == 0) << "the first 10 s differ";
+}
+
+TEST(PlayerHeadless, TolvDropPlaysTheFile) {
+  RunFolder run;
+  const auto r = run.Run("wait-audio 3\nclose\n", "TOLV_DROP=" + rendertest::Quote(CorpusMod()));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_GE(WaveData(run.Path("out.wav")).size(), 3 * BytesPerSecond);
+}
+
+TEST(PlayerHeadless, F6PausesAndResumes) {
+  RunFolder run;
+  // Paused after a second: many frames later the output holds little more
+  // than the buffers already queued.
+  auto r = run.Run("drop " + CorpusMod() + "\nwait-audio 1\nkey F6\nframes 300\nclose\n",
+                   "TOLV_AUDIO_PACE=realtime");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string paused = WaveData(run.Path("out.wav"));
+  EXPECT_LT(paused.size(), 3 * BytesPerSecond);
+  const std::string rendered = Rendered(run, CorpusMod(), 3);
+  EXPECT_TRUE(rendered.compare(0, paused.size(), paused) == 0) << "the paused sound has gaps or differs";
+  // F6 again plays on.
+  r = run.Run("drop " + CorpusMod() + "\nwait-audio 1\nkey F6\nkey F6\nwait-audio 2\nclose\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_GE(WaveData(run.Path("out.wav")).size(), 2 * BytesPerSecond);
+}
+
+TEST(PlayerHeadless, StartUpPictureIsTheSameEveryRun) {
+  RunFolder run;
+  std::string first;
+  for (int i = 0; i < 2; ++i) {
+    const auto r = run.Run("frames 3\nscreenshot start.png\nclose\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(PngSize(run.Path("start.png")), std::make_pair(640u, 480u));
+    const std::string png = rendertest::Slurp(run.Path("start.png"));
+    if (i == 0) first = png;
+    EXPECT_EQ(png, first);
+  }
+}
+
+TEST(PlayerHeadless, DroppedSkinSetsTheScreenSize) {
+  RunFolder run;
+  run.Write("small.skin", "setdisplaysize 320 200\n");
+  const auto r = run.Run("drop small.skin\nframes 3\nscreenshot small.png\nclose\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(PngSize(run.Path("small.png")), std::make_pair(320u, 200u));
+  // F2 goes back to the start-up skin.
+  const auto back = run.Run("drop small.skin\nframes 2\nkey F2\nframes 3\nscreenshot back.png\nclose\n");
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(PngSize(run.Path("back.png")), std::make_pair(640u, 480u));
+}
+
+TEST(PlayerHeadless, SkinNamesAndBadSkins) {
+  RunFolder run;
+  // Only a name longer than ".skin" that ends in it exactly is a skin; the
+  // others go to the player (which cannot load them) and change nothing.
+  run.Write(".skin", "setdisplaysize 320 200\n");
+  run.Write("a.SKIN", "setdisplaysize 320 200\n");
+  const auto r = run.Run(
+      "drop .skin\ndrop a.SKIN\nwait-idle\nframes 3\nscreenshot s.png\ndrop missing.skin\nframes 2\nclose\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(PngSize(run.Path("s.png")), std::make_pair(640u, 480u));
+  EXPECT_NE(r.err.find("cannot open missing.skin"), std::string::npos) << r.err;
+}
+
+TEST(PlayerHeadless, EscapeCloses) {
+  RunFolder run;
+  const auto r = run.Run("key ESC\nframes 100000\n", "", 60);
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(PlayerHeadless, BadScriptLinesEndWithStatus2) {
+  RunFolder run;
+  for (const char* line : {"jump 3\n", "key NOSUCHKEY\n", "move 1\n", "frames x\n"}) {
+    const auto r = run.Run(line);
+    EXPECT_EQ(r.status, 2) << line << r.err;
+    EXPECT_NE(r.err.find("script line 1"), std::string::npos) << r.err;
+  }
+}
+
+// Start-up failures: each reported as the table says, status 0, no leak
+// (the sanitizer build fails the status on one).
+struct FailureCase {
+  const char* name;
+  const char* setup;  // shell commands in the run folder
+  const char* message;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class PlayerStartUpFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(PlayerStartUpFailure, ReportsAndEndsWithStatus0) {
+  RunFolder run;
+  ASSERT_EQ(system(("cd " + rendertest::Quote(run.dir) + " && " + GetParam().setup).c_str()), 0);
+  const auto r = run.Run("close\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  if (*GetParam().message) {
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+  } else {
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlayerStartUpFailure,
+    ::testing::Values(FailureCase{"NoStartupKey", "sed -i '/^startup=/d' tolv.ini", "tolv: cannot open \n"},
+                      FailureCase{"EmptyStartup", "sed -i 's/^startup=.*/startup=/' tolv.ini",
+                                  "cannot open \n"},
+                      FailureCase{"MissingSkin", "rm startup.skin", "cannot open startup.skin"},
+                      FailureCase{"MissingPack", "rm tolv.tpk",
+                                  "tolv: tolv.tpk\xe3\x81\x8c\xe8\xa6\x8b\xe3\x81\xa4\xe3\x81\x8b\xe3\x82\x8a"
+                                  "\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93\xe3\x81\xa7\xe3\x81\x97\xe3\x81\x9f"},
+                      FailureCase{"PackNotAPack", "echo nothing > tolv.tpk", "tolv.tpk"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlayerHeadless, SecondInstanceEndsSilently) {
+  RunFolder run;
+  const std::string lock = run.Path("xdg/tolv.lock");
+  const int fd = open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  // The script would fail with status 2 if it ran at all.
+  const auto r = run.Run("no such command\n");
+  close(fd);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(rendertest::Slurp(run.Path("out.wav")).size());
+}
+
+}  // namespace

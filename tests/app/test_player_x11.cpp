@@ -1,0 +1,89 @@
+// The player on SDL2 under Xvfb: the window is found by its title and
+// takes the focus, a song handed over at start sounds on SDL's disk driver
+// as tolv-render renders it, and Escape ends the program with status 0.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "app/PlayerRun.h"
+
+namespace {
+
+using apptest::RunFolder;
+using rendertest::Quote;
+
+bool Have(const char* tool) {
+  return system(("command -v " + std::string(tool) + " >/dev/null").c_str()) == 0;
+}
+
+std::vector<int16_t> Samples(const std::string& bytes) {
+  std::vector<int16_t> s(bytes.size() / 2);
+  for (size_t i = 0; i < s.size(); ++i)
+    s[i] = int16_t(uint8_t(bytes[2 * i]) | uint8_t(bytes[2 * i + 1]) << 8);
+  return s;
+}
+
+size_t FirstSound(const std::vector<int16_t>& s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == 0) ++i;
+  return i / 2;  // frames
+}
+
+TEST(PlayerX11, FoundFocusedPlaysAndEndsOnEscape) {
+  if (!Have("xvfb-run") || !Have("xdotool")) GTEST_SKIP() << "needs xvfb-run and xdotool";
+  RunFolder run;
+  ASSERT_FALSE(run.dir.empty());
+  const std::string song = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
+  constexpr int Seconds = 5;
+  // The disk driver writes 1024 frames every 40 ms: slower than real time,
+  // so the player always keeps ahead of it.
+  run.Write("x11.sh", R"(set -u
+xdotool mousemove 1000 700
+"$TOLV_BIN/tolv" >stdout.txt 2>stderr.txt & P=$!
+W=""
+for i in $(seq 1 120); do
+  W=$(xdotool search --onlyvisible --name "halvoran tol player" 2>/dev/null | head -1)
+  [ -n "$W" ] && break
+  sleep 0.5
+done
+echo "window=$W" > found.txt
+[ -n "$W" ] && xdotool windowfocus --sync "$W"
+for i in $(seq 1 240); do
+  size=$(stat -c %s out.raw 2>/dev/null || echo 0)
+  [ "$size" -ge )" + std::to_string((Seconds + 3) * 44100 * 4) +
+                          R"( ] && break
+  sleep 0.5
+done
+xdotool key Escape
+wait $P
+echo "status=$?" >> found.txt
+)");
+  const std::string bin = tolvtest::BinDir();
+  const std::string cmd =
+      "cd " + Quote(run.dir) + " && env TOLV_BIN=" + Quote(bin) + " TOLV_DROP=" + Quote(song) +
+      " XDG_RUNTIME_DIR=" + Quote(run.Path("xdg")) +
+      " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=out.raw SDL_DISKAUDIODELAY=40 SDL_RENDER_DRIVER=software" +
+      " TOLV_PLATFORM=sdl timeout -k 5 180 xvfb-run -a -s '-screen 0 1024x768x24' sh x11.sh";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+  const std::string found = rendertest::Slurp(run.Path("found.txt"));
+  EXPECT_NE(found.find("window="), std::string::npos);
+  EXPECT_EQ(found.find("window=\n"), std::string::npos) << "no window titled \"halvoran tol player\"";
+  EXPECT_NE(found.find("status=0"), std::string::npos) << found << rendertest::Slurp(run.Path("stderr.txt"));
+
+  const auto r = rendertest::Render("--force --seconds " + std::to_string(Seconds) + " " + Quote(song) + " " +
+                                        Quote(run.Path("render.wav")),
+                                    run.dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<int16_t> ref = Samples(apptest::WaveData(run.Path("render.wav")));
+  const std::vector<int16_t> all = Samples(rendertest::Slurp(run.Path("out.raw")));
+  const size_t lead = FirstSound(ref), sound = FirstSound(all);
+  ASSERT_LT(lead, ref.size() / 2);
+  ASSERT_GE(sound, lead);
+  const size_t from = 2 * (sound - lead);
+  ASSERT_GE(all.size() - from, ref.size()) << "less than " << Seconds << " s of sound";
+  EXPECT_TRUE(std::equal(ref.begin(), ref.end(), all.begin() + ptrdiff_t(from)));
+}
+
+}  // namespace
