@@ -66,6 +66,9 @@ TEST(PlayerHeadless, F6PausesAndResumes) {
 
 TEST(PlayerHeadless, StartUpPictureIsTheSameEveryRun) {
   RunFolder run;
+  // The shipped skin's meter and status line show the time of day: the
+  // picture is taken with the built-in widgets alone.
+  run.Write("startup.skin", "putdemo 1 0 4\nputdemo 0 8 448\nsetdisplaysize 640 480\n");
   std::string first;
   for (int i = 0; i < 2; ++i) {
     const auto r = run.Run("frames 3\nscreenshot start.png\nclose\n");
