@@ -28,17 +28,7 @@ class CFakeAudioSystem::Out final : public IWaveOut {
     if (hook) hook();
     Drain();
   }
-  void Close() override {
-    {
-      std::lock_guard<std::mutex> hold(s_.lock_);
-      if (closed_) return;
-      s_.calls_.push_back("out.close");
-    }
-    Drain();
-    std::lock_guard<std::mutex> hold(s_.lock_);
-    closed_ = true;
-    s_.out_ = Device{};
-  }
+  void Close() override { s_.Close(s_.out_, closed_, "out.close"); }
   WaveOutStats Stats() const override {
     std::lock_guard<std::mutex> hold(s_.lock_);
     return stats_;
@@ -77,17 +67,7 @@ class CFakeAudioSystem::In final : public IWaveIn {
     }
     Drain();
   }
-  void Close() override {
-    {
-      std::lock_guard<std::mutex> hold(s_.lock_);
-      if (closed_) return;
-      s_.calls_.push_back("in.close");
-    }
-    Drain();
-    std::lock_guard<std::mutex> hold(s_.lock_);
-    closed_ = true;
-    s_.in_ = Device{};
-  }
+  void Close() override { s_.Close(s_.in_, closed_, "in.close"); }
 
  private:
   void Drain() {
@@ -129,6 +109,18 @@ void CFakeAudioSystem::Set(Device& device, const bool& closed, const char* call,
   if (closed) return;
   calls_.push_back(call);
   device.running = running;
+}
+
+void CFakeAudioSystem::Close(Device& device, bool& closed, const char* call) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (closed) return;
+    calls_.push_back(call);
+  }
+  Complete(device, INT_MAX, [&closed] { return !closed; });
+  std::lock_guard<std::mutex> hold(lock_);
+  closed = true;
+  device = Device{};
 }
 
 int CFakeAudioSystem::Complete(Device& device, int n, const std::function<bool()>& ready,

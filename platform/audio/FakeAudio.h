@@ -71,6 +71,9 @@ class CFakeAudioSystem final : public IAudioSystem {
   };
   // Logs call and sets the device running or stopped, unless closed.
   void Set(Device& device, const bool& closed, const char* call, bool running);
+  // Logs call, hands every queued buffer back in order, then forgets the
+  // device; nothing when already closed.
+  void Close(Device& device, bool& closed, const char* call);
   // Completes up to n of the device's buffers in order on this thread, each
   // after fill (when given), while ready holds; the number completed.
   int Complete(Device& device, int n, const std::function<bool()>& ready,
