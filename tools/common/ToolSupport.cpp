@@ -20,3 +20,26 @@ bool ParseSecondsValue(const std::string& text, double& seconds) {
   seconds = v;
   return true;
 }
+
+bool SplitLongOption(int argc, char** argv, int& i, std::initializer_list<const char*> valued,
+                     std::string& name, std::string& value, std::string& error) {
+  const std::string arg = argv[i];
+  value.clear();
+  const size_t eq = arg.find('=');
+  if (eq != std::string::npos) {
+    name = arg.substr(0, eq);
+    value = arg.substr(eq + 1);
+    return true;
+  }
+  name = arg;
+  for (const char* v : valued) {
+    if (name != v) continue;
+    if (i + 1 >= argc) {
+      error = name + " needs a value";
+      return false;
+    }
+    value = argv[++i];
+    break;
+  }
+  return true;
+}

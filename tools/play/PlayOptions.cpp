@@ -17,18 +17,8 @@ bool ParsePlayOptions(int argc, char** argv, PlayOptions& o, std::string& error)
       continue;
     }
     if (!optionsDone && arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-      std::string name = arg, value;
-      const size_t eq = arg.find('=');
-      if (eq != std::string::npos) {
-        name = arg.substr(0, eq);
-        value = arg.substr(eq + 1);
-      } else if (name == "--ini" || name == "--seconds") {
-        if (i + 1 >= argc) {
-          error = name + " needs a value";
-          return false;
-        }
-        value = argv[++i];
-      }
+      std::string name, value;
+      if (!SplitLongOption(argc, argv, i, {"--ini", "--seconds"}, name, value, error)) return false;
       if (name == "--ini") {
         if (value.empty()) {
           error = "bad value for --ini";

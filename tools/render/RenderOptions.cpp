@@ -44,24 +44,14 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
       continue;
     }
     if (!optionsDone && arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-      std::string name = arg, value;
-      size_t eq = arg.find('=');
-      bool inlineValue = eq != std::string::npos;
-      if (inlineValue) {
-        name = arg.substr(0, eq);
-        value = arg.substr(eq + 1);
-      }
+      std::string name, value;
+      if (!SplitLongOption(argc, argv, i, {"--wavemix", "--block", "--seconds", "--ini", "--effect"}, name,
+                           value, error))
+        return false;
       if (name != "--wavemix" && name != "--block" && name != "--seconds" && name != "--ini" &&
           name != "--effect") {
         error = "unknown option " + name;
         return false;
-      }
-      if (!inlineValue) {
-        if (i + 1 >= argc) {
-          error = name + " needs a value";
-          return false;
-        }
-        value = argv[++i];
       }
       bool ok = true;
       if (name == "--wavemix")
