@@ -16,7 +16,8 @@ bool CStandInPlayer::LoadSong(const std::string& path, const std::string& settin
   const RenderSettings settings = ReadRenderSettings(settingsFile);
   BindStandardReaders();
   loaders_ = std::make_unique<CLoaderList>();
-  loaders_->AddExtensionsFromFile(settingsFile.c_str());
+  // Only the loader libraries that may take this song are loaded.
+  loaders_->AddExtensionsForFile(settingsFile.c_str(), path.c_str());
   SelectMixMode(settings.wavemix);
   song_ = std::make_unique<CSong>();
   song_->SetLoaderList(loaders_.get());

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "DemoPlugin.h"
+#include "plugins/demos/common/MessageWords.h"
 #include "plugins/demos/common/TextFit.h"
 #include "plugins/demos/texture/TextureDemo.h"
 
@@ -61,10 +62,10 @@ extern "C" intptr_t BurrowProc(void* instance, int32_t message, intptr_t a, intp
   auto* self = static_cast<BurrowState*>(instance);
   switch (message) {
     case WM_MOVE:
-      if (self) self->s.x = int32_t(uint32_t(b) & 0xFFFF), self->s.y = int32_t(uint32_t(b) >> 16);
+      if (self) self->s.x = LowWord(b), self->s.y = HighWord(b);
       return 0;
     case WM_SIZE:
-      if (self) self->s.width = int32_t(uint32_t(b) & 0xFFFF), self->s.height = int32_t(uint32_t(b) >> 16);
+      if (self) self->s.width = LowWord(b), self->s.height = HighWord(b);
       return 0;
     case WM_KEYDOWN:
       if (self) TextureKey(Class, self->s, int32_t(a));

@@ -7,6 +7,7 @@
 
 #include "DemoPlugin.h"
 #include "plugins/demos/common/FrameView.h"
+#include "plugins/demos/common/MessageWords.h"
 
 namespace {
 
@@ -216,10 +217,10 @@ extern "C" intptr_t ExemplarProc(void* instance, int32_t message, intptr_t a, in
   auto* self = static_cast<TripState*>(instance);
   switch (message) {
     case WM_MOVE:
-      if (self) self->x = int32_t(uint32_t(b) & 0xFFFF), self->y = int32_t(uint32_t(b) >> 16);
+      if (self) self->x = LowWord(b), self->y = HighWord(b);
       return 0;
     case WM_SIZE:
-      if (self) self->width = int32_t(uint32_t(b) & 0xFFFF), self->height = int32_t(uint32_t(b) >> 16);
+      if (self) self->width = LowWord(b), self->height = HighWord(b);
       return 0;
     case WM_KEYDOWN:
       return self ? OnKey(*self, int32_t(a)) : 0;

@@ -9,6 +9,7 @@
 
 #include "DemoPlugin.h"
 #include "plugins/demos/common/FrameView.h"
+#include "plugins/demos/common/MessageWords.h"
 #include "plugins/demos/common/TextFit.h"
 
 namespace {
@@ -61,7 +62,7 @@ extern "C" intptr_t FrameMeterProc(void* instance, int32_t message, intptr_t a, 
   auto* self = static_cast<FrameMeterState*>(instance);
   switch (message) {
     case WM_MOVE:
-      if (self) self->x = int32_t(uint32_t(b) & 0xFFFF), self->y = int32_t(uint32_t(b) >> 16);
+      if (self) self->x = LowWord(b), self->y = HighWord(b);
       return 0;
     case DemoMsgStaticCreate:
     case DemoMsgStaticDestroy:

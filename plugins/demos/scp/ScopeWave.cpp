@@ -11,6 +11,7 @@
 #include "DemoPlugin.h"
 #include "EffectSlotCalls.h"
 #include "plugins/demos/common/FrameView.h"
+#include "plugins/demos/common/MessageWords.h"
 #include "plugins/demos/common/TextFit.h"
 #include "plugins/demos/common/Transform.h"
 
@@ -202,10 +203,10 @@ void BuildTables() {
 intptr_t ScopeWaveProc(ScopeWave* self, int32_t message, intptr_t a, intptr_t b) {
   switch (message) {
     case WM_MOVE:
-      if (self) self->x = int32_t(uint32_t(b) & 0xFFFF), self->y = int32_t(uint32_t(b) >> 16);
+      if (self) self->x = LowWord(b), self->y = HighWord(b);
       return 0;
     case WM_SIZE:
-      if (self) self->width = int32_t(uint32_t(b) & 0xFFFF), self->height = int32_t(uint32_t(b) >> 16);
+      if (self) self->width = LowWord(b), self->height = HighWord(b);
       return 0;
     case DemoMsgStaticCreate:
       BuildTables();

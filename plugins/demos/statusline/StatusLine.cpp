@@ -8,6 +8,7 @@
 #include "CSong.h"
 #include "DemoPlugin.h"
 #include "plugins/demos/common/FrameView.h"
+#include "plugins/demos/common/MessageWords.h"
 #include "plugins/demos/common/TextFit.h"
 
 namespace {
@@ -154,14 +155,14 @@ extern "C" intptr_t StatusLineProc(void* instance, int32_t message, intptr_t a, 
   auto* self = static_cast<StatusLineState*>(instance);
   switch (message) {
     case WM_MOVE:
-      if (self) self->x = int32_t(uint32_t(b) & 0xFFFF), self->y = int32_t(uint32_t(b) >> 16);
+      if (self) self->x = LowWord(b), self->y = HighWord(b);
       return 0;
     case WM_KEYDOWN:
       if (a == 'B') ToggleOption(OptionIconA);
       if (a == 'N') ToggleOption(OptionIconB);
       return 0;
     case WM_LBUTTONDOWN:
-      if (self) self->Click(int32_t(uint32_t(b) & 0xFFFF), int32_t(uint32_t(b) >> 16));
+      if (self) self->Click(LowWord(b), HighWord(b));
       return 0;
     case DemoMsgStaticCreate:
       return ClassStart();
