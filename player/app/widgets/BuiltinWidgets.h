@@ -39,4 +39,7 @@ intptr_t CopyName(intptr_t buffer, intptr_t size, const char* name);
 // Loads the sheet and fills count sprites from rows (11 words a row,
 // ended by a row with word 0 negative); null when either fails.
 SpriteArray* LoadSprites(const CallBackTable* cb, int32_t count, int32_t* rows);
+// The signed x (low word) and y (high word) packed in a message's lParam.
+inline int32_t LowWord(intptr_t b) { return int16_t(b & 0xFFFF); }
+inline int32_t HighWord(intptr_t b) { return int16_t(b >> 16 & 0xFFFF); }
 }  // namespace widgets

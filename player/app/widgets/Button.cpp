@@ -48,11 +48,11 @@ intptr_t ButtonProc(void* instance, int32_t message, intptr_t a, intptr_t b) {
   if (!button) return 0;
   switch (message) {
     case WM_MOVE:
-      button->x = int16_t(b & 0xFFFF), button->y = int16_t(b >> 16 & 0xFFFF);
+      button->x = widgets::LowWord(b), button->y = widgets::HighWord(b);
       return 0;
     case WM_SIZE:
-      button->width = std::max(int32_t(int16_t(b & 0xFFFF)), 8);
-      button->height = std::max(int32_t(int16_t(b >> 16 & 0xFFFF)), 8);
+      button->width = std::max(widgets::LowWord(b), 8);
+      button->height = std::max(widgets::HighWord(b), 8);
       return 0;
     case DemoMsgShow:
       button->shown = a != 0;

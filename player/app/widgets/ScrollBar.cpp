@@ -69,11 +69,11 @@ intptr_t ScrollBarProc(void* instance, int32_t message, intptr_t a, intptr_t b) 
   if (!bar) return 0;
   switch (message) {
     case WM_MOVE:
-      bar->x = int16_t(b & 0xFFFF), bar->y = int16_t(b >> 16 & 0xFFFF);
+      bar->x = widgets::LowWord(b), bar->y = widgets::HighWord(b);
       return 0;
     case WM_SIZE:
-      bar->width = std::max(int32_t(int16_t(b & 0xFFFF)), 8);
-      bar->height = std::max(int32_t(int16_t(b >> 16 & 0xFFFF)), 8);
+      bar->width = std::max(widgets::LowWord(b), 8);
+      bar->height = std::max(widgets::HighWord(b), 8);
       return 0;
     case DemoMsgShow:
       bar->shown = a != 0;

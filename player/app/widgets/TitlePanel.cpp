@@ -125,7 +125,7 @@ intptr_t TitlePanelProc(void* instance, int32_t message, intptr_t a, intptr_t b)
   if (!p) return 0;
   switch (message) {
     case WM_MOVE:
-      p->x = int16_t(b & 0xFFFF), p->y = int16_t(b >> 16 & 0xFFFF);
+      p->x = widgets::LowWord(b), p->y = widgets::HighWord(b);
       return 0;
     case DemoMsgDraw:
       if (Sprites) Draw(*p);
@@ -136,12 +136,12 @@ intptr_t TitlePanelProc(void* instance, int32_t message, intptr_t a, intptr_t b)
       return 0;
     case DemoMsgMouseMove:
       p->pointerShown = true;
-      p->pointerX = int16_t(b & 0xFFFF), p->pointerY = int16_t(b >> 16 & 0xFFFF);
+      p->pointerX = widgets::LowWord(b), p->pointerY = widgets::HighWord(b);
       return 0;
     case WM_LBUTTONDOWN:
       if (!Dragging) {
         Dragging = true;
-        GrabX = int16_t(b & 0xFFFF), GrabY = int16_t(b >> 16 & 0xFFFF);
+        GrabX = widgets::LowWord(b), GrabY = widgets::HighWord(b);
         Cb->StartTimer(DragTick, 20, nullptr);
       }
       return 0;

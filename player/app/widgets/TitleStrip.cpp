@@ -65,7 +65,7 @@ intptr_t TitleStripProc(void* instance, int32_t message, intptr_t a, intptr_t b)
       return 0;
   }
   if (!s) return 0;
-  if (message == WM_MOVE) s->x = int16_t(b & 0xFFFF), s->y = int16_t(b >> 16 & 0xFFFF);
+  if (message == WM_MOVE) s->x = widgets::LowWord(b), s->y = widgets::HighWord(b);
   if (message == DemoMsgDraw && Sprites) Draw(*s);
   return 0;
 }
