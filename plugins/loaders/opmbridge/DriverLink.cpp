@@ -34,6 +34,11 @@ bool CDriverLink::TakeLockOnce() {
   return false;
 }
 
+// The driver answers a request by negating the client id in the request word.
+bool CDriverLink::Answered() const {
+  return Word(DriverBlock::Request).load(std::memory_order_acquire) == -clientId_;
+}
+
 void CDriverLink::ReleaseLock() { Word(DriverBlock::Lock).fetch_sub(1); }
 
 void CDriverLink::SetStatusWord(int32_t status) {
@@ -63,13 +68,12 @@ int32_t CDriverLink::SendPlay(const char* path) {
   std::memcpy(data + DriverBlock::Argument1 + length + 1, &zero, 4);
   Word(DriverBlock::Request).store(clientId_, std::memory_order_release);
 
-  auto answered = [&] { return Word(DriverBlock::Request).load(std::memory_order_acquire) == -clientId_; };
-  bool done = answered();
+  bool done = Answered();
   for (int waited = 0; !done && waited < 1000;) {
     if (Word(DriverBlock::Sequence).load(std::memory_order_acquire) != sequence) break;
     SleepMs(10);
     waited += 10;
-    done = answered();
+    done = Answered();
   }
   if (done && block_.StillValid()) {
     int32_t head[2];
@@ -99,8 +103,7 @@ int32_t CDriverLink::SendCommand(int32_t command, int32_t argument1, int32_t arg
   std::memcpy(data + DriverBlock::Argument2, &argument2, 4);
   Word(DriverBlock::Request).store(clientId_, std::memory_order_release);
 
-  auto answered = [&] { return Word(DriverBlock::Request).load(std::memory_order_acquire) == -clientId_; };
-  for (int waits = 0; !answered(); ++waits) {
+  for (int waits = 0; !Answered(); ++waits) {
     if (waits * 5 > 100) {
       ReleaseLock();
       Close();

@@ -47,6 +47,7 @@ class CDriverLink {
   std::atomic_ref<int32_t> Word(size_t offset) const;
   bool TakeLockOnce();
   void ReleaseLock();
+  bool Answered() const;
   void SetStatusWord(int32_t status);
   CDriverBlockView block_;
   int32_t clientId_ = DriverClientId;
