@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "WinNumbers.h"
 #include "base/TextHelpers.h"
 #include "player/demo/DemoInstance.h"
 
@@ -129,7 +130,7 @@ int32_t CDemoList::HitTest(int32_t message, intptr_t a, int32_t x, int32_t y) {
     // The far edges belong to the instance: its hit area is one column and
     // one row larger than its size.
     if (dx >= 0 && dy >= 0 && dx <= instance->width && dy <= instance->height)
-      instance->Message(message, a, int32_t((uint32_t(dx) & 0xFFFF) | (uint32_t(dy) << 16)));
+      instance->Message(message, a, PackWords(int32_t(dx), int32_t(dy)));
     return false;
   });
   return 1;

@@ -11,8 +11,6 @@
 
 namespace {
 
-int32_t PackXY(int32_t x, int32_t y) { return int32_t((uint32_t(x) & 0xFFFF) | (uint32_t(y) << 16)); }
-
 std::string CurrentDirectory() {
   char buffer[PATH_MAX];
   return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
@@ -194,7 +192,7 @@ int32_t CDemoManager::PutDemo(int32_t slot, int32_t x, int32_t y, int32_t place)
   CDemoDispatch dispatch(*this);
   if (slot < 0 || slot >= SlotCount) return -1;
   auto* instance = new CDemoInstance(slots_[size_t(slot)].get(), nullptr, nextSerial_++);
-  instance->Message(WM_MOVE, 0, PackXY(x, y));
+  instance->Message(WM_MOVE, 0, PackWords(x, y));
   const int32_t index = list_.Add(instance, place);
   instance->Message(DemoMsgInserted, index, 0);
   return instance->removed ? -1 : index;

@@ -123,14 +123,13 @@ int32_t CDemoManager::OnKeyUp(int32_t key, intptr_t keyData) {
 
 void CDemoManager::OnMouse(int32_t message, int32_t keyState, int32_t position) {
   CDemoDispatch dispatch(*this);
-  list_.HitTest(message, keyState, int32_t(uint32_t(position) & 0xFFFF), int32_t(uint32_t(position) >> 16));
+  list_.HitTest(message, keyState, LowWord(position), HighWord(position));
 }
 
 void CDemoManager::OnMouseMove(int32_t keyState, int32_t position) {
   CDemoDispatch dispatch(*this);
   list_.SendToAll(DemoMsgMouseMove, keyState, position);
-  list_.HitTest(WM_MOUSEMOVE, keyState, int32_t(uint32_t(position) & 0xFFFF),
-                int32_t(uint32_t(position) >> 16));
+  list_.HitTest(WM_MOUSEMOVE, keyState, LowWord(position), HighWord(position));
 }
 
 int32_t CDemoManager::OnTick() {

@@ -64,9 +64,7 @@ class CDemoManager::SkinReader {
       PutDemo(present, original);
     } else if (MatchNoCase(command_, "setsize")) {
       if (present >= 2 && Placed())
-        last_->Message(
-            WM_SIZE, 0,
-            int32_t((uint32_t(ReadNumber(word_[0])) & 0xFFFF) | (uint32_t(ReadNumber(word_[1])) << 16)));
+        last_->Message(WM_SIZE, 0, PackWords(ReadNumber(word_[0]), ReadNumber(word_[1])));
     } else if (MatchNoCase(command_, "setfiler")) {
       manager_.SetFileSelector(Placed() ? last_ : nullptr);
     } else if (MatchNoCase(command_, "setscp")) {
