@@ -12,8 +12,8 @@
 constexpr int32_t PackWords(int32_t low, int32_t high) {
   return int32_t((uint32_t(low) & 0xFFFF) | (uint32_t(high) << 16));
 }
-constexpr int32_t LowWord(int32_t word) { return int32_t(uint32_t(word) & 0xFFFF); }
-constexpr int32_t HighWord(int32_t word) { return int32_t(uint32_t(word) >> 16); }
+constexpr int32_t LowWord(intptr_t word) { return int32_t(uint32_t(word) & 0xFFFF); }
+constexpr int32_t HighWord(intptr_t word) { return int32_t(uint32_t(word) >> 16); }
 
 // Window messages.
 constexpr int32_t WM_DESTROY = 0x0002;

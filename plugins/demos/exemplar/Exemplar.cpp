@@ -7,7 +7,6 @@
 
 #include "DemoPlugin.h"
 #include "plugins/demos/common/FrameView.h"
-#include "plugins/demos/common/MessageWords.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 
 #include "DemoPlugin.h"
 #include "plugins/demos/common/FrameView.h"
-#include "plugins/demos/common/MessageWords.h"
 #include "plugins/demos/common/TextFit.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "DemoPlugin.h"
-#include "plugins/demos/common/MessageWords.h"
 #include "plugins/demos/common/TextFit.h"
 #include "plugins/demos/texture/TextureDemo.h"
 

@@ -11,7 +11,6 @@
 #include "DemoPlugin.h"
 #include "EffectSlotCalls.h"
 #include "plugins/demos/common/FrameView.h"
-#include "plugins/demos/common/MessageWords.h"
 #include "plugins/demos/common/TextFit.h"
 #include "plugins/demos/common/Transform.h"
 

@@ -8,7 +8,6 @@
 #include "CSong.h"
 #include "DemoPlugin.h"
 #include "plugins/demos/common/FrameView.h"
-#include "plugins/demos/common/MessageWords.h"
 #include "plugins/demos/common/TextFit.h"
 
 namespace {
