@@ -180,6 +180,8 @@ TEST_F(DriverLoaders, ZmsAndZmdStartTheirDriverWithASwitch) {
   EXPECT_TRUE(env.Has("argv 1 -S" + zms));
   EXPECT_EQ(list.GetActiveFor(&a), ByKey("zms"));
   EXPECT_EQ(Send(a, LoaderMsgGetPlayState), 0) << "the song has ended at once; the driver plays on";
+  // The driver logs its start before it opens its window.
+  ASSERT_TRUE(WaitUntil([] { return FindDriverWindow(ZmusicWindowClass); }, 3000));
   ASSERT_TRUE(CloseDriverWindow(ZmusicWindowClass, drivertest::CloseWaitMs));
   ASSERT_TRUE(env.WaitFor("exit"));
 
