@@ -25,6 +25,16 @@ class SdlAudio : public ::testing::Test {
   WaveFormat format;
 };
 
+// Waits for the device's callback to have counted n gaps (a loaded machine
+// runs the callback late).
+template <class Out>
+bool UnderrunsReach(Out& out, int n) {
+  const auto end = Steady::now() + std::chrono::seconds(10);
+  while (out.Stats().underruns < n && Steady::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return out.Stats().underruns >= n;
+}
+
 }  // namespace
 
 TEST_F(SdlAudio, OpenPauseResetCloseLoops) {
@@ -66,7 +76,7 @@ TEST_F(SdlAudio, AnOutputThatRunsDryCountsOneUnderrunPerGapAndRecordsIt) {
   EXPECT_EQ(out->Stats().underruns, 0) << "nothing was written yet";
   out->Write(&h);
   ASSERT_TRUE(log.WaitFor(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(UnderrunsReach(*out, 1));
   WaveOutStats s = out->Stats();
   EXPECT_EQ(s.underruns, 1);
   ASSERT_EQ(s.spans.size(), 1u);
@@ -76,7 +86,7 @@ TEST_F(SdlAudio, AnOutputThatRunsDryCountsOneUnderrunPerGapAndRecordsIt) {
   EXPECT_GE(s.minLeadMs, 0);
   out->Write(&h);
   ASSERT_TRUE(log.WaitFor(2));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(UnderrunsReach(*out, 2));
   s = out->Stats();
   EXPECT_EQ(s.underruns, 2);
   ASSERT_EQ(s.spans.size(), 2u);
