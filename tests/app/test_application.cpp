@@ -1,0 +1,257 @@
+// The player program's start-up, main loop and exit over a window system
+// that records every call: the order of the start-up steps and of closing
+// and exit, the start-up failures (each ends with status 0 after undoing
+// what was made, which the leak checker of the sanitizer build watches),
+// and the main loop's frames.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "WinNumbers.h"
+#include "player/app/Application.h"
+#include "player/app/MainWindow.h"
+#include "support/RecordingWindowSystem.h"
+#include "support/Scratch.h"
+
+namespace {
+
+using tolvtest::RecordingWindowSystem;
+using Lines = std::vector<std::string>;
+
+constexpr const char* Ini = "[tolv]\nstartup=startup.skin\nhotkey=1\n[extensions]\nmod=loadmod\n";
+// The built-in widgets only: no plug-in library is loaded.
+constexpr const char* Skin = "putdemo 1 0 4\nputdemo 0 8 448\nsetdisplaysize 640 480\n";
+
+struct AppFixture : ::testing::Test {
+  std::string dir;
+  std::unique_ptr<tolvtest::InDirectory> in;
+  RecordingWindowSystem system;
+
+  void SetUp() override {
+    dir = tolvtest::ScratchDir("app");
+    for (const char* name : {"tolv.tpk", "tolv.bmp"})
+      std::filesystem::copy_file(tolvtest::RunDir() + "/" + name, dir + "/" + name);
+    tolvtest::WriteBytes(dir + "/tolv.ini", Ini);
+    tolvtest::WriteBytes(dir + "/startup.skin", Skin);
+    std::filesystem::create_directory(dir + "/xdg");
+    setenv("XDG_RUNTIME_DIR", (dir + "/xdg").c_str(), 1);
+    unsetenv("TOLV_DROP");
+    in = std::make_unique<tolvtest::InDirectory>(dir);
+  }
+  void TearDown() override { in.reset(); }
+
+  static int32_t Run(RecordingWindowSystem& on) {
+    CApplication app(on);
+    app.SetTrace(&on.log);
+    return app.WinMain();
+  }
+  int32_t Run() { return Run(system); }
+  // The log without the frames' shows and palette calls.
+  Lines Steps() const {
+    Lines out;
+    for (const std::string& line : system.log)
+      if (line != "window.Show" && line != "window.SetPalette") out.push_back(line);
+    return out;
+  }
+};
+
+// The lines of `want` appear in `log` in this order (others may lie between).
+::testing::AssertionResult InOrder(const Lines& log, const Lines& want) {
+  auto at = log.begin();
+  for (const std::string& w : want) {
+    at = std::find(at, log.end(), w);
+    if (at == log.end()) {
+      std::string all;
+      for (const std::string& l : log) all += "  " + l + "\n";
+      return ::testing::AssertionFailure() << "\"" << w << "\" missing or out of order in:\n" << all;
+    }
+    ++at;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+const Lines StartUp = {"lock", "settings", "paths", "objects",
+                       // the demo manager's 40 ms tick
+                       "StartTimer 1 40", "player settings", "skin", "screens",
+                       // the window screen opens before the window exists, and again after
+                       "window.Open 640 480", "window",
+                       "CreateMainWindow halvoran tol player alpha.1 640 480", "priority",
+                       "RaiseProcessPriority", "show", "Show 1", "hot keys", "RegisterHotKey 4 3 190",
+                       "RegisterHotKey 5 3 191", "RegisterHotKey 6 3 226", "RegisterHotKey 7 3 186",
+                       "open screen", "window.Close", "window.Open 640 480", "resources"};
+
+const Lines Closing = {"close",        "StopTimer 1",       "demo manager gone", "resources gone",
+                       "window.Close", "DestroyMainWindow", "PostQuitMessage 0"};
+
+const Lines Exit = {"exit", "UnregisterHotKey 4", "UnregisterHotKey 5", "UnregisterHotKey 6",
+                    "UnregisterHotKey 7"};
+
+TEST_F(AppFixture, StartsClosesAndExitsInOrder) {
+  EXPECT_EQ(Run(), 0);
+  Lines all = StartUp;
+  all.insert(all.end(), Closing.begin(), Closing.end());
+  all.insert(all.end(), Exit.begin(), Exit.end());
+  EXPECT_EQ(Steps(), all);
+  // Nothing else was shown or registered, and the palette reached the open
+  // screen once the resources were built.
+  EXPECT_TRUE(system.Lines("MessageBox").empty());
+  EXPECT_TRUE(system.Lines("full.").empty()) << "the full screen is never opened";
+  EXPECT_TRUE(InOrder(system.log, {"resources", "window.SetPalette", "close"}));
+  EXPECT_FALSE(system.starved);
+  EXPECT_FALSE(system.HasWindow());
+  EXPECT_TRUE(system.timers.empty());
+}
+
+TEST_F(AppFixture, HotKeySettings) {
+  struct Case {
+    const char* line;
+    int32_t registered;  // RegisterHotKey lines
+    const char* first;
+  };
+  for (const Case c : {Case{"hotkey=0", 0, ""}, Case{"hotkey=1", 4, "RegisterHotKey 4 3 190"},
+                       Case{"hotkey=2", 4, "RegisterHotKey 4 2 190"}, Case{"", 0, ""}}) {
+    SCOPED_TRACE(c.line);
+    tolvtest::WriteBytes("tolv.ini", std::string("[tolv]\nstartup=startup.skin\n") + c.line + "\n");
+    RecordingWindowSystem on;
+    EXPECT_EQ(Run(on), 0);
+    const Lines registered = on.Lines("RegisterHotKey");
+    ASSERT_EQ(int32_t(registered.size()), c.registered);
+    if (c.registered) {
+      EXPECT_EQ(registered[0], c.first);
+    }
+    // Only what was registered is unregistered at exit.
+    EXPECT_EQ(on.Lines("UnregisterHotKey").size(), registered.size());
+  }
+}
+
+TEST_F(AppFixture, ActiveLoopPresentsAFramePerPassAndEscCloses) {
+  system.Queue(WM_ACTIVATEAPP, 1);
+  for (int i = 0; i < 3; ++i) system.QueueIdle();
+  system.Queue(WM_KEYDOWN, VK_ESCAPE, 1);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(
+      InOrder(system.log, {"resources", "LowerWindowThreadPriority", "window.SetPalette", "window.Show",
+                           "window.Show", "window.Show", "PostMessage 16 0 0", "close"}));
+  // A frame for each pass that found no message waiting.
+  EXPECT_EQ(system.windowOutput.shows, 3);
+  EXPECT_EQ(system.windowOutput.width, 640);
+  EXPECT_EQ(system.windowOutput.height, 480);
+}
+
+TEST_F(AppFixture, InactiveLoopPresentsOnlyOnPaint) {
+  for (int i = 0; i < 3; ++i) system.QueueIdle();
+  system.Queue(WM_PAINT);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(system.windowOutput.shows, 1);
+}
+
+TEST_F(AppFixture, F9KeepsPresentingWhileInactiveButNotHiddenInTheTray) {
+  system.Queue(WM_KEYDOWN, VK_F9);
+  system.QueueIdle();
+  system.QueueIdle();
+  system.Queue(WM_COMMAND, MenuKeepTaskBar);
+  system.QueueIdle();
+  system.QueueIdle();
+  system.Queue(WM_PAINT);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(system.windowOutput.shows, 2);
+  EXPECT_TRUE(InOrder(system.log, {"Show 0", "AddTrayIcon 1312 halvoran tol player", "close",
+                                   "RemoveTrayIcon", "demo manager gone"}));
+}
+
+TEST_F(AppFixture, TheTitlePanelsRightButtonHidesToTheTrayAndTheMenuExits) {
+  // The panel lies at (8, 448): its right button asks for the tray; the
+  // tray's right click shows the menu, whose Exit closes.
+  system.menuAnswer = MenuExit;
+  system.Queue(WM_RBUTTONDOWN, 0, 10 | 450 << 16);
+  system.Queue(WM_RBUTTONUP, 0, 10 | 450 << 16);
+  system.Queue(TrayCallbackMsg, 0, WM_RBUTTONUP);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(
+      InOrder(system.log, {"PostMessage 273 32773 0", "ShowPopupMenu 32772:&Back to real window 32771:&Exit",
+                           "PostMessage 273 32771 0", "Show 0", "AddTrayIcon 1312 halvoran tol player",
+                           "PostMessage 16 0 0", "close", "RemoveTrayIcon"}));
+}
+
+// --- start-up failures: status 0, what was made undone, the message each
+// one shows ---
+
+struct Failure {
+  const char* name;
+  std::function<void(AppFixture&)> setup;
+  const char* message;  // the MessageBox line, "" for none
+  Lines made;           // steps reached, then what was undone, in order
+};
+
+void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
+
+const Lines Undone = {"start-up failed", "close", "demo manager gone", "resources gone"};
+
+Lines Then(Lines a, const Lines& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct StartUpFailure : AppFixture, ::testing::WithParamInterface<Failure> {};
+
+TEST_P(StartUpFailure, EndsWithStatus0) {
+  GetParam().setup(*this);
+  EXPECT_EQ(Run(), 0);
+  const Lines boxes = system.Lines("MessageBox");
+  if (*GetParam().message) {
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], GetParam().message);
+  } else {
+    EXPECT_TRUE(boxes.empty()) << boxes[0];
+  }
+  EXPECT_TRUE(InOrder(Steps(), GetParam().made));
+  EXPECT_FALSE(system.HasWindow());
+  EXPECT_FALSE(system.windowOutput.open);
+  EXPECT_TRUE(system.timers.empty());
+  EXPECT_TRUE(system.Lines("window.Show").empty()) << "no frame was presented";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartUpFailure,
+    ::testing::Values(
+        Failure{"NoStartupKey", [](AppFixture&) { tolvtest::WriteBytes("tolv.ini", "[tolv]\nhotkey=1\n"); },
+                "MessageBox tolv: cannot open  (error)", Then({"skin"}, Then(Undone, {"exit"}))},
+        Failure{"EmptyStartup", [](AppFixture&) { tolvtest::WriteBytes("tolv.ini", "[tolv]\nstartup=\n"); },
+                "MessageBox tolv: cannot open  (error)", Then({"skin"}, Undone)},
+        Failure{"MissingSkin", [](AppFixture&) { std::filesystem::remove("startup.skin"); },
+                "MessageBox tolv: cannot open startup.skin (error)", Then({"skin"}, Undone)},
+        Failure{"WindowFails", [](AppFixture& f) { f.system.failCreateWindow = true; }, "",
+                Then({"window", "CreateMainWindow halvoran tol player alpha.1 640 480"},
+                     Then(Undone, {"window.Close", "exit"}))},
+        Failure{"ScreenFails", [](AppFixture& f) { f.system.windowOutput.failOpen = true; }, "",
+                Then({"open screen", "window.Open 640 480", "resources"},
+                     Then(Undone, {"DestroyMainWindow", "exit", "UnregisterHotKey 4"}))},
+        Failure{"MissingPack", [](AppFixture&) { std::filesystem::remove("tolv.tpk"); },
+                "MessageBox tolv: "
+                "tolv.tpk\xe3\x81\x8c\xe8\xa6\x8b\xe3\x81\xa4\xe3\x81\x8b\xe3\x82\x8a\xe3\x81\xbe"
+                "\xe3\x81\x9b\xe3\x82\x93\xe3\x81\xa7\xe3\x81\x97\xe3\x81\x9f",
+                Then({"resources"},
+                     Then(Undone, {"window.Close", "DestroyMainWindow", "exit", "UnregisterHotKey 7"}))},
+        Failure{"PackNotAPack", [](AppFixture&) { tolvtest::WriteBytes("tolv.tpk", "nothing\n"); },
+                "MessageBox tolv: "
+                "tolv.tpk\xe3\x81\x8c\xe8\xa6\x8b\xe3\x81\xa4\xe3\x81\x8b\xe3\x82\x8a\xe3\x81\xbe"
+                "\xe3\x81\x9b\xe3\x82\x93\xe3\x81\xa7\xe3\x81\x97\xe3\x81\x9f",
+                Then({"resources"}, Undone)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppFixture, ASecondInstanceEndsBeforeAnythingIsMade) {
+  const int fd = open((dir + "/xdg/tolv.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(Run(), 0);
+  close(fd);
+  EXPECT_EQ(system.log, (Lines{"lock", "start-up failed"}));
+}
+
+}  // namespace
