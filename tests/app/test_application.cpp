@@ -179,6 +179,44 @@ TEST_F(AppFixture, TheTitlePanelsRightButtonHidesToTheTrayAndTheMenuExits) {
                            "PostMessage 16 0 0", "close", "RemoveTrayIcon"}));
 }
 
+TEST_F(AppFixture, MouseMovesReachTheWidgetsOnlyWhileActiveAndKeysHideThePointer) {
+  // The title panel draws the pointer where the mouse moved; any key that
+  // reaches it hides the pointer again.
+  std::vector<std::vector<uint8_t>> frames;
+  auto snapshot = [&] {
+    system.QueueIdle();
+    system.QueueCall([&] { frames.push_back(system.windowOutput.picture); });
+  };
+  const intptr_t at = 300 | 200 << 16;
+  system.Queue(WM_MOUSEMOVE, 0, at);  // inactive: not forwarded
+  system.Queue(WM_ACTIVATEAPP, 1);
+  snapshot();
+  system.Queue(WM_MOUSEMOVE, 0, at);
+  snapshot();
+  system.Queue(WM_KEYUP, 'A', int32_t(0xC0000001u));
+  snapshot();
+  system.Queue(WM_MOUSEMOVE, 0, at);
+  snapshot();
+  system.Queue(WM_SYSKEYDOWN, 'A', 1 << 29);
+  snapshot();
+  EXPECT_EQ(Run(), 0);
+  ASSERT_EQ(frames.size(), 5u);
+  EXPECT_EQ(frames[2], frames[0]);
+  EXPECT_EQ(frames[4], frames[0]);
+  EXPECT_EQ(frames[3], frames[1]);
+  // The pointer is all that differs, in its 8 x 11 box.
+  int32_t differ = 0;
+  for (int32_t y = 0; y < 480; ++y) {
+    for (int32_t x = 0; x < 640; ++x) {
+      const size_t i = size_t(y) * 640 + size_t(x);
+      if (frames[1][i] == frames[0][i]) continue;
+      ++differ;
+      EXPECT_TRUE(x >= 300 && x < 308 && y >= 200 && y < 211) << x << " " << y;
+    }
+  }
+  EXPECT_GT(differ, 0);
+}
+
 // --- start-up failures: status 0, what was made undone, the message each
 // one shows ---
 

@@ -85,7 +85,7 @@ void RecordingWindowSystem::DestroyMainWindow() {
   window_ = false;
   shown = false;
   // The window procedure hears of it before anything else.
-  input_.push_front({false, {WM_DESTROY, 0, 0, {}}});
+  input_.push_front({false, {WM_DESTROY, 0, 0, {}}, {}});
 }
 
 void RecordingWindowSystem::Show(bool on) {
@@ -122,8 +122,10 @@ bool RecordingWindowSystem::PeekMessage() {
 bool RecordingWindowSystem::GetMessage(WindowMessage& out, int32_t* code) {
   while (!input_.empty() && input_.front().idle) input_.pop_front();
   if (!input_.empty()) {
-    out = std::move(input_.front().message);
+    Input next = std::move(input_.front());
     input_.pop_front();
+    out = std::move(next.message);
+    if (next.call) next.call();
     return true;
   }
   if (quit_) {

@@ -9,6 +9,7 @@
 // the platform calls show where each step makes them. One thread only.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -47,12 +48,16 @@ class RecordingWindowSystem final : public IWindowSystem {
   RecordingWindowSystem();
 
   // --- input ---
-  void Queue(WindowMessage message) { input_.push_back({false, std::move(message)}); }
+  void Queue(WindowMessage message) { input_.push_back({false, std::move(message), {}}); }
   void Queue(int32_t message, intptr_t wParam = 0, intptr_t lParam = 0) {
     Queue({message, wParam, lParam, {}});
   }
   // PeekMessage answers false once here: the main loop presents a frame.
-  void QueueIdle() { input_.push_back({true, {}}); }
+  void QueueIdle() { input_.push_back({true, {}, {}}); }
+  // Runs call when the loop takes this place in the queue (handing out
+  // message 0, which the window ignores):
+  // a test acts or looks in the middle of a run.
+  void QueueCall(std::function<void()> call) { input_.push_back({false, {}, std::move(call)}); }
   // One WM_TIMER for every running timer without one waiting, by id.
   void QueueTicks();
   // The messages queued, idle passes left out.
@@ -111,6 +116,7 @@ class RecordingWindowSystem final : public IWindowSystem {
   struct Input {
     bool idle;
     WindowMessage message;
+    std::function<void()> call;
   };
   std::deque<Input> input_;
   bool window_ = false;
