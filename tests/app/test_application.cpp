@@ -13,9 +13,12 @@
 #include <filesystem>
 #include <functional>
 
+#include "CSong.h"
 #include "WinNumbers.h"
+#include "player/Player.h"
 #include "player/app/Application.h"
 #include "player/app/MainWindow.h"
+#include "support/CorpusSongs.h"
 #include "support/RecordingWindowSystem.h"
 #include "support/Scratch.h"
 
@@ -215,6 +218,42 @@ TEST_F(AppFixture, MouseMovesReachTheWidgetsOnlyWhileActiveAndKeysHideThePointer
     }
   }
   EXPECT_GT(differ, 0);
+}
+
+TEST_F(AppFixture, PlayListEntriesStartAtTheNextPassAndAFailedOneIsPassedOver) {
+  // The sound goes to a WAVE file.
+  setenv("TOLV_PLATFORM", "headless", 1);
+  setenv("TOLV_AUDIO_OUT", (dir + "/out.wav").c_str(), 1);
+  const std::string song = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
+  std::string title = tolvtest::ReadBytes(song).substr(0, 20);
+  title.resize(strnlen(title.c_str(), 20));
+  ASSERT_FALSE(title.empty());
+  CApplication* app = nullptr;
+  std::string seen[2];
+  auto current = [&] {
+    CPlayer* p = app->Player();
+    for (int i = 0; i < 1000 && (p->LoaderBusy() || p->Loading()); ++i) usleep(10000);
+    return std::to_string(p->PlayList().Current()) + " " + std::to_string(p->CurrentPlayState()) + " " +
+           p->GetCurrentSong()->title;
+  };
+  // Added before any song: the empty song's play state is 0, so the pass
+  // that added them opens the first, which fails; the next pass, whatever
+  // message it takes, opens the second.
+  system.QueueCall([&] {
+    app->Player()->PlayList().Add("missing.mod");
+    app->Player()->PlayList().Add(song.c_str());
+  });
+  system.QueueCall([&] { seen[0] = current(); });
+  system.QueueCall([&] { seen[1] = current(); });
+  {
+    CApplication run(system);
+    app = &run;
+    EXPECT_EQ(run.WinMain(), 0);
+  }
+  unsetenv("TOLV_PLATFORM");
+  unsetenv("TOLV_AUDIO_OUT");
+  EXPECT_EQ(seen[0], "0 0 ");
+  EXPECT_EQ(seen[1], "1 1 " + title);
 }
 
 // --- start-up failures: status 0, what was made undone, the message each
