@@ -275,6 +275,28 @@ TEST_F(RecordedWindow, F12GoesToTheFullScreenAndBackAndFallsBackWhenItFails) {
   EXPECT_TRUE(system.windowOutput.open);
 }
 
+TEST_F(RecordedWindow, SkinNames) {
+  // Only a name longer than ".skin" that ends in it, in that case, is a
+  // skin; every other name goes to the player (none here) and answers 1.
+  tolvtest::InDirectory in(dir);
+  for (const char* name : {"a.skin", ".skin", "a.SKIN", "a.Skin", "a.skin.mod", "askin"})
+    tolvtest::WriteBytes(dir + "/" + name, "setdisplaysize 320 200\n");
+  struct Case {
+    const char* name;
+    int32_t result;
+    Lines calls;
+  };
+  for (const Case& c :
+       {Case{".skin", 1, {}}, Case{"a.SKIN", 1, {}}, Case{"a.Skin", 1, {}}, Case{"a.skin.mod", 1, {}},
+        Case{"askin", 1, {}},
+        Case{"a.skin", 1, {"window.Close", "window.Open 320 200", "Raise", "SetWindowRect 0 0 320 200"}},
+        Case{"b.skin", 0, {"MessageBox tolv: cannot open b.skin (error)"}}}) {
+    system.log.clear();
+    EXPECT_EQ(window.OpenFile(c.name), c.result) << c.name;
+    EXPECT_EQ(system.log, c.calls) << c.name;
+  }
+}
+
 int32_t Count(void* user) { return ++*static_cast<int*>(user), 1; }
 int32_t Once(void* user) { return ++*static_cast<int*>(user), 0; }
 
