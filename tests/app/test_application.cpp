@@ -274,6 +274,54 @@ TEST_F(AppFixture, PlayListEntriesStartAtTheNextPassAndAFailedOneIsPassedOver) {
   EXPECT_EQ(seen[1], "1 1 " + title);
 }
 
+// A four-channel MOD of one empty pattern at speed 2: a pass of
+// 64 x 2 ticks of 20 ms, 2.56 s.
+std::string ShortMod() {
+  std::string mod(1084 + 1024, '\0');
+  mod.replace(0, 5, "short");
+  mod[950] = 1;    // song length
+  mod[951] = 127;  // restart
+  mod.replace(1080, 4, "M.K.");
+  mod[1084 + 2] = 0x0F;  // row 0, channel 0: speed
+  mod[1084 + 3] = 2;
+  return mod;
+}
+
+TEST_F(AppFixture, ASongThatEndsWhileInactiveIsFollowedAtTheNextMessage) {
+  setenv("TOLV_PLATFORM", "headless", 1);
+  setenv("TOLV_AUDIO_OUT", (dir + "/out.wav").c_str(), 1);
+  setenv("TOLV_AUDIO_PACE", "realtime", 1);
+  tolvtest::WriteBytes(dir + "/short.mod", ShortMod());
+  const std::string next = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
+  CApplication* app = nullptr;
+  std::string seen[3];
+  auto now = [&] {
+    CPlayer* p = app->Player();
+    return std::to_string(p->PlayList().Current()) + " " + std::to_string(p->CurrentPlayState() == 1);
+  };
+  system.QueueCall([&] {
+    app->Player()->PlayList().Add("short.mod");
+    app->Player()->PlayList().Add(next.c_str());
+  });
+  system.QueueCall([&] { seen[0] = now(); });
+  // The window stays inactive: nothing but this message runs the loop,
+  // which waits here until the pass has ended.
+  system.QueueCall([&] {
+    for (int i = 0; i < 3000 && app->Player()->CurrentPlayState() == 1; ++i) usleep(10000);
+    seen[1] = now();
+  });
+  system.QueueCall([&] { seen[2] = now(); });
+  {
+    CApplication run(system);
+    app = &run;
+    EXPECT_EQ(run.WinMain(), 0);
+  }
+  for (const char* name : {"TOLV_PLATFORM", "TOLV_AUDIO_OUT", "TOLV_AUDIO_PACE"}) unsetenv(name);
+  EXPECT_EQ(seen[0], "0 1") << "the short song plays";
+  EXPECT_EQ(seen[1], "0 0") << "its pass has ended";
+  EXPECT_EQ(seen[2], "1 1") << "the message after the end moved the list on";
+}
+
 // --- start-up failures: status 0, what was made undone, the message each
 // one shows ---
 
