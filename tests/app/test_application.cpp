@@ -2,7 +2,8 @@
 // that records every call: the order of the start-up steps and of closing
 // and exit, the start-up failures (each ends with status 0 after undoing
 // what was made, which the leak checker of the sanitizer build watches),
-// and the main loop's frames.
+// the main loop's frames and playlist steps, and what reaches the built-in
+// widgets (the pointer, the drag of the window, the tray).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -238,10 +239,20 @@ TEST_F(AppFixture, DraggingTheTitlePanelMovesTheWindowWithTheCursor) {
   EXPECT_EQ(system.Lines("SetWindowRect").size(), 2u);
 }
 
+// While it lives, songs play to a WAVE file in dir at that pace.
+struct HeadlessSound {
+  HeadlessSound(const std::string& dir, const char* pace) {
+    setenv("TOLV_PLATFORM", "headless", 1);
+    setenv("TOLV_AUDIO_OUT", (dir + "/out.wav").c_str(), 1);
+    setenv("TOLV_AUDIO_PACE", pace, 1);
+  }
+  ~HeadlessSound() {
+    for (const char* name : {"TOLV_PLATFORM", "TOLV_AUDIO_OUT", "TOLV_AUDIO_PACE"}) unsetenv(name);
+  }
+};
+
 TEST_F(AppFixture, PlayListEntriesStartAtTheNextPassAndAFailedOneIsPassedOver) {
-  // The sound goes to a WAVE file.
-  setenv("TOLV_PLATFORM", "headless", 1);
-  setenv("TOLV_AUDIO_OUT", (dir + "/out.wav").c_str(), 1);
+  const HeadlessSound sound(dir, "fast");
   const std::string song = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
   std::string title = tolvtest::ReadBytes(song).substr(0, 20);
   title.resize(strnlen(title.c_str(), 20));
@@ -268,8 +279,6 @@ TEST_F(AppFixture, PlayListEntriesStartAtTheNextPassAndAFailedOneIsPassedOver) {
     app = &run;
     EXPECT_EQ(run.WinMain(), 0);
   }
-  unsetenv("TOLV_PLATFORM");
-  unsetenv("TOLV_AUDIO_OUT");
   EXPECT_EQ(seen[0], "0 0 ");
   EXPECT_EQ(seen[1], "1 1 " + title);
 }
@@ -288,9 +297,7 @@ std::string ShortMod() {
 }
 
 TEST_F(AppFixture, ASongThatEndsWhileInactiveIsFollowedAtTheNextMessage) {
-  setenv("TOLV_PLATFORM", "headless", 1);
-  setenv("TOLV_AUDIO_OUT", (dir + "/out.wav").c_str(), 1);
-  setenv("TOLV_AUDIO_PACE", "realtime", 1);
+  const HeadlessSound sound(dir, "realtime");
   tolvtest::WriteBytes(dir + "/short.mod", ShortMod());
   const std::string next = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
   CApplication* app = nullptr;
@@ -316,7 +323,6 @@ TEST_F(AppFixture, ASongThatEndsWhileInactiveIsFollowedAtTheNextMessage) {
     app = &run;
     EXPECT_EQ(run.WinMain(), 0);
   }
-  for (const char* name : {"TOLV_PLATFORM", "TOLV_AUDIO_OUT", "TOLV_AUDIO_PACE"}) unsetenv(name);
   EXPECT_EQ(seen[0], "0 1") << "the short song plays";
   EXPECT_EQ(seen[1], "0 0") << "its pass has ended";
   EXPECT_EQ(seen[2], "1 1") << "the message after the end moved the list on";
