@@ -19,6 +19,7 @@
 #include "player/Player.h"
 #include "player/app/Application.h"
 #include "player/app/MainWindow.h"
+#include "player/demo/DemoManager.h"
 #include "support/CorpusSongs.h"
 #include "support/RecordingWindowSystem.h"
 #include "support/Scratch.h"
@@ -167,6 +168,39 @@ TEST_F(AppFixture, F9KeepsPresentingWhileInactiveButNotHiddenInTheTray) {
   EXPECT_EQ(system.windowOutput.shows, 2);
   EXPECT_TRUE(InOrder(system.log, {"Show 0", "AddTrayIcon 1312 halvoran tol player", "close",
                                    "RemoveTrayIcon", "demo manager gone"}));
+}
+
+TEST_F(AppFixture, ADeferredOpenIsCarriedOutBeforeTheNextFrameUnlessHidden) {
+  // A plug-in asks for a file to be opened from inside a message; the loop
+  // opens it before it presents, and not while the window is in the tray.
+  tolvtest::WriteBytes("small.skin", "setdisplaysize 320 200\n");
+  tolvtest::WriteBytes("tiny.skin", "setdisplaysize 100 100\n");
+  CApplication* app = nullptr;
+  auto defer = [&](const char* path) {
+    system.QueueCall([&app, path] { app->Window()->DemoManager()->DeferOpenFile(path); });
+  };
+  system.Queue(WM_ACTIVATEAPP, 1);
+  defer("small.skin");
+  system.QueueIdle();
+  system.Queue(WM_COMMAND, MenuKeepTaskBar);
+  defer("tiny.skin");
+  system.QueueIdle();
+  system.QueueIdle();
+  system.QueueCall([&] { EXPECT_TRUE(app->Window()->DemoManager()->DeferredOpenPending()); });
+  system.Queue(WM_COMMAND, MenuBackToRealWindow);
+  system.QueueIdle();
+  {
+    CApplication run(system);
+    run.SetTrace(&system.log);
+    app = &run;
+    EXPECT_EQ(run.WinMain(), 0);
+  }
+  EXPECT_TRUE(InOrder(system.log, {"resources", "window.Open 320 200", "window.Show", "Show 0", "Show 1",
+                                   "window.Open 100 100", "window.Show", "close"}));
+  EXPECT_EQ(system.Lines("window.Open 100 100").size(), 1u);
+  const auto open = std::find(system.log.begin(), system.log.end(), "window.Open 320 200");
+  EXPECT_EQ(std::find(system.log.begin(), open, "window.Show"), open)
+      << "the first frame already shows the skin";
 }
 
 TEST_F(AppFixture, TheTitlePanelsRightButtonHidesToTheTrayAndTheMenuExits) {
