@@ -317,6 +317,44 @@ TEST_F(AppFixture, PlayListEntriesStartAtTheNextPassAndAFailedOneIsPassedOver) {
   EXPECT_EQ(seen[1], "1 1 " + title);
 }
 
+TEST_F(AppFixture, HotKeysPlayTheNextEntryAndFadeOut) {
+  // At real-time pace the fade does not end while the test looks.
+  const HeadlessSound sound(dir, "realtime");
+  const std::string a = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
+  const std::string b = tolvtest::CorpusDir() + "/mod/kollaps-tron.mod";
+  CApplication* app = nullptr;
+  std::string seen[3];
+  int32_t randomFlag = -1;
+  auto now = [&] {
+    CPlayer* p = app->Player();
+    for (int i = 0; i < 1000 && (p->LoaderBusy() || p->Loading()); ++i) usleep(10000);
+    return std::to_string(p->PlayList().Current()) + " fade " + std::to_string(p->GetCurrentSong()->fadeOn);
+  };
+  system.QueueCall([&] {
+    app->Player()->PlayList().Add(a.c_str());
+    app->Player()->PlayList().Add(b.c_str());
+  });
+  system.QueueCall([&] { seen[0] = now(); });
+  system.Queue(WM_HOTKEY, 4);  // next
+  system.QueueCall([&] { seen[1] = now(); });
+  system.Queue(WM_HOTKEY, 6);  // fade out
+  system.QueueCall([&] { seen[2] = now(); });
+  // Any hot key message first takes the random flag from option 33, even
+  // one of no entry.
+  system.QueueCall([&] { app->Player()->SetOption(OptionRandom, 1); });
+  system.Queue(WM_HOTKEY, 99);
+  system.QueueCall([&] { randomFlag = app->Player()->PlayList().Flags(); });
+  {
+    CApplication run(system);
+    app = &run;
+    EXPECT_EQ(run.WinMain(), 0);
+  }
+  EXPECT_EQ(seen[0], "0 fade 0");
+  EXPECT_EQ(seen[1], "1 fade 0");
+  EXPECT_EQ(seen[2], "1 fade 1");
+  EXPECT_EQ(randomFlag, 1);
+}
+
 // A four-channel MOD of one empty pattern at speed 2: a pass of
 // 64 x 2 ticks of 20 ms, 2.56 s.
 std::string ShortMod() {
