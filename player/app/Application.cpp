@@ -52,6 +52,7 @@ int32_t CApplication::InitInstance() {
   player_ = std::make_unique<CPlayer>();
   playerHost_ = std::make_unique<CAppPlayerHost>(*player_, system_);
   window_ = std::make_unique<CMainWindow>(system_, player_.get(), startup_.startDirectory, startup_.startup);
+  window_->SetTrace(trace_);
   window_->SetResourceTeardown(&CApplication::DestroyResources);
   CDemoManager* demo = window_->CreateDemoManager(playerHost_.get(), startup_.demoparts);
   RegisterBuiltinWidgets(*demo, startup_.startDirectory);
@@ -165,12 +166,7 @@ void CApplication::AdvancePlayList() {
 }
 
 void CApplication::Unwind() {
-  if (!window_) return;
-  if (window_->Hidden()) system_.RemoveTrayIcon();
-  window_->DestroyDemoManager();
-  window_->CloseCurrentScreen();
-  window_->DeleteScreens();
-  system_.DestroyMainWindow();
+  if (window_ && (window_->DemoManager() || system_.HasWindow())) window_->Close();
 }
 
 void CApplication::ExitSequence() {

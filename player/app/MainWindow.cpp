@@ -57,11 +57,7 @@ intptr_t CMainWindow::MainWindowProc(const WindowMessage& m) {
       if (!hidden_) PresentCurrentScreen();
       return 0;
     case WM_CLOSE:
-      if (hidden_) system_.RemoveTrayIcon();
-      DestroyDemoManager();
-      CloseCurrentScreen();
-      DeleteScreens();
-      system_.DestroyMainWindow();
+      Close();
       return 0;
     case WM_ACTIVATEAPP:
       active_ = m.wParam != 0;
@@ -117,6 +113,15 @@ intptr_t CMainWindow::MainWindowProc(const WindowMessage& m) {
   return 0;
 }
 
+void CMainWindow::Close() {
+  Step("close");
+  if (hidden_) system_.RemoveTrayIcon();
+  DestroyDemoManager();
+  CloseCurrentScreen();
+  DeleteScreens();
+  system_.DestroyMainWindow();
+}
+
 void CMainWindow::OnKeyDown(intptr_t key, intptr_t keyData) {
   switch (key) {
     case VK_ESCAPE:
@@ -158,8 +163,10 @@ void CMainWindow::DestroyDemoManager() {
   if (GetFrameHook() == demo_.get()) SetFrameHook(nullptr);
   demo_.reset();
   ForgetBuiltinWidgets();
+  Step("demo manager gone");
   if (teardown_) teardown_();
   teardown_ = nullptr;
+  Step("resources gone");
 }
 
 // --- timers ---

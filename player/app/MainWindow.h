@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/window/WindowSystem.h"
 #include "player/demo/WindowHost.h"
@@ -47,6 +48,12 @@ class CMainWindow final : public IWindowHost {
 
   // The window procedure; the message's result.
   intptr_t MainWindowProc(const WindowMessage& message);
+  // The work of closing, in order: the tray icon (when hidden), the demo
+  // manager and the resources, the current screen, both screens, the
+  // window itself (WM_DESTROY follows).
+  void Close();
+  // Each closing step for tests (null: none).
+  void SetTrace(std::vector<std::string>* trace) { trace_ = trace; }
 
   // --- demo manager ---
   // Creates it over the window's services and attaches the player; it
@@ -117,7 +124,12 @@ class CMainWindow final : public IWindowHost {
   void ReloadStartupSkin();
   void CannotOpen(const char* path);
 
+  void Step(const char* what) {
+    if (trace_) trace_->push_back(what);
+  }
+
   IWindowSystem& system_;
+  std::vector<std::string>* trace_ = nullptr;
   CPlayer* player_;
   std::string startDirectory_;
   std::string startupScript_;

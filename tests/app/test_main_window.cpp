@@ -1,9 +1,11 @@
 // The main window over the headless window system: the timer table (one
 // platform timer per entry), hot-key registration, screen slots and F12,
-// skins by name and dropped files.
+// skins by name and dropped files; then over a window system that records
+// every call: the message table, F2, F9, F12 with its fallback, timers.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "WinNumbers.h"
@@ -13,6 +15,7 @@
 #include "player/demo/DemoManager.h"
 #include "player/screen/CFullScreen.h"
 #include "player/screen/CWindowScreen.h"
+#include "support/RecordingWindowSystem.h"
 #include "support/Scratch.h"
 
 namespace {
@@ -154,6 +157,183 @@ TEST_F(WindowFixture, TrayHidesAndShows) {
   window.MainWindowProc({WM_HOTKEY, 7, 0, {}});
   EXPECT_FALSE(window.Hidden());
   window.UnregisterHotKeys(0, CMainWindow::HotKeyCount);
+}
+
+}  // namespace
+
+// --- the same window over a window system that records every call ---
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct RecordedWindow : ::testing::Test {
+  tolvtest::RecordingWindowSystem system;
+  std::string dir = tolvtest::ScratchDir("recorded_window");
+  CMainWindow window{system, nullptr, dir, "startup.skin"};
+
+  void SetUp() override {
+    ASSERT_TRUE(system.CreateMainWindow("t", 640, 480));
+    window.CreateDemoManager(nullptr, dir);
+    window.AddScreen(new CFullScreen(system.fullOutput));
+    window.AddScreen(new CWindowScreen(system.windowOutput));
+    ASSERT_EQ(window.SwitchScreen(1, 640, 480, 8), 1);
+    system.log.clear();
+  }
+  Lines Handle(const WindowMessage& m) {
+    system.log.clear();
+    window.MainWindowProc(m);
+    return system.log;
+  }
+};
+
+TEST_F(RecordedWindow, MessageTable) {
+  struct Case {
+    const char* name;
+    bool hidden;  // hidden in the tray first
+    WindowMessage message;
+    Lines calls;
+  };
+  const Lines hide = {"Show 0", "AddTrayIcon 1312 halvoran tol player"};
+  const Lines show = {"Show 1", "RemoveTrayIcon"};
+  const Lines close = {"PostMessage 16 0 0"};
+  const Case cases[] = {
+      {"destroy", false, {WM_DESTROY, 0, 0, {}}, {"PostQuitMessage 0"}},
+      {"paint", false, {WM_PAINT, 0, 0, {}}, {"window.Show"}},
+      {"paint while hidden", true, {WM_PAINT, 0, 0, {}}, {}},
+      {"activated", false, {WM_ACTIVATEAPP, 1, 0, {}}, {"LowerWindowThreadPriority", "window.SetPalette"}},
+      {"deactivated", false, {WM_ACTIVATEAPP, 0, 0, {}}, {}},
+      {"Esc", false, {WM_KEYDOWN, VK_ESCAPE, 1, {}}, close},
+      {"Alt+Esc", false, {WM_SYSKEYDOWN, VK_ESCAPE, 1 << 29, {}}, close},
+      {"menu Exit", false, {WM_COMMAND, MenuExit, 0, {}}, close},
+      {"menu Exit, high word set", false, {WM_COMMAND, 1 << 16 | MenuExit, 0, {}}, close},
+      {"keep task bar", false, {WM_COMMAND, MenuKeepTaskBar, 0, {}}, hide},
+      {"keep task bar while hidden", true, {WM_COMMAND, MenuKeepTaskBar, 0, {}}, {}},
+      {"back to real window", true, {WM_COMMAND, MenuBackToRealWindow, 0, {}}, show},
+      {"back to real window while shown", false, {WM_COMMAND, MenuBackToRealWindow, 0, {}}, {}},
+      {"another command", false, {WM_COMMAND, 40000, 0, {}}, {}},
+      {"tray left button up", true, {TrayCallbackMsg, 0, WM_LBUTTONUP, {}}, show},
+      {"tray left button down", true, {TrayCallbackMsg, 0, WM_LBUTTONDOWN, {}}, {}},
+      {"tray right button up, menu dismissed",
+       false,
+       {TrayCallbackMsg, 0, WM_RBUTTONUP, {}},
+       {"ShowPopupMenu 32772:&Back to real window 32771:&Exit"}},
+      {"hot key never registered", false, {WM_HOTKEY, 7, 0, {}}, {}},
+      {"timer that does not run", false, {WM_TIMER, 9, 0, {}}, {}},
+      {"timer id out of range", false, {WM_TIMER, 65, 0, {}}, {}},
+      {"an empty drop", false, {WM_DROPFILES, 0, 0, {}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.hidden) window.HideToTray();
+    EXPECT_EQ(Handle(c.message), c.calls);
+    if (window.Hidden()) window.ShowFromTray();
+  }
+}
+
+TEST_F(RecordedWindow, F9TogglesKeepRunning) {
+  EXPECT_FALSE(window.KeepRunning());
+  EXPECT_EQ(Handle({WM_KEYDOWN, VK_F9, 1, {}}), Lines{});
+  EXPECT_TRUE(window.KeepRunning());
+  Handle({WM_KEYUP, VK_F9, int32_t(0xC0000001u), {}});
+  EXPECT_TRUE(window.KeepRunning()) << "the key going up changes nothing";
+  Handle({WM_KEYDOWN, VK_F9, 1, {}});
+  EXPECT_FALSE(window.KeepRunning());
+}
+
+TEST_F(RecordedWindow, F2LoadsTheStartUpSkinFromTheStartDirectory) {
+  // The working directory is elsewhere; the script's name is relative to
+  // the folder the player started in, and the working directory comes back.
+  const std::string elsewhere = tolvtest::ScratchDir("recorded_window_elsewhere");
+  tolvtest::WriteBytes(dir + "/startup.skin", "setdisplaysize 320 200\n");
+  tolvtest::InDirectory in(elsewhere);
+  EXPECT_EQ(Handle({WM_KEYDOWN, VK_F2, 1, {}}),
+            (Lines{"window.Close", "window.Open 320 200", "Raise", "SetWindowRect 0 0 320 200"}));
+  EXPECT_EQ(window.DemoManager()->DisplayWidth(), 320);
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(elsewhere));
+  // Gone: the box names it, the skin and the working directory stay.
+  std::filesystem::remove(dir + "/startup.skin");
+  EXPECT_EQ(Handle({WM_KEYDOWN, VK_F2, 1, {}}), Lines{"MessageBox tolv: cannot open startup.skin (error)"});
+  EXPECT_EQ(window.DemoManager()->DisplayWidth(), 320);
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(elsewhere));
+}
+
+TEST_F(RecordedWindow, F12GoesToTheFullScreenAndBackAndFallsBackWhenItFails) {
+  EXPECT_EQ(Handle({WM_KEYDOWN, VK_F12, 1, {}}), (Lines{"window.Close", "full.Open 640 480"}));
+  EXPECT_EQ(window.GetCurrentScreen(), 0);
+  EXPECT_EQ(Handle({WM_KEYDOWN, VK_F12, 1, {}}), (Lines{"full.Close", "window.Open 640 480"}));
+  EXPECT_EQ(window.GetCurrentScreen(), 1);
+  // A full screen that cannot open stays current; the next F12 goes on to
+  // the window screen.
+  system.fullOutput.failOpen = true;
+  EXPECT_EQ(Handle({WM_KEYDOWN, VK_F12, 1, {}}), (Lines{"window.Close", "full.Open 640 480"}));
+  EXPECT_EQ(window.GetCurrentScreen(), 0);
+  EXPECT_EQ(window.PresentCurrentScreen(), 1);
+  EXPECT_EQ(system.fullOutput.shows, 0);
+  EXPECT_EQ(Handle({WM_KEYDOWN, VK_F12, 1, {}}), (Lines{"window.Open 640 480"}));
+  EXPECT_EQ(window.GetCurrentScreen(), 1);
+  EXPECT_TRUE(system.windowOutput.open);
+}
+
+TEST_F(RecordedWindow, SkinNames) {
+  // Only a name longer than ".skin" that ends in it, in that case, is a
+  // skin; every other name goes to the player (none here) and answers 1.
+  tolvtest::InDirectory in(dir);
+  for (const char* name : {"a.skin", ".skin", "a.SKIN", "a.Skin", "a.skin.mod", "askin"})
+    tolvtest::WriteBytes(dir + "/" + name, "setdisplaysize 320 200\n");
+  struct Case {
+    const char* name;
+    int32_t result;
+    Lines calls;
+  };
+  for (const Case& c :
+       {Case{".skin", 1, {}}, Case{"a.SKIN", 1, {}}, Case{"a.Skin", 1, {}}, Case{"a.skin.mod", 1, {}},
+        Case{"askin", 1, {}},
+        Case{"a.skin", 1, {"window.Close", "window.Open 320 200", "Raise", "SetWindowRect 0 0 320 200"}},
+        Case{"b.skin", 0, {"MessageBox tolv: cannot open b.skin (error)"}}}) {
+    system.log.clear();
+    EXPECT_EQ(window.OpenFile(c.name), c.result) << c.name;
+    EXPECT_EQ(system.log, c.calls) << c.name;
+  }
+}
+
+int32_t Count(void* user) { return ++*static_cast<int*>(user), 1; }
+int32_t Once(void* user) { return ++*static_cast<int*>(user), 0; }
+
+TEST_F(RecordedWindow, TimerTable) {
+  // The demo manager's 40 ms tick holds entry 1.
+  EXPECT_EQ(window.TimersRunning(), 1);
+  int calls = 0;
+  // A platform timer that cannot start: 0, and the entry stays free.
+  system.refuseTimers = true;
+  EXPECT_EQ(window.AddTimer(Count, 10, &calls), 0);
+  EXPECT_EQ(window.TimersRunning(), 1);
+  system.refuseTimers = false;
+  EXPECT_EQ(window.AddTimer(Count, 10, &calls), 2);
+  EXPECT_EQ(window.AddTimer(nullptr, 10, &calls), 0);
+  // All 64 entries in use: 0, and no platform timer is started.
+  for (int32_t id = 3; id <= CMainWindow::TimerCount; ++id) ASSERT_EQ(window.AddTimer(Count, 10, &calls), id);
+  system.log.clear();
+  EXPECT_EQ(window.AddTimer(Count, 10, &calls), 0);
+  EXPECT_EQ(system.log, Lines{});
+  for (int32_t id = 2; id <= CMainWindow::TimerCount; ++id) window.KillTimer(id);
+  EXPECT_EQ(window.TimersRunning(), 1);
+
+  // Each tick runs its own entry's callback; one that answers 0 stops its
+  // timer and frees the entry for the next timer.
+  int once = 0;
+  ASSERT_EQ(window.AddTimer(Count, 10, &calls), 2);
+  ASSERT_EQ(window.AddTimer(Once, 30, &once), 3);
+  calls = 0;
+  EXPECT_EQ(Handle({WM_TIMER, 2, 0, {}}), Lines{});
+  EXPECT_EQ(Handle({WM_TIMER, 3, 0, {}}), Lines{"StopTimer 3"});
+  EXPECT_EQ(Handle({WM_TIMER, 3, 0, {}}), Lines{}) << "a tick after the stop runs nothing";
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(once, 1);
+  EXPECT_EQ(window.AddTimer(Count, 20, &calls), 3);
+  EXPECT_EQ(window.RemoveTimer(Count), 1);
+  EXPECT_EQ(system.log.back(), "StopTimer 2") << "the first entry of that callback";
+  EXPECT_EQ(window.RemoveTimer(Once), 0);
 }
 
 }  // namespace

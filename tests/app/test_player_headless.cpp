@@ -1,7 +1,7 @@
 // The player program end to end on the headless backend: a dropped song
-// sounds as tolv-render renders it, F6 pauses, skins set the screen size,
-// start-up draws the same picture every run, and start-up failures end
-// quietly with status 0.
+// sounds as tolv-render renders it (of three dropped, the first), F6 and
+// the pause hot key pause, skins set the screen size, start-up draws the
+// same picture every run, and start-up failures end quietly with status 0.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -47,22 +47,41 @@ TEST(PlayerHeadless, TolvDropPlaysTheFile) {
   EXPECT_GE(WaveData(run.Path("out.wav")).size(), 3 * BytesPerSecond);
 }
 
-TEST(PlayerHeadless, F6PausesAndResumes) {
+TEST(PlayerHeadless, ThreeDroppedFilesPlayTheFirst) {
   RunFolder run;
+  const std::string others =
+      tolvtest::CorpusDir() + "/mod/kollaps-tron.mod " + tolvtest::CorpusDir() + "/mod/The_Last_V8.mod";
+  const auto r = run.Run("drop " + CorpusMod() + " " + others + "\nwait-idle\nwait-audio 3\nclose\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string played = WaveData(run.Path("out.wav"));
+  const std::string rendered = Rendered(run, CorpusMod(), 3);
+  ASSERT_GE(played.size(), rendered.size());
+  EXPECT_TRUE(played.compare(0, rendered.size(), rendered) == 0) << "not the first file's sound";
+}
+
+// F6 and the pause hot key pause and resume alike.
+class PlayerPause : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PlayerPause, PausesAndResumes) {
+  RunFolder run;
+  const std::string pause = GetParam();
   // Paused after a second: many frames later the output holds little more
   // than the buffers already queued.
-  auto r = run.Run("drop " + CorpusMod() + "\nwait-audio 1\nkey F6\nframes 300\nclose\n",
+  auto r = run.Run("drop " + CorpusMod() + "\nwait-audio 1\n" + pause + "\nframes 300\nclose\n",
                    "TOLV_AUDIO_PACE=realtime");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string paused = WaveData(run.Path("out.wav"));
   EXPECT_LT(paused.size(), 3 * BytesPerSecond);
   const std::string rendered = Rendered(run, CorpusMod(), 3);
   EXPECT_TRUE(rendered.compare(0, paused.size(), paused) == 0) << "the paused sound has gaps or differs";
-  // F6 again plays on.
-  r = run.Run("drop " + CorpusMod() + "\nwait-audio 1\nkey F6\nkey F6\nwait-audio 2\nclose\n");
+  // Again plays on.
+  r = run.Run("drop " + CorpusMod() + "\nwait-audio 1\n" + pause + "\n" + pause + "\nwait-audio 2\nclose\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_GE(WaveData(run.Path("out.wav")).size(), 2 * BytesPerSecond);
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, PlayerPause, ::testing::Values("key F6", "hotkey pause"),
+                         [](const auto& info) { return std::string(info.index == 0 ? "F6" : "HotKey"); });
 
 TEST(PlayerHeadless, StartUpPictureIsTheSameEveryRun) {
   RunFolder run;

@@ -3,8 +3,11 @@
 #include "CSong.h"
 #include "CallBackTable.h"
 #include "WinNumbers.h"
+#include "base/TextHelpers.h"
 #include "player/app/widgets/BuiltinWidgets.h"
 #include "player/demo/PlayerHost.h"
+#include "player/fonts/Fonts.h"
+#include "player/screen/Frame.h"
 
 namespace {
 
@@ -26,11 +29,30 @@ int32_t SpriteRows[] = {
 constexpr int32_t TitleColumn = 48;
 constexpr int32_t TitleColour = 137;
 
+// Ends the title after the last character that fits between the title
+// column and the frame's right edge: text is drawn by address, so the rest
+// would run on into the rows beside.
+void FitToFrame(char* title) {
+  const int32_t half = KanjiFontByNumber(0).Width();
+  const int64_t room = int64_t(Frame.displayWidth) - TitleColumn;
+  int64_t used = 0;
+  for (unsigned char* p = reinterpret_cast<unsigned char*>(title); *p;) {
+    const bool full = IsLeadByte(*p) && p[1];
+    used += full ? 2 * half : half;
+    if (used > room) {
+      *p = 0;
+      return;
+    }
+    p += full ? 2 : 1;
+  }
+}
+
 void Draw(const Strip& s) {
   IPlayerHost* player = widgets::Player();
   if (player && player->LoaderBusy()) {
     char title[sizeof(CSong::title) + 1] = {};
     player->GetStandbyTitle(title, sizeof title);
+    FitToFrame(title);
     Cb->DrawSprite(Sprites, 2, s.x, s.y + 3);
     Cb->PutKanjiText(TitleColumn, s.y, title, TitleColour, 0);
     return;
@@ -39,6 +61,7 @@ void Draw(const Strip& s) {
   if (!song) return;
   char title[sizeof(CSong::title) + 1] = {};
   for (size_t i = 0; i < sizeof(CSong::title) && song->title[i]; ++i) title[i] = song->title[i];
+  FitToFrame(title);
   Cb->DrawSprite(Sprites, song->playState != 0 ? 1 : 0, s.x, s.y + 3);
   Cb->PutKanjiText(TitleColumn, s.y, title, TitleColour, 0);
 }
