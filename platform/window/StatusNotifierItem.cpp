@@ -75,6 +75,18 @@ int ContextMenu(sd_bus_message* m, void* userdata, sd_bus_error*) {
 
 int Scroll(sd_bus_message* m, void*, sd_bus_error*) { return sd_bus_reply_method_return(m, ""); }
 
+// The bus says a watcher took over (the tray host restarted): the icon
+// registers with it again. Only the bus itself sends this signal.
+int WatcherChanged(sd_bus_message* m, void* userdata, sd_bus_error*) {
+  const char *name = nullptr, *before = nullptr, *now = nullptr;
+  if (sd_bus_message_read(m, "sss", &name, &before, &now) < 0) return 0;
+  if (strcmp(name, Watcher) != 0 || !*now) return 0;
+  const auto& t = *static_cast<ItemThread*>(userdata);
+  (void)sd_bus_call_method_async(sd_bus_message_get_bus(m), nullptr, Watcher, WatcherPath, Watcher,
+                                 "RegisterStatusNotifierItem", nullptr, nullptr, "s", t.name.c_str());
+  return 0;
+}
+
 int Text(sd_bus_message* reply, const char* property, const ItemThread& t) {
   const char* value = "";
   if (!strcmp(property, "Category")) value = "ApplicationStatus";
@@ -174,6 +186,9 @@ std::string StatusNotifierItem::Thread::Register(sd_bus* bus) {
   if (r < 0) return Reason("cannot own the item's bus name", r);
   r = sd_bus_add_object_vtable(bus, nullptr, ItemPath, ItemInterface, ItemVtable, this);
   if (r < 0) return Reason("cannot export the item", r);
+  r = sd_bus_match_signal(bus, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                          "org.freedesktop.DBus", "NameOwnerChanged", WatcherChanged, this);
+  if (r < 0) return Reason("cannot follow the tray host", r);
   sd_bus_error error = SD_BUS_ERROR_NULL;
   r = sd_bus_call_method(bus, Watcher, WatcherPath, Watcher, "RegisterStatusNotifierItem", &error, nullptr,
                          "s", name.c_str());

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -113,6 +114,24 @@ TEST_F(TrayThread, RemovalTakesTheItemOffTheBus) {
   ASSERT_TRUE(again);
   EXPECT_NE(again->Name(), name);
   EXPECT_EQ(watcher.WaitForRegistrations(2, 30).size(), 2u);
+}
+
+TEST_F(TrayThread, RegistersAgainWhenTheTrayHostRestarts) {
+  Posted posted;
+  std::unique_ptr<StatusNotifierItem> item;
+  {
+    FakeTrayWatcher first(bus.Address());
+    ASSERT_EQ(first.Why(), "");
+    item = StatusNotifierItem::Start("tolv", posted.Sink(), bus.Address());
+    ASSERT_TRUE(item);
+  }
+  FakeTrayWatcher second(bus.Address());
+  ASSERT_EQ(second.Why(), "");
+  const auto names = second.WaitForRegistrations(1, 30);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0], item->Name());
+  EXPECT_GE(second.Click(names[0], "Activate"), 0);
+  EXPECT_EQ(posted.Taken(), std::vector<int32_t>{WM_LBUTTONUP});
 }
 
 TEST_F(TrayThread, FailsWithoutATrayHost) {
