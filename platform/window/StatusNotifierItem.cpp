@@ -11,9 +11,9 @@
 #include <cerrno>
 #include <cstring>
 #include <future>
-#include <thread>
 
 #include "WinNumbers.h"
+#include "platform/Thread.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ struct StatusNotifierItem::Thread {
   Post post;
   int wake = -1;
   std::atomic<int32_t> stop{0};
-  std::thread thread;
+  CThread thread;  // its nice value is the program's, not the window thread's
 
   void Run(std::promise<std::string> started);
   // Opens the bus, exports the item and registers it; "" or the reason.
@@ -273,7 +273,12 @@ std::unique_ptr<StatusNotifierItem> StatusNotifierItem::Start(const std::string&
   std::promise<std::string> started;
   std::future<std::string> result = started.get_future();
   Thread* raw = t.get();
-  t->thread = std::thread([raw, p = std::move(started)]() mutable { raw->Run(std::move(p)); });
+  auto promise = std::make_shared<std::promise<std::string>>(std::move(started));
+  if (!t->thread.Start([raw, promise] { raw->Run(std::move(*promise)); }, CThread::MinStack)) {
+    close(t->wake);
+    if (error) *error = "cannot start the tray thread";
+    return nullptr;
+  }
   // Each step on the thread is bounded by the call time-out.
   const std::string why = result.get();
   std::unique_ptr<StatusNotifierItem> item(new StatusNotifierItem(std::move(t)));
@@ -288,7 +293,7 @@ StatusNotifierItem::~StatusNotifierItem() {
   thread_->stop.store(1);
   const uint64_t one = 1;
   (void)!write(thread_->wake, &one, sizeof one);
-  if (thread_->thread.joinable()) thread_->thread.join();
+  thread_->thread.Join();
   close(thread_->wake);
 }
 

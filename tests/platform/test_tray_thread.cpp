@@ -4,13 +4,18 @@
 // watcher that never answers.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "WinNumbers.h"
+#include "platform/Thread.h"
 #include "platform/window/StatusNotifierItem.h"
 #include "support/FakeTrayWatcher.h"
 #include "support/PrivateSessionBus.h"
@@ -134,6 +139,27 @@ TEST_F(TrayThread, RegistersAgainWhenTheTrayHostRestarts) {
   EXPECT_EQ(posted.Taken(), std::vector<int32_t>{WM_LBUTTONUP});
 }
 
+TEST_F(TrayThread, TheBusThreadKeepsTheProgramsNiceValue) {
+  FakeTrayWatcher watcher(bus.Address());
+  ASSERT_EQ(watcher.Why(), "");
+  const int base = getpriority(PRIO_PROCESS, 0);
+  if (base >= 19) GTEST_SKIP() << "already at nice 19";
+  std::atomic<int> seen{-100};
+  std::unique_ptr<StatusNotifierItem> item;
+  // Started from a window thread that lowered itself, as on activation.
+  std::thread window([&] {
+    (void)setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
+    item = StatusNotifierItem::Start(
+        "tolv", [&](int32_t) { seen.store(getpriority(PRIO_PROCESS, 0)); }, bus.Address());
+  });
+  window.join();
+  ASSERT_TRUE(item);
+  EXPECT_GE(watcher.Click(item->Name(), "Activate"), 0);
+  EXPECT_EQ(seen.load(), base);
+  item.reset();
+  EXPECT_EQ(CThread::Unjoined(), 0);
+}
+
 TEST_F(TrayThread, FailsWithoutATrayHost) {
   Posted posted;
   struct Case {
@@ -152,6 +178,7 @@ TEST_F(TrayThread, FailsWithoutATrayHost) {
     EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
   }
   EXPECT_TRUE(posted.Taken().empty());
+  EXPECT_EQ(CThread::Unjoined(), 0);
 }
 
 TEST_F(TrayThread, AWatcherThatNeverAnswersFailsAfterTheTimeOut) {
