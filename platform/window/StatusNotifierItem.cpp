@@ -226,7 +226,10 @@ void StatusNotifierItem::Thread::Serve(sd_bus* bus) {
 }
 
 void StatusNotifierItem::Thread::Flush(sd_bus* bus) {
-  // Replies to the last clicks are written out, for a bounded time.
+  // Replies to the last clicks are written out, for a bounded time. The
+  // wake-up is taken first, so that the waits below really wait.
+  uint64_t woken = 0;
+  (void)!read(wake, &woken, sizeof woken);
   const int64_t end = NowMs() + FlushMs;
   for (;;) {
     uint64_t queued = 0;

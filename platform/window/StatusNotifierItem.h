@@ -4,7 +4,8 @@
 // bus connection lives on a thread of its own; the item's methods only
 // call post with a fixed click (514 Activate, 517 ContextMenu and
 // SecondaryActivate) and never touch anything else. Nothing a peer sends
-// is trusted: arguments are never read.
+// is trusted: the clicks' arguments are never read; the only words read
+// are the bus daemon's own news of a new watcher, to register again.
 #include <cstdint>
 #include <functional>
 #include <memory>

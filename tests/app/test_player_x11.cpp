@@ -32,6 +32,17 @@ std::vector<int16_t> Samples(const std::string& bytes) {
   return s;
 }
 
+// Runs the script x11.sh under an Xvfb of its own. The server picks its
+// display number itself (-displayfd): tests side by side, here or in other
+// checkouts, never share or race for one.
+std::string UnderXvfb(int seconds) {
+  return "timeout -k 5 " + std::to_string(seconds) + " sh -c " + Quote(R"(rm -f display.txt
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt 2>xvfb.txt & X=$!
+trap 'kill $X' EXIT
+for i in $(seq 1 240); do grep -q . display.txt 2>/dev/null && break; sleep 0.25; done
+DISPLAY=:$(head -1 display.txt) sh x11.sh)");
+}
+
 size_t FirstSound(const std::vector<int16_t>& s) {
   size_t i = 0;
   while (i < s.size() && s[i] == 0) ++i;
@@ -39,7 +50,7 @@ size_t FirstSound(const std::vector<int16_t>& s) {
 }
 
 TEST(PlayerX11, FoundFocusedPlaysAndEndsOnEscape) {
-  if (!Have("xvfb-run") || !Have("xdotool")) GTEST_SKIP() << "needs xvfb-run and xdotool";
+  if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
   RunFolder run;
   ASSERT_FALSE(run.dir.empty());
   const std::string song = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
@@ -72,7 +83,7 @@ echo "status=$?" >> found.txt
       "cd " + Quote(run.dir) + " && env TOLV_BIN=" + Quote(bin) + " TOLV_DROP=" + Quote(song) +
       " XDG_RUNTIME_DIR=" + Quote(run.Path("xdg")) +
       " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=out.raw SDL_DISKAUDIODELAY=40 SDL_RENDER_DRIVER=software" +
-      " TOLV_PLATFORM=sdl timeout -k 5 180 xvfb-run -a -s '-screen 0 1024x768x24' sh x11.sh";
+      " TOLV_PLATFORM=sdl " + UnderXvfb(180);
   ASSERT_EQ(system(cmd.c_str()), 0);
   const std::string found = rendertest::Slurp(run.Path("found.txt"));
   EXPECT_NE(found.find("window="), std::string::npos);
@@ -94,7 +105,7 @@ echo "status=$?" >> found.txt
 }
 
 TEST(PlayerX11, TrayIconClickShowsTheHiddenWindow) {
-  if (!Have("xvfb-run") || !Have("xdotool")) GTEST_SKIP() << "needs xvfb-run and xdotool";
+  if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
   tolvtest::PrivateSessionBus bus;
   if (bus.Address().empty()) GTEST_SKIP() << "no private session bus: " << bus.Why();
   tolvtest::FakeTrayWatcher watcher(bus.Address());
@@ -136,8 +147,7 @@ echo "status=$?" >> found.txt
   const std::string cmd =
       "cd " + Quote(run.dir) + " && env TOLV_BIN=" + Quote(tolvtest::BinDir()) +
       " XDG_RUNTIME_DIR=" + Quote(run.Path("xdg")) + " DBUS_SESSION_BUS_ADDRESS=" + Quote(bus.Address()) +
-      " SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software" +
-      " TOLV_PLATFORM=sdl timeout -k 5 240 xvfb-run -a -s '-screen 0 1024x768x24' sh x11.sh";
+      " SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software TOLV_PLATFORM=sdl " + UnderXvfb(240);
   auto player = std::async(std::launch::async, [&] { return system(cmd.c_str()); });
   const auto ready = [&] {
     return player.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready;
