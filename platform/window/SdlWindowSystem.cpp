@@ -94,6 +94,7 @@ SdlWindowSystem::SdlWindowSystem() {
 }
 
 SdlWindowSystem::~SdlWindowSystem() {
+  tray_.reset();
   for (int32_t id = 1; id <= TimerSlots; ++id) StopTimer(id);
   while (!hotKeys_.empty()) UnregisterHotKey(hotKeys_.back().id);
   DestroyMainWindow();
@@ -411,8 +412,24 @@ void SdlWindowSystem::HotKeyEvent(const SDL_Event& e) {
     if (k.keycode == x.xkey.keycode && (state & (Mod1Mask | ControlMask | ShiftMask)) == k.modifiers)
       Queue(WM_HOTKEY, k.id, 0);
 }
-bool SdlWindowSystem::AddTrayIcon(int32_t, const char*) { return false; }
-bool SdlWindowSystem::RemoveTrayIcon() { return false; }
+
+bool SdlWindowSystem::AddTrayIcon(int32_t message, const char* tip) {
+  if (tray_ || !videoUp_) return false;
+  std::string why;
+  // The bus thread only posts: the click reaches the window thread as a
+  // message like any other.
+  tray_ = StatusNotifierItem::Start(
+      ShiftJisToUtf8(tip ? tip : ""), [this, message](int32_t lParam) { PostMessage(message, 0, lParam); },
+      {}, &why);
+  if (!tray_) fprintf(stderr, "tolv: no tray icon: %s\n", why.c_str());
+  return tray_ != nullptr;
+}
+
+bool SdlWindowSystem::RemoveTrayIcon() {
+  if (!tray_) return false;
+  tray_.reset();
+  return true;
+}
 
 int32_t SdlWindowSystem::ShowPopupMenu(const MenuItem* items, int32_t count) {
   // Menu texts mark their access key with '&'; a button shows none.

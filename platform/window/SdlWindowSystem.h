@@ -1,7 +1,8 @@
 #pragma once
 // The SDL2 backend: a borderless window at (0, 0), its events as window
 // messages, posted messages and timer ticks as SDL user events, message
-// boxes and the tray menu as SDL message boxes.
+// boxes and the tray menu as SDL message boxes, the tray icon a
+// StatusNotifierItem whose clicks come back as posted messages.
 #include <atomic>
 #include <deque>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/window/DeferredScreenOutput.h"
+#include "platform/window/StatusNotifierItem.h"
 #include "platform/window/WindowSystem.h"
 
 union SDL_Event;
@@ -66,6 +68,7 @@ class SdlWindowSystem final : public IWindowSystem {
   };
   void HotKeyEvent(const SDL_Event& event);
   std::vector<HotKey> hotKeys_;
+  std::unique_ptr<StatusNotifierItem> tray_;
 
   bool videoUp_ = false;
   uint32_t userEvent_ = 0;
