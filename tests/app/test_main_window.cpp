@@ -27,10 +27,16 @@ struct WindowFixture : ::testing::Test {
   void SetUp() override { ASSERT_TRUE(system->CreateMainWindow("t", 640, 480)); }
   // Takes and handles messages for up to ms milliseconds.
   void Pump(int ms) {
+    PumpUntil([] { return false; }, ms);
+  }
+  // Takes and handles messages until done() holds, for up to ms milliseconds
+  // (a loaded machine runs the timers late).
+  template <class Done>
+  void PumpUntil(Done done, int ms = 10000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     WindowMessage m;
     int32_t code = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    while (!done() && std::chrono::steady_clock::now() < end) {
       if (system->PeekMessage()) {
         if (!system->GetMessage(m, &code)) return;
         window.MainWindowProc(m);
@@ -52,7 +58,8 @@ TEST_F(WindowFixture, EachTimerRunsItsOwnCallbackUntilItAnswers0) {
   ASSERT_NE(a, 0);
   ASSERT_NE(b, 0);
   ASSERT_NE(a, b);
-  Pump(200);
+  PumpUntil([] { return calls[1] > 5; });
+  Pump(20);
   EXPECT_EQ(calls[0], 2) << "a callback that answered 0 is called no more";
   EXPECT_GT(calls[1], 5);
   EXPECT_EQ(window.TimersRunning(), 1);
@@ -79,7 +86,8 @@ TEST_F(WindowFixture, TimersChangeSafelyInsideACallback) {
   calls[2] = calls[3] = 0;
   current = &window;
   ASSERT_EQ(window.AddTimer(StopsItselfAndStartsAnother, 2, nullptr), 1);
-  Pump(100);
+  PumpUntil([] { return calls[2] > 3; });
+  Pump(20);
   EXPECT_EQ(calls[3], 1);
   EXPECT_EQ(restarted, 1);
   EXPECT_GT(calls[2], 3);
