@@ -7,8 +7,8 @@
 #include "CEffectPlugin.h"
 #include "CEffectSlot.h"
 #include "CSong.h"
+#include "SharedWords.h"
 #include "engine/CMidiOut.h"
-#include "engine/SharedWords.h"
 
 CChannel::VoiceHooks* CChannel::voiceHooks = nullptr;
 

@@ -7,7 +7,7 @@
 
 #include "CChannel.h"
 #include "CSong.h"
-#include "engine/SharedWords.h"
+#include "SharedWords.h"
 
 int CChannel::RenderVoices(int32_t* out, int frames) {
   int i = 0;

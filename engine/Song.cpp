@@ -12,10 +12,10 @@
 #include "CSong.h"
 #include "CSoundDevice.h"
 #include "CWaveTable.h"
+#include "SharedWords.h"
 #include "engine/Attachment.h"
 #include "engine/CMidiOut.h"
 #include "engine/NullMixer.h"
-#include "engine/SharedWords.h"
 #include "engine/WaveMixer.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "AttachmentInfo.h"
 #include "CSong.h"
 #include "LoaderInfo.h"
+#include "SharedWords.h"
 #include "engine/Attachment.h"
-#include "engine/SharedWords.h"
 
 int CSong::Rewind(int stop) {
   if (HasStreamingLoader()) {

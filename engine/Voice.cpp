@@ -10,9 +10,9 @@
 #include "CSample.h"
 #include "CSong.h"
 #include "EventStream.h"
+#include "SharedWords.h"
 #include "engine/Attachment.h"
 #include "engine/CMidiOut.h"
-#include "engine/SharedWords.h"
 
 namespace {
 

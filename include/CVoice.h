@@ -5,11 +5,11 @@
 // 32-bit design). The record starts with its operation table (two slots,
 // in this order); it is a plain pointer rather than C++ virtuals so that a
 // library reading voice records needs nothing of the program's type data.
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 #include "CEnvelope.h"
+#include "SharedWords.h"
 
 class CSong;
 class CChannel;
@@ -115,11 +115,8 @@ class CVoice {
   void ComputeStep();
   int GetChannelPitch() const;
 
-  // state is written from two threads (see engine/SharedWords.h).
-  bool IsMidi() const {
-    return (std::atomic_ref<int32_t>(const_cast<int32_t&>(state)).load(std::memory_order_relaxed) &
-            VoiceStateMidi) != 0;
-  }
+  // state is written from two threads (SharedWords.h).
+  bool IsMidi() const { return (LoadShared(state) & VoiceStateMidi) != 0; }
 
  private:
   void QueueMidi(int status, int data1, int data2);

@@ -119,7 +119,7 @@ int32_t MeterLevel(int32_t peak) {
 void DrawChannelRow(TrackViewState& s, const FrameView& view, CSong* song, CChannel& c, int32_t index,
                     int32_t y) {
   const int32_t x = s.x;
-  const int32_t flags = LoadWord(c.flags);
+  const int32_t flags = LoadShared(c.flags);
   char text[32];
   std::snprintf(text, sizeof text, "%02d", index);
   PutTextFitted(Host, view, x + 16, y + 6, text, 3);
@@ -136,7 +136,7 @@ void DrawChannelRow(TrackViewState& s, const FrameView& view, CSong* song, CChan
   for (int32_t i = 0; i < count; ++i) {
     v = ReadVoice(*listed[i]);
     notes[i] = {v.note, v.outVolume + (v.state == 1 ? 0x100 : 0), int64_t(v.pitch) + channelPitch};
-    if (v.state == 1) MarkStarted(listed[i]->state);
+    if (v.state == 1) ReplaceShared(listed[i]->state, VoiceStateStarted, 2);
   }
   const bool voice = count > 0;  // v holds the last listed voice
 
@@ -245,7 +245,7 @@ void DrawChannelPage(TrackViewState& s, const FrameView& view, CSong* song) {
   for (int32_t index = s.firstChannel < 0 ? 0 : s.firstChannel, t = 0;
        index < ChannelCount(song) && t < s.visibleRows; ++index, ++t) {
     CChannel& c = song->channels[index];
-    if (LoadWord(c.flags) > 0) DrawChannelRow(s, view, song, c, index, s.y + 16 * t);
+    if (LoadShared(c.flags) > 0) DrawChannelRow(s, view, song, c, index, s.y + 16 * t);
   }
 }
 

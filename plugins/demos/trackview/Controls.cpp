@@ -31,7 +31,7 @@ int32_t NoteOffset(int32_t key) {
   return at ? int32_t(at - NoteKeys) : -1;
 }
 
-void ToggleMute(CChannel& c) { ToggleBits(c.flags, CChannel::FlagMuted); }
+void ToggleMute(CChannel& c) { ToggleSharedBits(c.flags, CChannel::FlagMuted); }
 
 void Scroll(TrackViewState& s, int32_t count) {
   int32_t first = s.selected - s.visibleRows / 2 - 1;
@@ -45,11 +45,11 @@ void Solo(TrackViewState& s) {
   if (selected < 0) return;
   int32_t unmuted = 0, lastUnmuted = -1;
   for (int32_t i = 0; i < ChannelCount(song); ++i)
-    if (!(LoadWord(song->channels[i].flags) & CChannel::FlagMuted)) ++unmuted, lastUnmuted = i;
+    if (!(LoadShared(song->channels[i].flags) & CChannel::FlagMuted)) ++unmuted, lastUnmuted = i;
   const bool alone = unmuted == 1 && lastUnmuted == selected;
   for (int32_t i = 0; i < ChannelCount(song); ++i) {
     CChannel& c = song->channels[i];
-    const bool muted = (LoadWord(c.flags) & CChannel::FlagMuted) != 0;
+    const bool muted = (LoadShared(c.flags) & CChannel::FlagMuted) != 0;
     const bool wantMuted = !alone && i != selected;
     if (muted != wantMuted) ToggleMute(c);
   }
@@ -227,16 +227,16 @@ int32_t TrackViewKey(TrackViewState& s, int32_t key, intptr_t keyData) {
       if (ctrl)
         ChangeSpeed(1);
       else
-        AddWord(song->transpose, -1);
+        AddShared(song->transpose, -1);
       return 1;
     case VK_NUMPAD8:
-      if (ctrl) StoreWord(song->transpose, 0);
+      if (ctrl) StoreShared(song->transpose, 0);
       return 1;
     case VK_NUMPAD9:
       if (ctrl)
         ChangeSpeed(-1);
       else
-        AddWord(song->transpose, 1);
+        AddShared(song->transpose, 1);
       return 1;
     default:
       if (song->masterSlot.IsBound()) EffectKey(s, key);

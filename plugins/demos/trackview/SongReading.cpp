@@ -15,10 +15,6 @@ int32_t ChannelCount(const CSong* song) {
   return n > 0 ? n : 0;
 }
 
-CChannel* ChannelAt(CSong* song, int32_t index) {
-  return index >= 0 && index < ChannelCount(song) ? &song->channels[index] : nullptr;
-}
-
 int32_t ValidSelection(const CSong* song, int32_t selected) {
   return selected >= 0 && selected < ChannelCount(song) ? selected : -1;
 }
@@ -35,7 +31,7 @@ CVoice* PoolVoice(const CSong* song, const CVoice* entry) {
 
 VoiceFields ReadVoice(const CVoice& v) {
   VoiceFields f;
-  f.state = LoadWord(v.state);
+  f.state = LoadShared(v.state);
   f.note = v.note;
   f.outVolume = v.outVolume;
   f.pitch = v.pitch;

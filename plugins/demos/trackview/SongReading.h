@@ -5,10 +5,12 @@
 // held to its capacity, every voice pointer is checked against the song's
 // pool, and a voice's fields are taken once. The three words the viewer
 // writes (a voice's state, a channel's flags, the song's transpose) go
-// through relaxed atomic operations, as the engine's own writes of them do.
-#include <atomic>
+// through the relaxed atomic operations of SharedWords.h, as the engine's
+// own reads and writes of them do.
 #include <cstddef>
 #include <cstdint>
+
+#include "SharedWords.h"
 
 class CSong;
 class CChannel;
@@ -16,29 +18,8 @@ class CVoice;
 
 namespace trackview {
 
-inline int32_t LoadWord(const int32_t& word) {
-  return std::atomic_ref<int32_t>(const_cast<int32_t&>(word)).load(std::memory_order_relaxed);
-}
-inline void AddWord(int32_t& word, int32_t delta) {
-  std::atomic_ref<int32_t>(word).fetch_add(delta, std::memory_order_relaxed);
-}
-inline void StoreWord(int32_t& word, int32_t value) {
-  std::atomic_ref<int32_t>(word).store(value, std::memory_order_relaxed);
-}
-inline void ToggleBits(int32_t& word, int32_t bits) {
-  std::atomic_ref<int32_t>(word).fetch_xor(bits, std::memory_order_relaxed);
-}
-// A started voice (1) becomes marked (2); a voice the renderer has freed
-// meanwhile stays free. True when this call marked it.
-inline bool MarkStarted(int32_t& state) {
-  int32_t expected = 1;
-  return std::atomic_ref<int32_t>(state).compare_exchange_strong(expected, 2, std::memory_order_relaxed);
-}
-
 // The song's channel count and array, 0 / null when it has none.
 int32_t ChannelCount(const CSong* song);
-// Channel index of the song, null outside 0 ... count - 1.
-CChannel* ChannelAt(CSong* song, int32_t index);
 // selected when it names a channel of the song, else -1 (none).
 int32_t ValidSelection(const CSong* song, int32_t selected);
 

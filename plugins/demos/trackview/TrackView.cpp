@@ -11,6 +11,7 @@
 #include "CSample.h"
 #include "CSong.h"
 #include "CVoice.h"
+#include "plugins/demos/common/SpriteSheet.h"
 #include "plugins/demos/trackview/TrackView.h"
 
 namespace trackview {
@@ -61,20 +62,9 @@ constexpr int32_t RowCount = int32_t(sizeof SpriteRows / sizeof SpriteRows[0]);
 int32_t Table[RowCount][RowWords];
 
 int32_t ClassStart() {
-  if (!Host || !Host->LoadSpriteSheet || !Host->NewSprites || !Host->BuildSpriteTable) return 0;
-  if (!Host->LoadSpriteSheet("trackview.bmp", 16)) return 0;
-  SpriteArray* sprites = Host->NewSprites(SpriteCount);
-  if (!sprites) return 0;
-  std::memcpy(Table, SpriteRows, sizeof Table);
-  Host->BuildSpriteTable(sprites, &Table[0][0]);
-  Sprites = sprites;
-  return 1;
-}
-
-// Undoes only what a start made: a refused class gets its end as well.
-void ClassEnd() {
-  if (Sprites && Host && Host->DeleteSprites) Host->DeleteSprites(Sprites);
-  Sprites = nullptr;
+  Sprites = StartSpriteSheet(Host, "trackview.bmp", 16, SpriteCount, &SpriteRows[0][0], &Table[0][0],
+                             sizeof Table / sizeof(int32_t));
+  return Sprites ? 1 : 0;
 }
 
 void Draw(TrackViewState& s, const DemoSurface* surface) {
@@ -114,7 +104,8 @@ extern "C" intptr_t TrackViewProc(void* instance, int32_t message, intptr_t a, i
     case DemoMsgStaticCreate:
       return ClassStart();
     case DemoMsgStaticDestroy:
-      ClassEnd();
+      // A refused class gets its end too: only a start's sprites go.
+      EndSpriteSheet(Host, Sprites);
       return 0;
     case DemoMsgSetCallBack:
       Host = reinterpret_cast<CallBackTable*>(a);

@@ -6,6 +6,8 @@
 // row (y - 8) lies in the frame.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "CChannel.h"
@@ -13,7 +15,10 @@
 #include "CSoundDevice.h"
 #include "CVoice.h"
 #include "DemoPluginTest.h"
+#include "loading/LoaderList.h"
+#include "loading/StandardReaders.h"
 #include "player/CommandQueue.h"
+#include "player/SongLoad.h"
 
 namespace trackviewtest {
 
@@ -77,6 +82,39 @@ struct ViewBench : SongHolder, demos::Bench {
   bool Muted(int32_t channel) const { return (song.channels[channel].flags & CChannel::FlagMuted) != 0; }
 
   int32_t slot = -1, index = -1, nextVoice = 0;
+};
+
+// A corpus song loaded as the player loads it (the loaders the run
+// directory's settings name for its extension), answered by the fake player
+// and its queue, with the viewer placed at (0, 40).
+struct CorpusBench : demos::Bench {
+  explicit CorpusBench(const std::string& path) : Bench(640, 480) {
+    EXPECT_GE(BindStandardReaders(), 1);
+    loaders.AddExtensionsForFile((tolvtest::RunDir() + "/tolv.ini").c_str(), path.c_str());
+    song->SetLoaderList(&loaders);
+    loaded = LoadSongFile(loaders, song.get(), path.c_str(), 0, 1.0) == 1;
+    target.song = song.get();
+    h.player.queue.Init(&target);
+    h.player.song = song.get();
+    const int32_t slot = Load("trackview");
+    EXPECT_GE(slot, 0);
+    index = Put(slot, 0, 40);
+  }
+  ~CorpusBench() {
+    h.player.song = nullptr;
+    h.manager.RemoveDemo(-1);
+  }
+  void Key(int32_t key, bool ctrl = false) {
+    h.window.SetKey(VK_CONTROL, ctrl);
+    Send(index, WM_KEYDOWN, key, 1);
+    h.window.SetKey(VK_CONTROL, false);
+  }
+
+  CLoaderList loaders;
+  std::unique_ptr<CSong> song = std::make_unique<CSong>();
+  SongTarget target;
+  bool loaded = false;
+  int32_t index = -1;
 };
 
 }  // namespace trackviewtest

@@ -9,14 +9,9 @@
 #include <vector>
 
 #include "TrackViewBench.h"
-#include "loading/LoaderList.h"
-#include "loading/StandardReaders.h"
-#include "player/SongLoad.h"
 #include "support/CorpusSongs.h"
 
 namespace {
-
-using trackviewtest::SongTarget;
 
 constexpr int32_t BlockFrames = 4096;
 constexpr int32_t MaxBlocks = 44100 * 600 / BlockFrames;  // a song that never ends: 10 minutes
@@ -24,23 +19,10 @@ constexpr int32_t MaxBlocks = 44100 * 600 / BlockFrames;  // a song that never e
 class TrackViewCorpus : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(TrackViewCorpus, RendersWithEveryPageDrawnEachBlock) {
-  demos::Bench b(640, 480);
-  ASSERT_GE(BindStandardReaders(), 1);
-  CLoaderList loaders;
-  const std::string settings = tolvtest::RunDir() + "/tolv.ini";
-  loaders.AddExtensionsForFile(settings.c_str(), GetParam().c_str());
-  auto song = std::make_unique<CSong>();
-  song->SetLoaderList(&loaders);
-  ASSERT_EQ(LoadSongFile(loaders, song.get(), GetParam().c_str(), 0, 1.0), 1) << GetParam();
-  SongTarget target;
-  target.song = song.get();
-  b.h.player.queue.Init(&target);
-  b.h.player.song = song.get();
-
-  const int32_t slot = b.Load("trackview");
-  ASSERT_GE(slot, 0);
-  const int32_t index = b.Put(slot, 0, 40);
-  auto key = [&](int32_t k) { b.Send(index, WM_KEYDOWN, k, 1); };
+  trackviewtest::CorpusBench b(GetParam());
+  ASSERT_TRUE(b.loaded) << GetParam();
+  CSong* song = b.song.get();
+  auto key = [&](int32_t k) { b.Key(k); };
   b.h.Frame();
   b.FillGuards();
   std::vector<int32_t> mix(size_t(BlockFrames) * 2);
@@ -64,8 +46,6 @@ TEST_P(TrackViewCorpus, RendersWithEveryPageDrawnEachBlock) {
   EXPECT_EQ(b.DamagedGuards(), 0u);
   EXPECT_GT(block, 20);
   EXPECT_GT(marked, 0);  // the page saw the song's notes
-  b.h.player.song = nullptr;
-  b.h.manager.RemoveDemo(-1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, TrackViewCorpus, ::testing::ValuesIn(tolvtest::CorpusSongs()),

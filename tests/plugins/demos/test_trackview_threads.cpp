@@ -16,14 +16,9 @@
 #include <vector>
 
 #include "TrackViewBench.h"
-#include "loading/LoaderList.h"
-#include "loading/StandardReaders.h"
-#include "player/SongLoad.h"
 #include "support/CorpusSongs.h"
 
 namespace {
-
-using trackviewtest::SongTarget;
 
 std::string FirstIt() {
   for (const std::string& song : tolvtest::CorpusSongs())
@@ -48,26 +43,10 @@ struct SongHeld {
 TEST(TrackViewThreads, DrawingAndControlsAgainstRendering) {
   const std::string path = FirstIt();
   ASSERT_FALSE(path.empty());
-  demos::Bench b(640, 480);
-  ASSERT_GE(BindStandardReaders(), 1);
-  CLoaderList loaders;
-  const std::string settings = tolvtest::RunDir() + "/tolv.ini";
-  loaders.AddExtensionsForFile(settings.c_str(), path.c_str());
-  auto song = std::make_unique<CSong>();
-  song->SetLoaderList(&loaders);
-  ASSERT_EQ(LoadSongFile(loaders, song.get(), path.c_str(), 0, 1.0), 1);
-  SongTarget target;
-  target.song = song.get();
-  b.h.player.queue.Init(&target);
-  b.h.player.song = song.get();
-  const int32_t slot = b.Load("trackview");
-  ASSERT_GE(slot, 0);
-  const int32_t index = b.Put(slot, 0, 40);
-  auto key = [&](int32_t k, bool ctrl = false) {
-    b.h.window.SetKey(VK_CONTROL, ctrl);
-    b.Send(index, WM_KEYDOWN, k, 1);
-    b.h.window.SetKey(VK_CONTROL, false);
-  };
+  trackviewtest::CorpusBench b(path);
+  ASSERT_TRUE(b.loaded);
+  CSong* song = b.song.get();
+  auto key = [&](int32_t k, bool ctrl = false) { b.Key(k, ctrl); };
   b.h.Frame();
 
   std::atomic<bool> stop{false};
