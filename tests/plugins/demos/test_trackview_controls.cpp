@@ -160,6 +160,8 @@ TEST(TrackViewControls, EditModeNotes) {
   EXPECT_EQ(b.Key(VK_OEM_MINUS), 1);
   EXPECT_TRUE(b.song.channels[0].voiceList[1]->released);
   EXPECT_EQ(b.Key(VK_OEM_7), 1);
+  for (int32_t i = 0; i < b.song.channels[0].voiceCount; ++i)
+    EXPECT_EQ(b.song.channels[0].voiceList[i]->state, 0) << i;  // cut: stopped
   b.h.Frame();
   // K / L slide the channel volume by 8.
   b.song.channels[0].volume = 100;

@@ -64,7 +64,9 @@ TEST(TrackViewThreads, DrawingAndControlsAgainstRendering) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   int64_t frames = 0;
   const int32_t noteKeys[] = {'Z', 'X', 'C', 'Q', 'W', 'E'};
-  while (std::chrono::steady_clock::now() < end || blocks.load() < 20) {
+  // A few seconds, and at least 100 frames against 20 blocks (a sanitizer
+  // build may be slow to start).
+  while (std::chrono::steady_clock::now() < end || frames < 100 || blocks.load() < 20) {
     b.h.Frame();
     switch (frames % 9) {
       case 0:
@@ -97,7 +99,6 @@ TEST(TrackViewThreads, DrawingAndControlsAgainstRendering) {
   }
   stop.store(true);
   render.join();
-  EXPECT_GT(frames, 10);
 
   // Every voice a channel does not list is free: no mark of the viewer's
   // was written over a voice the renderer freed.
