@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "CChannel.h"
+#include "CVoice.h"
 #include "StandInPlayer.h"
 #include "ToolSupport.h"
 #include "platform/DynamicLibrary.h"
@@ -29,8 +32,33 @@ std::string BenchSong() {
   return "";
 }
 
+// A 32-channel song with two voices sounding on every channel, 64 in all,
+// each bent and at its own note: what the status viewer's channel page
+// shows at its busiest.
+std::unique_ptr<CSong> BusySong() {
+  auto song = std::make_unique<CSong>();
+  song->Create(8, 8, 64, 32, 33);
+  for (int32_t k = 0; k < 32; ++k) {
+    CChannel& c = song->channels[k];
+    c.templateVoice.program = k;
+    c.peak = 1 << 28;
+    for (int32_t j = 0; j < 2; ++j) {
+      CVoice* v = song->GetPoolVoice(2 * k + j);
+      v->Start(song.get(), &c);
+      v->state = 2;
+      v->note = 30 + k + 12 * j;
+      v->outVolume = 100 + 4 * k;
+      v->pitch = 97 * k - 1500;
+      v->step = 40000 + 1000 * k;
+      c.voiceList[c.voiceCount++] = v;
+    }
+  }
+  return song;
+}
+
 // library, chained class (the oscilloscope follows the spectrum), x, y.
-void DrawClass(benchmark::State& state, const char* library, bool chained, int32_t x, int32_t y) {
+void DrawClass(benchmark::State& state, const char* library, bool chained, int32_t x, int32_t y,
+               bool busySong = false) {
   if (chdir(TOLV_RUN_DIR) != 0) {
     state.SkipWithError("no run directory");
     return;
@@ -38,7 +66,10 @@ void DrawClass(benchmark::State& state, const char* library, bool chained, int32
   CStandInPlayer player;
   std::string error;
   const std::string song = BenchSong();
-  if (song.empty() || !player.LoadSong(song, DefaultSettingsFile(), error)) player.SetTone(440);
+  if (busySong)
+    player.UseSong(BusySong());
+  else if (song.empty() || !player.LoadSong(song, DefaultSettingsFile(), error))
+    player.SetTone(440);
   MemoryScreenOutput output;
   CWindowScreen screen(output);
   {
@@ -78,5 +109,7 @@ BENCHMARK_CAPTURE(DrawClass, Tunnel, "burrow", false, 0, 0)->Unit(benchmark::kMi
 BENCHMARK_CAPTURE(DrawClass, Pattern, "exemplar", false, 0, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(DrawClass, FrameMeter, "fps", false, 4, 356)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(DrawClass, StatusLine, "statusline", false, 0, 470)->Unit(benchmark::kMicrosecond);
+// The status viewer's channel page (25 of the 32 channels shown).
+BENCHMARK_CAPTURE(DrawClass, StatusViewer, "trackview", false, 0, 40, true)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

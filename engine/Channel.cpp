@@ -7,6 +7,7 @@
 #include "CEffectPlugin.h"
 #include "CEffectSlot.h"
 #include "CSong.h"
+#include "SharedWords.h"
 #include "engine/CMidiOut.h"
 
 CChannel::VoiceHooks* CChannel::voiceHooks = nullptr;
@@ -20,7 +21,7 @@ int CChannel::Setup(int limit, int slots) {
   if (limit < 0) limit = voiceLimit;
   int oldCapacity = voiceCapacity;
   Clear();
-  flags = FlagActive;
+  StoreShared(flags, FlagActive);
   wait = 0;
   lastWait = 0;
   ticksPlayed = 0;
@@ -120,7 +121,7 @@ CVoice* CChannel::AllocVoice(int note) {
     }
   }
   v->Start(song, this);
-  v->state = 1;
+  StoreShared(v->state, VoiceStateStarted);
   v->SetPage(templateVoice.page);
   v->SetBank(templateVoice.bank);
   v->SetInstrument(templateVoice.program);
@@ -188,18 +189,18 @@ void CChannel::QueueMidi(int status, int data1, int data2) {
 
 void CChannel::SetVolume(int v) {
   volume = std::clamp(v, 0, 255);
-  if (flags & FlagMidi) QueueMidi(0xB0 | (number & 15), 7, volume >> 1);
+  if (LoadShared(flags) & FlagMidi) QueueMidi(0xB0 | (number & 15), 7, volume >> 1);
 }
 
 void CChannel::SetExpression(int v) {
   expression = std::clamp(v, 0, 255);
-  if (flags & FlagMidi) QueueMidi(0xB0 | (number & 15), 11, expression >> 1);
+  if (LoadShared(flags) & FlagMidi) QueueMidi(0xB0 | (number & 15), 11, expression >> 1);
 }
 
 void CChannel::SetPitch(int p) {
   pitch = p;
   templateVoice.pitch = p;
-  if (flags & FlagMidi) {
+  if (LoadShared(flags) & FlagMidi) {
     // Pitch bend with a range of +-2 semitones: a semitone is 4096 bend
     // steps and 8192 / 12 pitch units, so one unit is 6 steps.
     int bend = std::clamp(8192 + p * 6, 0, 16383);

@@ -7,13 +7,14 @@
 
 #include "CChannel.h"
 #include "CSong.h"
+#include "SharedWords.h"
 
 int CChannel::RenderVoices(int32_t* out, int frames) {
   int i = 0;
   while (i < voiceCount) {
     CVoice* v = voiceList[i];
     if (VoiceRender(v, out, frames) != 0) {
-      v->state = 0;
+      StoreShared(v->state, VoiceStateFree);
       std::memmove(voiceList + i, voiceList + i + 1, sizeof(CVoice*) * size_t(voiceCount - i - 1));
       voiceList[--voiceCount] = nullptr;
     } else {
@@ -72,7 +73,7 @@ int CChannel::Render(int32_t* out, int frames) {
 }
 
 int CChannel::StepConductor(int32_t* out, int frames) {
-  if (flags == 0) return frames;
+  if (LoadShared(flags) == 0) return frames;
   for (;;) {
     if (stream == ParkedStream()) {
       // A parked conductor reads no events: its voices cover the piece.
@@ -90,7 +91,7 @@ int CChannel::StepConductor(int32_t* out, int frames) {
     stream = Step(stream);
     samplesPlayed += piece;
     if (!stream) {
-      flags = 0;
+      StoreShared(flags, 0);
       NoteCut(-1);
       return before > frames ? 0 : frames - before;
     }

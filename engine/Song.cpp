@@ -12,6 +12,7 @@
 #include "CSong.h"
 #include "CSoundDevice.h"
 #include "CWaveTable.h"
+#include "SharedWords.h"
 #include "engine/Attachment.h"
 #include "engine/CMidiOut.h"
 #include "engine/NullMixer.h"
@@ -175,9 +176,9 @@ void CSong::Reset() {
   // Channels first: their effect slots name the song's effect plug-ins.
   DeleteArray(channels);
   conductor.Clear();
-  conductor.flags = 0;
+  StoreShared(conductor.flags, 0);
   auxChannel.Clear();
-  auxChannel.flags = 0;
+  StoreShared(auxChannel.flags, 0);
   DeleteArray(samples);
   DeleteArray(instruments);
   DeleteArray(voices);
@@ -191,7 +192,7 @@ void CSong::Reset() {
   title[0] = 0;
   playState = 0;
   samplesRendered = 0;
-  transpose = 0;
+  StoreShared(transpose, 0);
   songLength = 0;
   samplesPerTick = 0;
   masterVolume = 255;
@@ -221,7 +222,7 @@ TrackRecord* CSong::GetTrack(int i) { return i >= 0 && i < trackCount ? &tracks[
 
 int CSong::FindFreeVoice() {
   for (int i = 0; i < voiceCount; ++i)
-    if (voices[i].state == 0) return i;
+    if (LoadShared(voices[i].state) == VoiceStateFree) return i;
   return -1;
 }
 

@@ -7,6 +7,7 @@
 #include "AttachmentInfo.h"
 #include "CSong.h"
 #include "LoaderInfo.h"
+#include "SharedWords.h"
 #include "engine/Attachment.h"
 
 int CSong::Rewind(int stop) {
@@ -28,7 +29,7 @@ int CSong::Rewind(int stop) {
 }
 
 void CSong::ResetChannels() {
-  for (int i = 0; i < voiceCount; ++i) voices[i].state = 0;
+  for (int i = 0; i < voiceCount; ++i) StoreShared(voices[i].state, VoiceStateFree);
   conductor.Setup(-1, 4);
   for (int k = 0; k < channelCount; ++k) {
     TrackRecord* track = GetTrack(k + 1);

@@ -10,6 +10,7 @@
 #include "CSample.h"
 #include "CSong.h"
 #include "EventStream.h"
+#include "SharedWords.h"
 #include "engine/Attachment.h"
 #include "engine/CMidiOut.h"
 
@@ -40,7 +41,8 @@ CVoice::CVoice() {
   operations = &kVoiceOperations;
   // Everything else zero: a free voice with its three cursors never started.
   std::memset(reserved4, 0, sizeof reserved4);
-  state = reserved36 = samplePos = 0;
+  StoreShared(state, VoiceStateFree);
+  reserved36 = samplePos = 0;
   sampleFrac = 0;
   step = 0;
   std::memset(reserved52, 0, sizeof reserved52);
@@ -63,7 +65,7 @@ int32_t CVoice::KeyKind(int key) const { return instrument ? instrument->Entry(k
 void CVoice::Start(CSong* s, CChannel* c) {
   song = s;
   channel = c;
-  state = VoiceStateStarted;
+  StoreShared(state, VoiceStateStarted);
   age = VoiceStartAge;
   program = -1;
   bank = page = pitch = envelopeClock = note = volume = pan = released = 0;
@@ -84,7 +86,7 @@ int CVoice::SendMessage(int message, int a, int b) {
 }
 
 void CVoice::Stop() {
-  state = VoiceStateFree;
+  StoreShared(state, VoiceStateFree);
   if (renderer && (renderer->info.flags & AttachFlagWantNoteOff)) SendMessage(AttachMsgNoteOff, 0, 0);
 }
 
@@ -143,7 +145,7 @@ void CVoice::NoteOn(int n, int vol) {
 }
 
 int CVoice::Render(int32_t* out, int frames) {
-  if (state == VoiceStateFree) return 1;
+  if (LoadShared(state) == VoiceStateFree) return 1;
   // A MIDI voice sounds elsewhere and stays listed until its key off.
   if (!sample) return IsMidi() ? 0 : -1;
   if (!song) return -1;
@@ -157,7 +159,7 @@ int CVoice::Render(int32_t* out, int frames) {
   const int64_t chExpression = channel ? channel->expression : 255;
   const int64_t chVolume = channel ? channel->volume : 255;
   const int64_t chPan = channel ? channel->pan : 0;
-  const bool muted = channel && (channel->flags & CChannel::FlagMuted);
+  const bool muted = channel && (LoadShared(channel->flags) & CChannel::FlagMuted);
   int64_t v = chExpression * song->masterExpression * song->masterVolume / 65025;
   v = v * chVolume * sample->volume / 65025;
   v = v * volume / 255;
@@ -270,12 +272,12 @@ bool CVoice::EnvelopeTick() {
 void CVoice::UpdatePitch() {
   if (!renderer || !pitchDirty) return;
   pitchDirty = 0;
-  state &= ~VoiceStateMidi;
+  ClearSharedBits(state, VoiceStateMidi);
   if (!sample) {
-    if ((KeyKind(note) & KeyKindMask) == KeyKindMidi) state |= VoiceStateMidi;
+    if ((KeyKind(note) & KeyKindMask) == KeyKindMidi) SetSharedBits(state, VoiceStateMidi);
     return;
   }
-  playNote = note + (song ? song->transpose : 0);
+  playNote = note + (song ? LoadShared(song->transpose) : 0);
   outPitch = GetChannelPitch() + pitch + pitchEnvValue;
   if (SendMessage(AttachMsgPitch, 0, 0) == 1) ComputeStep();
 }
@@ -385,11 +387,11 @@ void CVoice::SetInstrument(int prog) {
   if (!instrument) return;
   sample = GetSample();
   if (sample || (KeyKind(note) & KeyKindMask) != KeyKindMidi) {
-    state &= ~VoiceStateMidi;
-    if (channel) channel->flags &= ~CChannel::FlagMidi;
+    ClearSharedBits(state, VoiceStateMidi);
+    if (channel) ClearSharedBits(channel->flags, CChannel::FlagMidi);
   } else {
-    state |= VoiceStateMidi;
-    if (channel) channel->flags |= CChannel::FlagMidi;
+    SetSharedBits(state, VoiceStateMidi);
+    if (channel) SetSharedBits(channel->flags, CChannel::FlagMidi);
     QueueMidi(0xC0, program & 0x7F, program & 0x7F);
   }
 }

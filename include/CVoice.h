@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "CEnvelope.h"
+#include "SharedWords.h"
 
 class CSong;
 class CChannel;
@@ -114,7 +115,8 @@ class CVoice {
   void ComputeStep();
   int GetChannelPitch() const;
 
-  bool IsMidi() const { return (state & VoiceStateMidi) != 0; }
+  // state is written from two threads (SharedWords.h).
+  bool IsMidi() const { return (LoadShared(state) & VoiceStateMidi) != 0; }
 
  private:
   void QueueMidi(int status, int data1, int data2);

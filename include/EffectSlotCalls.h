@@ -12,6 +12,7 @@
 //   EffectSlotCall::DescribeParams(&song->masterSlot, text);
 #include <cstdint>
 
+#include "CEffectPlugin.h"
 #include "CEffectSlot.h"
 
 namespace EffectSlotCall {
@@ -37,3 +38,25 @@ inline intptr_t Message(CEffectSlot* s, int32_t message, intptr_t a, intptr_t b)
 }
 
 }  // namespace EffectSlotCall
+
+// The same for the slot's plug-in (CEffectSlot::plugin): its two operations.
+namespace EffectPluginCall {
+
+enum : int32_t { OpGetParamBound = 0, OpGetParamName = 1 };
+
+template <typename R, typename... A>
+inline R Op(CEffectPlugin* plugin, int32_t index, A... args) {
+  void* const* table = *reinterpret_cast<void* const* const*>(plugin);
+  using Fn = R (*)(CEffectPlugin*, A...);
+  return reinterpret_cast<Fn>(table[index])(plugin, args...);
+}
+
+// which: 0 minimum, 1 maximum, 2 default.
+inline int32_t GetParamBound(CEffectPlugin* p, int32_t index, int32_t which) {
+  return Op<int32_t>(p, OpGetParamBound, index, which);
+}
+inline const char* GetParamName(CEffectPlugin* p, int32_t index) {
+  return Op<const char*>(p, OpGetParamName, index);
+}
+
+}  // namespace EffectPluginCall

@@ -139,3 +139,120 @@ lines.append("art")
 lines += ["".join(r) for r in pic]
 with open(os.path.join(HERE, "statusline.txt"), "w") as f:
     f.write("\n".join(lines) + "\n")
+
+
+# Song status viewer sheet: 368 x 152 at palette offset 16. The lit keys are
+# drawn in index 79; the viewer's colour series steps them down to 65.
+W, H = 368, 152
+tv = [[0] * W for _ in range(H)]
+TKEYS = {17: "a", 18: "b", 20: "c", 21: "d", 22: "e", 24: "f", 26: "g", 29: "h", 30: "i",
+         36: "j", 37: "k", 38: "l", 79: "m"}
+
+
+def tput(x, y, index):
+    tv[y][x] = index
+
+
+def octave(y0, white, black, edge):
+    for y in range(13):
+        for x in range(27):
+            c = white if x % 4 != 3 else edge
+            if y == 12:
+                c = edge
+            tput(x, y0 + y, c)
+    for bx in (2, 6, 14, 18, 22):
+        for y in range(8):
+            for x in range(3):
+                tput(bx + x, y0 + y, black)
+
+
+octave(0, 30, 17, 20)
+octave(14, 22, 17, 18)
+
+
+def lit(x0, width, height, notched):
+    for y in range(height):
+        for x in range(width):
+            if y < 8 and x in notched:
+                continue
+            tput(x0 + x, y, 79)
+
+
+lit(32, 3, 12, (2,))    # C, F: the black key to the right
+lit(36, 3, 8, ())       # the black keys
+lit(40, 3, 12, (0, 2))  # D, G, A: black keys on both sides
+lit(44, 3, 12, (0,))    # E, B: the black key to the left
+
+
+def shape(x0, y0, rows, colours):
+    for y, text in enumerate(rows):
+        for x, ch in enumerate(text):
+            if ch in colours:
+                tput(x0 + x, y0 + y, colours[ch])
+
+
+# Row marker (the selected channel's shows it two palette places up: 38).
+shape(0, 80, ["##.........",
+              "####.......",
+              "######.....",
+              "######.....",
+              "####.......",
+              "##........."], {"#": 36})
+# Channel icon: a speaker; MIDI icon: a five-pin socket.
+shape(0, 88, ["...#.......",
+              "..##..+....",
+              "####...+...",
+              "####...+...",
+              "..##..+....",
+              "...#......."], {"#": 24, "+": 21})
+shape(0, 96, ["..#####....",
+              ".#.....#...",
+              "#.+.+.+.#..",
+              "#...+...#..",
+              ".#.....#...",
+              "..#####...."], {"#": 37, "+": 38})
+
+# Header strip: column captions over the channel rows, drawn at the row's
+# x + 260, so caption column c stands over row column c + 260.
+GLYPHS = {
+    "A": ["###", "#.#", "###", "#.#", "#.#"], "C": ["###", "#..", "#..", "#..", "###"],
+    "E": ["###", "#..", "##.", "#..", "###"], "F": ["###", "#..", "##.", "#..", "#.."],
+    "G": ["###", "#..", "#.#", "#.#", "###"], "I": ["###", ".#.", ".#.", ".#.", "###"],
+    "L": ["#..", "#..", "#..", "#..", "###"], "M": ["#.#", "###", "###", "#.#", "#.#"],
+    "N": ["##.", "#.#", "#.#", "#.#", "#.#"], "O": ["###", "#.#", "#.#", "#.#", "###"],
+    "P": ["###", "#.#", "###", "#..", "#.."], "R": ["##.", "#.#", "##.", "#.#", "#.#"],
+    "S": ["###", "#..", "###", "..#", "###"], "T": ["###", ".#.", ".#.", ".#.", ".#."],
+    "V": ["#.#", "#.#", "#.#", "#.#", ".#."], "W": ["#.#", "#.#", "###", "###", "#.#"],
+    "X": ["#.#", "#.#", ".#.", "#.#", "#.#"], "D": ["##.", "#.#", "#.#", "#.#", "##."],
+    "Y": ["#.#", "#.#", ".#.", ".#.", ".#."], "H": ["#.#", "#.#", "###", "#.#", "#.#"],
+}
+for y in range(8):
+    for x in range(368):
+        tput(x, 144 + y, 18 if y < 7 else 20)
+
+
+def caption(x0, text):
+    for i, ch in enumerate(text):
+        rows = GLYPHS.get(ch)
+        if not rows:
+            continue
+        for y, r in enumerate(rows):
+            for x, p in enumerate(r):
+                if p == "#":
+                    tput(x0 + 4 * i + x, 145 + y, 26)
+
+
+for column, text in ((46, "PG"), (60, "NAME"), (150, "ENV"), (180, "VOL"), (204, "EXP"),
+                     (222, "PAN"), (256, "STREAM"), (291, "NOTE"), (329, "LP")):
+    caption(column, text)
+
+lines = ["# The song status viewer's sheet: octave strips at (0, 0) and (0, 14) 27 x 13, lit keys",
+         "# at (32, 0), (36, 0), (40, 0), (44, 0), row marker (0, 80), channel icon (0, 88), MIDI",
+         "# icon (0, 96) 11 x 6 each, header strip (0, 144) 368 x 8.",
+         "size %d %d" % (W, H), "offset 16"]
+for index, ch in sorted(TKEYS.items()):
+    lines.append("key %s %d" % (ch, index))
+lines.append("art")
+lines += ["".join(TKEYS[v] if v else "." for v in r) for r in tv]
+with open(os.path.join(HERE, "trackview.txt"), "w") as f:
+    f.write("\n".join(lines) + "\n")

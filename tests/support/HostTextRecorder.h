@@ -1,6 +1,7 @@
 #pragma once
 // Records the text calls demo plug-ins make through the host services
-// table: while one exists, the table's PutText and PutKanjiText entries are
+// table: while one exists, the table's PutText, PutKanjiText and
+// PutKanjiTextTo entries are
 // recorders that keep each call and then draw it as the host would. Create
 // it before the plug-in's class starts (plug-ins may copy entries).
 //
@@ -26,6 +27,7 @@ class HostTextRecorder {
     bool kanji;                  // PutKanjiText
     int32_t x, y, colour, font;  // colour -1 for PutText
     std::string text;
+    bool to = false;  // PutKanjiTextTo: x and y found from the pixel address
   };
   std::vector<Call> calls;
   // A call with exactly this text was made.
@@ -37,6 +39,7 @@ class HostTextRecorder {
  private:
   decltype(CallBackTable::PutText) savedPutText_;
   decltype(CallBackTable::PutKanjiText) savedPutKanjiText_;
+  decltype(CallBackTable::PutKanjiTextTo) savedPutKanjiTextTo_;
 };
 
 }  // namespace tolvtest

@@ -2,7 +2,9 @@
 // the music; its exit status for bad arguments, a missing song or skin.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "RenderToolRun.h"
 #include "support/CorpusSongs.h"
@@ -50,6 +52,31 @@ TEST(DemoRenderTool, EveryShippedSkinRunsWithKeys) {
     EXPECT_TRUE(std::filesystem::is_regular_file(out + "/frame-0006.png")) << skin;
     std::filesystem::remove_all(out);
   }
+}
+
+TEST(DemoRenderTool, StatusViewerPagesOfACorpusIt) {
+  std::string song;
+  for (const std::string& s : tolvtest::CorpusSongs())
+    if (s.size() > 3 && s.compare(s.size() - 3, 3, ".it") == 0) song = s;
+  ASSERT_FALSE(song.empty());
+  const std::string out = TestFile("demo-trackview");
+  std::filesystem::remove_all(out);
+  // Keys go in before the frame of that (0-based) number: files 1 to 3 show
+  // the channel page, 4 and 5 the instruments, 6 the synthesizers.
+  const RunResult r = DemoRender("--skin trackview.skin --song " + Quote(song) +
+                                 " --frames 6 --key 3:2 --key 5:3 " + Quote(out));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> frames;
+  for (int i = 1; i <= 6; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%04d.png", i);
+    ASSERT_TRUE(std::filesystem::is_regular_file(out + name)) << name;
+    frames.push_back(Slurp(out + name));
+  }
+  EXPECT_NE(frames[1], frames[3]);  // channels / instruments
+  EXPECT_NE(frames[3], frames[5]);  // instruments / synthesizers
+  EXPECT_NE(frames[1], frames[5]);
+  std::filesystem::remove_all(out);
 }
 
 TEST(DemoRenderTool, ExitStatusForBadArgumentsSongsAndSkins) {

@@ -9,7 +9,7 @@
 #include "loading/StandardReaders.h"
 #include "player/SongLoad.h"
 
-CStandInPlayer::CStandInPlayer() = default;
+CStandInPlayer::CStandInPlayer() { queue_.Init(&queueTarget_); }
 CStandInPlayer::~CStandInPlayer() = default;
 
 bool CStandInPlayer::LoadSong(const std::string& path, const std::string& settingsFile, std::string& error) {

@@ -19,6 +19,9 @@ class CStandInPlayer final : public IPlayerHost {
 
   // Loads the song as the player does; false with error set.
   bool LoadSong(const std::string& path, const std::string& settingsFile, std::string& error);
+  // Takes a song built elsewhere as the current one (it is played from
+  // where it stands).
+  void UseSong(std::unique_ptr<CSong> song) { song_ = std::move(song); }
   void SetTone(double hz) { toneHz_ = hz; }
   // The next frames of sound become the playing block.
   void RenderBlock(int32_t frames);
@@ -66,5 +69,21 @@ class CStandInPlayer final : public IPlayerHost {
   uint32_t newest_ = 0;  // frames written to history_ so far
   double renderMs_ = 0;
   int32_t options_[64] = {};
+  // The command queue reaches the current song and its devices.
+  class QueueTarget final : public ICommandTarget {
+   public:
+    explicit QueueTarget(CStandInPlayer& player) : player_(player) {}
+    CPlayer* GetPlayer() override { return nullptr; }
+    CSong* GetCurrentSong() override { return player_.song_.get(); }
+    void StartCapture() override {}
+    void StopCapture() override {}
+    void OpenNoNewFile() override {}
+    void CloseOutput() override {}
+    void SetEffect(const char*) override {}
+
+   private:
+    CStandInPlayer& player_;
+  };
+  QueueTarget queueTarget_{*this};
   CPlayerCommandQueue queue_;
 };

@@ -6,6 +6,7 @@
 #include "CSong.h"
 #include "CVoice.h"
 #include "CallBackTable.h"
+#include "SharedWords.h"
 #include "WinNumbers.h"
 #include "player/app/MainWindow.h"
 #include "player/app/widgets/BuiltinWidgets.h"
@@ -63,7 +64,8 @@ void Draw(const Panel& p) {
   snprintf(text, sizeof text, "%3d", song->transpose);
   Text(p.x + 308, p.y, text, 25);
   int32_t voices = 0;
-  for (int32_t i = 0; song->voices && i < song->voiceCount; ++i) voices += song->voices[i].state != 0;
+  for (int32_t i = 0; song->voices && i < song->voiceCount; ++i)
+    voices += LoadShared(song->voices[i].state) != 0;
   Cb->DrawSprite(Sprites, 5, p.x + 324, p.y);
   snprintf(text, sizeof text, "%3d", voices);
   Text(p.x + 350, p.y, text, 25);

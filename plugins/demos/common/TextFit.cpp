@@ -68,6 +68,13 @@ bool PutKanjiTextFitted(const CallBackTable* table, const FrameView& view, int32
   return true;
 }
 
+bool PutKanjiTextToFitted(const CallBackTable* table, const FrameView& view, int32_t x, int32_t y,
+                          const char* text, int32_t colour, int32_t font) {
+  if (!table || !table->PutKanjiTextTo || !TextFits(view, x, y, text, KanjiTextFont(font))) return false;
+  table->PutKanjiTextTo(view.At(x, y), text, colour, font);
+  return true;
+}
+
 intptr_t CopyDemoName(intptr_t buffer, intptr_t size, const char* name) {
   if (buffer && size > 0) std::strncpy(reinterpret_cast<char*>(buffer), name, size_t(size));
   return 1;

@@ -8,6 +8,7 @@
 #include "CSong.h"
 #include "DemoPlugin.h"
 #include "plugins/demos/common/FrameView.h"
+#include "plugins/demos/common/SpriteSheet.h"
 #include "plugins/demos/common/TextFit.h"
 
 namespace {
@@ -134,20 +135,9 @@ void StatusLineState::Click(int32_t px, int32_t py) {
 }
 
 int32_t ClassStart() {
-  if (!Host || !Host->LoadSpriteSheet || !Host->NewSprites || !Host->BuildSpriteTable) return 0;
-  if (!Host->LoadSpriteSheet("statusline.bmp", 16)) return 0;
-  SpriteArray* sprites = Host->NewSprites(48);
-  if (!sprites) return 0;
-  std::memcpy(Table, SpriteRows, sizeof Table);
-  Host->BuildSpriteTable(sprites, &Table[0][0]);
-  Sprites = sprites;
-  return 1;
-}
-
-// Undoes only what a start did: without one there is nothing to delete.
-void ClassEnd() {
-  if (Sprites && Host && Host->DeleteSprites) Host->DeleteSprites(Sprites);
-  Sprites = nullptr;
+  Sprites = StartSpriteSheet(Host, "statusline.bmp", 16, 48, &SpriteRows[0][0], &Table[0][0],
+                             sizeof Table / sizeof(int32_t));
+  return Sprites ? 1 : 0;
 }
 
 extern "C" intptr_t StatusLineProc(void* instance, int32_t message, intptr_t a, intptr_t b) {
@@ -166,7 +156,8 @@ extern "C" intptr_t StatusLineProc(void* instance, int32_t message, intptr_t a, 
     case DemoMsgStaticCreate:
       return ClassStart();
     case DemoMsgStaticDestroy:
-      ClassEnd();
+      // Undoes only what a start did: without one there is nothing to delete.
+      EndSpriteSheet(Host, Sprites);
       return 0;
     case DemoMsgSetCallBack:
       Host = reinterpret_cast<CallBackTable*>(a);

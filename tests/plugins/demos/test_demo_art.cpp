@@ -36,7 +36,8 @@ struct Sheet {
 
 const Sheet Sheets[] = {{"water.bmp", 128, 128, 48, 1, 47, true},
                         {"tunnel.bmp", 128, 128, 48, 1, 47, true},
-                        {"statusline.bmp", 368, 41, 256, 1, 15, false}};
+                        {"statusline.bmp", 368, 41, 256, 1, 15, false},
+                        {"trackview.bmp", 368, 152, 256, 1, 63, false}};
 
 TEST(DemoArt, TwoBuildsWriteTheSameBytes) {
   const std::string base = tolvtest::TestDir() + "/demo-art";
@@ -97,6 +98,17 @@ TEST(DemoArt, SizesColoursAndPixelValues) {
   ASSERT_EQ(sheet.LoadBmp((tolvtest::RunDir() + "/statusline.bmp").c_str(), nullptr, 0, 0), 1);
   EXPECT_NE(sheet.PixelAt(274, 9), 0);
   EXPECT_NE(sheet.PixelAt(365, 25), 0);
+
+  // The status viewer's lit keys are value 63 (index 79, the top of the
+  // ramp its colour series steps down); its parts fill their cut boxes.
+  CSprite viewer;
+  ASSERT_EQ(viewer.LoadBmp((tolvtest::RunDir() + "/trackview.bmp").c_str(), nullptr, 0, 0), 1);
+  for (int32_t x : {32, 33, 34, 37, 41, 45, 46}) EXPECT_EQ(viewer.PixelAt(x, 11 - 4 * (x == 37)), 63) << x;
+  EXPECT_EQ(viewer.PixelAt(26, 12), 20 - 16);  // octave strip edge
+  EXPECT_EQ(viewer.PixelAt(0, 80), 36 - 16);   // row marker; selected: 38
+  EXPECT_NE(viewer.PixelAt(3, 88), 0);         // channel icon
+  EXPECT_NE(viewer.PixelAt(2, 96), 0);         // MIDI icon
+  EXPECT_NE(viewer.PixelAt(367, 151), 0);      // header strip
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ const Record Records[] = {
     {"exemplar", 0, "Trip?", "qrt", 256, 320, 480},
     {"fps", 0, "Default FPS Viewer", "qrt", 0, 120, 12},
     {"statusline", 0, "default Status Message", "dorvesta", 0, 640, 10},
+    {"trackview", 0, "default Status Viewer", "dorvesta", 0, 640, 400},
 };
 
 const DemoInfo* Info(const char* library, int chainIndex) {
@@ -48,7 +49,8 @@ TEST(DemoLibraries, ClassRecords) {
     EXPECT_EQ(info->kind, r.kind);
     EXPECT_EQ(info->width, r.width);
     EXPECT_EQ(info->height, r.height);
-    EXPECT_EQ(info->flags, 0u);
+    // Only the status viewer reads the engine's records.
+    EXPECT_EQ(info->flags, std::strcmp(r.library, "trackview") == 0 ? 0x1Fu : 0u);
     EXPECT_NE(info->messageProc, nullptr);
     if (std::strcmp(r.library, "scp") != 0 || r.chainIndex == 1) EXPECT_EQ(info->next, nullptr);
   }
@@ -76,7 +78,8 @@ TEST(DemoLibraries, ClassEndWithoutStartChangesNothing) {
 
 TEST(DemoLibraries, EachLoadsThroughTheManager) {
   demos::Bench b;
-  for (const char* library : {"scp", "specbars", "ripple", "burrow", "exemplar", "fps", "statusline"}) {
+  for (const char* library :
+       {"scp", "specbars", "ripple", "burrow", "exemplar", "fps", "statusline", "trackview"}) {
     const int32_t slot = b.Load(library);
     EXPECT_GE(slot, 0) << library;
     EXPECT_GE(b.Put(slot, 0, 0), 0) << library;

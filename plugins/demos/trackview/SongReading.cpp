@@ -1,0 +1,98 @@
+#include "plugins/demos/trackview/SongReading.h"
+
+#include <cstring>
+
+#include "CChannel.h"
+#include "CSong.h"
+#include "CVoice.h"
+#include "TrackRecord.h"
+
+namespace trackview {
+
+int32_t ChannelCount(const CSong* song) {
+  if (!song || !song->channels) return 0;
+  const int32_t n = song->channelCount;
+  return n > 0 ? n : 0;
+}
+
+int32_t ValidSelection(const CSong* song, int32_t selected) {
+  return selected >= 0 && selected < ChannelCount(song) ? selected : -1;
+}
+
+CVoice* PoolVoice(const CSong* song, const CVoice* entry) {
+  if (!song || !entry || !song->voices || song->voiceCount <= 0) return nullptr;
+  const uintptr_t first = reinterpret_cast<uintptr_t>(song->voices);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(entry);
+  if (at < first) return nullptr;
+  const uintptr_t offset = at - first;
+  if (offset % sizeof(CVoice) != 0 || offset / sizeof(CVoice) >= uintptr_t(song->voiceCount)) return nullptr;
+  return song->voices + offset / sizeof(CVoice);
+}
+
+VoiceFields ReadVoice(const CVoice& v) {
+  VoiceFields f;
+  f.state = LoadShared(v.state);
+  f.note = v.note;
+  f.outVolume = v.outVolume;
+  f.pitch = v.pitch;
+  f.released = v.released;
+  f.cursorState = v.volumeCursor.state;
+  f.segmentKind = v.volumeCursor.segmentKind;
+  f.outPan = v.outPan;
+  f.step = v.step;
+  return f;
+}
+
+int32_t ListedVoices(const CSong* song, const CChannel& channel, CVoice** out, int32_t max) {
+  CVoice** list = channel.voiceList;
+  if (!list) return 0;
+  int32_t count = channel.voiceCount;
+  const int32_t capacity = channel.voiceCapacity;
+  if (count > capacity) count = capacity;
+  if (count > max) count = max;
+  int32_t n = 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (CVoice* v = PoolVoice(song, list[i])) out[n++] = v;
+  return n;
+}
+
+void NoteName(int32_t note, char out[4]) {
+  static const char Names[] = "C-C#D-D#E-F-F#G-G#A-A#B-";
+  if (note < 0 || note > 127) {
+    std::memcpy(out, "---", 4);
+    return;
+  }
+  out[0] = Names[2 * (note % 12)];
+  out[1] = Names[2 * (note % 12) + 1];
+  out[2] = char('0' + note / 12);
+  out[3] = 0;
+}
+
+void CopyName(const char* field, size_t fieldSize, size_t limit, char* out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(field);
+  size_t n = 0;
+  const size_t end = limit < fieldSize ? limit : fieldSize;
+  while (n < end && p[n] != 0) {
+    const bool lead = (p[n] >= 0x80 && p[n] <= 0x9F) || p[n] >= 0xE0;
+    if (lead) {
+      // A pair that does not fit whole, or lacks its second byte, is left out.
+      if (n + 1 >= end || p[n + 1] == 0) break;
+      n += 2;
+    } else {
+      ++n;
+    }
+  }
+  std::memcpy(out, field, n);
+  out[n] = 0;
+}
+
+uint32_t StreamOffset(const CSong* song, const uint8_t* stream) {
+  if (song && song->tracks && stream) {
+    const int32_t count = song->trackCount;
+    for (int32_t i = 0; i < count; ++i)
+      if (song->tracks[i].Contains(stream)) return uint32_t(stream - song->tracks[i].data);
+  }
+  return uint32_t(reinterpret_cast<uintptr_t>(stream));
+}
+
+}  // namespace trackview
