@@ -56,7 +56,10 @@ TEST(TrackViewThreads, DrawingAndControlsAgainstRendering) {
     while (!stop.load()) {
       std::fill(mix.begin(), mix.end(), 0);
       song->Render(mix.data(), 512);
-      if (song->playState != 1) song->Rewind(0);
+      if (song->playState != 1) {
+        SongHeld held(*song);  // as the player rewinds: never beside a live-device call
+        song->Rewind(0);
+      }
       blocks.fetch_add(1);
     }
   });
