@@ -106,12 +106,14 @@ int main(int argc, char** argv) {
 
   const int64_t limit = int64_t(opt.seconds * CSong::OutputRate + 0.5);
   // The 16-bit samples of several blocks collect in one buffer and go out
-  // in one write of up to kWriteFrames frames: the kernel takes fewer, larger
-  // writes into the page cache for less. Each block's mix is rendered right
-  // after the samples already there and replaced by its own samples in
-  // place. Without an output file the buffer holds one block.
-  constexpr int kWriteFrames = 65536;  // 256 KB
-  const int batch = opt.out.empty() ? 0 : std::max(kWriteFrames, opt.block);
+  // in one write of about kWriteFrames frames: the kernel takes fewer,
+  // larger writes into the page cache for less (more than this measured no
+  // faster, and the buffer adds to the peak memory). Each block's mix is
+  // rendered right after the samples already there and replaced by its own
+  // samples in place. Without an output file the buffer holds one block.
+  constexpr int kWriteFrames = 32768;  // 128 KB
+  const int blocksPerWrite = std::max(1, (kWriteFrames + opt.block / 2) / opt.block);
+  const int batch = opt.out.empty() ? 0 : blocksPerWrite * opt.block;
   // A block's mix takes two of its frames' places.
   std::vector<int32_t> buffer(size_t(std::max(batch, opt.block)) + size_t(opt.block));
   int16_t* const pcm = reinterpret_cast<int16_t*>(buffer.data());
