@@ -70,7 +70,10 @@ struct alignas(1024) MixVolumeTable {
 };
 const MixVolumeTable* ActiveMixVolumeTable();
 // Row i (0 to 255) of table, filled on first use (by any thread).
-const int32_t* MixVolumeRow(const MixVolumeTable* table, int i);
+const int32_t* FillMixVolumeRow(const MixVolumeTable* table, int i);
+inline const int32_t* MixVolumeRow(const MixVolumeTable* table, int i) {
+  return table->filled[i].load(std::memory_order_acquire) ? table->rows[i] : FillMixVolumeRow(table, i);
+}
 
 // Pan gains for pan -128..127 (index pan + 128).
 struct MixPanTable {
