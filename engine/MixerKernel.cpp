@@ -60,12 +60,9 @@ constexpr MixPanTable MakePan(int (*gain)(int)) {
   return t;
 }
 
+// The rows are left to MixVolumeRow.
 MixVolumeTable* BuildTable(double amplify) {
   auto* t = new MixVolumeTable;
-  const double scale = 65536.0 / amplify;
-  for (int i = 0; i < 256; ++i) {
-    for (int j = 0; j < 256; ++j) t->rows[i][j] = static_cast<int32_t>(i * (j - 128) * scale);
-  }
   t->amplify = amplify;
   t->gain = static_cast<int32_t>(65536.0 / amplify);
   return t;
@@ -157,6 +154,20 @@ constinit const MixPanTable MixPanRight =
 constinit const MixPanTable MixPanLeftInterp = MakePan([](int pan) { return pan < 0 ? 255 : 254 - 2 * pan; });
 constinit const MixPanTable MixPanRightInterp =
     MakePan([](int pan) { return pan < 0 ? 2 * (pan + 128) : 255; });
+
+const int32_t* FillMixVolumeRow(const MixVolumeTable* table, int i) {
+  // Rows are filled one at a time, and a row only once.
+  static std::mutex filling;
+  std::lock_guard<std::mutex> hold(filling);
+  if (!table->filled[i].load(std::memory_order_relaxed)) {
+    // Tables are made writable by BuildTable and only handed out const.
+    int32_t* row = const_cast<MixVolumeTable*>(table)->rows[i];
+    const double scale = 65536.0 / table->amplify;
+    for (int j = 0; j < 256; ++j) row[j] = static_cast<int32_t>(i * (j - 128) * scale);
+    const_cast<MixVolumeTable*>(table)->filled[i].store(true, std::memory_order_release);
+  }
+  return table->rows[i];
+}
 
 const MixVolumeTable* ActiveMixVolumeTable() {
   if (tablePending.load(std::memory_order_acquire)) BuildPendingTable();

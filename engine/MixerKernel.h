@@ -60,13 +60,20 @@ void SetMixAmplifyInterp(double amplify);
 
 // The plain kernel's volume table for the current amplification:
 // rows[i][b] = trunc(i * (b - 128) * (65536 / amplify)). Never freed while
-// the program runs.
+// the program runs. A row is filled when it is first asked for: a song uses
+// a few of the 256, and the pages of the others are never touched.
 struct alignas(1024) MixVolumeTable {
-  int32_t rows[256][256];
+  int32_t rows[256][256];  // read through MixVolumeRow
   double amplify;
   int32_t gain;  // trunc(65536 / amplify)
+  std::atomic<bool> filled[256];
 };
 const MixVolumeTable* ActiveMixVolumeTable();
+// Row i (0 to 255) of table, filled on first use (by any thread).
+const int32_t* FillMixVolumeRow(const MixVolumeTable* table, int i);
+inline const int32_t* MixVolumeRow(const MixVolumeTable* table, int i) {
+  return table->filled[i].load(std::memory_order_acquire) ? table->rows[i] : FillMixVolumeRow(table, i);
+}
 
 // Pan gains for pan -128..127 (index pan + 128).
 struct MixPanTable {

@@ -12,11 +12,11 @@ Rows PlainRows(int volume, int pan, bool mono8) {
   pan = ClampPan(pan);
   const MixVolumeTable* t = ActiveMixVolumeTable();
   if (mono8 && (pan == 0 || pan == -128 || pan == 127)) {
-    const int32_t* half = t->rows[volume >> 1];
-    return {pan == 127 ? t->rows[0] : half, pan == -128 ? t->rows[0] : half};
+    const int32_t* half = MixVolumeRow(t, volume >> 1);
+    return {pan == 127 ? MixVolumeRow(t, 0) : half, pan == -128 ? MixVolumeRow(t, 0) : half};
   }
-  return {t->rows[(volume * MixPanLeft.v[pan + 128]) >> 16],
-          t->rows[(volume * MixPanRight.v[pan + 128]) >> 16]};
+  return {MixVolumeRow(t, (volume * MixPanLeft.v[pan + 128]) >> 16),
+          MixVolumeRow(t, (volume * MixPanRight.v[pan + 128]) >> 16)};
 }
 
 Gains InterpGains(int volume, int pan, int shift) {

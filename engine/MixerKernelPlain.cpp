@@ -61,7 +61,7 @@ void MixMono8(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int 
   const int64_t step = voice->step;
   if (pan == 0 || pan == -128 || pan == 127) {
     // Centre and the two hard sides use the half-volume row directly.
-    const int32_t* row = t->rows[volume >> 1];
+    const int32_t* row = MixVolumeRow(t, volume >> 1);
     if (pan == 0) {
       Unrolled16(frames, [&] {
         const int32_t v = row[data[pos >> 16]];

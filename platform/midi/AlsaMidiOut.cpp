@@ -2,6 +2,10 @@
 // client "tolv" with one output port, "tolv MIDI out", that synthesizers
 // and other programs subscribe to (aconnect, or their own port list).
 // The device number chooses nothing: every open device is that port.
+//
+// libasound is loaded when the first port opens, not linked: a program that
+// never opens MIDI output (a render to a file) does not pay for mapping and
+// relocating it at start-up.
 #include <cstdint>
 
 #include "platform/MidiOut.h"
@@ -9,17 +13,55 @@
 
 #if TOLV_HAVE_ALSA
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 
 namespace {
 // A missing sequencer is an ordinary failure of Open, not a message.
 void QuietErrors(const char*, int, const char*, int, const char*, ...) {}
 
+// The entries of libasound the backend calls; all null when the library or
+// one of them is missing.
+struct AlsaApi {
+  decltype(&snd_lib_error_set_handler) errorHandler = nullptr;
+  decltype(&snd_seq_open) open = nullptr;
+  decltype(&snd_seq_close) close = nullptr;
+  decltype(&snd_seq_set_client_name) setClientName = nullptr;
+  decltype(&snd_seq_create_simple_port) createPort = nullptr;
+  decltype(&snd_seq_delete_simple_port) deletePort = nullptr;
+  decltype(&snd_seq_event_output_direct) outputDirect = nullptr;
+  bool ready = false;
+};
+
+template <typename F>
+bool Bind(void* library, const char* name, F& entry) {
+  entry = reinterpret_cast<F>(dlsym(library, name));
+  return entry != nullptr;
+}
+
+// Loaded once and kept for the rest of the run: ports may outlive any one
+// caller.
+const AlsaApi& Alsa() {
+  static const AlsaApi api = [] {
+    AlsaApi a;
+    void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return a;
+    a.ready = Bind(library, "snd_lib_error_set_handler", a.errorHandler) &&
+              Bind(library, "snd_seq_open", a.open) && Bind(library, "snd_seq_close", a.close) &&
+              Bind(library, "snd_seq_set_client_name", a.setClientName) &&
+              Bind(library, "snd_seq_create_simple_port", a.createPort) &&
+              Bind(library, "snd_seq_delete_simple_port", a.deletePort) &&
+              Bind(library, "snd_seq_event_output_direct", a.outputDirect);
+    return a;
+  }();
+  return api;
+}
+
 class AlsaPort final : public IMidiPort {
  public:
   AlsaPort(snd_seq_t* seq, int port) : seq_(seq), port_(port) {}
   ~AlsaPort() override {
-    snd_seq_delete_simple_port(seq_, port_);
-    snd_seq_close(seq_);
+    Alsa().deletePort(seq_, port_);
+    Alsa().close(seq_);
   }
 
   void SendShort(uint32_t message) override {
@@ -55,7 +97,7 @@ class AlsaPort final : public IMidiPort {
     snd_seq_ev_set_source(&ev, port_);
     snd_seq_ev_set_subs(&ev);
     snd_seq_ev_set_direct(&ev);
-    snd_seq_event_output_direct(seq_, &ev);
+    Alsa().outputDirect(seq_, &ev);
   }
 
  private:
@@ -66,15 +108,16 @@ class AlsaPort final : public IMidiPort {
 class AlsaSystem final : public IMidiOutSystem {
  public:
   IMidiPort* OpenPort(int) override {
+    const AlsaApi& alsa = Alsa();
+    if (!alsa.ready) return nullptr;
     snd_seq_t* seq = nullptr;
-    snd_lib_error_set_handler(QuietErrors);
-    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) return nullptr;
-    snd_seq_set_client_name(seq, "tolv");
-    const int port =
-        snd_seq_create_simple_port(seq, "tolv MIDI out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
-                                   SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    alsa.errorHandler(QuietErrors);
+    if (alsa.open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) return nullptr;
+    alsa.setClientName(seq, "tolv");
+    const int port = alsa.createPort(seq, "tolv MIDI out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                     SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
     if (port < 0) {
-      snd_seq_close(seq);
+      alsa.close(seq);
       return nullptr;
     }
     return new AlsaPort(seq, port);

@@ -160,8 +160,8 @@ TEST(MixerKernels, SilenceAndPanRows) {
   int32_t out[2] = {};
   MixMono16(1, out, z.s.data, &v, 255, 0);
   const int rowL = (255 * 32512) >> 16, rowR = (255 * 32640) >> 16;
-  EXPECT_EQ(out[0], t->rows[rowL][128] + (t->rows[rowL][0] >> 8));
-  EXPECT_EQ(out[1], t->rows[rowR][128] + (t->rows[rowR][0] >> 8));
+  EXPECT_EQ(out[0], MixVolumeRow(t, rowL)[128] + (MixVolumeRow(t, rowL)[0] >> 8));
+  EXPECT_EQ(out[1], MixVolumeRow(t, rowR)[128] + (MixVolumeRow(t, rowR)[0] >> 8));
   int32_t outI[2] = {};
   Aim(v, &z.s, 0, 0, 0x10000, 255, 0);
   MixMono16Interp(1, outI, z.s.data, &v, 255, 0);
@@ -174,8 +174,8 @@ TEST(MixerKernels, SilenceAndPanRows) {
   int32_t p1[2] = {};
   Aim(v, &b.s, 0, 0, 0x10000, 200, 1);
   MixMono8(1, p1, b.s.data, &v, 200, 1);
-  EXPECT_EQ(p1[0], t->rows[(200 * 32256) >> 16][0xFF]);
-  EXPECT_EQ(p1[1], t->rows[(200 * 32640) >> 16][0xFF]);
+  EXPECT_EQ(p1[0], MixVolumeRow(t, (200 * 32256) >> 16)[0xFF]);
+  EXPECT_EQ(p1[1], MixVolumeRow(t, (200 * 32640) >> 16)[0xFF]);
 }
 
 TEST(MixerKernels, BackwardsInterpolationKeepsItsFraction) {
@@ -239,8 +239,8 @@ TEST(MixAmplifySetters, TablesAreSwappedNotRewritten) {
   EXPECT_NE(sixteen, eight);
   EXPECT_EQ(sixteen->amplify, 16.0);
   EXPECT_EQ(MixGain.load(), 4096);
-  EXPECT_EQ(sixteen->rows[255][0], static_cast<int32_t>(255 * -128 * 4096.0));
-  EXPECT_EQ(eight->rows[255][0], 255 * -128 * 8192);  // the old table is untouched
+  EXPECT_EQ(MixVolumeRow(sixteen, 255)[0], static_cast<int32_t>(255 * -128 * 4096.0));
+  EXPECT_EQ(MixVolumeRow(eight, 255)[0], 255 * -128 * 8192);  // the old table is untouched
 
   SetMixAmplify(8.0);
   EXPECT_EQ(ActiveMixVolumeTable(), eight);  // the same value reuses its table
@@ -254,7 +254,8 @@ TEST(MixAmplifySetters, ATableLeftForLaterIsTheLastValues) {
   EXPECT_EQ(MixAmplify.load(), 6.5);
   EXPECT_EQ(MixGain.load(), static_cast<int32_t>(65536.0 / 6.5));
   EXPECT_EQ(ActiveMixVolumeTable()->amplify, 6.5);
-  EXPECT_EQ(ActiveMixVolumeTable()->rows[200][3], static_cast<int32_t>(200 * (3 - 128) * (65536.0 / 6.5)));
+  EXPECT_EQ(MixVolumeRow(ActiveMixVolumeTable(), 200)[3],
+            static_cast<int32_t>(200 * (3 - 128) * (65536.0 / 6.5)));
 
   SetMixAmplifyInterp(7.5);
   SetMixAmplify(7.5);  // the same value from the plain setter builds it now
@@ -286,7 +287,7 @@ TEST(MixAmplifySetters, NoOverflowOrDivisionByZeroForAnyValue) {
   SetMixAmplify(1e-9);  // would overflow the table: held at the minimum
   EXPECT_EQ(MixAmplify.load(), MixMinAmplify);
   EXPECT_EQ(MixGain.load(), 65536);
-  EXPECT_EQ(ActiveMixVolumeTable()->rows[255][0], static_cast<int32_t>(255 * -128 * 65536.0));
+  EXPECT_EQ(MixVolumeRow(ActiveMixVolumeTable(), 255)[0], static_cast<int32_t>(255 * -128 * 65536.0));
   SetMixAmplify(1e300);
   EXPECT_EQ(MixGain.load(), 0);
   // The WaveMixer message: a = 0 counts as 1, a negative a gives 0 (ignored).

@@ -38,4 +38,26 @@ TEST(MixerThreads, KernelAndAmplificationChangeWhileRendering) {
   EXPECT_EQ(ActiveMixVolumeTable()->amplify, MixDefaultAmplify);
 }
 
+// Rows are filled on first use: threads that ask for the same rows of a new
+// table at once all read them whole.
+TEST(MixerThreads, RowsFilledOnFirstUseAreWholeForEveryThread) {
+  SetMixAmplify(3.25);  // a value no other test uses: its rows start empty
+  const MixVolumeTable* t = ActiveMixVolumeTable();
+  std::vector<std::thread> readers;
+  std::atomic<int> wrong{0};
+  for (int k = 0; k < 4; ++k) {
+    readers.emplace_back([&, k] {
+      for (int n = 0; n < 256; ++n) {
+        const int i = (n * 37 + k * 11) & 255;
+        const int32_t* row = MixVolumeRow(t, i);
+        for (int j = 0; j < 256; ++j)
+          if (row[j] != static_cast<int32_t>(i * (j - 128) * (65536.0 / 3.25))) wrong.fetch_add(1);
+      }
+    });
+  }
+  for (auto& r : readers) r.join();
+  EXPECT_EQ(wrong.load(), 0);
+  SetMixAmplify(MixDefaultAmplify);
+}
+
 }  // namespace

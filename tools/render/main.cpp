@@ -105,23 +105,42 @@ int main(int argc, char** argv) {
   }
 
   const int64_t limit = int64_t(opt.seconds * CSong::OutputRate + 0.5);
-  std::vector<int32_t> mix(size_t(opt.block) * 2);
-  // The 16-bit samples replace the block's mix values in place.
-  int16_t* const pcm = reinterpret_cast<int16_t*>(mix.data());
+  // The 16-bit samples of several blocks collect in one buffer and go out
+  // in one write of about kWriteFrames frames: the kernel takes fewer,
+  // larger writes into the page cache for less (more than this measured no
+  // faster, and the buffer adds to the peak memory). Each block's mix is
+  // rendered right after the samples already there and replaced by its own
+  // samples in place. Without an output file the buffer holds one block.
+  constexpr int kWriteFrames = 32768;  // 128 KB
+  const int blocksPerWrite = std::max(1, (kWriteFrames + opt.block / 2) / opt.block);
+  const int batch = opt.out.empty() ? 0 : blocksPerWrite * opt.block;
+  // A block's mix takes two of its frames' places.
+  std::vector<int32_t> buffer(size_t(std::max(batch, opt.block)) + size_t(opt.block));
+  int16_t* const pcm = reinterpret_cast<int16_t*>(buffer.data());
+  int pending = 0;  // frames of samples in the buffer
+  auto flush = [&] {
+    const bool written = opt.out.empty() || wave.Write(pcm, pending);
+    pending = 0;
+    return written;
+  };
   int64_t frames = 0, fullScale = 0;
   double renderSeconds = 0;
   while (frames < limit && song->playState == 1) {
     int n = int(std::min<int64_t>(opt.block, limit - frames));
+    if (pending > 0 && pending + n > batch && !flush()) return Fail(1, "cannot write " + opt.out);
+    int32_t* const mix = buffer.data() + pending;
+    int16_t* const samples = pcm + 2 * size_t(pending);
     auto t0 = std::chrono::steady_clock::now();
-    song->Render(mix.data(), n);
+    song->Render(mix, n);
     // The pass ends where the song does, not at the end of its block.
     if (song->playState != 1) n = std::min(n, int(song->passFrames));
-    ClipMixTo16(pcm, mix.data(), n * 2);
+    ClipMixTo16(samples, mix, n * 2);
     renderSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    fullScale += CountFullScale(pcm, n * 2);
-    if (!opt.out.empty() && !wave.Write(pcm, n)) return Fail(1, "cannot write " + opt.out);
+    fullScale += CountFullScale(samples, n * 2);
+    pending += n;
     frames += n;
   }
+  if (pending > 0 && !flush()) return Fail(1, "cannot write " + opt.out);
   if (!opt.out.empty()) {
     if (!wave.Finish()) return Fail(1, "cannot write " + opt.out);
     if (!output.Commit(error)) return Fail(1, "cannot write " + error);
