@@ -119,7 +119,9 @@ intptr_t FileSelector::TextViewProc(int32_t message, intptr_t a, intptr_t b) {
 
 intptr_t FileSelector::Proc(int32_t message, intptr_t a, intptr_t b) {
   if (message == DemoMsgShow) {
-    selector::SendTo(scrollbar, DemoMsgShow, a, 0);
+    // The arrow buttons go with it, so that a hidden selector leaves no
+    // buttons to click over what is shown in its place.
+    for (int32_t widget : {scrollbar, leftButton, rightButton}) selector::SendTo(widget, DemoMsgShow, a, 0);
     visible = int32_t(a);
     return 0;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DemoPluginTest.h"
+#include "player/app/widgets/BuiltinWidgets.h"
 #include "support/HostTextRecorder.h"
 #include "support/Scratch.h"
 
@@ -116,6 +117,47 @@ TEST(Browsel, SelectorsMadeAndDestroyedInEveryOrderWhileProbing) {
     b.h.Frame();
     EXPECT_GT(b.h.window.RunTimers(100), 0);
   }
+}
+
+TEST(Browsel, PlacesItsScrollbarAndButtonsAndFollowsThem) {
+  demos::Bench b;
+  RegisterBuiltinWidgets(b.h.manager, tolvtest::RunDir());
+  const std::string root = tolvtest::ScratchDir("browsel");
+  // A skin starts the built-in widget classes.
+  tolvtest::WriteBytes(root + "/empty.skin", "; nothing but the widgets\n");
+  ASSERT_TRUE(b.h.manager.LoadSkin((root + "/empty.skin").c_str()));
+  tolvtest::HostTextRecorder texts;
+  const int32_t slot = b.Load("browsel");
+  for (int i = 0; i < 20; ++i) tolvtest::WriteBytes(root + "/mod." + std::to_string(100 + i), "");
+  const int32_t before = b.h.manager.List().Count();
+  int32_t index = -1;
+  {
+    tolvtest::InDirectory in(root);
+    index = b.Put(slot, 0, 100);
+  }
+  EXPECT_EQ(b.h.manager.List().Count(), before + 4);
+  b.h.Frame();
+
+  // The scrollbar (the one instance that answers its position) shows the
+  // top after a key.
+  for (int i = 0; i < 10; ++i) b.Send(index, WM_KEYDOWN, VK_DOWN);
+  int32_t positions = 0;
+  for (int32_t i = 0; i < b.h.manager.List().Count(); ++i)
+    if (i != index && b.Send(i, SBM_GETPOS) == 10 - 3) ++positions;
+  EXPECT_EQ(positions, 1);
+  // The left button (at x + w - 41) asks for the previous drive: none.
+  b.h.Click(640 - 41 + 4, 100 + 4);
+  texts.Clear();
+  b.h.Frame();
+
+  EXPECT_TRUE(texts.Has("DISABLE"));
+  EXPECT_TRUE(texts.Has("A DRIVE"));
+  b.h.Click(640 - 25 + 4, 100 + 4);  // the right button: back to the start drive
+  texts.Clear();
+  b.h.Frame();
+  EXPECT_FALSE(texts.Has("DISABLE"));
+  EXPECT_TRUE(texts.Has("mod.100"));
+  b.Picture("browsel-widgets");
 }
 
 TEST(Browsel, ClassEndWithoutStartAndNames) {
