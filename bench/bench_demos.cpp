@@ -78,5 +78,6 @@ BENCHMARK_CAPTURE(DrawClass, Tunnel, "burrow", false, 0, 0)->Unit(benchmark::kMi
 BENCHMARK_CAPTURE(DrawClass, Pattern, "exemplar", false, 0, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(DrawClass, FrameMeter, "fps", false, 4, 356)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(DrawClass, StatusLine, "statusline", false, 0, 470)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(DrawClass, FileSelector, "browsel", false, 0, 346)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
