@@ -6,6 +6,9 @@
 
 namespace {
 
+// Opened at the first conversion, closed at class end.
+iconv_t Convert = iconv_t(-1);
+
 bool IsAscii(const std::string& s) {
   for (unsigned char c : s)
     if (c >= 0x80) return false;
@@ -45,8 +48,9 @@ bool IsUtf8(const std::string& s) {
 
 std::string DisplayText(const std::string& bytes) {
   if (IsAscii(bytes) || !IsUtf8(bytes)) return bytes;
-  static iconv_t convert = iconv_open("CP932", "UTF-8");
-  if (convert == iconv_t(-1)) return bytes;
+  if (Convert == iconv_t(-1)) Convert = iconv_open("CP932", "UTF-8");
+  if (Convert == iconv_t(-1)) return bytes;
+  iconv_t convert = Convert;
   iconv(convert, nullptr, nullptr, nullptr, nullptr);
   std::string out(bytes.size() * 2 + 4, '\0');
   char* in = const_cast<char*>(bytes.data());
@@ -56,4 +60,9 @@ std::string DisplayText(const std::string& bytes) {
   if (iconv(convert, &in, &inLeft, &to, &outLeft) == size_t(-1) || inLeft != 0) return bytes;
   out.resize(out.size() - outLeft);
   return out;
+}
+
+void ReleaseDisplayText() {
+  if (Convert != iconv_t(-1)) iconv_close(Convert);
+  Convert = iconv_t(-1);
 }

@@ -5,3 +5,5 @@
 #include <string>
 
 std::string DisplayText(const std::string& bytes);
+// Frees the converter (the library may be unloaded after its class end).
+void ReleaseDisplayText();

@@ -34,7 +34,8 @@ class FileSelector {
   // Listing. dir: absolute, ending in '/'; an archive by its entry name in
   // the directory listed. A directory that cannot be read lists nothing.
   void ReadDirectory(const std::string& dir);
-  void ListArchive(const std::string& name);
+  // kindFlags: the entry's archive kind bits (which binding reads it).
+  void ListArchive(const std::string& name, uint32_t kindFlags);
   // The directory or archive shown, read again.
   void Relist();
 
@@ -88,7 +89,7 @@ class FileSelector {
   // Keys and actions.
   void Parent();
   void Root();
-  void EnterLevel(const std::string& dir, const std::string& archive);
+  void EnterLevel(const std::string& dir, const std::string& archive, uint32_t kindFlags);
   void LeaveLevel(const std::string& dir);
   void Choose(bool ctrl, bool insert);
   void ChooseFile(const FileItem& item, bool ctrl, bool insert);
@@ -100,6 +101,7 @@ class FileSelector {
   bool listed_ = false;
   std::string dir_;
   std::string archive_;
+  uint32_t archiveKind_ = 0;
   DirectoryNames names_;
 };
 

@@ -46,7 +46,7 @@ void DeleteExtracted(const std::string& path) {
 
 }  // namespace
 
-void FileSelector::EnterLevel(const std::string& dir, const std::string& archive) {
+void FileSelector::EnterLevel(const std::string& dir, const std::string& archive, uint32_t kindFlags) {
   if (historyDepth >= 0 && historyDepth < HistorySize) history[historyDepth] = cursor;
   historyDepth = std::min(historyDepth + 1, HistorySize - 1);
   cursor = 0;
@@ -54,7 +54,7 @@ void FileSelector::EnterLevel(const std::string& dir, const std::string& archive
     ReadDirectory(dir);
   } else {
     dir_ = dir;
-    ListArchive(archive);
+    ListArchive(archive, kindFlags);
   }
 }
 
@@ -110,14 +110,14 @@ void FileSelector::Choose(bool ctrl, bool insert) {
     if (InArchive()) return;
     const std::string dir = dir_ + item.name + "/";
     if (CanList(dir))
-      EnterLevel(dir, "");
+      EnterLevel(dir, "", 0);
     else
       Relist();
     return;
   }
   if (item.flags & ItemArchiveMask) {
     // A member archive is not entered.
-    if (!InArchive()) EnterLevel(dir_, item.name);
+    if (!InArchive()) EnterLevel(dir_, item.name, item.flags);
     return;
   }
   ChooseFile(item, ctrl, insert);

@@ -8,6 +8,7 @@
 #include "CCommandQueue.h"
 #include "CSoundDevice.h"
 #include "DemoPlugin.h"
+#include "DisplayText.h"
 #include "FileSelector.h"
 #include "SelectorHost.h"
 #include "plugins/demos/common/TextFit.h"
@@ -53,6 +54,7 @@ void StopProbeTimer() {
 // Undoes only what a start did.
 void ClassEnd() {
   StopProbeTimer();
+  ReleaseDisplayText();
   if (Sprites && Host && Host->DeleteSprites) Host->DeleteSprites(Sprites);
   Sprites = nullptr;
 }

@@ -106,14 +106,20 @@ void FileSelector::ReadDirectory(const std::string& dir) {
       if (std::strcmp(name, ".") == 0 || (root && std::strcmp(name, "..") == 0)) continue;
       // A line feed would split member paths and playlists.
       if (HasControlByte(name)) continue;
+      FileItem item;
+      // A regular file of no listed kind needs no stat.
+      const bool listable = ClassifyName(name, loaders, item.flags, item.formatId);
+      if (e->d_type == DT_REG && !listable) continue;
       struct stat st;
       if (fstatat(fd, name, &st, 0) != 0) continue;
-      FileItem item;
       item.name = name;
       if (S_ISDIR(st.st_mode)) {
+        // A directory is of no kind, whatever its name.
+        item.flags = 0;
+        item.formatId = 0;
         item.attributes = ItemDirectoryAttribute;
       } else if (S_ISREG(st.st_mode)) {
-        if (!ClassifyName(name, loaders, item.flags, item.formatId)) continue;
+        if (!listable) continue;
         item.size = uint64_t(st.st_size);
       } else {
         continue;
@@ -126,12 +132,12 @@ void FileSelector::ReadDirectory(const std::string& dir) {
   selector::StartProbe();
 }
 
-void FileSelector::ListArchive(const std::string& name) {
-  uint32_t flags = ItemZip;
-  if (const FileItem* entry = Item(cursor); entry && entry->name == name) flags = entry->flags;
+void FileSelector::ListArchive(const std::string& name, uint32_t kindFlags) {
+  const uint32_t flags = kindFlags;
   items_.clear();
   listed_ = true;
   archive_ = name;
+  archiveKind_ = kindFlags & ItemArchiveMask;
   scanPosition = scanDone = 0;
   CArchiver* binding = Host && Host->GetArchiver ? Host->GetArchiver(ArchiverKindOf(flags)) : nullptr;
   ArchiveHandle handle = 0;
@@ -172,7 +178,7 @@ void FileSelector::ListArchive(const std::string& name) {
 
 void FileSelector::Relist() {
   if (InArchive())
-    ListArchive(archive_);
+    ListArchive(archive_, archiveKind_);
   else
     ReadDirectory(dir_);
 }

@@ -72,19 +72,21 @@ TEST(BrowselNavigation, ListsRegularFilesAndDirectoriesOnly) {
   ASSERT_EQ(mkfifo((root + "/mod.fifo").c_str(), 0600), 0);
   ASSERT_EQ(mkdir((root + "/Beta").c_str(), 0700), 0);
   ASSERT_EQ(mkdir((root + "/alpha").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((root + "/folder.zip").c_str(), 0700), 0);
   ASSERT_EQ(symlink((root + "/x.txt").c_str(), (root + "/link.txt").c_str()), 0);
   ASSERT_EQ(symlink((root + "/alpha").c_str(), (root + "/linkdir").c_str()), 0);
   ASSERT_EQ(symlink("/nowhere", (root + "/dangling.txt").c_str()), 0);
   const std::string before = Cwd();
   FileSelector s;
   s.ReadDirectory(root + "/");
-  EXPECT_EQ(SelectorBench::Names(s),
-            (std::vector<std::string>{"..", "alpha", "Beta", "linkdir", "link.txt", "mod.song", "x.txt"}));
+  EXPECT_EQ(SelectorBench::Names(s), (std::vector<std::string>{"..", "alpha", "Beta", "folder.zip", "linkdir",
+                                                               "link.txt", "mod.song", "x.txt"}));
+  EXPECT_EQ(s.Items()[3].flags, 0u);  // a directory of no kind, whatever its name
   // The probe never opens the FIFO (it is not listed) and reads the rest.
   while (s.ProbeSlice(GetTickCount(), 50)) {
   }
-  EXPECT_EQ(s.Items()[5].title, "song");
-  EXPECT_EQ(s.Items()[6].title, "text");
+  EXPECT_EQ(s.Items()[6].title, "song");
+  EXPECT_EQ(s.Items()[7].title, "text");
   EXPECT_EQ(Cwd(), before);
 }
 
@@ -279,6 +281,61 @@ TEST(BrowselNavigation, EveryActionOfAChoice) {
   EXPECT_TRUE(b.Status("Load Demoplugin Error!"));
 }
 
+// Host entries that record what reaches them.
+struct RecordingTable {
+  static inline std::vector<std::string> calls;
+  static inline int32_t playAnswer = 0;
+  RecordingTable() {
+    calls.clear();
+    table.PlayFile = [](const char* path, int32_t format) {
+      calls.push_back("PlayFile " + std::string(path) + " " + std::to_string(format));
+      return playAnswer;
+    };
+    table.GetDemo = [](int32_t index) {
+      calls.push_back("GetDemo " + std::to_string(index));
+      return index == 2 ? reinterpret_cast<CDemoInstance*>(0x1230) : HostCallBacks().GetDemo(index);
+    };
+    table.SendDemoMessage = [](CDemoInstance* instance, int32_t message, intptr_t a, intptr_t b) -> intptr_t {
+      if (instance != reinterpret_cast<CDemoInstance*>(0x1230))
+        return HostCallBacks().SendDemoMessage(instance, message, a, b);
+      calls.push_back("Texture " + std::string(reinterpret_cast<const char*>(a)) + " " +
+                      std::to_string(message == DemoMsgLoadTexture));
+      return 0;
+    };
+    table.ReplaceAttachment = [](int32_t slot, const char* path) {
+      calls.push_back("ReplaceAttachment " + std::to_string(slot) + " " + path);
+      return 0;
+    };
+    selector::Host = &table;
+  }
+  ~RecordingTable() { selector::Host = &HostCallBacks(); }
+  CallBackTable table = HostCallBacks();
+};
+
+TEST(BrowselNavigation, ActionsOnTheirHostEntries) {
+  SelectorBench b;
+  const std::string d = tolvtest::ScratchDir("browsel") + "/";
+  for (const char* name : {"a.htx", "a.hsp", "mod.song"}) tolvtest::WriteBytes(d + name, "x");
+  RecordingTable t;
+  FileSelector s;
+  s.ReadDirectory(d);
+  using V = std::vector<std::string>;
+  auto choose = [&](const char* name) {
+    SelectorBench::Select(s, name);
+    RecordingTable::calls.clear();
+    s.Key(VK_RETURN);
+    return RecordingTable::calls;
+  };
+  EXPECT_EQ(choose("a.htx"), (V{"GetDemo 2", "Texture " + d + "a.htx 1"}));
+  EXPECT_EQ(choose("a.hsp"), (V{"ReplaceAttachment 0 " + d + "a.hsp"}));
+  EXPECT_EQ(choose("mod.song"), (V{"PlayFile " + d + "mod.song 257"}));
+  EXPECT_FALSE(b.Status("Load Song Error!"));
+  RecordingTable::playAnswer = 1;
+  choose("mod.song");
+  RecordingTable::playAnswer = 0;
+  EXPECT_TRUE(b.Status("Load Song Error!"));
+}
+
 TEST(BrowselNavigation, TabShowsTheDocumentAndPathsTooLongAreNotCut) {
   SelectorBench b;
   const std::string root = tolvtest::ScratchDir("browsel");
@@ -340,21 +397,33 @@ const std::vector<std::string> HostileNames = {
 TEST(BrowselArchives, HostileNamesFromABindingAreNeverListed) {
   SelectorBench b;
   const std::string root = tolvtest::ScratchDir("browsel");
-  tolvtest::WriteBytes(root + "/pack.zip", "PK");
+  tolvtest::WriteBytes(root + "/pack.lzh", "-lh0-");
   static FakeBinding binding;
+  static std::vector<int32_t> kinds;
+  kinds.clear();
   FakeBinding::names = HostileNames;
   FakeBinding::names.push_back("mod.fine");
   FakeBinding::names.push_back("sub/mod.fine2");
   CallBackTable table = HostCallBacks();
-  table.GetArchiver = [](int32_t) -> CArchiver* { return &binding; };
+  table.GetArchiver = [](int32_t kind) -> CArchiver* {
+    kinds.push_back(kind);
+    return &binding;
+  };
   selector::Host = &table;
   FileSelector s;
   s.ReadDirectory(root + "/");
-  SelectorBench::Select(s, "pack.zip");
+  SelectorBench::Select(s, "pack.lzh");
   s.Key(VK_RETURN);
   EXPECT_TRUE(s.InArchive());
   EXPECT_EQ(SelectorBench::Names(s), (std::vector<std::string>{"..", "mod.fine", "sub/mod.fine2"}));
   EXPECT_FALSE(s.NeedsProbe());
+  // Ctrl+Insert lists the same archive again, through the same binding.
+  SelectorBench::Select(s, "mod.fine");
+  b.Ctrl(true);
+  s.Key(VK_INSERT);
+  b.Ctrl(false);
+  EXPECT_EQ(SelectorBench::Names(s), (std::vector<std::string>{"..", "mod.fine", "sub/mod.fine2"}));
+  EXPECT_EQ(kinds, (std::vector<int32_t>{ArchiverLha, ArchiverLha}));
   s.Key(VK_BACK);
   EXPECT_FALSE(s.InArchive());
   EXPECT_EQ(s.Directory(), root + "/");
