@@ -111,5 +111,6 @@ BENCHMARK_CAPTURE(DrawClass, FrameMeter, "fps", false, 4, 356)->Unit(benchmark::
 BENCHMARK_CAPTURE(DrawClass, StatusLine, "statusline", false, 0, 470)->Unit(benchmark::kMicrosecond);
 // The status viewer's channel page (25 of the 32 channels shown).
 BENCHMARK_CAPTURE(DrawClass, StatusViewer, "trackview", false, 0, 40, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(DrawClass, FileSelector, "browsel", false, 0, 346)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

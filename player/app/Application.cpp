@@ -15,6 +15,7 @@
 #include "player/archive/Archiver.h"
 #include "player/archive/TempFolder.h"
 #include "player/demo/DemoManager.h"
+#include "player/demo/HostServices.h"
 #include "player/fonts/Fonts.h"
 #include "player/screen/CFullScreen.h"
 #include "player/screen/CWindowScreen.h"
@@ -44,7 +45,9 @@ int32_t CApplication::InitInstance() {
   settings_.SetNames(ProductName);
   Step("paths");
   startup_ = ReadStartupSettings(settings_);
-  CreateTempFolder(startup_.temp.c_str());
+  // Plug-ins find the private folder as tempDir (the file selector deletes
+  // only files it extracted there).
+  if (const char* folder = CreateTempFolder(startup_.temp.c_str())) SetHostTempDirectory(folder);
 
   Step("objects");
   cache_ = std::make_unique<CModuleCache>();

@@ -8,6 +8,7 @@
 
 #include "RenderToolRun.h"
 #include "support/CorpusSongs.h"
+#include "support/Scratch.h"
 
 namespace {
 
@@ -77,6 +78,29 @@ TEST(DemoRenderTool, StatusViewerPagesOfACorpusIt) {
   EXPECT_NE(frames[3], frames[5]);  // instruments / synthesizers
   EXPECT_NE(frames[1], frames[5]);
   std::filesystem::remove_all(out);
+}
+
+TEST(DemoRenderTool, FileSelectorOverADirectoryWithScriptedKeys) {
+  const std::string dir = TestFile("demo-selector");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/sub");
+  tolvtest::WriteBytes(dir + "/mod.alpha", "Alpha tune");
+  tolvtest::WriteBytes(dir + "/notes.txt", "Notes for the selector\r\n\tindented line\r\n");
+  tolvtest::WriteBytes(dir + "/selector.skin", "loaddemo 24 browsel.demoplug\nputdemo 24 0 100\nsetfiler\n");
+  const std::string out = dir + "/frames";
+  // Down past "..", "frames", "sub" and mod.alpha to notes.txt, then Enter
+  // shows it in the text viewer.
+  const RunResult r = Render(
+      "--skin selector.skin --frames 9 --every 3 --key 2:down --key 3:down "
+      "--key 4:down --key 5:down --key 6:enter " +
+          Quote(out),
+      dir, "", 120, "tolv-demo-render");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* name : {"/frame-0003.png", "/frame-0006.png", "/frame-0009.png"})
+    ASSERT_TRUE(std::filesystem::is_regular_file(out + name)) << name;
+  EXPECT_NE(Slurp(out + "/frame-0003.png"), Slurp(out + "/frame-0006.png"));
+  EXPECT_NE(Slurp(out + "/frame-0006.png"), Slurp(out + "/frame-0009.png"));
+  std::filesystem::remove_all(dir);
 }
 
 TEST(DemoRenderTool, ExitStatusForBadArgumentsSongsAndSkins) {

@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+# Draws the file selector's header sheet (browsel.txt) in this folder: two
+# strips with the column captions, (0, 0) 180 x 8 over the name and
+# information columns and (0, 16) 430 x 8 over the title column and the
+# path line. The text art is what the build reads.
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+W, H = 432, 24
+# Palette indices (assets/palette.txt): ramp shades, edge, caption.
+KEYS = {"a": 18, "b": 20, "c": 22, "d": 24, "t": 137}
+
+# A 3 x 5 capital font for the captions.
+GLYPHS = {
+    "A": ["###", "#.#", "###", "#.#", "#.#"], "D": ["##.", "#.#", "#.#", "#.#", "##."],
+    "E": ["###", "#..", "##.", "#..", "###"], "F": ["###", "#..", "##.", "#..", "#.."],
+    "I": ["###", ".#.", ".#.", ".#.", "###"], "L": ["#..", "#..", "#..", "#..", "###"],
+    "M": ["#.#", "###", "###", "#.#", "#.#"], "N": ["##.", "#.#", "#.#", "#.#", "#.#"],
+    "O": ["###", "#.#", "#.#", "#.#", "###"], "P": ["###", "#.#", "###", "#..", "#.."],
+    "R": ["##.", "#.#", "##.", "#.#", "#.#"], "S": ["###", "#..", "###", "..#", "###"],
+    "T": ["###", ".#.", ".#.", ".#.", ".#."], "H": ["#.#", "#.#", "###", "#.#", "#.#"],
+    " ": ["...", "...", "...", "...", "..."],
+}
+
+pic = [["." for _ in range(W)] for _ in range(H)]
+
+
+def strip(y0, width):
+    for y in range(8):
+        for x in range(width):
+            if y == 0:
+                c = "d"
+            elif y == 7:
+                c = "a"
+            else:
+                c = "b" if (x + y) % 2 else "c" if y < 4 else "b"
+            pic[y0 + y][x] = c
+
+
+def text(x0, y0, s):
+    for ch in s:
+        for y, row in enumerate(GLYPHS[ch]):
+            for x, bit in enumerate(row):
+                if bit == "#":
+                    pic[y0 + y][x0 + x] = "t"
+        x0 += 4
+
+
+strip(0, 180)
+text(2, 1, "FILE NAME")
+text(100, 1, "INFORMATION")
+strip(16, 430)
+text(10, 17, "TITLE")
+text(130, 17, "PATH")
+
+lines = ["# The file selector's header sheet: strips at (0, 0) 180 x 8 (name and information",
+         "# captions) and (0, 16) 430 x 8 (title and path captions).",
+         "size %d %d" % (W, H), "offset 16"]
+for k, v in KEYS.items():
+    lines.append("key %s %d" % (k, v))
+lines.append("art")
+lines += ["".join(r) for r in pic]
+with open(os.path.join(HERE, "browsel.txt"), "w") as f:
+    f.write("\n".join(lines) + "\n")

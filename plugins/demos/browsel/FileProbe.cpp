@@ -1,0 +1,172 @@
+#include "FileProbe.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "DeviceCalls.h"
+#include "LoaderInfo.h"
+
+namespace {
+
+constexpr uint32_t KindMask =
+    ItemArchiveMask | ItemPluginMask | ItemSkin | ItemText | ItemPlaylist | ItemTexture;
+constexpr int32_t StubOffset = 78;
+constexpr char StubMessage[] = "This program cannot be run in DOS mode.";
+constexpr int32_t TextTitleBytes = 64;
+constexpr int32_t TolfTitleOffset = 20, TolfTitleBytes = 32;
+constexpr int32_t ModTitleBytes = 20;
+constexpr size_t LoaderPathMax = sizeof(LoaderFileInfo::path) - 1;
+
+bool Begins(const uint8_t* header, const char* magic, size_t n) { return std::memcmp(header, magic, n) == 0; }
+
+bool IsLead(unsigned char c) { return (c >= 0x80 && c <= 0x9F) || c >= 0xE0; }
+
+// Bytes up to the first NUL, at most limit, never ending in half a
+// two-byte character.
+std::string Field(const uint8_t* at, size_t limit) {
+  size_t n = 0;
+  while (n < limit && at[n]) {
+    if (IsLead(at[n])) {
+      if (n + 1 >= limit || !at[n + 1]) break;
+      n += 2;
+    } else {
+      n += 1;
+    }
+  }
+  return std::string(reinterpret_cast<const char*>(at), n);
+}
+
+// The header's first line (ended by LF, CR or NUL), at most limit bytes.
+std::string FirstLine(const uint8_t* at, size_t limit) {
+  size_t n = 0;
+  while (at[n] && at[n] != '\n' && at[n] != '\r') {
+    const size_t step = IsLead(at[n]) && at[n + 1] ? 2 : 1;
+    if (n + step > limit) break;
+    n += step;
+  }
+  return std::string(reinterpret_cast<const char*>(at), n);
+}
+
+uint32_t ArchiveMagic(const uint8_t* h) {
+  if (Begins(h, "PK\x03\x04\x14", 5)) return ItemZip;
+  if (h[2] == '-' && h[3] == 'l' && h[4] == 'h' && h[6] == '-') return ItemLha;
+  if (Begins(h, "MSCF", 4)) return ItemCab;
+  if (Begins(h, "Rar!\x1A\x07", 6)) return ItemRar;
+  return 0;
+}
+
+const char* GenericPluginTitle(uint32_t flags) {
+  if ((flags & ItemPluginMask) == ItemEffect) return "EFFECT PLUGIN";
+  if ((flags & ItemPluginMask) == ItemDemo) return "DEMO PLUGIN";
+  return nullptr;
+}
+
+}  // namespace
+
+bool ReadProbeHeader(const char* path, uint8_t (&header)[ProbeHeaderBytes + 1]) {
+  std::memset(header, 0, sizeof header);
+  // Without blocking: a FIFO or a device named like a song never holds the
+  // window thread, and only a regular file is read.
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  size_t got = 0;
+  while (ok && got < size_t(ProbeHeaderBytes)) {
+    const ssize_t n = ::read(fd, header + got, size_t(ProbeHeaderBytes) - got);
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  ::close(fd);
+  header[ProbeHeaderBytes] = 0;
+  return ok;
+}
+
+std::string FindDocument(const std::string& directory, const std::string& name, DirectoryNames& names) {
+  const size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  static const char* const Suffixes[] = {".doc", ".txt", ".readme", ".\x93\xC7", ".\xE8\xAA\xAD", ".hed"};
+  for (const char* suffix : Suffixes) {
+    std::string found = names.FindRegular(directory, stem + suffix);
+    if (!found.empty() && found != directory + name) return found;
+  }
+  return "";
+}
+
+int32_t ProbeHeader(FileItem& item, const uint8_t (&header)[ProbeHeaderBytes + 1], const std::string& path,
+                    CSoundDevice* device) {
+  if (const uint32_t archive = ArchiveMagic(header)) {
+    item.flags = (item.flags & ~KindMask) | archive;
+    item.formatId = 0;
+    return 1;
+  }
+  if (item.flags & ItemPluginMask) {
+    if (Begins(header, "MZ", 2)) {
+      // Only the first character is compared: a control byte there, or any
+      // text beginning with 'T', counts as the standard message.
+      const uint8_t first = header[StubOffset];
+      if (first >= 0x20 && first != uint8_t(StubMessage[0])) {
+        item.title = Field(header + StubOffset, ProbeHeaderBytes - StubOffset);
+      } else if (const char* generic = GenericPluginTitle(item.flags)) {
+        item.title = generic;
+      }
+      return 1;
+    }
+    if (Begins(header,
+               "\x7f"
+               "ELF",
+               4)) {
+      if (const char* generic = GenericPluginTitle(item.flags)) item.title = generic;
+      return 1;
+    }
+  }
+  if ((item.flags & ItemSkin) && Begins(header, ".title ", 7)) {
+    item.title = FirstLine(header + 7, ProbeHeaderBytes - 7);
+    return 1;
+  }
+  if (item.flags & (ItemText | ItemPlaylist)) {
+    item.title = FirstLine(header, TextTitleBytes);
+    return 1;
+  }
+  if (device && path.size() <= LoaderPathMax) {
+    LoaderFileInfo info;
+    std::memset(&info, 0, sizeof info);
+    std::memcpy(info.path, path.data(), path.size());
+    if (DeviceCall::ProbeFile(device, header, &info)) {
+      info.title[sizeof info.title - 1] = 0;
+      item.formatId = info.formatId;
+      item.title = Field(reinterpret_cast<const uint8_t*>(info.title), sizeof info.title - 1);
+      item.channels = int16_t(info.channels & 0xFFFF);
+      return 1;
+    }
+  }
+  if (Begins(header, "TOLF", 4)) {
+    item.title = Field(header + TolfTitleOffset, TolfTitleBytes);
+    return 1;
+  }
+  if (item.formatId == 0x101) {
+    item.title = Field(header, ModTitleBytes);
+    item.channels = 4;
+    return 1;
+  }
+  return 0;
+}
+
+int32_t ProbeItem(FileItem& item, const std::string& directory, CSoundDevice* device, DirectoryNames& names) {
+  if (item.flags & ItemProbed) return 1;
+  item.flags |= ItemProbed;
+  if (item.IsDirectory()) return 1;
+  if (!(item.flags & ItemText)) {
+    item.documentPath = FindDocument(directory, item.name, names);
+    if (!item.documentPath.empty()) item.flags |= ItemDocument;
+  }
+  if (item.flags & (ItemTexture | ItemArchiveMask)) return 1;
+  uint8_t header[ProbeHeaderBytes + 1];
+  const std::string path = directory + item.name;
+  if (!ReadProbeHeader(path.c_str(), header)) return 0;
+  return ProbeHeader(item, header, path, device);
+}

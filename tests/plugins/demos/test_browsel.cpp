@@ -1,0 +1,176 @@
+// The file selector library in the demo manager: class start and end,
+// drawing on the memory screen, the text viewer's pixels at the frame's
+// edges, and several selectors made and destroyed while they probe.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DemoPluginTest.h"
+#include "player/app/widgets/BuiltinWidgets.h"
+#include "support/HostTextRecorder.h"
+#include "support/Scratch.h"
+
+namespace {
+
+struct BrowselBench : demos::Bench {
+  BrowselBench() { slot = Load("browsel"); }
+  // A selector placed while dir is the working directory (where it starts).
+  int32_t PlaceIn(const std::string& dir, int32_t x, int32_t y) {
+    tolvtest::InDirectory in(dir);
+    return Put(slot, x, y);
+  }
+  tolvtest::HostTextRecorder texts;
+  int32_t slot = -1;
+};
+
+TEST(Browsel, ListsTheStartDirectoryWithHeaderAndCaptions) {
+  BrowselBench b;
+  ASSERT_GE(b.slot, 0);
+  const std::string root = tolvtest::ScratchDir("browsel");
+  tolvtest::WriteBytes(root + "/mod.tune", "A tune title");
+  tolvtest::WriteBytes(root + "/notes.txt", "First line of notes\nsecond\n");
+  ASSERT_EQ(mkdir((root + "/sub").c_str(), 0700), 0);
+  const int32_t index = b.PlaceIn(root, 0, 100);
+  ASSERT_GE(index, 0);
+  b.h.Frame();
+  EXPECT_TRUE(b.texts.Has("<DIRECTORY>"));
+  EXPECT_TRUE(b.texts.Has("mod.tune"));
+  EXPECT_TRUE(b.texts.Has("   1KB TEXT"));
+  // The header strips come from the sheet.
+  const auto art = demos::ArtPixels("browsel");
+  ASSERT_EQ(art.size(), 24u);
+  EXPECT_EQ(b.Pixel(0, 100), art[0][0]);
+  EXPECT_EQ(b.Pixel(180 + 5, 101), art[17][5]);
+  // The probe fills the titles on the timer.
+  while (b.h.window.RunTimers(100) > 0) {
+  }
+  b.texts.Clear();
+  b.h.Frame();
+  EXPECT_TRUE(b.texts.Has("A tune title"));
+  EXPECT_TRUE(b.texts.Has("First line of notes"));
+  b.Picture("browsel-list");
+}
+
+// The viewer's rows of a file written with LF or with CR LF.
+std::vector<uint8_t> ViewerPixels(const std::string& text, int32_t y, size_t* damaged = nullptr) {
+  BrowselBench b;
+  const std::string root = tolvtest::ScratchDir("browsel");
+  tolvtest::WriteBytes(root + "/a.txt", text);
+  const int32_t index = b.PlaceIn(root, 0, y);
+  b.h.Frame();
+  b.FillGuards();
+  b.Send(index, WM_KEYDOWN, VK_DOWN);
+  b.Send(index, WM_KEYDOWN, VK_RETURN);
+  b.h.Frame();
+  if (damaged) *damaged = b.DamagedGuards();
+  std::vector<uint8_t> out;
+  for (int32_t py = 0; py < b.Height(); ++py)
+    for (int32_t px = 0; px < b.Width(); ++px) out.push_back(b.Pixel(px, py));
+  b.Picture("browsel-viewer");
+  return out;
+}
+
+TEST(Browsel, ViewerDrawsCrLfAndLfAlikeAndStaysInsideTheFrame) {
+  const std::string lines = "first line\tafter a tab\nsecond\n\nfourth\n";
+  std::string crlf;
+  for (char c : lines) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const std::vector<uint8_t> lf = ViewerPixels(lines, 0);
+  EXPECT_EQ(ViewerPixels(crlf, 0), lf);
+  size_t blank = 0;
+  for (uint8_t v : lf) blank += v == 0;
+  EXPECT_LT(blank, lf.size());  // something was drawn
+
+  // 300 characters on the first and on the last row of the frame.
+  std::string wide = std::string(300, 'W') + "\n";
+  for (int i = 0; i < 6; ++i) wide += "x\n";
+  wide += std::string(300, 'M') + "\n";
+  for (int32_t y : {0, 480 - 100}) {
+    size_t damaged = 1;
+    ViewerPixels(wide, y, &damaged);
+    EXPECT_EQ(damaged, 0u) << y;
+  }
+}
+
+TEST(Browsel, SelectorsMadeAndDestroyedInEveryOrderWhileProbing) {
+  const std::string root = tolvtest::ScratchDir("browsel");
+  for (int i = 0; i < 200; ++i) tolvtest::WriteBytes(root + "/mod." + std::to_string(i), "title");
+  for (const std::vector<int> order : {std::vector<int>{0, 1}, std::vector<int>{1, 0}}) {
+    BrowselBench b;
+    const int base = b.h.window.TimerCount();
+    const int32_t first = b.PlaceIn(root, 0, 0);
+    const int32_t second = b.PlaceIn(root, 0, 200);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    b.h.Frame();
+    EXPECT_EQ(b.h.window.TimerCount(), base + 1);  // one probe timer for both
+    CDemoInstance* instances[2] = {b.h.manager.GetInstance(first), b.h.manager.GetInstance(second)};
+    b.h.manager.RemoveDemo(b.h.manager.List().IndexOf(instances[order[0]]));
+    b.h.window.RunTimers(100);
+    b.h.Frame();
+    b.h.window.RunTimers(100);
+    b.h.manager.RemoveDemo(b.h.manager.List().IndexOf(instances[order[1]]));
+    b.h.window.RunTimers(100);
+    EXPECT_EQ(b.h.window.TimerCount(), base) << order[0];
+    // A new one after both probes again.
+    b.PlaceIn(root, 0, 0);
+    b.h.Frame();
+    EXPECT_GT(b.h.window.RunTimers(100), 0);
+  }
+}
+
+TEST(Browsel, PlacesItsScrollbarAndButtonsAndFollowsThem) {
+  demos::Bench b;
+  RegisterBuiltinWidgets(b.h.manager, tolvtest::RunDir());
+  const std::string root = tolvtest::ScratchDir("browsel");
+  // A skin starts the built-in widget classes.
+  tolvtest::WriteBytes(root + "/empty.skin", "; nothing but the widgets\n");
+  ASSERT_TRUE(b.h.manager.LoadSkin((root + "/empty.skin").c_str()));
+  tolvtest::HostTextRecorder texts;
+  const int32_t slot = b.Load("browsel");
+  for (int i = 0; i < 20; ++i) tolvtest::WriteBytes(root + "/mod." + std::to_string(100 + i), "");
+  const int32_t before = b.h.manager.List().Count();
+  int32_t index = -1;
+  {
+    tolvtest::InDirectory in(root);
+    index = b.Put(slot, 0, 100);
+  }
+  EXPECT_EQ(b.h.manager.List().Count(), before + 4);
+  b.h.Frame();
+
+  // The scrollbar (the one instance that answers its position) shows the
+  // top after a key.
+  for (int i = 0; i < 10; ++i) b.Send(index, WM_KEYDOWN, VK_DOWN);
+  int32_t positions = 0;
+  for (int32_t i = 0; i < b.h.manager.List().Count(); ++i)
+    if (i != index && b.Send(i, SBM_GETPOS) == 10 - 3) ++positions;
+  EXPECT_EQ(positions, 1);
+  // The left button (at x + w - 41) asks for the previous drive: none.
+  b.h.Click(640 - 41 + 4, 100 + 4);
+  texts.Clear();
+  b.h.Frame();
+
+  EXPECT_TRUE(texts.Has("DISABLE"));
+  EXPECT_TRUE(texts.Has("A DRIVE"));
+  b.h.Click(640 - 25 + 4, 100 + 4);  // the right button: back to the start drive
+  texts.Clear();
+  b.h.Frame();
+  EXPECT_FALSE(texts.Has("DISABLE"));
+  EXPECT_TRUE(texts.Has("mod.100"));
+  b.Picture("browsel-widgets");
+}
+
+TEST(Browsel, ClassEndWithoutStartAndNames) {
+  DemoMessageProc proc = demos::ClassProc("browsel");
+  ASSERT_NE(proc, nullptr);
+  EXPECT_EQ(proc(nullptr, DemoMsgStaticDestroy, 0, 0), 1);
+  char name[17] = {};
+  proc(nullptr, DemoMsgGetName, reinterpret_cast<intptr_t>(name), 16);
+  EXPECT_STREQ(name, "FILESELECTOR");
+  CallBackTable old = {};
+  old.hostVersion = 43519;
+  proc(nullptr, DemoMsgSetCallBack, reinterpret_cast<intptr_t>(&old), 0);
+  EXPECT_EQ(proc(nullptr, DemoMsgStaticCreate, 0, 0), 0);
+}
+
+}  // namespace
