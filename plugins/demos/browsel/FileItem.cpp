@@ -62,6 +62,14 @@ bool ClassifyName(const char* name, const LoaderTable& loaders, uint32_t& flags,
   return false;
 }
 
+bool IsDriverSong(const char* name) {
+  const char* dot = std::strrchr(GetFileName(name), '.');
+  if (!dot) return false;
+  for (const char* extension : {"mdx", "zms", "zmd"})
+    if (MatchNoCase(dot + 1, extension)) return true;
+  return false;
+}
+
 bool ItemBefore(const FileItem& a, const FileItem& b) {
   const int32_t ga = Group(a), gb = Group(b);
   if (ga != gb) return ga < gb;

@@ -53,6 +53,10 @@ struct LoaderTable {
 // kind the selector lists.
 bool ClassifyName(const char* name, const LoaderTable& loaders, uint32_t& flags, int32_t& formatId);
 
+// True for a song that an external driver program reads while it plays
+// (MDX, ZMS, ZMD): a copy extracted for it must outlive the open.
+bool IsDriverSong(const char* name);
+
 // List order: directories (".." first), then plug-ins, then the rest; by
 // name without regard to ASCII case, ties by bytes.
 bool ItemBefore(const FileItem& a, const FileItem& b);

@@ -185,6 +185,9 @@ void FileSelector::ChooseFile(const FileItem& item, bool ctrl, bool insert) {
   } else {
     if (!Host || !Host->PlayFile || Host->PlayFile(path.c_str(), item.formatId) != 0)
       selector::ShowStatusMessage("Load Song Error!");
+    // The driver program reads the song after the open returns; the copy
+    // goes with the private folder.
+    keepFile = IsDriverSong(path.c_str());
   }
   if (extracted && !keepFile) DeleteExtracted(path);
 }

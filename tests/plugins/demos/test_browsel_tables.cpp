@@ -269,6 +269,12 @@ TEST(BrowselTables, Directories) {
   EXPECT_EQ(DisplayText("\x83\x5C\x83\x93"), "\x83\x5C\x83\x93");  // CP932 stays
 }
 
+TEST(BrowselTables, DriverSongsAreKeptAfterTheirOpen) {
+  for (const char* name : {"/t/a.mdx", "/t/B.ZMS", "x.zmd"}) EXPECT_TRUE(IsDriverSong(name)) << name;
+  for (const char* name : {"/t/a.mod", "/t.mdx/a", "mdx", "/t/a.mdx.txt", ""})
+    EXPECT_FALSE(IsDriverSong(name)) << name;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<char> buffer(text.begin(), text.end());
   buffer.push_back(0);
