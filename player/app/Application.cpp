@@ -11,6 +11,7 @@
 #include "player/ResourcePack.h"
 #include "player/app/AppPlayerHost.h"
 #include "player/app/MainWindow.h"
+#include "player/app/WindowIcon.h"
 #include "player/app/widgets/BuiltinWidgets.h"
 #include "player/archive/Archiver.h"
 #include "player/archive/TempFolder.h"
@@ -76,6 +77,9 @@ int32_t CApplication::InitInstance() {
 
   Step("window");
   if (!system_.CreateMainWindow(WindowTitle, width, height)) return 0;
+  // Without the icon file the desktop shows its own.
+  if (WindowIcon icon; LoadWindowIcon(WindowIconPath(startup_.startDirectory), icon))
+    system_.SetIcon(icon.argb.data(), icon.width, icon.height);
   Step("priority");
   system_.RaiseProcessPriority();
   Step("show");

@@ -1,18 +1,20 @@
 // The player on SDL2 under a private Xvfb: the window is found by its
-// title and takes the focus, shows the start-up screen as the headless
-// backend draws it, plays a file dropped on it over XDND as tolv-render
-// renders it (SDL's disk driver), pauses on the pause hot key and ends on
-// Escape with status 0.
+// title, takes the focus and carries the project's icon, shows the
+// start-up screen as the headless backend draws it, plays a file dropped
+// on it over XDND as tolv-render renders it (SDL's disk driver), pauses on
+// the pause hot key and ends on Escape with status 0.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <vector>
 
 #include "app/PlayerRun.h"
 #include "app/X11Session.h"
 #include "app/XwdImage.h"
 #include "platform/screen/IndexedPng.h"
+#include "player/app/WindowIcon.h"
 
 namespace {
 
@@ -67,6 +69,19 @@ size_t Differences(const x11test::XwdImage& a, const x11test::XwdImage& b) {
   return n;
 }
 
+// The words of the window's _NET_WM_ICON (width, height, pixels...).
+std::vector<uint32_t> NetWmIcon(const Xvfb& x, const std::string& window) {
+  std::string out;
+  std::vector<uint32_t> words;
+  if (x.Run("xprop -id " + window + " -notype 32c _NET_WM_ICON", &out) != 0) return words;
+  const size_t equals = out.find('=');
+  if (equals == std::string::npos) return words;
+  std::istringstream in(out.substr(equals + 1));
+  std::string word;
+  while (std::getline(in, word, ',')) words.push_back(uint32_t(std::stoul(word)));
+  return words;
+}
+
 TEST(PlayerX11, StartsDrawsPlaysADropPausesAndEndsOnEscape) {
   if (!Have("Xvfb") || !Have("xdotool") || !Have("xwd")) GTEST_SKIP() << "needs Xvfb, xdotool and xwd";
   RunFolder run;
@@ -104,6 +119,15 @@ TEST(PlayerX11, StartsDrawsPlaysADropPausesAndEndsOnEscape) {
   ASSERT_FALSE(tolv.Ended()) << err();
   window = window.substr(0, window.find('\n'));
   ASSERT_EQ(x.Run("xdotool windowfocus --sync " + window), 0);
+
+  // The project's icon is the window's.
+  if (Have("xprop")) {
+    WindowIcon icon;
+    ASSERT_TRUE(LoadWindowIcon(run.Path(WindowIconName), icon));
+    std::vector<uint32_t> expect{uint32_t(icon.width), uint32_t(icon.height)};
+    expect.insert(expect.end(), icon.argb.begin(), icon.argb.end());
+    EXPECT_EQ(NetWmIcon(x, window), expect);
+  }
 
   // The start-up screen, once drawn, is the headless one.
   x11test::XwdImage shown;
