@@ -10,6 +10,7 @@
 #include "player/Player.h"
 #include "player/ResourcePack.h"
 #include "player/app/AppPlayerHost.h"
+#include "player/app/FrameReport.h"
 #include "player/app/MainWindow.h"
 #include "player/app/WindowIcon.h"
 #include "player/app/widgets/BuiltinWidgets.h"
@@ -136,6 +137,7 @@ int32_t CApplication::WinMain() {
 }
 
 void CApplication::Loop(int32_t* code) {
+  CFrameReport report;
   WindowMessage m;
   for (;;) {
     if (window_->Active() || window_->KeepRunning()) {
@@ -151,6 +153,7 @@ void CApplication::Loop(int32_t* code) {
           window_->OpenFile(path.c_str());
         }
         window_->PresentCurrentScreen();
+        report.Frame();
       }
     } else {
       if (!system_.GetMessage(m, code)) return;
