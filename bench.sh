@@ -7,7 +7,7 @@
 # medians, the speed ratio (audio seconds per CPU second of tolv-render over
 # those of the other program) and the peak memory of both, split into songs
 # shorter than SHORT seconds (start-up dominated) and longer ones. Then the
-# micro-benchmarks run.
+# player's main loop and the micro-benchmarks run.
 #
 #   ./bench.sh [SONG...]   (default: the corpus ../shared/corpus/{mod,s3m,xm,it,mid}/*
 #                           and the long songs that bench/make_songs.cpp writes)
@@ -15,6 +15,7 @@
 #   SHORT=20               the split, in seconds of audio (default 20)
 #   MICRO=0                skip the Google Benchmark programs
 #   REALTIME=0             skip the real-time playback under load
+#   PLAYER=0               skip the player's main-loop frames (headless and Xvfb)
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
@@ -206,6 +207,15 @@ realtime_bench() {
 }
 if [ "${REALTIME:-1}" != 0 ]; then
   realtime_bench
+fi
+
+# ---- The player's main loop -------------------------------------------------
+# Frames a second and the window thread's CPU time of tolv with the shipped
+# start-up skin (its demo plug-ins: the whole build), alone and with a song
+# playing, headless and under Xvfb (bench/player_frames.sh). PLAYER=0 skips it.
+if [ "${PLAYER:-1}" != 0 ]; then
+  cmake --build --preset default >/dev/null
+  bench/player_frames.sh build/default/bin build/default/run
 fi
 
 # ---- Micro-benchmarks -------------------------------------------------------

@@ -10,6 +10,8 @@ namespace Clock {
 int64_t NowMs();
 // Microseconds on the same clock.
 int64_t NowUs();
+// CPU time (user and system) the calling thread used, in microseconds.
+int64_t ThreadCpuUs();
 // The same milliseconds, wrapping at 32 bits, for frame counters that keep 32-bit ticks.
 uint32_t TickCount();
 // Sleeps ms milliseconds; 0 or less yields the rest of the time slice.

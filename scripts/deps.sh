@@ -14,7 +14,7 @@ packages=(
   openmpt123 timidity time stress-ng                              # ./bench.sh (and /usr/bin/time, load)
   xfonts-base xfonts-shinonome xfonts-mplus                     # fonts the asset builder converts
   libpng-dev libx11-dev xvfb xauth                                # PNG screenshots; window tests under Xvfb
-  xdotool x11-apps dbus-daemon libsystemd-dev                     # the player's window, tray and hot-key tests
+  xdotool x11-apps x11-utils dbus-daemon libsystemd-dev           # window, tray and hot-key tests (xwd, xprop)
 )
 missing=()
 for p in "${packages[@]}"; do

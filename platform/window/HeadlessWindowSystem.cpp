@@ -118,6 +118,12 @@ void HeadlessWindowSystem::SetWindowRect(int32_t x, int32_t y, int32_t width, in
   x_ = x, y_ = y, width_ = width, height_ = height;
 }
 
+void HeadlessWindowSystem::SetIcon(const uint32_t* argb, int32_t width, int32_t height) {
+  if (!created_ || !argb || width <= 0 || height <= 0) return;
+  iconWidth_ = width;
+  icon_.assign(argb, argb + size_t(width) * size_t(height));
+}
+
 bool HeadlessWindowSystem::GetCursorPos(int32_t* x, int32_t* y) {
   if (cursorX_ < 0) return false;
   *x = x_ + cursorX_;

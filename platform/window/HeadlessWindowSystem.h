@@ -31,6 +31,7 @@ class HeadlessWindowSystem final : public IWindowSystem {
   void Raise() override {}
   void GetWindowRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height) override;
   void SetWindowRect(int32_t x, int32_t y, int32_t width, int32_t height) override;
+  void SetIcon(const uint32_t* argb, int32_t width, int32_t height) override;
   void* Handle() override { return this; }
   IScreenOutput* WindowOutput() override { return &windowOutput_; }
   IScreenOutput* FullScreenOutput() override { return &fullOutput_; }
@@ -59,6 +60,9 @@ class HeadlessWindowSystem final : public IWindowSystem {
 
   // For tests: what the window is.
   bool Shown() const { return shown_; }
+  // The icon last set: its width and its pixels (none: 0 and empty).
+  int32_t IconWidth() const { return iconWidth_; }
+  const std::vector<uint32_t>& Icon() const { return icon_; }
   bool TrayIconShown() const { return trayMessage_ != 0; }
   const std::vector<uint32_t>& HotKeys() const { return hotKeyMods_; }
 
@@ -105,6 +109,8 @@ class HeadlessWindowSystem final : public IWindowSystem {
 
   bool created_ = false;
   bool shown_ = false;
+  int32_t iconWidth_ = 0;
+  std::vector<uint32_t> icon_;
   int32_t x_ = 0, y_ = 0, width_ = 0, height_ = 0;
   int32_t cursorX_ = -1, cursorY_ = -1;
   bool leftDown_ = false, rightDown_ = false;

@@ -156,6 +156,16 @@ void SdlWindowSystem::SetWindowRect(int32_t x, int32_t y, int32_t width, int32_t
   SDL_SetWindowSize(window_, width, height);
 }
 
+void SdlWindowSystem::SetIcon(const uint32_t* argb, int32_t width, int32_t height) {
+  if (!window_ || !argb || width <= 0 || height <= 0) return;
+  // SDL copies the pixels into the window's _NET_WM_ICON.
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32,
+                                                         width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!icon) return;
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
+}
+
 IScreenOutput* SdlWindowSystem::WindowOutput() { return &windowOutput_; }
 IScreenOutput* SdlWindowSystem::FullScreenOutput() { return &fullOutput_; }
 

@@ -30,6 +30,7 @@ class SdlWindowSystem final : public IWindowSystem {
   void Raise() override;
   void GetWindowRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height) override;
   void SetWindowRect(int32_t x, int32_t y, int32_t width, int32_t height) override;
+  void SetIcon(const uint32_t* argb, int32_t width, int32_t height) override;
   void* Handle() override { return window_; }
   IScreenOutput* WindowOutput() override;
   IScreenOutput* FullScreenOutput() override;

@@ -56,6 +56,11 @@ class IWindowSystem {
   virtual void Raise() = 0;
   virtual void GetWindowRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height) = 0;
   virtual void SetWindowRect(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+  // The window's icon: width x height pixels of 0xAARRGGBB, rows from the
+  // top; the backend keeps its own copy. Nothing without a window.
+  virtual void SetIcon(const uint32_t* argb, int32_t width, int32_t height) {
+    (void)argb, (void)width, (void)height;
+  }
   // An opaque handle of the window for plug-ins (never null once made).
   virtual void* Handle() = 0;
   // The window's screen outputs: windowed and full screen. Valid while the

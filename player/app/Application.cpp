@@ -10,7 +10,9 @@
 #include "player/Player.h"
 #include "player/ResourcePack.h"
 #include "player/app/AppPlayerHost.h"
+#include "player/app/FrameReport.h"
 #include "player/app/MainWindow.h"
+#include "player/app/WindowIcon.h"
 #include "player/app/widgets/BuiltinWidgets.h"
 #include "player/archive/Archiver.h"
 #include "player/archive/TempFolder.h"
@@ -80,6 +82,9 @@ int32_t CApplication::InitInstance() {
 
   Step("window");
   if (!system_.CreateMainWindow(WindowTitle, width, height)) return 0;
+  // Without the icon file the desktop shows its own.
+  if (WindowIcon icon; LoadWindowIcon(WindowIconPath(startup_.startDirectory), icon))
+    system_.SetIcon(icon.argb.data(), icon.width, icon.height);
   Step("priority");
   system_.RaiseProcessPriority();
   Step("show");
@@ -136,6 +141,7 @@ int32_t CApplication::WinMain() {
 }
 
 void CApplication::Loop(int32_t* code) {
+  CFrameReport report;
   WindowMessage m;
   for (;;) {
     if (window_->Active() || window_->KeepRunning()) {
@@ -151,6 +157,7 @@ void CApplication::Loop(int32_t* code) {
           window_->OpenFile(path.c_str());
         }
         window_->PresentCurrentScreen();
+        report.Frame();
       }
     } else {
       if (!system_.GetMessage(m, code)) return;

@@ -1,18 +1,22 @@
-// The player on SDL2 under Xvfb: the window is found by its title and
-// takes the focus, a song handed over at start sounds on SDL's disk driver
-// as tolv-render renders it, and Escape ends the program with status 0.
-// Hidden to the tray, it registers its icon with a tray host on a private
-// session bus, and a click on the icon shows the window again.
+// The player on SDL2 under a private Xvfb: the window is found by its
+// title, takes the focus and carries the project's icon, shows the
+// start-up screen as the headless backend draws it, plays a file dropped
+// on it over XDND as tolv-render renders it (SDL's disk driver), pauses on
+// the pause hot key and ends on Escape with status 0. Hidden to the tray,
+// it registers its icon with a tray host on a private session bus, and a
+// click on the icon shows the window again.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
+#include <sstream>
 #include <vector>
 
 #include "app/PlayerRun.h"
+#include "app/X11Session.h"
+#include "app/XwdImage.h"
+#include "platform/screen/IndexedPng.h"
+#include "player/app/WindowIcon.h"
 #include "support/FakeTrayWatcher.h"
 #include "support/PrivateSessionBus.h"
 
@@ -20,10 +24,15 @@ namespace {
 
 using apptest::RunFolder;
 using rendertest::Quote;
+using x11test::Have;
+using x11test::Process;
+using x11test::WaitUntil;
+using x11test::Xvfb;
 
-bool Have(const char* tool) {
-  return system(("command -v " + std::string(tool) + " >/dev/null").c_str()) == 0;
-}
+constexpr size_t FrameBytes = 4, Rate = 44100;
+constexpr const char* Title = "halvoran tol player";
+// The built-in widgets alone: nothing on the screen shows the time of day.
+constexpr const char* StillSkin = "putdemo 1 0 4\nputdemo 0 8 448\nsetdisplaysize 640 480\n";
 
 std::vector<int16_t> Samples(const std::string& bytes) {
   std::vector<int16_t> s(bytes.size() / 2);
@@ -32,73 +41,163 @@ std::vector<int16_t> Samples(const std::string& bytes) {
   return s;
 }
 
-// Runs the script x11.sh under an Xvfb of its own. The server picks its
-// display number itself (-displayfd): tests side by side, here or in other
-// checkouts, never share or race for one.
-std::string UnderXvfb(int seconds) {
-  return "timeout -k 5 " + std::to_string(seconds) + " sh -c " + Quote(R"(rm -f display.txt
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt 2>xvfb.txt & X=$!
-trap 'kill $X' EXIT
-for i in $(seq 1 240); do grep -q . display.txt 2>/dev/null && break; sleep 0.25; done
-DISPLAY=:$(head -1 display.txt) sh x11.sh)");
-}
-
-size_t FirstSound(const std::vector<int16_t>& s) {
+// The first frame with sound (the size when there is none).
+size_t FirstSound(const std::string& bytes) {
   size_t i = 0;
-  while (i < s.size() && s[i] == 0) ++i;
-  return i / 2;  // frames
+  while (i < bytes.size() && bytes[i] == 0) ++i;
+  return i / FrameBytes;
 }
 
-TEST(PlayerX11, FoundFocusedPlaysAndEndsOnEscape) {
-  if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+// The headless start-up screenshot as RGB bytes.
+bool HeadlessStartPicture(const RunFolder& run, x11test::XwdImage& picture, std::string* why) {
+  const auto r = run.Run("frames 3\nscreenshot start.png\nclose\n");
+  if (r.status != 0) return *why = r.err, false;
+  std::vector<uint8_t> pixels, palette;
+  int32_t w = 0, h = 0;
+  if (!ReadIndexedPng(run.Path("start.png"), pixels, w, h, palette)) return *why = "no start.png", false;
+  picture.width = uint32_t(w), picture.height = uint32_t(h);
+  picture.rgb.resize(pixels.size() * 3);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    picture.rgb[3 * i + 0] = palette[pixels[i] * 4u + 2];
+    picture.rgb[3 * i + 1] = palette[pixels[i] * 4u + 1];
+    picture.rgb[3 * i + 2] = palette[pixels[i] * 4u + 0];
+  }
+  return true;
+}
+
+size_t Differences(const x11test::XwdImage& a, const x11test::XwdImage& b) {
+  if (a.width != b.width || a.height != b.height) return a.rgb.size() + b.rgb.size();
+  size_t n = 0;
+  for (size_t i = 0; i < a.rgb.size(); i += 3)
+    n += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+  return n;
+}
+
+// The words of the window's _NET_WM_ICON (width, height, pixels...).
+std::vector<uint32_t> NetWmIcon(const Xvfb& x, const std::string& window) {
+  std::string out;
+  std::vector<uint32_t> words;
+  if (x.Run("xprop -id " + window + " -notype 32c _NET_WM_ICON", &out) != 0) return words;
+  const size_t equals = out.find('=');
+  if (equals == std::string::npos) return words;
+  std::istringstream in(out.substr(equals + 1));
+  std::string word;
+  while (std::getline(in, word, ',')) words.push_back(uint32_t(std::stoul(word)));
+  return words;
+}
+
+TEST(PlayerX11, StartsDrawsPlaysADropPausesAndEndsOnEscape) {
+  if (!Have("Xvfb") || !Have("xdotool") || !Have("xwd")) GTEST_SKIP() << "needs Xvfb, xdotool and xwd";
   RunFolder run;
   ASSERT_FALSE(run.dir.empty());
-  const std::string song = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
-  constexpr int Seconds = 5;
+  run.Write("startup.skin", StillSkin);
+  x11test::XwdImage expected;
+  std::string why;
+  ASSERT_TRUE(HeadlessStartPicture(run, expected, &why)) << why;
+
+  Xvfb x(run.dir, 1024, 768);
+  ASSERT_TRUE(x.Up()) << rendertest::Slurp(run.Path("xvfb.txt"));
+  // The pointer stays outside the window.
+  ASSERT_EQ(x.Run("xdotool mousemove 1000 700"), 0);
   // The disk driver writes 1024 frames every 40 ms: slower than real time,
   // so the player always keeps ahead of it.
-  run.Write("x11.sh", R"(set -u
-xdotool mousemove 1000 700
-"$TOLV_BIN/tolv" >stdout.txt 2>stderr.txt & P=$!
-W=""
-for i in $(seq 1 120); do
-  W=$(xdotool search --onlyvisible --name "halvoran tol player" 2>/dev/null | head -1)
-  [ -n "$W" ] && break
-  sleep 0.5
-done
-echo "window=$W" > found.txt
-[ -n "$W" ] && xdotool windowfocus --sync "$W"
-for i in $(seq 1 240); do
-  size=$(stat -c %s out.raw 2>/dev/null || echo 0)
-  [ "$size" -ge )" + std::to_string((Seconds + 3) * 44100 * 4) +
-                          R"( ] && break
-  sleep 0.5
-done
-xdotool key Escape
-wait $P
-echo "status=$?" >> found.txt
-)");
-  const std::string bin = tolvtest::BinDir();
-  const std::string cmd =
-      "cd " + Quote(run.dir) + " && env TOLV_BIN=" + Quote(bin) + " TOLV_DROP=" + Quote(song) +
-      " XDG_RUNTIME_DIR=" + Quote(run.Path("xdg")) +
-      " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=out.raw SDL_DISKAUDIODELAY=40 SDL_RENDER_DRIVER=software" +
-      " TOLV_PLATFORM=sdl " + UnderXvfb(180);
-  ASSERT_EQ(system(cmd.c_str()), 0);
-  const std::string found = rendertest::Slurp(run.Path("found.txt"));
-  EXPECT_NE(found.find("window="), std::string::npos);
-  EXPECT_EQ(found.find("window=\n"), std::string::npos) << "no window titled \"halvoran tol player\"";
-  EXPECT_NE(found.find("status=0"), std::string::npos) << found << rendertest::Slurp(run.Path("stderr.txt"));
+  Process tolv(run.dir,
+               "exec " + x.Env() + "XDG_RUNTIME_DIR=" + Quote(run.Path("xdg")) +
+                   " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=out.raw SDL_DISKAUDIODELAY=40"
+                   " SDL_RENDER_DRIVER=software TOLV_PLATFORM=sdl " +
+                   Quote(tolvtest::BinDir() + "/tolv"),
+               run.Path("stdout.txt"), run.Path("stderr.txt"));
+  ASSERT_TRUE(tolv.Started());
+  auto err = [&] { return rendertest::Slurp(run.Path("stderr.txt")); };
+
+  // Found by its title, and focused.
+  std::string window;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (tolv.Ended()) return true;
+        x.Run(std::string("xdotool search --onlyvisible --name '") + Title + "'", &window);
+        return !window.empty() && window.back() == '\n';
+      },
+      60))
+      << "no window titled \"" << Title << "\"";
+  ASSERT_FALSE(tolv.Ended()) << err();
+  window = window.substr(0, window.find('\n'));
+  ASSERT_EQ(x.Run("xdotool windowfocus --sync " + window), 0);
+
+  // The project's icon is the window's.
+  if (Have("xprop")) {
+    WindowIcon icon;
+    ASSERT_TRUE(LoadWindowIcon(run.Path(WindowIconName), icon));
+    std::vector<uint32_t> expect{uint32_t(icon.width), uint32_t(icon.height)};
+    expect.insert(expect.end(), icon.argb.begin(), icon.argb.end());
+    EXPECT_EQ(NetWmIcon(x, window), expect);
+  }
+
+  // The start-up screen, once drawn, is the headless one.
+  x11test::XwdImage shown;
+  size_t differ = 0;
+  const bool same = WaitUntil(
+      [&] {
+        if (x.Run("xwd -silent -id " + window + " -out start.xwd") != 0) return false;
+        if (!x11test::ReadXwd(rendertest::Slurp(run.Path("start.xwd")), shown, &why)) return false;
+        differ = Differences(shown, expected);
+        return differ == 0;
+      },
+      30);
+  EXPECT_TRUE(same) << shown.width << "x" << shown.height << " against " << expected.width << "x"
+                    << expected.height << ", " << differ << " pixels differ " << why;
+
+  // A song dropped on the window plays.
+  const std::string song = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
+  constexpr size_t Seconds = 5;
+  std::string out;
+  ASSERT_EQ(
+      x.Run(Quote(tolvtest::TestDir() + "/tolv-xdnd-drop") + " --timeout 30 " + window + " " + Quote(song),
+            &out),
+      0)
+      << out;
+  std::string raw;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        raw = rendertest::Slurp(run.Path("out.raw"));
+        const size_t first = FirstSound(raw);
+        return tolv.Ended() ||
+               (first * FrameBytes < raw.size() && raw.size() >= (first + (Seconds + 1) * Rate) * FrameBytes);
+      },
+      120))
+      << "less than " << Seconds << " s of sound";
+  ASSERT_FALSE(tolv.Ended()) << err();
+
+  // The pause hot key: silence follows.
+  ASSERT_EQ(x.Run("xdotool key ctrl+alt+slash"), 0);
+  const size_t pausedAt = rendertest::Slurp(run.Path("out.raw")).size();
+  const size_t Quiet = Rate * FrameBytes;  // a second
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const std::string now = rendertest::Slurp(run.Path("out.raw"));
+        if (now.size() < pausedAt + Quiet) return false;
+        return now.find_first_not_of('\0', now.size() - Quiet) == std::string::npos;
+      },
+      60))
+      << "no second of silence after the pause hot key";
+
+  // Escape ends the player, paused as it is.
+  ASSERT_EQ(x.Run("xdotool key Escape"), 0);
+  int status = -1;
+  ASSERT_TRUE(tolv.WaitEnd(60, &status)) << "tolv did not end on Escape";
+  EXPECT_EQ(status, 0) << err();
 
   const auto r = rendertest::Render("--force --seconds " + std::to_string(Seconds) + " " + Quote(song) + " " +
                                         Quote(run.Path("render.wav")),
                                     run.dir);
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::vector<int16_t> ref = Samples(apptest::WaveData(run.Path("render.wav")));
-  const std::vector<int16_t> all = Samples(rendertest::Slurp(run.Path("out.raw")));
-  const size_t lead = FirstSound(ref), sound = FirstSound(all);
-  ASSERT_LT(lead, ref.size() / 2);
+  const std::string refBytes = apptest::WaveData(run.Path("render.wav"));
+  raw = rendertest::Slurp(run.Path("out.raw"));
+  const size_t lead = FirstSound(refBytes), sound = FirstSound(raw);
+  ASSERT_LT(lead * FrameBytes, refBytes.size());
   ASSERT_GE(sound, lead);
+  const std::vector<int16_t> ref = Samples(refBytes);
+  const std::vector<int16_t> all = Samples(raw);
   const size_t from = 2 * (sound - lead);
   ASSERT_GE(all.size() - from, ref.size()) << "less than " << Seconds << " s of sound";
   EXPECT_TRUE(std::equal(ref.begin(), ref.end(), all.begin() + ptrdiff_t(from)));
@@ -112,65 +211,62 @@ TEST(PlayerX11, TrayIconClickShowsTheHiddenWindow) {
   ASSERT_EQ(watcher.Why(), "");
   RunFolder run;
   ASSERT_FALSE(run.dir.empty());
-  // The task hot key hides the window; once it is gone from the screen the
-  // test clicks the icon, and the window must come back before Escape.
-  run.Write("x11.sh", R"sh(set -u
-visible() { xdotool search --onlyvisible --name "halvoran tol player" 2>/dev/null | head -1; }
-xdotool mousemove 1000 700
-"$TOLV_BIN/tolv" >stdout.txt 2>stderr.txt & P=$!
-W=""
-for i in $(seq 1 120); do
-  W=$(visible)
-  [ -n "$W" ] && break
-  sleep 0.5
-done
-echo "window=$W" > found.txt
-if [ -n "$W" ]; then
-  xdotool windowfocus --sync "$W"
-  xdotool key ctrl+alt+semicolon
-  for i in $(seq 1 240); do
-    [ -z "$(visible)" ] && break
-    sleep 0.25
-  done
-  [ -z "$(visible)" ] && echo hidden >> found.txt && touch hidden.txt
-  for i in $(seq 1 480); do
-    W=$(visible)
-    [ -n "$W" ] && break
-    sleep 0.25
-  done
-  [ -n "$W" ] && echo shown >> found.txt && xdotool windowfocus --sync "$W"
-fi
-if [ -n "$W" ]; then xdotool key Escape; else kill $P; fi
-wait $P
-echo "status=$?" >> found.txt
-)sh");
-  const std::string cmd =
-      "cd " + Quote(run.dir) + " && env TOLV_BIN=" + Quote(tolvtest::BinDir()) +
-      " XDG_RUNTIME_DIR=" + Quote(run.Path("xdg")) + " DBUS_SESSION_BUS_ADDRESS=" + Quote(bus.Address()) +
-      " SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software TOLV_PLATFORM=sdl " + UnderXvfb(240);
-  auto player = std::async(std::launch::async, [&] { return system(cmd.c_str()); });
-  const auto ready = [&] {
-    return player.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready;
+  Xvfb x(run.dir, 1024, 768);
+  ASSERT_TRUE(x.Up()) << rendertest::Slurp(run.Path("xvfb.txt"));
+  ASSERT_EQ(x.Run("xdotool mousemove 1000 700"), 0);
+  Process tolv(run.dir,
+               "exec " + x.Env() + "XDG_RUNTIME_DIR=" + Quote(run.Path("xdg")) +
+                   " DBUS_SESSION_BUS_ADDRESS=" + Quote(bus.Address()) +
+                   " SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software TOLV_PLATFORM=sdl " +
+                   Quote(tolvtest::BinDir() + "/tolv"),
+               run.Path("stdout.txt"), run.Path("stderr.txt"));
+  ASSERT_TRUE(tolv.Started());
+  auto err = [&] { return rendertest::Slurp(run.Path("stderr.txt")); };
+  auto visible = [&] {
+    std::string w;
+    x.Run(std::string("xdotool search --onlyvisible --name '") + Title + "'", &w);
+    return w.substr(0, w.find('\n'));
   };
-  // The icon appears when the window hides; the click waits until it is
-  // off the screen.
+  std::string window;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        window = visible();
+        return tolv.Ended() || !window.empty();
+      },
+      60))
+      << "no window titled \"" << Title << "\"";
+  ASSERT_FALSE(tolv.Ended()) << err();
+  ASSERT_EQ(x.Run("xdotool windowfocus --sync " + window), 0);
+
+  // The task hot key hides the window and the icon registers.
+  ASSERT_EQ(x.Run("xdotool key ctrl+alt+semicolon"), 0);
   std::vector<std::string> names;
-  while (names.empty() && !ready()) names = watcher.WaitForRegistrations(1, 1);
-  struct stat st {};
-  while (!names.empty() && stat(run.Path("hidden.txt").c_str(), &st) != 0 && !ready()) {
-  }
-  int clicked = -1;
-  if (!names.empty() && stat(run.Path("hidden.txt").c_str(), &st) == 0)
-    clicked = watcher.Click(names[0], "Activate");
-  ASSERT_EQ(player.get(), 0);
-  const std::string found = rendertest::Slurp(run.Path("found.txt"));
-  const std::string err = rendertest::Slurp(run.Path("stderr.txt"));
-  ASSERT_EQ(names.size(), 1u) << "no tray icon registered\n" << found << err;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (names.empty()) names = watcher.WaitForRegistrations(1, 0);
+        return tolv.Ended() || (!names.empty() && visible().empty());
+      },
+      60))
+      << "no icon registered for the hidden window\n"
+      << err();
+  ASSERT_FALSE(tolv.Ended()) << err();
   EXPECT_EQ(names[0].rfind("org.kde.StatusNotifierItem-", 0), 0u) << names[0];
-  EXPECT_NE(found.find("hidden"), std::string::npos) << found << err;
-  EXPECT_GE(clicked, 0);
-  EXPECT_NE(found.find("shown"), std::string::npos) << found << err;
-  EXPECT_NE(found.find("status=0"), std::string::npos) << found << err;
+
+  // A click on the icon shows the window again.
+  EXPECT_GE(watcher.Click(names[0], "Activate"), 0);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        window = visible();
+        return tolv.Ended() || !window.empty();
+      },
+      60))
+      << "the window stayed hidden";
+  ASSERT_FALSE(tolv.Ended()) << err();
+  ASSERT_EQ(x.Run("xdotool windowfocus --sync " + window), 0);
+  ASSERT_EQ(x.Run("xdotool key Escape"), 0);
+  int status = -1;
+  ASSERT_TRUE(tolv.WaitEnd(60, &status)) << "tolv did not end on Escape";
+  EXPECT_EQ(status, 0) << err();
   // The icon went away with the shown window: it registered once.
   EXPECT_EQ(watcher.WaitForRegistrations(2, 0).size(), 1u);
 }

@@ -1,0 +1,26 @@
+#include "player/app/FrameReport.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/Clock.h"
+
+CFrameReport::CFrameReport() {
+  if (const char* path = std::getenv("TOLV_FRAME_REPORT"); path && *path) path_ = path;
+  startUs_ = Clock::NowUs();
+  startCpuUs_ = Clock::ThreadCpuUs();
+}
+
+void CFrameReport::Finish() {
+  if (path_.empty()) return;
+  const double wall = double(Clock::NowUs() - startUs_) / 1e6;
+  const double cpu = double(Clock::ThreadCpuUs() - startCpuUs_) / 1e6;
+  // A benchmark's own file: written whole or not at all.
+  const std::string temp = path_ + ".part";
+  if (FILE* f = std::fopen(temp.c_str(), "w")) {
+    const bool ok = std::fprintf(f, "frames=%lld seconds=%.3f window_cpu=%.3f\n",
+                                 static_cast<long long>(frames_), wall, cpu) > 0;
+    if (std::fclose(f) == 0 && ok) std::rename(temp.c_str(), path_.c_str());
+  }
+  path_.clear();
+}

@@ -1,0 +1,129 @@
+#pragma once
+// A private Xvfb server for one test, the programs started on it (ended by
+// their own ids when the test ends), and waiting on conditions with a time
+// limit instead of fixed sleeps.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/RenderToolRun.h"
+
+namespace x11test {
+
+using rendertest::Quote;
+
+inline bool Have(const char* tool) {
+  return system(("command -v " + std::string(tool) + " >/dev/null").c_str()) == 0;
+}
+
+// Polls done() every 50 ms until it holds or seconds pass.
+inline bool WaitUntil(const std::function<bool()>& done, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(long(seconds * 1000));
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+// A shell command run in the background in dir; its standard output and
+// error go to the files named.
+class Process {
+ public:
+  Process() = default;
+  Process(const std::string& dir, const std::string& command, const std::string& out = "/dev/null",
+          const std::string& err = "/dev/null") {
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      setpgid(0, 0);
+      const std::string line = command + " >" + Quote(out) + " 2>" + Quote(err);
+      execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  ~Process() { Kill(); }
+
+  bool Started() const { return pid_ > 0; }
+  // True once it ended; its exit status in *status (-1 for a signal).
+  bool Ended(int* status = nullptr) {
+    if (pid_ <= 0) {
+      if (status) *status = status_;
+      return true;
+    }
+    int s = 0;
+    if (waitpid(pid_, &s, WNOHANG) != pid_) return false;
+    status_ = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    pid_ = 0;
+    if (status) *status = status_;
+    return true;
+  }
+  bool WaitEnd(double seconds, int* status) {
+    return WaitUntil([&] { return Ended(status); }, seconds);
+  }
+  // Ends it (and what its shell started) if it still runs.
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGKILL);
+    int s = 0;
+    waitpid(pid_, &s, 0);
+    pid_ = 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+// Xvfb on a display number of its own choosing (-displayfd), 24-bit.
+class Xvfb {
+ public:
+  Xvfb(const std::string& dir, int width, int height) : dir_(dir) {
+    const std::string file = dir + "/display.txt";
+    unlink(file.c_str());
+    server_ = std::make_unique<Process>(dir,
+                                        "exec 3>" + Quote(file) +
+                                            "; exec Xvfb -displayfd 3 -nolisten tcp -screen 0 " +
+                                            std::to_string(width) + "x" + std::to_string(height) + "x24",
+                                        "/dev/null", dir + "/xvfb.txt");
+    WaitUntil(
+        [&] {
+          const std::string n = rendertest::Slurp(file);
+          if (n.empty() || n.back() != '\n') return false;
+          display_ = ":" + n.substr(0, n.size() - 1);
+          return true;
+        },
+        60);
+  }
+  bool Up() const { return !display_.empty(); }
+  const std::string& Display() const { return display_; }
+  // A command's words with this display set.
+  std::string Env() const { return "env DISPLAY=" + display_ + " "; }
+  // Runs a command on the display in dir; its status, and its standard
+  // output in *out.
+  int Run(const std::string& command, std::string* out = nullptr) const {
+    const std::string file = dir_ + "/command-out.txt";
+    const int s =
+        system(("cd " + Quote(dir_) + " && " + Env() + command + " >" + Quote(file) + " 2>&1").c_str());
+    if (out) *out = rendertest::Slurp(file);
+    return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+  }
+
+ private:
+  std::string dir_;
+  std::string display_;
+  std::unique_ptr<Process> server_;
+};
+
+}  // namespace x11test
