@@ -158,6 +158,7 @@ void SdlWindowSystem::SetWindowRect(int32_t x, int32_t y, int32_t width, int32_t
 
 void SdlWindowSystem::SetIcon(const uint32_t* argb, int32_t width, int32_t height) {
   if (!window_ || !argb || width <= 0 || height <= 0) return;
+  trayIcon_ = StatusNotifierItem::IconFromArgb(argb, width, height);  // the tray shows the same
   // SDL copies the pixels into the window's _NET_WM_ICON.
   SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32,
                                                          width * 4, SDL_PIXELFORMAT_ARGB8888);
@@ -430,7 +431,7 @@ bool SdlWindowSystem::AddTrayIcon(int32_t message, const char* tip) {
   // message like any other.
   tray_ = StatusNotifierItem::Start(
       ShiftJisToUtf8(tip ? tip : ""), [this, message](int32_t lParam) { PostMessage(message, 0, lParam); },
-      {}, &why);
+      {}, &why, trayIcon_);
   if (!tray_) fprintf(stderr, "tolv: no tray icon: %s\n", why.c_str());
   return tray_ != nullptr;
 }

@@ -70,6 +70,7 @@ class SdlWindowSystem final : public IWindowSystem {
   void HotKeyEvent(const SDL_Event& event);
   std::vector<HotKey> hotKeys_;
   std::unique_ptr<StatusNotifierItem> tray_;
+  StatusNotifierItem::Icon trayIcon_;  // the window's icon, also shown in the tray
 
   bool videoUp_ = false;
   uint32_t userEvent_ = 0;

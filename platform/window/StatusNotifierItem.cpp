@@ -41,6 +41,7 @@ struct StatusNotifierItem::Thread {
   std::string title;
   std::string address;
   std::string name;
+  Icon icon;
   Post post;
   int wake = -1;
   std::atomic<int32_t> stop{0};
@@ -101,22 +102,27 @@ int TextProperty(sd_bus*, const char*, const char*, const char* property, sd_bus
   return Text(reply, property, *static_cast<ItemThread*>(userdata));
 }
 
-int Pixmaps(sd_bus_message* reply, bool withIcon) {
+int Pixmaps(sd_bus_message* reply, const StatusNotifierItem::Icon* icon) {
   int r = sd_bus_message_open_container(reply, 'a', "(iiay)");
-  if (r >= 0 && withIcon) {
+  if (r >= 0 && icon) {
     constexpr int32_t n = StatusNotifierItem::IconSize;
+    const bool drawn = icon->pixels.empty();
+    const int32_t w = drawn ? n : icon->width, h = drawn ? n : icon->height;
     r = sd_bus_message_open_container(reply, 'r', "iiay");
-    if (r >= 0) r = sd_bus_message_append(reply, "ii", n, n);
+    if (r >= 0) r = sd_bus_message_append(reply, "ii", w, h);
     if (r >= 0)
-      r = sd_bus_message_append_array(reply, 'y', StatusNotifierItem::IconPixels(), size_t(n * n * 4));
+      r = sd_bus_message_append_array(reply, 'y',
+                                      drawn ? StatusNotifierItem::IconPixels() : icon->pixels.data(),
+                                      size_t(w) * size_t(h) * 4);
     if (r >= 0) r = sd_bus_message_close_container(reply);
   }
   if (r >= 0) r = sd_bus_message_close_container(reply);
   return r;
 }
 
-int IconPixmap(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
-  return Pixmaps(reply, true);
+int IconPixmap(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata,
+               sd_bus_error*) {
+  return Pixmaps(reply, &static_cast<ItemThread*>(userdata)->icon);
 }
 
 int ToolTip(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata,
@@ -124,7 +130,7 @@ int ToolTip(sd_bus*, const char*, const char*, const char*, sd_bus_message* repl
   const auto& t = *static_cast<ItemThread*>(userdata);
   int r = sd_bus_message_open_container(reply, 'r', "sa(iiay)ss");
   if (r >= 0) r = sd_bus_message_append(reply, "s", "");
-  if (r >= 0) r = Pixmaps(reply, false);
+  if (r >= 0) r = Pixmaps(reply, nullptr);
   if (r >= 0) r = sd_bus_message_append(reply, "ss", t.title.c_str(), "");
   if (r >= 0) r = sd_bus_message_close_container(reply);
   return r;
@@ -262,10 +268,12 @@ void StatusNotifierItem::Thread::Run(std::promise<std::string> started) {
 StatusNotifierItem::StatusNotifierItem(std::unique_ptr<Thread> thread) : thread_(std::move(thread)) {}
 
 std::unique_ptr<StatusNotifierItem> StatusNotifierItem::Start(const std::string& title, Post post,
-                                                              const std::string& address,
-                                                              std::string* error) {
+                                                              const std::string& address, std::string* error,
+                                                              Icon icon) {
   auto t = std::make_unique<Thread>();
   t->title = title;
+  if (icon.width > 0 && icon.height > 0 && icon.pixels.size() == size_t(icon.width) * size_t(icon.height) * 4)
+    t->icon = std::move(icon);
   t->address = address;
   t->post = std::move(post);
   t->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -326,4 +334,18 @@ const uint8_t* StatusNotifierItem::IconPixels() {
     return p;
   }();
   return pixels.data();
+}
+
+StatusNotifierItem::Icon StatusNotifierItem::IconFromArgb(const uint32_t* argb, int32_t width,
+                                                          int32_t height) {
+  Icon icon;
+  if (!argb || width < 1 || height < 1 || width > 256 || height > 256) return icon;
+  icon.width = width, icon.height = height;
+  icon.pixels.resize(size_t(width) * size_t(height) * 4);
+  for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
+    uint8_t* at = &icon.pixels[i * 4];
+    at[0] = uint8_t(argb[i] >> 24), at[1] = uint8_t(argb[i] >> 16), at[2] = uint8_t(argb[i] >> 8);
+    at[3] = uint8_t(argb[i]);
+  }
+  return icon;
 }

@@ -10,11 +10,20 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+// The item's icon: width × height pixels as ARGB32 in network byte order,
+// as the IconPixmap property carries them. Empty: a drawn one.
+struct StatusNotifierIcon {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+};
 
 class StatusNotifierItem {
  public:
   // Called on the bus thread with the click as a tray message's lParam.
   using Post = std::function<void(int32_t lParam)>;
+  using Icon = StatusNotifierIcon;
 
   // Connects (address: a D-Bus address, empty for the user's session
   // bus), exports the item titled title (UTF-8) and registers it with the
@@ -22,7 +31,7 @@ class StatusNotifierItem {
   // watcher takes it (no tray host). Every bus call is bounded in time.
   static std::unique_ptr<StatusNotifierItem> Start(const std::string& title, Post post,
                                                    const std::string& address = {},
-                                                   std::string* error = nullptr);
+                                                   std::string* error = nullptr, Icon icon = {});
   // Unregisters (the item's name leaves the bus) and joins the thread.
   ~StatusNotifierItem();
   StatusNotifierItem(const StatusNotifierItem&) = delete;
@@ -31,10 +40,12 @@ class StatusNotifierItem {
   // The bus name the item registered under.
   const std::string& Name() const;
 
-  // The icon's width and height and its pixels as ARGB32 in network byte
-  // order, as the IconPixmap property carries them.
+  // The drawn icon's width and height and its pixels (as Icon).
   static constexpr int32_t IconSize = 32;
   static const uint8_t* IconPixels();
+  // An icon from ARGB words (the window's icon); empty when the size is
+  // not 1..256 a side.
+  static Icon IconFromArgb(const uint32_t* argb, int32_t width, int32_t height);
 
   struct Thread;
 

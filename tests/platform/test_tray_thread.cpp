@@ -73,6 +73,28 @@ TEST_F(TrayThread, RegistersWithTheWatcherAndShowsItsProperties) {
   EXPECT_TRUE(posted.Taken().empty());
 }
 
+TEST_F(TrayThread, ShowsTheIconItIsGiven) {
+  FakeTrayWatcher watcher(bus.Address());
+  ASSERT_EQ(watcher.Why(), "");
+  Posted posted;
+  const uint32_t argb[6] = {0xFF102030u, 0, 0x80FFFFFFu, 1, 2, 3};
+  const StatusNotifierItem::Icon icon = StatusNotifierItem::IconFromArgb(argb, 3, 2);
+  ASSERT_EQ(icon.pixels.size(), 24u);
+  EXPECT_EQ(std::vector<uint8_t>(icon.pixels.begin(), icon.pixels.begin() + 4),
+            (std::vector<uint8_t>{0xFF, 0x10, 0x20, 0x30}))
+      << "network byte order";
+  for (const auto& bad : {std::pair{0, 2}, std::pair{3, 0}, std::pair{257, 1}})
+    EXPECT_TRUE(StatusNotifierItem::IconFromArgb(argb, bad.first, bad.second).pixels.empty());
+  auto item = StatusNotifierItem::Start("tolv", posted.Sink(), bus.Address(), nullptr, icon);
+  ASSERT_TRUE(item);
+  const auto names = watcher.WaitForRegistrations(1, 30);
+  ASSERT_EQ(names.size(), 1u);
+  const auto shown = watcher.Icon(names[0]);
+  EXPECT_EQ(shown.width, 3);
+  EXPECT_EQ(shown.height, 2);
+  EXPECT_EQ(shown.bytes, 24u);
+}
+
 TEST_F(TrayThread, ClicksPostTheFixedTrayMessages) {
   FakeTrayWatcher watcher(bus.Address());
   ASSERT_EQ(watcher.Why(), "");
