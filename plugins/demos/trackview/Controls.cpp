@@ -4,8 +4,10 @@
 // They act on the song stored at the last channel-page draw, re-reading its
 // channels at each use, so a selection left from a larger song counts as
 // none.
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "CChannel.h"
 #include "CSong.h"
@@ -24,6 +26,25 @@ constexpr char NoteKeys[] = "ZSXDCVGBHNJMQ2W3ER5T6Y7U";
 constexpr int32_t White[7] = {0, 2, 4, 5, 7, 9, 11};
 
 bool CtrlDown() { return GetKeyState(VK_CONTROL) < 0; }
+
+// The live device acts on its song at once while the render step changes
+// the same channels and voice lists on its own thread: a call from here
+// holds the song's busy word as a render step does. A song busy for longer
+// than a render step (a load) drops the call.
+template <class Call>
+void OnLiveSong(CSoundDevice* device, Call call) {
+  CSong* song = device ? device->GetSong() : nullptr;
+  if (!song) return;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+  int32_t expected = 0;
+  while (!song->busy.compare_exchange_weak(expected, 1)) {
+    expected = 0;
+    if (std::chrono::steady_clock::now() >= end) return;
+    std::this_thread::yield();
+  }
+  call();
+  song->busy.store(0);
+}
 
 int32_t NoteOffset(int32_t key) {
   if (key <= 0 || key > 0x7F) return -1;
@@ -56,7 +77,8 @@ void Solo(TrackViewState& s) {
 }
 
 void ChangeSpeed(int32_t delta) {
-  if (CLiveDevice* device = LiveDevice()) DeviceCall::SetSpeed(device, DeviceCall::GetSpeed(device) + delta);
+  CLiveDevice* device = LiveDevice();
+  OnLiveSong(device, [&] { DeviceCall::SetSpeed(device, DeviceCall::GetSpeed(device) + delta); });
 }
 
 // Q / E / W and the rows below them on the master effect's parameters.
@@ -135,7 +157,7 @@ int32_t PlayKeyNote(TrackViewState& s, int32_t key, intptr_t keyData) {
     const int32_t note = s.baseNote + offset;
     // Above 127 a MIDI-routed channel would get a wrong note and a key-off
     // data byte of 0x80 or more.
-    if (note <= MaxNote) DeviceCall::KeyOn(device, channel, note, -1);
+    if (note <= MaxNote) OnLiveSong(device, [&] { DeviceCall::KeyOn(device, channel, note, -1); });
     return 1;
   }
   switch (key) {
@@ -146,26 +168,26 @@ int32_t PlayKeyNote(TrackViewState& s, int32_t key, intptr_t keyData) {
       s.baseNote = s.baseNote + 12 > MaxNote ? 120 : s.baseNote + 12;
       return 1;
     case 'K':
-      DeviceCall::SlideVolume(device, channel, -8);
+      OnLiveSong(device, [&] { DeviceCall::SlideVolume(device, channel, -8); });
       return 1;
     case 'L':
-      DeviceCall::SlideVolume(device, channel, 8);
+      OnLiveSong(device, [&] { DeviceCall::SlideVolume(device, channel, 8); });
       return 1;
     case VK_ADD:
       ++s.editProgram;
-      DeviceCall::SetInstrument(device, channel, s.editProgram);
+      OnLiveSong(device, [&] { DeviceCall::SetInstrument(device, channel, s.editProgram); });
       return 1;
     case VK_SUBTRACT:
       if (s.editProgram > 0) {
         --s.editProgram;
-        DeviceCall::SetInstrument(device, channel, s.editProgram);
+        OnLiveSong(device, [&] { DeviceCall::SetInstrument(device, channel, s.editProgram); });
       }
       return 1;
     case VK_OEM_MINUS:
-      DeviceCall::KeyOff(device, channel, -1);
+      OnLiveSong(device, [&] { DeviceCall::KeyOff(device, channel, -1); });
       return 1;
     case VK_OEM_7:
-      DeviceCall::NoteCut(device, channel, -1);
+      OnLiveSong(device, [&] { DeviceCall::NoteCut(device, channel, -1); });
       return 1;
     default:
       return 0;
@@ -250,7 +272,8 @@ int32_t ReleaseKeyNote(TrackViewState& s, int32_t key) {
   CSoundDevice* device = LiveDevice();
   if (!device) return 0;
   const int32_t note = s.baseNote + offset;
-  if (note <= MaxNote) DeviceCall::KeyOff(device, ValidSelection(s.song, s.selected), note);
+  if (note <= MaxNote)
+    OnLiveSong(device, [&] { DeviceCall::KeyOff(device, ValidSelection(s.song, s.selected), note); });
   return 1;
 }
 
@@ -281,14 +304,14 @@ void TrackViewClick(TrackViewState& s, intptr_t b, int32_t right) {
         add = 10;
     }
     note += add;
-    DeviceCall::KeyOn(device, row, note, -1);
+    OnLiveSong(device, [&] { DeviceCall::KeyOn(device, row, note, -1); });
   } else if (px >= 310 && px < 374) {
     s.editProgram = right ? (s.editProgram > 0 ? s.editProgram - 1 : 0) : s.editProgram + 1;
-    DeviceCall::SetInstrument(device, row, s.editProgram);
+    OnLiveSong(device, [&] { DeviceCall::SetInstrument(device, row, s.editProgram); });
   } else if (px >= 380 && px <= 428) {
-    DeviceCall::SetVolume(device, row, (px - 380) * 255 / 48);
+    OnLiveSong(device, [&] { DeviceCall::SetVolume(device, row, (px - 380) * 255 / 48); });
   } else if (px >= 480 && px < 510) {
-    DeviceCall::SetPan(device, row, (px - 480) * 255 / 30 - 127);
+    OnLiveSong(device, [&] { DeviceCall::SetPan(device, row, (px - 480) * 255 / 30 - 127); });
   }
 }
 

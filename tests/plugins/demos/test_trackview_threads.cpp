@@ -26,8 +26,8 @@ std::string FirstIt() {
   return "";
 }
 
-// The song's busy word, as a render step takes it: the live device's own
-// calls (the edit notes) are not made for a song that renders meanwhile.
+// The song's busy word, as a render step takes it: the test's rewind holds
+// it as the player's does.
 struct SongHeld {
   explicit SongHeld(CSong& s) : song(s) {
     int32_t expected = 0;
@@ -88,7 +88,8 @@ TEST(TrackViewThreads, DrawingAndControlsAgainstRendering) {
         key(frames % 2 ? VK_NUMPAD9 : VK_NUMPAD7);
         break;
       case 5: {
-        SongHeld held(*song);
+        // The edit notes go to the live device, which the viewer calls
+        // under the song's busy word.
         key(VK_TAB, true);
         key(noteKeys[frames % 6]);
         key(VK_OEM_MINUS);
