@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # ctest --preset PRESET, where a test that failed only because
 # LeakSanitizer's own scan at exit faulted ("Tracer caught signal", after
-# the test itself had passed) runs once more. Any other failure stands.
+# the test itself had passed) runs once more. The scan faults on the
+# thread-local storage of plug-in libraries a test has unloaded, so the
+# second run leaves thread-local storage out of the roots it scans (leaks
+# are still checked, and a block reachable only from there would be
+# reported). Any other failure stands.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 preset=$1
@@ -22,4 +26,4 @@ if not failed or not set(failed) <= tracer:
     sys.exit(1)
 print('ctest.sh: the leak checker itself faulted in: ' + ', '.join(failed) + '; running them again')
 PY
-ctest --preset "$preset" --rerun-failed --output-on-failure
+TOLV_LSAN_EXTRA=:use_tls=0 ctest --preset "$preset" --rerun-failed --output-on-failure
