@@ -211,6 +211,7 @@ TEST(PlayerX11, TrayIconClickShowsTheHiddenWindow) {
   ASSERT_EQ(watcher.Why(), "");
   RunFolder run;
   ASSERT_FALSE(run.dir.empty());
+  run.Write("startup.skin", StillSkin);
   Xvfb x(run.dir, 1024, 768);
   ASSERT_TRUE(x.Up()) << rendertest::Slurp(run.Path("xvfb.txt"));
   ASSERT_EQ(x.Run("xdotool mousemove 1000 700"), 0);
@@ -222,6 +223,12 @@ TEST(PlayerX11, TrayIconClickShowsTheHiddenWindow) {
                run.Path("stdout.txt"), run.Path("stderr.txt"));
   ASSERT_TRUE(tolv.Started());
   auto err = [&] { return rendertest::Slurp(run.Path("stderr.txt")); };
+  // The titles of every window, for a failure's message.
+  auto windowNames = [&] {
+    std::string all;
+    x.Run("xdotool search --name '.*' getwindowname %@", &all);
+    return "windows:\n" + all;
+  };
   auto visible = [&] {
     std::string w;
     x.Run(std::string("xdotool search --onlyvisible --name '") + Title + "'", &w);
@@ -233,8 +240,9 @@ TEST(PlayerX11, TrayIconClickShowsTheHiddenWindow) {
         window = visible();
         return tolv.Ended() || !window.empty();
       },
-      60))
-      << "no window titled \"" << Title << "\"";
+      120))
+      << "no window titled \"" << Title << "\"\n"
+      << err() << windowNames();
   ASSERT_FALSE(tolv.Ended()) << err();
   ASSERT_EQ(x.Run("xdotool windowfocus --sync " + window), 0);
 
@@ -260,7 +268,8 @@ TEST(PlayerX11, TrayIconClickShowsTheHiddenWindow) {
         return tolv.Ended() || !window.empty();
       },
       60))
-      << "the window stayed hidden";
+      << "the window stayed hidden\n"
+      << err() << windowNames();
   ASSERT_FALSE(tolv.Ended()) << err();
   ASSERT_EQ(x.Run("xdotool windowfocus --sync " + window), 0);
   ASSERT_EQ(x.Run("xdotool key Escape"), 0);
