@@ -5,6 +5,8 @@
 import math
 import os
 
+from caption_font import caption
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 KEYS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstu"  # pixel values 1 ... 47
 
@@ -214,37 +216,12 @@ shape(0, 96, ["..#####....",
 
 # Header strip: column captions over the channel rows, drawn at the row's
 # x + 260, so caption column c stands over row column c + 260.
-GLYPHS = {
-    "A": ["###", "#.#", "###", "#.#", "#.#"], "C": ["###", "#..", "#..", "#..", "###"],
-    "E": ["###", "#..", "##.", "#..", "###"], "F": ["###", "#..", "##.", "#..", "#.."],
-    "G": ["###", "#..", "#.#", "#.#", "###"], "I": ["###", ".#.", ".#.", ".#.", "###"],
-    "L": ["#..", "#..", "#..", "#..", "###"], "M": ["#.#", "###", "###", "#.#", "#.#"],
-    "N": ["##.", "#.#", "#.#", "#.#", "#.#"], "O": ["###", "#.#", "#.#", "#.#", "###"],
-    "P": ["###", "#.#", "###", "#..", "#.."], "R": ["##.", "#.#", "##.", "#.#", "#.#"],
-    "S": ["###", "#..", "###", "..#", "###"], "T": ["###", ".#.", ".#.", ".#.", ".#."],
-    "V": ["#.#", "#.#", "#.#", "#.#", ".#."], "W": ["#.#", "#.#", "###", "###", "#.#"],
-    "X": ["#.#", "#.#", ".#.", "#.#", "#.#"], "D": ["##.", "#.#", "#.#", "#.#", "##."],
-    "Y": ["#.#", "#.#", ".#.", ".#.", ".#."], "H": ["#.#", "#.#", "###", "#.#", "#.#"],
-}
 for y in range(8):
     for x in range(368):
         tput(x, 144 + y, 18 if y < 7 else 20)
-
-
-def caption(x0, text):
-    for i, ch in enumerate(text):
-        rows = GLYPHS.get(ch)
-        if not rows:
-            continue
-        for y, r in enumerate(rows):
-            for x, p in enumerate(r):
-                if p == "#":
-                    tput(x0 + 4 * i + x, 145 + y, 26)
-
-
 for column, text in ((46, "PG"), (60, "NAME"), (150, "ENV"), (180, "VOL"), (204, "EXP"),
                      (222, "PAN"), (256, "STREAM"), (291, "NOTE"), (329, "LP")):
-    caption(column, text)
+    caption(lambda x, y: tput(x, y, 26), column, 145, text)
 
 lines = ["# The song status viewer's sheet: octave strips at (0, 0) and (0, 14) 27 x 13, lit keys",
          "# at (32, 0), (36, 0), (40, 0), (44, 0), row marker (0, 80), channel icon (0, 88), MIDI",

@@ -5,22 +5,12 @@
 # path line. The text art is what the build reads.
 import os
 
+from caption_font import caption
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 W, H = 432, 24
 # Palette indices (assets/palette.txt): ramp shades, edge, caption.
 KEYS = {"a": 18, "b": 20, "c": 22, "d": 24, "t": 137}
-
-# A 3 x 5 capital font for the captions.
-GLYPHS = {
-    "A": ["###", "#.#", "###", "#.#", "#.#"], "D": ["##.", "#.#", "#.#", "#.#", "##."],
-    "E": ["###", "#..", "##.", "#..", "###"], "F": ["###", "#..", "##.", "#..", "#.."],
-    "I": ["###", ".#.", ".#.", ".#.", "###"], "L": ["#..", "#..", "#..", "#..", "###"],
-    "M": ["#.#", "###", "###", "#.#", "#.#"], "N": ["##.", "#.#", "#.#", "#.#", "#.#"],
-    "O": ["###", "#.#", "#.#", "#.#", "###"], "P": ["###", "#.#", "###", "#..", "#.."],
-    "R": ["##.", "#.#", "##.", "#.#", "#.#"], "S": ["###", "#..", "###", "..#", "###"],
-    "T": ["###", ".#.", ".#.", ".#.", ".#."], "H": ["#.#", "#.#", "###", "#.#", "#.#"],
-    " ": ["...", "...", "...", "...", "..."],
-}
 
 pic = [["." for _ in range(W)] for _ in range(H)]
 
@@ -38,12 +28,9 @@ def strip(y0, width):
 
 
 def text(x0, y0, s):
-    for ch in s:
-        for y, row in enumerate(GLYPHS[ch]):
-            for x, bit in enumerate(row):
-                if bit == "#":
-                    pic[y0 + y][x0 + x] = "t"
-        x0 += 4
+    def put(x, y):
+        pic[y][x] = "t"
+    caption(put, x0, y0, s)
 
 
 strip(0, 180)
