@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/WaitUntil.h"
 #include "tools/RenderToolRun.h"
 
 namespace x11test {
@@ -27,12 +28,7 @@ inline bool Have(const char* tool) {
 
 // Polls done() every 50 ms until it holds or seconds pass.
 inline bool WaitUntil(const std::function<bool()>& done, double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(long(seconds * 1000));
-  for (;;) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  return tolvtest::WaitUntil(done, int(seconds * 1000), 50);
 }
 
 // A shell command run in the background in dir; its standard output and

@@ -12,6 +12,7 @@
 
 #include "platform/AudioLog.h"
 #include "platform/audio/SdlAudio.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -29,10 +30,7 @@ class SdlAudio : public ::testing::Test {
 // runs the callback late).
 template <class Out>
 bool UnderrunsReach(Out& out, int n) {
-  const auto end = Steady::now() + std::chrono::seconds(10);
-  while (out.Stats().underruns < n && Steady::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  return out.Stats().underruns >= n;
+  return tolvtest::WaitUntil([&] { return out.Stats().underruns >= n; }, 10000);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/driver/DriverWindow.h"
 #include "support/Scratch.h"
 #include "support/TestPaths.h"
+#include "support/WaitUntil.h"
 
 namespace drivertest {
 
@@ -30,14 +31,7 @@ constexpr int CloseWaitMs = 10000;
 inline std::string FakeMdxDriver() { return tolvtest::TestDir() + "/fakedrivers/fake-mdxdrv"; }
 inline std::string FakeZmDriver() { return tolvtest::TestDir() + "/fakedrivers/fake-zmdrive"; }
 
-inline bool WaitUntil(const std::function<bool()>& done, int ms) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using tolvtest::WaitUntil;
 
 // For the life of the object: TOLV_DRIVER_TAG of this process and test,
 // XDG_RUNTIME_DIR a fresh private folder (so the socket folder is made
