@@ -225,6 +225,9 @@ if [ "${MICRO:-1}" != 0 ]; then
   for b in build/default/bin/bench_*; do
     [ -x "$b" ] || continue
     echo "== $(basename "$b")"
-    "$b" --benchmark_min_time=0.2
+    # Repetitions in random order: the host's speed drifts over minutes,
+    # which would otherwise favour whichever form ran at a fast moment.
+    "$b" --benchmark_min_time=0.1 --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+      --benchmark_report_aggregates_only=true
   done
 fi
