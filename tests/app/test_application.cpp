@@ -23,6 +23,7 @@
 #include "support/CorpusSongs.h"
 #include "support/RecordingWindowSystem.h"
 #include "support/Scratch.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -273,6 +274,11 @@ TEST_F(AppFixture, DraggingTheTitlePanelMovesTheWindowWithTheCursor) {
   EXPECT_EQ(system.Lines("SetWindowRect").size(), 2u);
 }
 
+// Until the player's loader is idle (10 s at most).
+void WaitForTheLoader(const CPlayer& p) {
+  tolvtest::WaitUntil([&] { return !p.LoaderBusy() && !p.Loading(); }, 10000, 10);
+}
+
 // While it lives, songs play to a WAVE file in dir at that pace.
 struct HeadlessSound {
   HeadlessSound(const std::string& dir, const char* pace) {
@@ -295,7 +301,7 @@ TEST_F(AppFixture, PlayListEntriesStartAtTheNextPassAndAFailedOneIsPassedOver) {
   std::string seen[2];
   auto current = [&] {
     CPlayer* p = app->Player();
-    for (int i = 0; i < 1000 && (p->LoaderBusy() || p->Loading()); ++i) usleep(10000);
+    WaitForTheLoader(*p);
     return std::to_string(p->PlayList().Current()) + " " + std::to_string(p->CurrentPlayState()) + " " +
            p->GetCurrentSong()->title;
   };
@@ -327,7 +333,7 @@ TEST_F(AppFixture, HotKeysPlayTheNextEntryAndFadeOut) {
   int32_t randomFlag = -1;
   auto now = [&] {
     CPlayer* p = app->Player();
-    for (int i = 0; i < 1000 && (p->LoaderBusy() || p->Loading()); ++i) usleep(10000);
+    WaitForTheLoader(*p);
     return std::to_string(p->PlayList().Current()) + " fade " + std::to_string(p->GetCurrentSong()->fadeOn);
   };
   system.QueueCall([&] {
@@ -386,7 +392,7 @@ TEST_F(AppFixture, ASongThatEndsWhileInactiveIsFollowedAtTheNextMessage) {
   // The window stays inactive: nothing but this message runs the loop,
   // which waits here until the pass has ended.
   system.QueueCall([&] {
-    for (int i = 0; i < 3000 && app->Player()->CurrentPlayState() == 1; ++i) usleep(10000);
+    tolvtest::WaitUntil([&] { return app->Player()->CurrentPlayState() != 1; }, 30000, 10);
     seen[1] = now();
   });
   system.QueueCall([&] { seen[2] = now(); });
