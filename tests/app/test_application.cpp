@@ -52,12 +52,15 @@ struct AppFixture : ::testing::Test {
   }
   void TearDown() override { in.reset(); }
 
-  static int32_t Run(RecordingWindowSystem& on) {
-    CApplication app(on);
-    app.SetTrace(&on.log);
-    return app.WinMain();
+  // The program over `on`, its steps traced into on.log; *app points at it
+  // while it runs, for the calls queued on `on`.
+  static int32_t Run(RecordingWindowSystem& on, CApplication** app = nullptr) {
+    CApplication run(on);
+    run.SetTrace(&on.log);
+    if (app) *app = &run;
+    return run.WinMain();
   }
-  int32_t Run() { return Run(system); }
+  int32_t Run(CApplication** app = nullptr) { return Run(system, app); }
   // The log without the frames' shows and palette calls.
   Lines Steps() const {
     Lines out;
@@ -190,12 +193,7 @@ TEST_F(AppFixture, ADeferredOpenIsCarriedOutBeforeTheNextFrameUnlessHidden) {
   system.QueueCall([&] { EXPECT_TRUE(app->Window()->DemoManager()->DeferredOpenPending()); });
   system.Queue(WM_COMMAND, MenuBackToRealWindow);
   system.QueueIdle();
-  {
-    CApplication run(system);
-    run.SetTrace(&system.log);
-    app = &run;
-    EXPECT_EQ(run.WinMain(), 0);
-  }
+  EXPECT_EQ(Run(&app), 0);
   EXPECT_TRUE(InOrder(system.log, {"resources", "window.Open 320 200", "window.Show", "Show 0", "Show 1",
                                    "window.Open 100 100", "window.Show", "close"}));
   EXPECT_EQ(system.Lines("window.Open 100 100").size(), 1u);
@@ -314,11 +312,7 @@ TEST_F(AppFixture, PlayListEntriesStartAtTheNextPassAndAFailedOneIsPassedOver) {
   });
   system.QueueCall([&] { seen[0] = current(); });
   system.QueueCall([&] { seen[1] = current(); });
-  {
-    CApplication run(system);
-    app = &run;
-    EXPECT_EQ(run.WinMain(), 0);
-  }
+  EXPECT_EQ(Run(&app), 0);
   EXPECT_EQ(seen[0], "0 0 ");
   EXPECT_EQ(seen[1], "1 1 " + title);
 }
@@ -350,11 +344,7 @@ TEST_F(AppFixture, HotKeysPlayTheNextEntryAndFadeOut) {
   system.QueueCall([&] { app->Player()->SetOption(OptionRandom, 1); });
   system.Queue(WM_HOTKEY, 99);
   system.QueueCall([&] { randomFlag = app->Player()->PlayList().Flags(); });
-  {
-    CApplication run(system);
-    app = &run;
-    EXPECT_EQ(run.WinMain(), 0);
-  }
+  EXPECT_EQ(Run(&app), 0);
   EXPECT_EQ(seen[0], "0 fade 0");
   EXPECT_EQ(seen[1], "1 fade 0");
   EXPECT_EQ(seen[2], "1 fade 1");
@@ -396,11 +386,7 @@ TEST_F(AppFixture, ASongThatEndsWhileInactiveIsFollowedAtTheNextMessage) {
     seen[1] = now();
   });
   system.QueueCall([&] { seen[2] = now(); });
-  {
-    CApplication run(system);
-    app = &run;
-    EXPECT_EQ(run.WinMain(), 0);
-  }
+  EXPECT_EQ(Run(&app), 0);
   EXPECT_EQ(seen[0], "0 1") << "the short song plays";
   EXPECT_EQ(seen[1], "0 0") << "its pass has ended";
   EXPECT_EQ(seen[2], "1 1") << "the message after the end moved the list on";
