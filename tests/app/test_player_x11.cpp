@@ -73,6 +73,20 @@ size_t Differences(const x11test::XwdImage& a, const x11test::XwdImage& b) {
   return n;
 }
 
+// The id of the visible window titled Title ("" while there is none).
+std::string VisibleWindow(const Xvfb& x) {
+  std::string ids;
+  x.Run(std::string("xdotool search --onlyvisible --name '") + Title + "'", &ids);
+  return ids.substr(0, ids.find('\n'));
+}
+
+// The command that runs tolv on SDL2 on x's display in run's folder; env:
+// more VAR=value words.
+std::string TolvOnDisplay(const Xvfb& x, const RunFolder& run, const std::string& env) {
+  return "exec " + x.Env() + "XDG_RUNTIME_DIR=" + Quote(run.Path("xdg")) + " " + env +
+         " SDL_RENDER_DRIVER=software TOLV_PLATFORM=sdl " + Quote(tolvtest::BinDir() + "/tolv");
+}
+
 // The words of the window's _NET_WM_ICON (width, height, pixels...).
 std::vector<uint32_t> NetWmIcon(const Xvfb& x, const std::string& window) {
   std::string out;
@@ -102,10 +116,7 @@ TEST(PlayerX11, StartsDrawsPlaysADropPausesAndEndsOnEscape) {
   // The disk driver writes 1024 frames every 40 ms: slower than real time,
   // so the player always keeps ahead of it.
   Process tolv(run.dir,
-               "exec " + x.Env() + "XDG_RUNTIME_DIR=" + Quote(run.Path("xdg")) +
-                   " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=out.raw SDL_DISKAUDIODELAY=40"
-                   " SDL_RENDER_DRIVER=software TOLV_PLATFORM=sdl " +
-                   Quote(tolvtest::BinDir() + "/tolv"),
+               TolvOnDisplay(x, run, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=out.raw SDL_DISKAUDIODELAY=40"),
                run.Path("stdout.txt"), run.Path("stderr.txt"));
   ASSERT_TRUE(tolv.Started());
   auto err = [&] { return rendertest::Slurp(run.Path("stderr.txt")); };
@@ -114,14 +125,12 @@ TEST(PlayerX11, StartsDrawsPlaysADropPausesAndEndsOnEscape) {
   std::string window;
   ASSERT_TRUE(WaitUntil(
       [&] {
-        if (tolv.Ended()) return true;
-        x.Run(std::string("xdotool search --onlyvisible --name '") + Title + "'", &window);
-        return !window.empty() && window.back() == '\n';
+        window = VisibleWindow(x);
+        return tolv.Ended() || !window.empty();
       },
       60))
       << "no window titled \"" << Title << "\"";
   ASSERT_FALSE(tolv.Ended()) << err();
-  window = window.substr(0, window.find('\n'));
   ASSERT_EQ(x.Run("xdotool windowfocus --sync " + window), 0);
 
   // The project's icon is the window's.
@@ -215,12 +224,10 @@ TEST(PlayerX11, TrayIconClickShowsTheHiddenWindow) {
   Xvfb x(run.dir, 1024, 768);
   ASSERT_TRUE(x.Up()) << rendertest::Slurp(run.Path("xvfb.txt"));
   ASSERT_EQ(x.Run("xdotool mousemove 1000 700"), 0);
-  Process tolv(run.dir,
-               "exec " + x.Env() + "XDG_RUNTIME_DIR=" + Quote(run.Path("xdg")) +
-                   " DBUS_SESSION_BUS_ADDRESS=" + Quote(bus.Address()) +
-                   " SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software TOLV_PLATFORM=sdl " +
-                   Quote(tolvtest::BinDir() + "/tolv"),
-               run.Path("stdout.txt"), run.Path("stderr.txt"));
+  Process tolv(
+      run.dir,
+      TolvOnDisplay(x, run, "DBUS_SESSION_BUS_ADDRESS=" + Quote(bus.Address()) + " SDL_AUDIODRIVER=dummy"),
+      run.Path("stdout.txt"), run.Path("stderr.txt"));
   ASSERT_TRUE(tolv.Started());
   auto err = [&] { return rendertest::Slurp(run.Path("stderr.txt")); };
   // The titles of every window, for a failure's message.
@@ -229,15 +236,10 @@ TEST(PlayerX11, TrayIconClickShowsTheHiddenWindow) {
     x.Run("xdotool search --name '.*' getwindowname %@", &all);
     return "windows:\n" + all;
   };
-  auto visible = [&] {
-    std::string w;
-    x.Run(std::string("xdotool search --onlyvisible --name '") + Title + "'", &w);
-    return w.substr(0, w.find('\n'));
-  };
   std::string window;
   ASSERT_TRUE(WaitUntil(
       [&] {
-        window = visible();
+        window = VisibleWindow(x);
         return tolv.Ended() || !window.empty();
       },
       120))
@@ -252,7 +254,7 @@ TEST(PlayerX11, TrayIconClickShowsTheHiddenWindow) {
   ASSERT_TRUE(WaitUntil(
       [&] {
         if (names.empty()) names = watcher.WaitForRegistrations(1, 0);
-        return tolv.Ended() || (!names.empty() && visible().empty());
+        return tolv.Ended() || (!names.empty() && VisibleWindow(x).empty());
       },
       60))
       << "no icon registered for the hidden window\n"
@@ -264,7 +266,7 @@ TEST(PlayerX11, TrayIconClickShowsTheHiddenWindow) {
   EXPECT_GE(watcher.Click(names[0], "Activate"), 0);
   ASSERT_TRUE(WaitUntil(
       [&] {
-        window = visible();
+        window = VisibleWindow(x);
         return tolv.Ended() || !window.empty();
       },
       60))
