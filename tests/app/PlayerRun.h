@@ -19,6 +19,12 @@ using rendertest::Quote;
 using rendertest::RunResult;
 using rendertest::Slurp;
 
+// A start-up skin of the built-in widgets alone: nothing on its screen
+// shows the time of day, so every run draws the same picture.
+constexpr const char* StillSkin = "putdemo 1 0 4\nputdemo 0 8 448\nsetdisplaysize 640 480\n";
+// A script that saves the start-up screen as start.png and closes.
+constexpr const char* StartUpShot = "frames 3\nscreenshot start.png\nclose\n";
+
 struct RunFolder {
   std::string dir;
   // A fresh copy of build/<preset>/run.

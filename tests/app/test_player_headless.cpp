@@ -13,6 +13,8 @@ namespace {
 
 using apptest::PngSize;
 using apptest::RunFolder;
+using apptest::StartUpShot;
+using apptest::StillSkin;
 using apptest::WaveData;
 
 constexpr size_t BytesPerSecond = 44100 * 4;
@@ -87,10 +89,10 @@ TEST(PlayerHeadless, StartUpPictureIsTheSameEveryRun) {
   RunFolder run;
   // The shipped skin's meter and status line show the time of day: the
   // picture is taken with the built-in widgets alone.
-  run.Write("startup.skin", "putdemo 1 0 4\nputdemo 0 8 448\nsetdisplaysize 640 480\n");
+  run.Write("startup.skin", StillSkin);
   std::string first;
   for (int i = 0; i < 2; ++i) {
-    const auto r = run.Run("frames 3\nscreenshot start.png\nclose\n");
+    const auto r = run.Run(StartUpShot);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(PngSize(run.Path("start.png")), std::make_pair(640u, 480u));
     const std::string png = rendertest::Slurp(run.Path("start.png"));

@@ -23,6 +23,8 @@
 namespace {
 
 using apptest::RunFolder;
+using apptest::StartUpShot;
+using apptest::StillSkin;
 using rendertest::Quote;
 using x11test::Have;
 using x11test::Process;
@@ -31,8 +33,6 @@ using x11test::Xvfb;
 
 constexpr size_t FrameBytes = 4, Rate = 44100;
 constexpr const char* Title = "halvoran tol player";
-// The built-in widgets alone: nothing on the screen shows the time of day.
-constexpr const char* StillSkin = "putdemo 1 0 4\nputdemo 0 8 448\nsetdisplaysize 640 480\n";
 
 std::vector<int16_t> Samples(const std::string& bytes) {
   std::vector<int16_t> s(bytes.size() / 2);
@@ -50,7 +50,7 @@ size_t FirstSound(const std::string& bytes) {
 
 // The headless start-up screenshot as RGB bytes.
 bool HeadlessStartPicture(const RunFolder& run, x11test::XwdImage& picture, std::string* why) {
-  const auto r = run.Run("frames 3\nscreenshot start.png\nclose\n");
+  const auto r = run.Run(StartUpShot);
   if (r.status != 0) return *why = r.err, false;
   std::vector<uint8_t> pixels, palette;
   int32_t w = 0, h = 0;
