@@ -2,18 +2,15 @@
 // A private Xvfb server for one test, the programs started on it (ended by
 // their own ids when the test ends), and waiting on conditions with a time
 // limit instead of fixed sleeps.
-#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "support/WaitUntil.h"
 #include "tools/RenderToolRun.h"
@@ -31,21 +28,29 @@ inline bool WaitUntil(const std::function<bool()>& done, double seconds) {
   return tolvtest::WaitUntil(done, int(seconds * 1000), 50);
 }
 
-// A shell command run in the background in dir; its standard output and
-// error go to the files named.
+// A shell command run in the background in dir, in a process group of its
+// own; its standard output and error go to the files named. It ends with
+// the test's process however that ends (a crash, a time limit).
 class Process {
  public:
   Process() = default;
   Process(const std::string& dir, const std::string& command, const std::string& out = "/dev/null",
           const std::string& err = "/dev/null") {
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
       if (chdir(dir.c_str()) != 0) _exit(127);
       setpgid(0, 0);
+      // Kept through exec: the command's own program (started with exec)
+      // is ended with the test.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(127);
       const std::string line = command + " >" + Quote(out) + " 2>" + Quote(err);
       execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
+    // Here too, so that Kill finds the group however soon it comes.
+    if (pid_ > 0) setpgid(pid_, pid_);
   }
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
