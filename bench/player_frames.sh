@@ -6,7 +6,8 @@
 # under Xvfb (software renderer, paced to the display's 60 Hz; goal: at
 # least 60 frames a second with the window thread at most 10% of one core).
 #
-#   bench/player_frames.sh BIN_DIR RUN_DIR [SONG]   (SECONDS=10 a run under Xvfb)
+#   bench/player_frames.sh BIN_DIR RUN_DIR [SONG]
+#   (SECONDS_PER_RUN=10: seconds a run under Xvfb; HEADLESS_FRAMES=600: frames a headless run)
 set -euo pipefail
 bin=$(realpath "$1")
 run_dir=$(realpath "$2")
