@@ -101,7 +101,8 @@ class Xvfb {
     WaitUntil(
         [&] {
           const std::string n = rendertest::Slurp(file);
-          if (n.empty() || n.back() != '\n') return false;
+          // A server that ended gives no display: no use waiting on.
+          if (n.empty() || n.back() != '\n') return server_->Ended();
           display_ = ":" + n.substr(0, n.size() - 1);
           return true;
         },
