@@ -13,6 +13,7 @@
 #include <future>
 
 #include "WinNumbers.h"
+#include "platform/Clock.h"
 #include "platform/Thread.h"
 
 namespace {
@@ -26,12 +27,6 @@ constexpr const char* WatcherPath = "/StatusNotifierWatcher";
 constexpr uint64_t CallTimeoutUsec = 1'000'000;
 // Replies still queued when the icon goes get this long to leave.
 constexpr int64_t FlushMs = 500;
-
-int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
-}
 
 std::string Reason(const char* what, int r) { return std::string(what) + ": " + strerror(-r); }
 
@@ -236,12 +231,12 @@ void StatusNotifierItem::Thread::Flush(sd_bus* bus) {
   // wake-up is taken first, so that the waits below really wait.
   uint64_t woken = 0;
   (void)!read(wake, &woken, sizeof woken);
-  const int64_t end = NowMs() + FlushMs;
+  const int64_t end = Clock::NowMs() + FlushMs;
   for (;;) {
     uint64_t queued = 0;
     if (sd_bus_process(bus, nullptr) < 0 || sd_bus_get_n_queued_write(bus, &queued) < 0 || queued == 0)
       return;
-    const int64_t left = end - NowMs();
+    const int64_t left = end - Clock::NowMs();
     if (left <= 0 || !Wait(bus, int(left))) return;
   }
 }
