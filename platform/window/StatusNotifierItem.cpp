@@ -187,8 +187,13 @@ std::string StatusNotifierItem::Thread::Register(sd_bus* bus) {
   if (r < 0) return Reason("cannot own the item's bus name", r);
   r = sd_bus_add_object_vtable(bus, nullptr, ItemPath, ItemInterface, ItemVtable, this);
   if (r < 0) return Reason("cannot export the item", r);
-  r = sd_bus_match_signal(bus, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                          "org.freedesktop.DBus", "NameOwnerChanged", WatcherChanged, this);
+  // Filtered by the daemon to the watcher's name: other names coming and
+  // going on a busy session bus never wake this thread.
+  r = sd_bus_add_match(bus, nullptr,
+                       "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+                       "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
+                       "arg0='org.kde.StatusNotifierWatcher'",
+                       WatcherChanged, this);
   if (r < 0) return Reason("cannot follow the tray host", r);
   sd_bus_error error = SD_BUS_ERROR_NULL;
   r = sd_bus_call_method(bus, Watcher, WatcherPath, Watcher, "RegisterStatusNotifierItem", &error, nullptr,
