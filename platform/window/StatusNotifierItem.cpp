@@ -13,6 +13,7 @@
 #include <future>
 
 #include "WinNumbers.h"
+#include "platform/Clock.h"
 #include "platform/Thread.h"
 
 namespace {
@@ -26,12 +27,6 @@ constexpr const char* WatcherPath = "/StatusNotifierWatcher";
 constexpr uint64_t CallTimeoutUsec = 1'000'000;
 // Replies still queued when the icon goes get this long to leave.
 constexpr int64_t FlushMs = 500;
-
-int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
-}
 
 std::string Reason(const char* what, int r) { return std::string(what) + ": " + strerror(-r); }
 
@@ -105,15 +100,9 @@ int TextProperty(sd_bus*, const char*, const char*, const char* property, sd_bus
 int Pixmaps(sd_bus_message* reply, const StatusNotifierItem::Icon* icon) {
   int r = sd_bus_message_open_container(reply, 'a', "(iiay)");
   if (r >= 0 && icon) {
-    constexpr int32_t n = StatusNotifierItem::IconSize;
-    const bool drawn = icon->pixels.empty();
-    const int32_t w = drawn ? n : icon->width, h = drawn ? n : icon->height;
     r = sd_bus_message_open_container(reply, 'r', "iiay");
-    if (r >= 0) r = sd_bus_message_append(reply, "ii", w, h);
-    if (r >= 0)
-      r = sd_bus_message_append_array(reply, 'y',
-                                      drawn ? StatusNotifierItem::IconPixels() : icon->pixels.data(),
-                                      size_t(w) * size_t(h) * 4);
+    if (r >= 0) r = sd_bus_message_append(reply, "ii", icon->width, icon->height);
+    if (r >= 0) r = sd_bus_message_append_array(reply, 'y', icon->pixels.data(), icon->pixels.size());
     if (r >= 0) r = sd_bus_message_close_container(reply);
   }
   if (r >= 0) r = sd_bus_message_close_container(reply);
@@ -180,6 +169,28 @@ int OpenBus(const std::string& address, sd_bus** out) {
   return 0;
 }
 
+// A small drawn icon, shown when none is given: an eighth note on a round
+// dark-blue badge.
+StatusNotifierItem::Icon DrawnIcon() {
+  constexpr int32_t n = StatusNotifierItem::IconSize;
+  std::array<uint32_t, n * n> argb{};
+  auto put = [&](int x, int y, uint32_t colour) {
+    if (x >= 0 && y >= 0 && x < n && y < n) argb[size_t(y * n + x)] = colour;
+  };
+  constexpr uint32_t Badge = 0xFF203A6Cu, Note = 0xFFF2D24Bu;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const int dx = 2 * x + 1 - n, dy = 2 * y + 1 - n;
+      if (dx * dx + dy * dy <= (n - 2) * (n - 2)) put(x, y, Badge);
+      // The head: an ellipse around (12.5, 22.5).
+      const int hx = 2 * x - 25, hy = 2 * y - 45;
+      if (hx * hx * 64 + hy * hy * 100 <= 6400) put(x, y, Note);
+    }
+  for (int y = 6; y <= 22; ++y) put(16, y, Note), put(17, y, Note);                // the stem
+  for (int i = 0; i < 7; ++i) put(18 + i, 7 + i, Note), put(18 + i, 8 + i, Note);  // the flag
+  return StatusNotifierItem::IconFromArgb(argb.data(), n, n);
+}
+
 std::atomic<uint32_t> ItemsMade{0};
 
 }  // namespace
@@ -192,8 +203,13 @@ std::string StatusNotifierItem::Thread::Register(sd_bus* bus) {
   if (r < 0) return Reason("cannot own the item's bus name", r);
   r = sd_bus_add_object_vtable(bus, nullptr, ItemPath, ItemInterface, ItemVtable, this);
   if (r < 0) return Reason("cannot export the item", r);
-  r = sd_bus_match_signal(bus, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                          "org.freedesktop.DBus", "NameOwnerChanged", WatcherChanged, this);
+  // Filtered by the daemon to the watcher's name: other names coming and
+  // going on a busy session bus never wake this thread.
+  r = sd_bus_add_match(bus, nullptr,
+                       "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+                       "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
+                       "arg0='org.kde.StatusNotifierWatcher'",
+                       WatcherChanged, this);
   if (r < 0) return Reason("cannot follow the tray host", r);
   sd_bus_error error = SD_BUS_ERROR_NULL;
   r = sd_bus_call_method(bus, Watcher, WatcherPath, Watcher, "RegisterStatusNotifierItem", &error, nullptr,
@@ -236,12 +252,12 @@ void StatusNotifierItem::Thread::Flush(sd_bus* bus) {
   // wake-up is taken first, so that the waits below really wait.
   uint64_t woken = 0;
   (void)!read(wake, &woken, sizeof woken);
-  const int64_t end = NowMs() + FlushMs;
+  const int64_t end = Clock::NowMs() + FlushMs;
   for (;;) {
     uint64_t queued = 0;
     if (sd_bus_process(bus, nullptr) < 0 || sd_bus_get_n_queued_write(bus, &queued) < 0 || queued == 0)
       return;
-    const int64_t left = end - NowMs();
+    const int64_t left = end - Clock::NowMs();
     if (left <= 0 || !Wait(bus, int(left))) return;
   }
 }
@@ -272,8 +288,9 @@ std::unique_ptr<StatusNotifierItem> StatusNotifierItem::Start(const std::string&
                                                               Icon icon) {
   auto t = std::make_unique<Thread>();
   t->title = title;
-  if (icon.width > 0 && icon.height > 0 && icon.pixels.size() == size_t(icon.width) * size_t(icon.height) * 4)
-    t->icon = std::move(icon);
+  const bool given =
+      icon.width > 0 && icon.height > 0 && icon.pixels.size() == size_t(icon.width) * size_t(icon.height) * 4;
+  t->icon = given ? std::move(icon) : DrawnIcon();
   t->address = address;
   t->post = std::move(post);
   t->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -309,32 +326,6 @@ StatusNotifierItem::~StatusNotifierItem() {
 }
 
 const std::string& StatusNotifierItem::Name() const { return thread_->name; }
-
-const uint8_t* StatusNotifierItem::IconPixels() {
-  // A small drawn icon: an eighth note on a round dark-blue badge.
-  static const std::array<uint8_t, IconSize* IconSize* 4> pixels = [] {
-    std::array<uint8_t, IconSize * IconSize * 4> p{};
-    auto put = [&](int x, int y, uint32_t argb) {
-      if (x < 0 || y < 0 || x >= IconSize || y >= IconSize) return;
-      uint8_t* at = &p[size_t(y * IconSize + x) * 4];
-      at[0] = uint8_t(argb >> 24), at[1] = uint8_t(argb >> 16), at[2] = uint8_t(argb >> 8),
-      at[3] = uint8_t(argb);
-    };
-    constexpr uint32_t Badge = 0xFF203A6Cu, Note = 0xFFF2D24Bu;
-    for (int y = 0; y < IconSize; ++y)
-      for (int x = 0; x < IconSize; ++x) {
-        const int dx = 2 * x + 1 - IconSize, dy = 2 * y + 1 - IconSize;
-        if (dx * dx + dy * dy <= (IconSize - 2) * (IconSize - 2)) put(x, y, Badge);
-        // The head: an ellipse around (12.5, 22.5).
-        const int hx = 2 * x - 25, hy = 2 * y - 45;
-        if (hx * hx * 64 + hy * hy * 100 <= 6400) put(x, y, Note);
-      }
-    for (int y = 6; y <= 22; ++y) put(16, y, Note), put(17, y, Note);                // the stem
-    for (int i = 0; i < 7; ++i) put(18 + i, 7 + i, Note), put(18 + i, 8 + i, Note);  // the flag
-    return p;
-  }();
-  return pixels.data();
-}
 
 StatusNotifierItem::Icon StatusNotifierItem::IconFromArgb(const uint32_t* argb, int32_t width,
                                                           int32_t height) {

@@ -40,9 +40,8 @@ class StatusNotifierItem {
   // The bus name the item registered under.
   const std::string& Name() const;
 
-  // The drawn icon's width and height and its pixels (as Icon).
+  // The width and height of the icon drawn when none is given.
   static constexpr int32_t IconSize = 32;
-  static const uint8_t* IconPixels();
   // An icon from ARGB words (the window's icon); empty when the size is
   // not 1..256 a side.
   static Icon IconFromArgb(const uint32_t* argb, int32_t width, int32_t height);

@@ -19,6 +19,7 @@
 #include "platform/window/StatusNotifierItem.h"
 #include "support/FakeTrayWatcher.h"
 #include "support/PrivateSessionBus.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -131,9 +132,7 @@ TEST_F(TrayThread, RemovalTakesTheItemOffTheBus) {
   EXPECT_TRUE(watcher.HasOwner(name));
   item.reset();  // joins the thread
   // The bus notices the closed connection in its own time.
-  bool gone = false;
-  for (int i = 0; i < 3000 && !(gone = !watcher.HasOwner(name)); ++i) usleep(10000);
-  EXPECT_TRUE(gone);
+  EXPECT_TRUE(tolvtest::WaitUntil([&] { return !watcher.HasOwner(name); }, 30000, 10));
   EXPECT_LT(watcher.Click(name, "Activate"), 0);
   EXPECT_TRUE(posted.Taken().empty());
   // A new icon registers again under a name of its own.

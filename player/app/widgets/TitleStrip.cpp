@@ -33,12 +33,13 @@ constexpr int32_t TitleColour = 137;
 // column and the frame's right edge: text is drawn by address, so the rest
 // would run on into the rows beside.
 void FitToFrame(char* title) {
-  const int32_t half = KanjiFontByNumber(0).Width();
+  const CKanjiFont& font = KanjiFontByNumber(0);
   const int64_t room = int64_t(Frame.displayWidth) - TitleColumn;
   int64_t used = 0;
   for (unsigned char* p = reinterpret_cast<unsigned char*>(title); *p;) {
     const bool full = IsLeadByte(*p) && p[1];
-    used += full ? 2 * half : half;
+    // The steps the font draws with.
+    used += full ? font.FullAdvance() : font.HalfAdvance();
     if (used > room) {
       *p = 0;
       return;
