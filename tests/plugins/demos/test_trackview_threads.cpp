@@ -114,9 +114,9 @@ TEST(TrackViewThreads, DrawingAndControlsAgainstRendering) {
   addList(song->conductor);
   addList(song->auxChannel);
   for (int32_t i = 0; i < song->voiceCount; ++i)
-    if (!listed.count(&song->voices[i])) EXPECT_EQ(song->voices[i].state, 0) << "voice " << i;
-  b.h.player.song = nullptr;
-  b.h.manager.RemoveDemo(-1);
+    if (!listed.count(&song->voices[i])) {
+      EXPECT_EQ(song->voices[i].state, 0) << "voice " << i;
+    }
 }
 
 }  // namespace
