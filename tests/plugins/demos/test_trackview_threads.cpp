@@ -46,7 +46,7 @@ TEST(TrackViewThreads, DrawingAndControlsAgainstRendering) {
   trackviewtest::CorpusBench b(path);
   ASSERT_TRUE(b.loaded);
   CSong* song = b.song.get();
-  auto key = [&](int32_t k, bool ctrl = false) { b.Key(k, ctrl); };
+  auto key = [&](int32_t k, bool ctrl = false) { ctrl ? b.CtrlKey(k) : b.Key(k); };
   b.h.Frame();
 
   std::atomic<bool> stop{false};
