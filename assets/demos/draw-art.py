@@ -1,32 +1,18 @@
 #!/usr/bin/env python3
-# Draws the demo plug-ins' text art (water.txt, tunnel.txt, statusline.txt)
-# in this folder. The text art is what the build reads; run this again only
+# Draws the demo plug-ins' text art (water.txt, tunnel.txt, statusline.txt,
+# trackview.txt) in this folder. The text art is what the build reads; run this again only
 # to change the pictures. Both textures wrap at 128 in both directions.
 import math
-import os
 
-from caption_font import caption
+from sheet_art import caption, write_sheet
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 KEYS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstu"  # pixel values 1 ... 47
 
 
 def texture(name, colours, value):
-    lines = ["# %s: 128 x 128, 48 colours of its own, loaded at the texture's palette place" % name,
-             "size 128 128", "offset 208", "colours own 48"]
-    for v, rgb in enumerate(colours):
-        lines.append("colour %d %s" % (v, rgb))
-    for v in range(1, 48):
-        lines.append("key %s %d" % (KEYS[v - 1], 208 + v))
-    lines.append("art")
-    for y in range(128):
-        row = ""
-        for x in range(128):
-            v = max(1, min(47, int(value(x, y))))
-            row += KEYS[v - 1]
-        lines.append(row)
-    with open(os.path.join(HERE, name + ".txt"), "w") as f:
-        f.write("\n".join(lines) + "\n")
+    rows = ["".join(KEYS[max(1, min(47, int(value(x, y)))) - 1] for x in range(128)) for y in range(128)]
+    write_sheet(name, ["%s: 128 x 128, 48 colours of its own, loaded at the texture's palette place" % name],
+                208, [(KEYS[v - 1], 208 + v) for v in range(1, 48)], rows, colours)
 
 
 def ramp(stops):
@@ -132,15 +118,10 @@ icon(174, ["..........####......",
            "#########+#..###....",
            "..........####......"])
 
-lines = ["# The status line's sheet: backgrounds at (0, 0) 275 x 10 and (0, 16) 366 x 10,",
-         "# icons in row 35 (option 32 at x 3, option 33 at 24, MIDI at 141, line-in at 174).",
-         "size %d %d" % (W, H), "offset 16"]
-for i, ch in enumerate(SKEYS):
-    lines.append("key %s %d" % (ch, 17 + i))
-lines.append("art")
-lines += ["".join(r) for r in pic]
-with open(os.path.join(HERE, "statusline.txt"), "w") as f:
-    f.write("\n".join(lines) + "\n")
+write_sheet("statusline",
+            ["The status line's sheet: backgrounds at (0, 0) 275 x 10 and (0, 16) 366 x 10,",
+             "icons in row 35 (option 32 at x 3, option 33 at 24, MIDI at 141, line-in at 174)."],
+            16, [(ch, 17 + i) for i, ch in enumerate(SKEYS)], ["".join(r) for r in pic])
 
 
 # Song status viewer sheet: 368 x 152 at palette offset 16. The lit keys are
@@ -223,13 +204,9 @@ for column, text in ((46, "PG"), (60, "NAME"), (150, "ENV"), (180, "VOL"), (204,
                      (222, "PAN"), (256, "STREAM"), (291, "NOTE"), (329, "LP")):
     caption(lambda x, y: tput(x, y, 26), column, 145, text)
 
-lines = ["# The song status viewer's sheet: octave strips at (0, 0) and (0, 14) 27 x 13, lit keys",
-         "# at (32, 0), (36, 0), (40, 0), (44, 0), row marker (0, 80), channel icon (0, 88), MIDI",
-         "# icon (0, 96) 11 x 6 each, header strip (0, 144) 368 x 8.",
-         "size %d %d" % (W, H), "offset 16"]
-for index, ch in sorted(TKEYS.items()):
-    lines.append("key %s %d" % (ch, index))
-lines.append("art")
-lines += ["".join(TKEYS[v] if v else "." for v in r) for r in tv]
-with open(os.path.join(HERE, "trackview.txt"), "w") as f:
-    f.write("\n".join(lines) + "\n")
+write_sheet("trackview",
+            ["The song status viewer's sheet: octave strips at (0, 0) and (0, 14) 27 x 13, lit keys",
+             "at (32, 0), (36, 0), (40, 0), (44, 0), row marker (0, 80), channel icon (0, 88), MIDI",
+             "icon (0, 96) 11 x 6 each, header strip (0, 144) 368 x 8."],
+            16, [(ch, index) for index, ch in sorted(TKEYS.items())],
+            ["".join(TKEYS[v] if v else "." for v in r) for r in tv])

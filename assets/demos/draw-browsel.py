@@ -3,11 +3,8 @@
 # strips with the column captions, (0, 0) 180 x 8 over the name and
 # information columns and (0, 16) 430 x 8 over the title column and the
 # path line. The text art is what the build reads.
-import os
+from sheet_art import caption, write_sheet
 
-from caption_font import caption
-
-HERE = os.path.dirname(os.path.abspath(__file__))
 W, H = 432, 24
 # Palette indices (assets/palette.txt): ramp shades, edge, caption.
 KEYS = {"a": 18, "b": 20, "c": 22, "d": 24, "t": 137}
@@ -40,12 +37,7 @@ strip(16, 430)
 text(10, 17, "TITLE")
 text(130, 17, "PATH")
 
-lines = ["# The file selector's header sheet: strips at (0, 0) 180 x 8 (name and information",
-         "# captions) and (0, 16) 430 x 8 (title and path captions).",
-         "size %d %d" % (W, H), "offset 16"]
-for k, v in KEYS.items():
-    lines.append("key %s %d" % (k, v))
-lines.append("art")
-lines += ["".join(r) for r in pic]
-with open(os.path.join(HERE, "browsel.txt"), "w") as f:
-    f.write("\n".join(lines) + "\n")
+write_sheet("browsel",
+            ["The file selector's header sheet: strips at (0, 0) 180 x 8 (name and information",
+             "captions) and (0, 16) 430 x 8 (title and path captions)."],
+            16, KEYS.items(), ["".join(r) for r in pic])

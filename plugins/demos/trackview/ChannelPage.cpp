@@ -116,10 +116,9 @@ int32_t MeterLevel(int32_t peak) {
   return level < 64.0 ? int32_t(level) : 64;
 }
 
-void DrawChannelRow(TrackViewState& s, const FrameView& view, CSong* song, CChannel& c, int32_t index,
-                    int32_t y) {
+void DrawChannelRow(TrackViewState& s, const FrameView& view, CSong* song, CChannel& c, int32_t flags,
+                    int32_t index, int32_t y) {
   const int32_t x = s.x;
-  const int32_t flags = LoadShared(c.flags);
   char text[32];
   std::snprintf(text, sizeof text, "%02d", index);
   PutTextFitted(Host, view, x + 16, y + 6, text, 3);
@@ -245,7 +244,8 @@ void DrawChannelPage(TrackViewState& s, const FrameView& view, CSong* song) {
   for (int32_t index = s.firstChannel < 0 ? 0 : s.firstChannel, t = 0;
        index < ChannelCount(song) && t < s.visibleRows; ++index, ++t) {
     CChannel& c = song->channels[index];
-    if (LoadShared(c.flags) > 0) DrawChannelRow(s, view, song, c, index, s.y + 16 * t);
+    if (const int32_t flags = LoadShared(c.flags); flags > 0)
+      DrawChannelRow(s, view, song, c, flags, index, s.y + 16 * t);
   }
 }
 

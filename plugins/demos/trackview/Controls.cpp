@@ -82,7 +82,7 @@ void ChangeSpeed(int32_t delta) {
 }
 
 // Q / E / W and the rows below them on the master effect's parameters.
-void EffectKey(TrackViewState& s, int32_t key) {
+void EffectKey(TrackViewState& s, int32_t key, bool ctrl) {
   CEffectSlot* slot = &s.song->masterSlot;
   int32_t row = -1, action = 0;  // action -1 down, +1 up, 0 random / default
   switch (key) {
@@ -126,7 +126,7 @@ void EffectKey(TrackViewState& s, int32_t key) {
   const int32_t current = int32_t(EffectSlotCall::Message(slot, EffectMsgGetParam, p, 0));
   if (action != 0) {
     int32_t step = 1;
-    if (!CtrlDown()) {
+    if (!ctrl) {
       step = EffectSlotCall::GetParamSpan(slot, p) / 64;
       if (step < 1) step = 1;
     }
@@ -261,7 +261,7 @@ int32_t TrackViewKey(TrackViewState& s, int32_t key, intptr_t keyData) {
         AddShared(song->transpose, 1);
       return 1;
     default:
-      if (song->masterSlot.IsBound()) EffectKey(s, key);
+      if (song->masterSlot.IsBound()) EffectKey(s, key, ctrl);
       return 0;
   }
 }

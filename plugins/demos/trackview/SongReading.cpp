@@ -6,6 +6,7 @@
 #include "CSong.h"
 #include "CVoice.h"
 #include "TrackRecord.h"
+#include "plugins/demos/common/TextFit.h"
 
 namespace trackview {
 
@@ -73,8 +74,7 @@ void CopyName(const char* field, size_t fieldSize, size_t limit, char* out) {
   size_t n = 0;
   const size_t end = limit < fieldSize ? limit : fieldSize;
   while (n < end && p[n] != 0) {
-    const bool lead = (p[n] >= 0x80 && p[n] <= 0x9F) || p[n] >= 0xE0;
-    if (lead) {
+    if (IsShiftJisLead(p[n])) {
       // A pair that does not fit whole, or lacks its second byte, is left out.
       if (n + 1 >= end || p[n + 1] == 0) break;
       n += 2;

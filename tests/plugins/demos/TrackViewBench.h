@@ -36,22 +36,42 @@ class SongTarget final : public ICommandTarget {
   CSong* song = nullptr;
 };
 
-struct SongHolder {
-  CSong song;
-  SongTarget target;
-};
-
-struct ViewBench : SongHolder, demos::Bench {
-  explicit ViewBench(int32_t channels = 4, int32_t voices = 64) : Bench(640, 480) {
-    song.Create(8, 8, voices, channels, channels + 1);
-    target.song = &song;
+// The viewer in a bench: Show answers a song through the fake player and
+// its queue, then loads the viewer and places it at (0, y).
+struct ViewerBench : demos::Bench {
+  ViewerBench() : Bench(640, 480) {}
+  ~ViewerBench() { h.player.song = nullptr; }
+  void Show(CSong* shown, int32_t y) {
+    target.song = shown;
     h.player.queue.Init(&target);
-    h.player.song = &song;
+    h.player.song = shown;
     slot = Load("trackview");
     EXPECT_GE(slot, 0);
-    index = Put(slot, 0, PanelY);
+    index = Put(slot, 0, y);
   }
-  ~ViewBench() { h.player.song = nullptr; }
+  int32_t Key(int32_t key, intptr_t keyData = 1) { return int32_t(Send(index, WM_KEYDOWN, key, keyData)); }
+  int32_t KeyUp(int32_t key) { return int32_t(Send(index, WM_KEYUP, key, 0)); }
+  int32_t CtrlKey(int32_t key) {
+    h.window.SetKey(VK_CONTROL, true);
+    const int32_t answer = Key(key);
+    h.window.SetKey(VK_CONTROL, false);
+    return answer;
+  }
+
+  SongTarget target;
+  int32_t slot = -1, index = -1;
+};
+
+// The song a ViewBench shows, made before the bench and ended after it.
+struct SongHolder {
+  CSong song;
+};
+
+struct ViewBench : SongHolder, ViewerBench {
+  explicit ViewBench(int32_t channels = 4, int32_t voices = 64) {
+    song.Create(8, 8, voices, channels, channels + 1);
+    Show(&song, PanelY);
+  }
 
   // A pool voice listed last on the channel, with the fields the page shows.
   CVoice* AddVoice(int32_t channel, int32_t note, int32_t outVolume, int32_t state = 2, int32_t pitch = 0) {
@@ -66,14 +86,6 @@ struct ViewBench : SongHolder, demos::Bench {
     c.voiceList[c.voiceCount++] = v;
     return v;
   }
-  int32_t Key(int32_t key, intptr_t keyData = 1) { return int32_t(Send(index, WM_KEYDOWN, key, keyData)); }
-  int32_t KeyUp(int32_t key) { return int32_t(Send(index, WM_KEYUP, key, 0)); }
-  int32_t CtrlKey(int32_t key) {
-    h.window.SetKey(VK_CONTROL, true);
-    const int32_t answer = Key(key);
-    h.window.SetKey(VK_CONTROL, false);
-    return answer;
-  }
   void Click(int32_t px, int32_t py, bool right = false) {
     Send(index, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, 0, intptr_t(uint32_t(px) | uint32_t(py) << 16));
   }
@@ -81,40 +93,29 @@ struct ViewBench : SongHolder, demos::Bench {
   static int32_t RowY(int32_t t) { return PanelY + 16 * t; }
   bool Muted(int32_t channel) const { return (song.channels[channel].flags & CChannel::FlagMuted) != 0; }
 
-  int32_t slot = -1, index = -1, nextVoice = 0;
+  int32_t nextVoice = 0;
 };
 
 // A corpus song loaded as the player loads it (the loaders the run
-// directory's settings name for its extension), answered by the fake player
-// and its queue, with the viewer placed at (0, 40).
-struct CorpusBench : demos::Bench {
-  explicit CorpusBench(const std::string& path) : Bench(640, 480) {
+// directory's settings name for its extension), shown with the viewer at
+// (0, 40).
+struct CorpusBench : ViewerBench {
+  explicit CorpusBench(const std::string& path) {
     EXPECT_GE(BindStandardReaders(), 1);
     loaders.AddExtensionsForFile((tolvtest::RunDir() + "/tolv.ini").c_str(), path.c_str());
     song->SetLoaderList(&loaders);
     loaded = LoadSongFile(loaders, song.get(), path.c_str(), 0, 1.0) == 1;
-    target.song = song.get();
-    h.player.queue.Init(&target);
-    h.player.song = song.get();
-    const int32_t slot = Load("trackview");
-    EXPECT_GE(slot, 0);
-    index = Put(slot, 0, 40);
+    Show(song.get(), 40);
   }
+  // The song goes before the bench: the viewer goes first.
   ~CorpusBench() {
     h.player.song = nullptr;
     h.manager.RemoveDemo(-1);
   }
-  void Key(int32_t key, bool ctrl = false) {
-    h.window.SetKey(VK_CONTROL, ctrl);
-    Send(index, WM_KEYDOWN, key, 1);
-    h.window.SetKey(VK_CONTROL, false);
-  }
 
   CLoaderList loaders;
   std::unique_ptr<CSong> song = std::make_unique<CSong>();
-  SongTarget target;
   bool loaded = false;
-  int32_t index = -1;
 };
 
 }  // namespace trackviewtest

@@ -46,7 +46,7 @@ TEST(TrackViewThreads, DrawingAndControlsAgainstRendering) {
   trackviewtest::CorpusBench b(path);
   ASSERT_TRUE(b.loaded);
   CSong* song = b.song.get();
-  auto key = [&](int32_t k, bool ctrl = false) { b.Key(k, ctrl); };
+  auto key = [&](int32_t k, bool ctrl = false) { ctrl ? b.CtrlKey(k) : b.Key(k); };
   b.h.Frame();
 
   std::atomic<bool> stop{false};
@@ -114,9 +114,9 @@ TEST(TrackViewThreads, DrawingAndControlsAgainstRendering) {
   addList(song->conductor);
   addList(song->auxChannel);
   for (int32_t i = 0; i < song->voiceCount; ++i)
-    if (!listed.count(&song->voices[i])) EXPECT_EQ(song->voices[i].state, 0) << "voice " << i;
-  b.h.player.song = nullptr;
-  b.h.manager.RemoveDemo(-1);
+    if (!listed.count(&song->voices[i])) {
+      EXPECT_EQ(song->voices[i].state, 0) << "voice " << i;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,25 @@
-# The 3 x 5 capital font of the demo sheets' header captions, shared by
-# draw-art.py and draw-browsel.py.
+# What draw-art.py and draw-browsel.py share: the writer of a sheet's text
+# art and the 3 x 5 capital font of the sheets' header captions.
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write_sheet(name, comments, offset, keys, rows, colours=()):
+    """Writes name.txt in this folder: the comment lines, the size of the
+    rows, the palette offset, the sheet's own colours when it has them, the
+    (character, palette index) keys and the rows of art."""
+    lines = ["# " + c for c in comments]
+    lines += ["size %d %d" % (len(rows[0]), len(rows)), "offset %d" % offset]
+    if colours:
+        lines.append("colours own %d" % len(colours))
+        lines += ["colour %d %s" % (v, rgb) for v, rgb in enumerate(colours)]
+    lines += ["key %s %d" % key for key in keys]
+    lines.append("art")
+    lines += rows
+    with open(os.path.join(HERE, name + ".txt"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+
 
 GLYPHS = {
     "A": ["###", "#.#", "###", "#.#", "#.#"], "C": ["###", "#..", "#..", "#..", "###"],
