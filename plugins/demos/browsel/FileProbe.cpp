@@ -8,6 +8,7 @@
 
 #include "DeviceCalls.h"
 #include "LoaderInfo.h"
+#include "base/TextHelpers.h"
 
 namespace {
 
@@ -22,14 +23,12 @@ constexpr size_t LoaderPathMax = sizeof(LoaderFileInfo::path) - 1;
 
 bool Begins(const uint8_t* header, const char* magic, size_t n) { return std::memcmp(header, magic, n) == 0; }
 
-bool IsLead(unsigned char c) { return (c >= 0x80 && c <= 0x9F) || c >= 0xE0; }
-
 // Bytes up to the first NUL, at most limit, never ending in half a
 // two-byte character.
 std::string Field(const uint8_t* at, size_t limit) {
   size_t n = 0;
   while (n < limit && at[n]) {
-    if (IsLead(at[n])) {
+    if (IsLeadByte(at[n])) {
       if (n + 1 >= limit || !at[n + 1]) break;
       n += 2;
     } else {
@@ -43,7 +42,7 @@ std::string Field(const uint8_t* at, size_t limit) {
 std::string FirstLine(const uint8_t* at, size_t limit) {
   size_t n = 0;
   while (at[n] && at[n] != '\n' && at[n] != '\r') {
-    const size_t step = IsLead(at[n]) && at[n + 1] ? 2 : 1;
+    const size_t step = IsLeadByte(at[n]) && at[n + 1] ? 2 : 1;
     if (n + step > limit) break;
     n += step;
   }
