@@ -59,7 +59,7 @@ size_t FittingBytes(const char* line, int64_t cells) {
 
 bool TextViewer::Load(const char* path) {
   std::vector<uint8_t> bytes;
-  if (!path || !ReadBoundedFile(path, MaxFileBytes, bytes)) return false;
+  if (!path || !ReadBoundedFile(path, FileLimit::Text, bytes)) return false;
   const std::string shown = DisplayText(std::string(bytes.begin(), bytes.end()));
   text_.assign(shown.begin(), shown.end());
   text_.push_back(0);
