@@ -62,7 +62,7 @@ void FileSelector::DrawRow(const FrameView& view, int32_t row, const FileItem& i
   const bool hover = mouseY >= 0 && mouseY / RowHeight == row && mouseX >= 0 && mouseX <= 96;
   int32_t nameColour = item.IsDirectory() ? DirectoryColour : NameColour;
   if (hover) nameColour = HoverColour;
-  const std::string name = item.IsDirectory() ? "<DIRECTORY>" : CutChars(DisplayText(item.name), NameChars);
+  const std::string name = item.IsDirectory() ? "<DIRECTORY>" : CutChars(item.shownName, NameChars);
   PutKanjiTextFitted(Host, view, x, rowTop + 3, name.c_str(), nameColour, 2);
   if (!info.empty())
     PutKanjiTextFitted(Host, view, x + 100, rowTop + 4, info.c_str(), colour == 30 ? 26 : colour, 3);
