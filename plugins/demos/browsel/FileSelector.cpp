@@ -103,6 +103,8 @@ void FileSelector::AutoRepeat() {
     Key(VK_UP);
 }
 
+bool FileSelector::InNameArea() const { return mouseX >= 0 && mouseX < NameAreaWidth && mouseY >= 0; }
+
 intptr_t FileSelector::TextViewProc(int32_t message, intptr_t a, intptr_t b) {
   selector::SendTo(leftButton, DemoMsgActivate, 0, 0);
   selector::SendTo(rightButton, DemoMsgActivate, 0, 0);
@@ -146,7 +148,7 @@ intptr_t FileSelector::Proc(int32_t message, intptr_t a, intptr_t b) {
       return 0;
     case WM_LBUTTONDOWN:
       buttons |= 1;
-      if (mouseX >= 0 && mouseX < NameAreaWidth && mouseY >= 0) {
+      if (InNameArea()) {
         cursor = mouseY / RowHeight + top;
         Key(VK_RETURN);
       } else {
@@ -159,7 +161,7 @@ intptr_t FileSelector::Proc(int32_t message, intptr_t a, intptr_t b) {
       return 0;
     case WM_RBUTTONDOWN:
       buttons |= 2;
-      if (!(mouseX >= 0 && mouseX < NameAreaWidth && mouseY >= 0)) Key(VK_UP);
+      if (!InNameArea()) Key(VK_UP);
       repeatTick = GetTickCount();
       return 0;
     case WM_RBUTTONUP:

@@ -84,6 +84,9 @@ class FileSelector {
   void Draw(const DemoSurface* surface);
   void DrawRow(const struct FrameView& view, int32_t row, const FileItem& item, bool isCursor);
   void AutoRepeat();
+  // The mouse position last stored lies over the names (where a click
+  // chooses).
+  bool InNameArea() const;
   intptr_t TextViewProc(int32_t message, intptr_t a, intptr_t b);
 
   // Keys and actions.
