@@ -40,13 +40,13 @@ void FileSelector::ReadLoaderTable() {
   loaders.count = 0;
   CSoundDevice* device = selector::LiveDevice();
   if (!device) return;
-  char buffer[LoaderExtensionsBufferSize];
+  // The device writes each list straight into the table's row.
+  static_assert(LoaderTable::ListSize == LoaderExtensionsBufferSize);
   for (int32_t i = 0; i < LoaderTable::MaxLoaders; ++i) {
-    std::memset(buffer, 0, sizeof buffer);
-    if (!DeviceCall::GetLoaderExtensions(device, buffer, i)) break;
-    buffer[sizeof buffer - 1] = 0;
-    std::memcpy(loaders.lists[i], buffer, sizeof loaders.lists[i]);
-    loaders.lists[i][LoaderTable::ListSize - 1] = 0;
+    char* list = loaders.lists[i];
+    std::memset(list, 0, LoaderTable::ListSize);
+    if (!DeviceCall::GetLoaderExtensions(device, list, i)) break;
+    list[LoaderTable::ListSize - 1] = 0;
     loaders.formats[i] = DeviceCall::GetLoaderFormat(device, i);
     loaders.count = i + 1;
   }
