@@ -16,8 +16,6 @@ using selector::Host;
 
 namespace {
 
-constexpr int32_t ListTop = 8;
-constexpr int32_t NameAreaWidth = 96;
 constexpr int32_t RepeatMs = 50;
 constexpr int32_t ScrollBarSlot = 3, ButtonSlot = 4;
 

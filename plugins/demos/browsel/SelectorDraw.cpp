@@ -12,7 +12,6 @@ using selector::Host;
 
 namespace {
 
-constexpr int32_t ListTop = 8;
 constexpr int32_t NameChars = 20;
 constexpr size_t TitleBytes = 64;
 constexpr int32_t NameColour = 26, HoverColour = 43, DirectoryColour = 137;
@@ -59,7 +58,8 @@ void FileSelector::DrawRow(const FrameView& view, int32_t row, const FileItem& i
   }
   int32_t colour = 0;
   const std::string info = InformationText(item, colour);
-  const bool hover = mouseY >= 0 && mouseY / RowHeight == row && mouseX >= 0 && mouseX <= 96;
+  // The hover mark takes one column more than a click does.
+  const bool hover = mouseY >= 0 && mouseY / RowHeight == row && mouseX >= 0 && mouseX <= NameAreaWidth;
   int32_t nameColour = item.IsDirectory() ? DirectoryColour : NameColour;
   if (hover) nameColour = HoverColour;
   const std::string name = item.IsDirectory() ? "<DIRECTORY>" : CutChars(item.shownName, NameChars);
