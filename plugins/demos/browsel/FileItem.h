@@ -30,7 +30,8 @@ struct FileItem {
   uint32_t flags = 0;
   uint32_t attributes = 0;  // ItemDirectoryAttribute for a directory
   std::string name;         // bytes as listed
-  std::string title;        // the name until the probe finds a title
+  std::string shownName;    // the name as drawn (converted once, at listing)
+  std::string title;        // shownName until the probe finds a title
   std::string documentPath;
   int32_t formatId = 0;
   int16_t channels = 0;

@@ -1,13 +1,14 @@
 #include "FileProbe.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "DeviceCalls.h"
 #include "LoaderInfo.h"
+#include "base/BoundedFile.h"
+#include "base/TextHelpers.h"
 
 namespace {
 
@@ -22,14 +23,12 @@ constexpr size_t LoaderPathMax = sizeof(LoaderFileInfo::path) - 1;
 
 bool Begins(const uint8_t* header, const char* magic, size_t n) { return std::memcmp(header, magic, n) == 0; }
 
-bool IsLead(unsigned char c) { return (c >= 0x80 && c <= 0x9F) || c >= 0xE0; }
-
 // Bytes up to the first NUL, at most limit, never ending in half a
 // two-byte character.
 std::string Field(const uint8_t* at, size_t limit) {
   size_t n = 0;
   while (n < limit && at[n]) {
-    if (IsLead(at[n])) {
+    if (IsLeadByte(at[n])) {
       if (n + 1 >= limit || !at[n + 1]) break;
       n += 2;
     } else {
@@ -43,7 +42,7 @@ std::string Field(const uint8_t* at, size_t limit) {
 std::string FirstLine(const uint8_t* at, size_t limit) {
   size_t n = 0;
   while (at[n] && at[n] != '\n' && at[n] != '\r') {
-    const size_t step = IsLead(at[n]) && at[n + 1] ? 2 : 1;
+    const size_t step = IsLeadByte(at[n]) && at[n + 1] ? 2 : 1;
     if (n + step > limit) break;
     n += step;
   }
@@ -68,22 +67,19 @@ const char* GenericPluginTitle(uint32_t flags) {
 
 bool ReadProbeHeader(const char* path, uint8_t (&header)[ProbeHeaderBytes + 1]) {
   std::memset(header, 0, sizeof header);
-  // Without blocking: a FIFO or a device named like a song never holds the
-  // window thread, and only a regular file is read.
-  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  // The bounded opener takes only a regular file and never blocks on
+  // opening, so a FIFO or a device named like a song never holds the window
+  // thread. Only the header is read: the file's size does not matter.
+  BoundedFile file;
+  if (!file.Open(path, UINT64_MAX)) return false;
   size_t got = 0;
-  while (ok && got < size_t(ProbeHeaderBytes)) {
-    const ssize_t n = ::read(fd, header + got, size_t(ProbeHeaderBytes) - got);
-    if (n < 0) ok = false;
-    if (n <= 0) break;
+  while (got < size_t(ProbeHeaderBytes)) {
+    const ssize_t n = ::read(file.Fd(), header + got, size_t(ProbeHeaderBytes) - got);
+    if (n < 0) return false;
+    if (n == 0) break;
     got += size_t(n);
   }
-  ::close(fd);
-  header[ProbeHeaderBytes] = 0;
-  return ok;
+  return true;
 }
 
 std::string FindDocument(const std::string& directory, const std::string& name, DirectoryNames& names) {

@@ -16,8 +16,6 @@ using selector::Host;
 
 namespace {
 
-constexpr int32_t ListTop = 8;
-constexpr int32_t NameAreaWidth = 96;
 constexpr int32_t RepeatMs = 50;
 constexpr int32_t ScrollBarSlot = 3, ButtonSlot = 4;
 
@@ -40,13 +38,13 @@ void FileSelector::ReadLoaderTable() {
   loaders.count = 0;
   CSoundDevice* device = selector::LiveDevice();
   if (!device) return;
-  char buffer[LoaderExtensionsBufferSize];
+  // The device writes each list straight into the table's row.
+  static_assert(LoaderTable::ListSize == LoaderExtensionsBufferSize);
   for (int32_t i = 0; i < LoaderTable::MaxLoaders; ++i) {
-    std::memset(buffer, 0, sizeof buffer);
-    if (!DeviceCall::GetLoaderExtensions(device, buffer, i)) break;
-    buffer[sizeof buffer - 1] = 0;
-    std::memcpy(loaders.lists[i], buffer, sizeof loaders.lists[i]);
-    loaders.lists[i][LoaderTable::ListSize - 1] = 0;
+    char* list = loaders.lists[i];
+    std::memset(list, 0, LoaderTable::ListSize);
+    if (!DeviceCall::GetLoaderExtensions(device, list, i)) break;
+    list[LoaderTable::ListSize - 1] = 0;
     loaders.formats[i] = DeviceCall::GetLoaderFormat(device, i);
     loaders.count = i + 1;
   }
@@ -103,6 +101,8 @@ void FileSelector::AutoRepeat() {
     Key(VK_UP);
 }
 
+bool FileSelector::InNameArea() const { return mouseX >= 0 && mouseX < NameAreaWidth && mouseY >= 0; }
+
 intptr_t FileSelector::TextViewProc(int32_t message, intptr_t a, intptr_t b) {
   selector::SendTo(leftButton, DemoMsgActivate, 0, 0);
   selector::SendTo(rightButton, DemoMsgActivate, 0, 0);
@@ -146,7 +146,7 @@ intptr_t FileSelector::Proc(int32_t message, intptr_t a, intptr_t b) {
       return 0;
     case WM_LBUTTONDOWN:
       buttons |= 1;
-      if (mouseX >= 0 && mouseX < NameAreaWidth && mouseY >= 0) {
+      if (InNameArea()) {
         cursor = mouseY / RowHeight + top;
         Key(VK_RETURN);
       } else {
@@ -159,7 +159,7 @@ intptr_t FileSelector::Proc(int32_t message, intptr_t a, intptr_t b) {
       return 0;
     case WM_RBUTTONDOWN:
       buttons |= 2;
-      if (!(mouseX >= 0 && mouseX < NameAreaWidth && mouseY >= 0)) Key(VK_UP);
+      if (!InNameArea()) Key(VK_UP);
       repeatTick = GetTickCount();
       return 0;
     case WM_RBUTTONUP:

@@ -20,6 +20,9 @@
 class FileSelector {
  public:
   static constexpr int32_t RowHeight = 12;
+  // The rows begin below the header strips; a click in the name column
+  // (x 0 ... NameAreaWidth - 1) chooses.
+  static constexpr int32_t ListTop = 8, NameAreaWidth = 96;
   static constexpr int32_t HistorySize = 256;
   static constexpr int32_t FirstDrive = 1, LastDrive = 26, HomeDrive = 3;
   static constexpr int32_t ModeNoDrive = 1, ModeText = 2;
@@ -60,7 +63,7 @@ class FileSelector {
   int32_t mode = 0;
   int32_t drive = HomeDrive;
   int32_t cursor = 0, top = 0;
-  int32_t visibleRows = (100 - 8) / RowHeight;
+  int32_t visibleRows = (100 - ListTop) / RowHeight;
   int32_t scanPosition = 0, scanDone = 0;
   int32_t history[HistorySize] = {};
   int32_t historyDepth = 32;
@@ -84,6 +87,9 @@ class FileSelector {
   void Draw(const DemoSurface* surface);
   void DrawRow(const struct FrameView& view, int32_t row, const FileItem& item, bool isCursor);
   void AutoRepeat();
+  // The mouse position last stored lies over the names (where a click
+  // chooses).
+  bool InNameArea() const;
   intptr_t TextViewProc(int32_t message, intptr_t a, intptr_t b);
 
   // Keys and actions.

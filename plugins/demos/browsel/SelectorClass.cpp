@@ -1,7 +1,6 @@
 #include "SelectorClass.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "DisplayText.h"
 #include "FileSelector.h"
 #include "SelectorHost.h"
+#include "plugins/demos/common/SpriteSheet.h"
 #include "plugins/demos/common/TextFit.h"
 
 namespace selector {
@@ -36,12 +36,10 @@ bool Busy = false;
 
 int32_t ClassStart() {
   if (!Host || Host->hostVersion < MinHostVersion) return 0;
-  if (!Host->LoadSpriteSheet || !Host->NewSprites || !Host->BuildSpriteTable) return 0;
-  if (!Host->LoadSpriteSheet("browsel.bmp", 16)) return 0;
-  SpriteArray* sprites = Host->NewSprites(SpriteCount);
+  static_assert(sizeof Table == sizeof SpriteRows);
+  SpriteArray* sprites = StartSpriteSheet(Host, "browsel.bmp", 16, SpriteCount, &SpriteRows[0][0],
+                                          &Table[0][0], sizeof Table / sizeof(int32_t));
   if (!sprites) return 0;
-  std::memcpy(Table, SpriteRows, sizeof Table);
-  Host->BuildSpriteTable(sprites, &Table[0][0]);
   Sprites = sprites;
   return 1;
 }
@@ -55,8 +53,7 @@ void StopProbeTimer() {
 void ClassEnd() {
   StopProbeTimer();
   ReleaseDisplayText();
-  if (Sprites && Host && Host->DeleteSprites) Host->DeleteSprites(Sprites);
-  Sprites = nullptr;
+  EndSpriteSheet(Host, Sprites);
 }
 
 void Destroy(FileSelector* s) {

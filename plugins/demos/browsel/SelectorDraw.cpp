@@ -4,6 +4,7 @@
 
 #include "FileSelector.h"
 #include "SelectorHost.h"
+#include "base/TextHelpers.h"
 #include "plugins/demos/common/FrameView.h"
 #include "plugins/demos/common/TextFit.h"
 
@@ -11,19 +12,16 @@ using selector::Host;
 
 namespace {
 
-constexpr int32_t ListTop = 8;
 constexpr int32_t NameChars = 20;
 constexpr size_t TitleBytes = 64;
 constexpr int32_t NameColour = 26, HoverColour = 43, DirectoryColour = 137;
 constexpr int32_t SeparatorColour = 22, CursorColour = 26, WarningColour = 30;
 
-bool IsLead(unsigned char c) { return (c >= 0x80 && c <= 0x9F) || c >= 0xE0; }
-
 // At most limit bytes, never half a two-byte character.
 std::string CutBytes(const std::string& text, size_t limit) {
   size_t n = 0;
   while (n < text.size()) {
-    const size_t step = IsLead(static_cast<unsigned char>(text[n])) && n + 1 < text.size() ? 2 : 1;
+    const size_t step = IsLeadByte(static_cast<unsigned char>(text[n])) && n + 1 < text.size() ? 2 : 1;
     if (n + step > limit) break;
     n += step;
   }
@@ -34,7 +32,7 @@ std::string CutBytes(const std::string& text, size_t limit) {
 std::string CutChars(const std::string& text, int32_t chars) {
   size_t n = 0;
   for (int32_t c = 0; c < chars && n < text.size(); ++c)
-    n += IsLead(static_cast<unsigned char>(text[n])) && n + 1 < text.size() ? 2 : 1;
+    n += IsLeadByte(static_cast<unsigned char>(text[n])) && n + 1 < text.size() ? 2 : 1;
   return text.substr(0, n);
 }
 
@@ -42,7 +40,7 @@ std::string CutChars(const std::string& text, int32_t chars) {
 std::string KeepEnd(const std::string& text, int64_t width, const TextFont& font) {
   size_t start = 0;
   while (start < text.size() && TextWidth(text.c_str() + start, font) > width)
-    start += IsLead(static_cast<unsigned char>(text[start])) && start + 1 < text.size() ? 2 : 1;
+    start += IsLeadByte(static_cast<unsigned char>(text[start])) && start + 1 < text.size() ? 2 : 1;
   return text.substr(start);
 }
 
@@ -60,10 +58,11 @@ void FileSelector::DrawRow(const FrameView& view, int32_t row, const FileItem& i
   }
   int32_t colour = 0;
   const std::string info = InformationText(item, colour);
-  const bool hover = mouseY >= 0 && mouseY / RowHeight == row && mouseX >= 0 && mouseX <= 96;
+  // The hover mark takes one column more than a click does.
+  const bool hover = mouseY >= 0 && mouseY / RowHeight == row && mouseX >= 0 && mouseX <= NameAreaWidth;
   int32_t nameColour = item.IsDirectory() ? DirectoryColour : NameColour;
   if (hover) nameColour = HoverColour;
-  const std::string name = item.IsDirectory() ? "<DIRECTORY>" : CutChars(DisplayText(item.name), NameChars);
+  const std::string name = item.IsDirectory() ? "<DIRECTORY>" : CutChars(item.shownName, NameChars);
   PutKanjiTextFitted(Host, view, x, rowTop + 3, name.c_str(), nameColour, 2);
   if (!info.empty())
     PutKanjiTextFitted(Host, view, x + 100, rowTop + 4, info.c_str(), colour == 30 ? 26 : colour, 3);

@@ -79,7 +79,8 @@ std::string FileSelector::PathLine() const {
 }
 
 void FileSelector::AddEntry(FileItem item) {
-  item.title = DisplayText(item.name);
+  item.shownName = DisplayText(item.name);
+  item.title = item.shownName;
   items_.push_back(std::move(item));
 }
 

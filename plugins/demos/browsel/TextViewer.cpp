@@ -7,6 +7,7 @@
 #include "HostExports.h"
 #include "SelectorHost.h"
 #include "base/BoundedFile.h"
+#include "base/TextHelpers.h"
 #include "plugins/demos/common/FrameView.h"
 #include "plugins/demos/common/TextFit.h"
 #include "plugins/loaders/common/LineHelpers.h"
@@ -14,8 +15,6 @@
 using selector::Host;
 
 namespace {
-
-bool IsLead(unsigned char c) { return (c >= 0x80 && c <= 0x9F) || c >= 0xE0; }
 
 constexpr int32_t TextColour = 28, EofColour = 59;
 constexpr int32_t RepeatMs = 50;
@@ -46,7 +45,7 @@ size_t FittingBytes(const char* line, int64_t cells) {
     size_t bytes = 1;
     if (p[n] == '\t') {
       need = 4 - used % 4;
-    } else if (IsLead(p[n])) {
+    } else if (IsLeadByte(p[n])) {
       if (!p[n + 1]) break;
       need = 2;
       bytes = 2;
@@ -60,7 +59,7 @@ size_t FittingBytes(const char* line, int64_t cells) {
 
 bool TextViewer::Load(const char* path) {
   std::vector<uint8_t> bytes;
-  if (!path || !ReadBoundedFile(path, MaxFileBytes, bytes)) return false;
+  if (!path || !ReadBoundedFile(path, FileLimit::Text, bytes)) return false;
   const std::string shown = DisplayText(std::string(bytes.begin(), bytes.end()));
   text_.assign(shown.begin(), shown.end());
   text_.push_back(0);

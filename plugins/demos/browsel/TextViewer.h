@@ -23,9 +23,9 @@ size_t FittingBytes(const char* line, int64_t cells);
 class TextViewer {
  public:
   static constexpr int32_t LineHeight = 12;
-  static constexpr uint64_t MaxFileBytes = uint64_t(16) << 20;
 
-  // False (the text shown stays) when the file cannot be read.
+  // False (the text shown stays) when the file cannot be read (or is
+  // larger than the limit of text files).
   bool Load(const char* path);
   // The viewer's messages (moves, sizes, keys, mouse, draw); see the
   // selector for what it forwards.

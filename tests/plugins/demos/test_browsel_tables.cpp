@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,10 +25,6 @@ LoaderTable Loaders(std::vector<std::pair<std::string, int32_t>> lists) {
     t.formats[t.count++] = id;
   }
   return t;
-}
-
-void Write(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 FileItem Probe(const std::string& header, uint32_t flags, int32_t formatId = 0) {
@@ -188,20 +183,20 @@ TEST(BrowselTables, HeaderProbe) {
 
 TEST(BrowselTables, CompanionDocuments) {
   const std::string d = tolvtest::ScratchDir("browsel") + "/";
-  Write(d + "tune.mod", "m");
-  Write(d + "tune.txt", "t");
-  Write(d + "tune.doc", "d");
-  Write(d + "song.mod", "m");
-  Write(d + "SONG.TXT", "t");
-  Write(d + "kana.mod", "m");
-  Write(d + "kana.\xE8\xAA\xAD", "k");
-  Write(d + "sjis.mod", "m");
-  Write(d + "sjis.\x93\xC7", "k");
-  Write(d + "sjis.\xE8\xAA\xAD", "k");
-  Write(d + "none.mod", "m");
+  tolvtest::WriteBytes(d + "tune.mod", "m");
+  tolvtest::WriteBytes(d + "tune.txt", "t");
+  tolvtest::WriteBytes(d + "tune.doc", "d");
+  tolvtest::WriteBytes(d + "song.mod", "m");
+  tolvtest::WriteBytes(d + "SONG.TXT", "t");
+  tolvtest::WriteBytes(d + "kana.mod", "m");
+  tolvtest::WriteBytes(d + "kana.\xE8\xAA\xAD", "k");
+  tolvtest::WriteBytes(d + "sjis.mod", "m");
+  tolvtest::WriteBytes(d + "sjis.\x93\xC7", "k");
+  tolvtest::WriteBytes(d + "sjis.\xE8\xAA\xAD", "k");
+  tolvtest::WriteBytes(d + "none.mod", "m");
   mkdir((d + "fake.mod").c_str(), 0700);
   mkdir((d + "dirdoc.txt").c_str(), 0700);
-  Write(d + "dirdoc.mod", "m");
+  tolvtest::WriteBytes(d + "dirdoc.mod", "m");
   DirectoryNames names;
   EXPECT_EQ(FindDocument(d, "tune.mod", names), d + "tune.doc");
   EXPECT_EQ(FindDocument(d, "song.mod", names), d + "SONG.TXT");
