@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,8 +21,13 @@ PrivateSessionBus::PrivateSessionBus() {
     why_ = "no pipe";
     return;
   }
+  const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ == 0) {
+    // Ended with the test, also when the test is killed or crashes (kept
+    // through exec).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
     dup2(out[1], 1);
     // Its complaints about limits a test cannot raise are noise.
     const int quiet = open("/dev/null", O_WRONLY);
