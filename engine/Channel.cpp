@@ -121,7 +121,6 @@ CVoice* CChannel::AllocVoice(int note) {
     }
   }
   v->Start(song, this);
-  StoreShared(v->state, VoiceStateStarted);
   v->SetPage(templateVoice.page);
   v->SetBank(templateVoice.bank);
   v->SetInstrument(templateVoice.program);

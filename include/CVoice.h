@@ -83,6 +83,7 @@ class CVoice {
   CInstrument* GetInstrument() { return operations->getInstrument(this); }
   CSample* GetSample() { return operations->getSample(this); }
 
+  // Binds the voice to song and channel and resets it, state VoiceStateStarted.
   void Start(CSong* song, CChannel* channel);
   void Stop();
   void NoteOn(int note, int volume);  // volume -1: the sample's default

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "CSoundDevice.h"
+#include "OperationCall.h"
 
 namespace DeviceCall {
 
@@ -25,9 +26,7 @@ namespace DeviceCall {
 // object. R and A must be the slot's declared result and argument types.
 template <typename R, typename... A>
 inline R Slot(CSoundDevice* device, int32_t slot, A... args) {
-  void* const* table = *reinterpret_cast<void* const* const*>(device);
-  using Fn = R (*)(CSoundDevice*, A...);
-  return reinterpret_cast<Fn>(table[slot])(device, args...);
+  return CallOperation<R>(device, slot, args...);
 }
 
 // --- 0..17: per-channel (per-track) and tempo operations ---

@@ -14,27 +14,23 @@
 
 #include "CEffectPlugin.h"
 #include "CEffectSlot.h"
+#include "OperationCall.h"
 
 namespace EffectSlotCall {
 
 // Operation indices in the slot's table.
 enum : int32_t { OpSetParam = 0, OpGetParamSpan = 1, OpDescribeParams = 2, OpMessage = 3 };
 
-template <typename R, typename... A>
-inline R Op(CEffectSlot* slot, int32_t index, A... args) {
-  void* const* table = *reinterpret_cast<void* const* const*>(slot);
-  using Fn = R (*)(CEffectSlot*, A...);
-  return reinterpret_cast<Fn>(table[index])(slot, args...);
-}
-
 inline intptr_t SetParam(CEffectSlot* s, int32_t index, int32_t value) {
-  return Op<intptr_t>(s, OpSetParam, index, value);
+  return CallOperation<intptr_t>(s, OpSetParam, index, value);
 }
-inline int32_t GetParamSpan(CEffectSlot* s, int32_t index) { return Op<int32_t>(s, OpGetParamSpan, index); }
+inline int32_t GetParamSpan(CEffectSlot* s, int32_t index) {
+  return CallOperation<int32_t>(s, OpGetParamSpan, index);
+}
 // text holds EffectDescribeTextSize bytes.
-inline void DescribeParams(CEffectSlot* s, char* text) { Op<void>(s, OpDescribeParams, text); }
+inline void DescribeParams(CEffectSlot* s, char* text) { CallOperation<void>(s, OpDescribeParams, text); }
 inline intptr_t Message(CEffectSlot* s, int32_t message, intptr_t a, intptr_t b) {
-  return Op<intptr_t>(s, OpMessage, message, a, b);
+  return CallOperation<intptr_t>(s, OpMessage, message, a, b);
 }
 
 }  // namespace EffectSlotCall
@@ -44,19 +40,12 @@ namespace EffectPluginCall {
 
 enum : int32_t { OpGetParamBound = 0, OpGetParamName = 1 };
 
-template <typename R, typename... A>
-inline R Op(CEffectPlugin* plugin, int32_t index, A... args) {
-  void* const* table = *reinterpret_cast<void* const* const*>(plugin);
-  using Fn = R (*)(CEffectPlugin*, A...);
-  return reinterpret_cast<Fn>(table[index])(plugin, args...);
-}
-
 // which: 0 minimum, 1 maximum, 2 default.
 inline int32_t GetParamBound(CEffectPlugin* p, int32_t index, int32_t which) {
-  return Op<int32_t>(p, OpGetParamBound, index, which);
+  return CallOperation<int32_t>(p, OpGetParamBound, index, which);
 }
 inline const char* GetParamName(CEffectPlugin* p, int32_t index) {
-  return Op<const char*>(p, OpGetParamName, index);
+  return CallOperation<const char*>(p, OpGetParamName, index);
 }
 
 }  // namespace EffectPluginCall

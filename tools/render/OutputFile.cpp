@@ -93,8 +93,8 @@ bool COutputFile::Create(const std::string& path, bool replace, std::string& err
     Discard();
     return false;
   }
-  // The render writes whole blocks: each goes out in one call, not copied
-  // through a small buffer and split.
+  // The render collects several blocks in its own buffer: each batch goes
+  // out in one call, not copied through a small buffer and split.
   std::setvbuf(stream_, nullptr, _IONBF, 0);
   path_ = path;
   replace_ = replace;
