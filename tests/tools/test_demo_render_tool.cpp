@@ -28,10 +28,13 @@ TEST(DemoRenderTool, StartupSkinFramesChangeWithTheMusic) {
   const std::string music = TestFile("demo-music"), quiet = TestFile("demo-quiet");
   std::filesystem::remove_all(music);
   std::filesystem::remove_all(quiet);
-  RunResult r =
-      DemoRender("--skin startup.skin --song " + Quote(song) + " --frames 30 --every 10 " + Quote(music));
+  // The file selector starts shown over the wave views: F at the first
+  // frame hides it, so the frames show the music (and not only the clock
+  // and the render time, which differ from run to run).
+  RunResult r = DemoRender("--skin startup.skin --song " + Quote(song) + " --frames 30 --every 10 --key 1:f " +
+                           Quote(music));
   ASSERT_EQ(r.status, 0) << r.err;
-  r = DemoRender("--skin startup.skin --frames 30 --every 10 " + Quote(quiet));
+  r = DemoRender("--skin startup.skin --frames 30 --every 10 --key 1:f " + Quote(quiet));
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* name : {"/frame-0010.png", "/frame-0020.png", "/frame-0030.png"}) {
     ASSERT_TRUE(std::filesystem::is_regular_file(music + name)) << name;
