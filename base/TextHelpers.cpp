@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-bool IsLeadByte(unsigned char c) { return (c >= 0x80 && c <= 0x9F) || c >= 0xE0; }
-
 namespace {
 
 inline unsigned char At(const char* p) { return static_cast<unsigned char>(*p); }

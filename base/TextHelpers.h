@@ -5,7 +5,8 @@
 // (never in the middle of a two-byte character) but still consumed.
 #include <cstddef>
 
-bool IsLeadByte(unsigned char c);
+// Inline, so plug-ins that link none of base can use it too.
+inline bool IsLeadByte(unsigned char c) { return (c >= 0x80 && c <= 0x9F) || c >= 0xE0; }
 
 // The first position that is neither a space nor a TAB.
 char* SkipBlanks(char* text);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/TextHelpers.h"
 #include "player/ResourceEntries.h"
 #include "player/graphics/CSprite.h"
 #include "player/screen/Frame.h"
@@ -29,8 +30,6 @@ int32_t ShiftJisToJis(int32_t lead, int32_t trail) {
 }
 
 int32_t JisGlyphNumber(int32_t jis) { return (jis & 0xFF) + (jis >> 8) * 94 - 3135; }
-
-bool IsLeadByte(unsigned char b) { return (b >= 0x80 && b <= 0x9F) || b >= 0xE0; }
 
 }  // namespace
 

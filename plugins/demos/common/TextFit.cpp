@@ -36,7 +36,7 @@ int64_t TextWidth(const char* text, const TextFont& font) {
   if (!text) return 0;
   int64_t width = 0;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-    const bool lead = font.shiftJis && IsShiftJisLead(*p);
+    const bool lead = font.shiftJis && IsLeadByte(*p);
     if (lead && p[1]) {
       width += font.fullAdvance;
       ++p;

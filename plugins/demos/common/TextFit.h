@@ -12,9 +12,7 @@
 
 #include "CallBackTable.h"
 #include "FrameView.h"
-
-// A Shift-JIS lead byte: with the byte after it one full-width character.
-inline bool IsShiftJisLead(unsigned char c) { return (c >= 0x80 && c <= 0x9F) || c >= 0xE0; }
+#include "base/TextHelpers.h"
 
 struct TextFont {
   int32_t halfAdvance;  // pixels per byte (sprite fonts) or half-width character

@@ -74,7 +74,7 @@ void CopyName(const char* field, size_t fieldSize, size_t limit, char* out) {
   size_t n = 0;
   const size_t end = limit < fieldSize ? limit : fieldSize;
   while (n < end && p[n] != 0) {
-    if (IsShiftJisLead(p[n])) {
+    if (IsLeadByte(p[n])) {
       // A pair that does not fit whole, or lacks its second byte, is left out.
       if (n + 1 >= end || p[n + 1] == 0) break;
       n += 2;
