@@ -1,6 +1,6 @@
 #include "player/CdTrack.h"
 
-#include "platform/CdAudio.h"
+#include "platform/cd/CdAudio.h"
 
 int32_t PlayCdTrack(intptr_t notifyWindow, int32_t track) {
   ICdAudio& cd = CdAudio();

@@ -1,6 +1,6 @@
 #pragma once
-// Starts a track of an audio CD (the key F10 plays track 1). On Linux no
-// CD audio device exists: the call fails as with no drive.
+// Starts a track of an audio CD (the key F10 plays track 1) on the CD-ROM
+// drive; without a drive the call fails as on a machine without one.
 #include <cstdint>
 
 // Opens the "cdaudio" device, plays from the start of track (its low byte)

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/FakeCdAudio.h"
+#include "platform/cd/FakeCdAudio.h"
 #include "player/CdTrack.h"
 #include "player/PlayerFixture.h"
 #include "player/WaveIn.h"
@@ -162,7 +162,9 @@ TEST_F(PlayerTest, CaptureCommandRunsTheOutputWhenNothingPlays) {
 }
 
 TEST(CdAudio, WithoutADriveTheErrorComesBackAndNothingStaysOpen) {
+  SetCdAudio(&NullCdAudio());
   EXPECT_EQ(PlayCdTrack(0, 1), CdAudioNoDrive);
+  SetCdAudio(nullptr);
   struct Case {
     FakeCdAudio::Step failAt;
     int32_t result;

@@ -1,16 +1,20 @@
 #pragma once
 // Audio CD playback through a media-control device of type "cdaudio":
 // open, set the time format, play from one position to another, close.
-// Linux has no such device: the null backend fails every open as a
-// machine without a CD drive does. Tests install a fake (FakeCdAudio.h).
+// Backends: the CD-ROM drive through the kernel's ioctls (DriveCdAudio.h),
+// a null backend failing every open as a machine without a CD drive does,
+// and a recording fake for tests (FakeCdAudio.h).
 #include <cstdint>
 
 // Error codes are the project's own; 0 is success.
 enum CdAudioError : int32_t {
   CdAudioOk = 0,
   CdAudioNoDrive = 0x0CD1,     // no device of that type
-  CdAudioNotReady = 0x0CD2,    // no disc, or the drive is busy
+  CdAudioNotReady = 0x0CD2,    // no disc, tray open, or the drive is busy
   CdAudioBadCommand = 0x0CD3,  // a closed device or an unknown time format
+  CdAudioOutOfRange = 0x0CD4,  // no such track on the disc
+  CdAudioDataTrack = 0x0CD5,   // the track holds data, not audio
+  CdAudioCannotPlay = 0x0CD6,  // the drive refused to play audio
 };
 
 // Time format TMSF: track in bits 0-7, minutes 8-15, seconds 16-23,
@@ -28,8 +32,12 @@ class ICdAudio {
   virtual int32_t Close(int32_t device) = 0;
 };
 
-// The installed backend, else the null one.
+// The backend chosen by TOLV_PLATFORM (headless: null; otherwise the
+// CD-ROM drive), or the one a test installed.
 ICdAudio& CdAudio();
-// Installs a backend (null returns to the null one). Tests only.
+// Installs a backend (null returns to the chosen one). Tests only.
 void SetCdAudio(ICdAudio* backend);
 ICdAudio& NullCdAudio();
+// The CD-ROM drive at /dev/cdrom, else /dev/sr0; without either, every
+// open fails as with the null backend.
+ICdAudio& DeviceCdAudio();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/CdAudio.h"
+#include "platform/cd/CdAudio.h"
 
 class FakeCdAudio final : public ICdAudio {
  public:

@@ -1,6 +1,8 @@
-#include "platform/CdAudio.h"
+#include "platform/cd/CdAudio.h"
 
 #include <atomic>
+
+#include "platform/PlatformChoice.h"
 
 namespace {
 class NullCd final : public ICdAudio {
@@ -21,7 +23,7 @@ ICdAudio& NullCdAudio() {
 
 ICdAudio& CdAudio() {
   if (ICdAudio* b = installed.load()) return *b;
-  return NullCdAudio();
+  return HeadlessPlatform() ? NullCdAudio() : DeviceCdAudio();
 }
 
 void SetCdAudio(ICdAudio* backend) { installed.store(backend); }
