@@ -7,6 +7,9 @@
 namespace {
 constexpr int32_t FramesPerSecond = 75;
 constexpr int32_t LeadInFrames = 2 * FramesPerSecond;  // MSF 00:02:00 is block 0
+// A play ends at 100:00:00 at the latest; the drive's table of contents
+// may say anything.
+constexpr int64_t EndLba = 100 * 60 * FramesPerSecond - LeadInFrames;
 
 int TmsfTrack(uint32_t tmsf) { return int(tmsf & 0xFF); }
 
@@ -19,9 +22,9 @@ int32_t TmsfOffset(uint32_t tmsf) {
 }  // namespace
 
 CdMsf CdLbaToMsf(int32_t lba) {
-  int32_t frames = lba + LeadInFrames;
+  int64_t frames = int64_t(lba) + LeadInFrames;
   if (frames < 0) frames = 0;
-  int32_t seconds = frames / FramesPerSecond;
+  int64_t seconds = frames / FramesPerSecond;
   return {uint8_t(seconds / 60), uint8_t(seconds % 60), uint8_t(frames % FramesPerSecond)};
 }
 
@@ -97,25 +100,20 @@ int32_t DriveCdAudio::PlayRange(int fd, uint32_t from, uint32_t to) {
 
   const int fromTrack = TmsfTrack(from);
   if (fromTrack < first || fromTrack > last) return CdAudioOutOfRange;
-  int32_t start = 0;
+  int32_t lba = 0;
   bool data = false;
-  if (!ReadTrack(fd, fromTrack, &start, &data)) return CdAudioNotReady;
+  if (!ReadTrack(fd, fromTrack, &lba, &data)) return CdAudioNotReady;
   if (data) return CdAudioDataTrack;
-  start += TmsfOffset(from);
+  const int64_t start = int64_t(lba) + TmsfOffset(from);
 
   // Playing to the track after the last one ends at the lead-out.
   const int toTrack = TmsfTrack(to);
   if (toTrack < first) return CdAudioOutOfRange;
-  int32_t end = 0;
-  if (toTrack > last) {
-    if (!ReadTrack(fd, CDROM_LEADOUT, &end, &data)) return CdAudioNotReady;
-  } else {
-    if (!ReadTrack(fd, toTrack, &end, &data)) return CdAudioNotReady;
-    end += TmsfOffset(to);
-  }
-  if (end <= start) return CdAudioOutOfRange;
+  if (!ReadTrack(fd, toTrack > last ? CDROM_LEADOUT : toTrack, &lba, &data)) return CdAudioNotReady;
+  const int64_t end = int64_t(lba) + (toTrack > last ? 0 : TmsfOffset(to));
+  if (end <= start || end > EndLba) return CdAudioOutOfRange;
 
-  const CdMsf a = CdLbaToMsf(start), b = CdLbaToMsf(end);
+  const CdMsf a = CdLbaToMsf(int32_t(start)), b = CdLbaToMsf(int32_t(end));
   cdrom_msf range{};
   range.cdmsf_min0 = a.minute;
   range.cdmsf_sec0 = a.second;

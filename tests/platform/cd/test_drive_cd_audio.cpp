@@ -117,6 +117,15 @@ TEST(DriveCdAudio, PlaysATrackToTheNextOneAndClosesTheDeviceWhateverHappens) {
        CdAudioOk,
        {"open /dev/cdrom", "open /dev/sr0", "status", "header", "entry 1", "entry 2",
         "play 00:02:00-04:12:25", "close"}},
+      {"a table of contents past 100 minutes",
+       With(AudioCd(),
+            [](FakeCdDrive& d) {
+              d.tracks = {{0, false}, {2147483000, false}};
+              d.leadOut = 2147483647;
+            }),
+       2,
+       CdAudioOutOfRange,
+       {"open /dev/cdrom", "status", "header", "entry 2", "entry 170", "close"}},
       {"a drive without an audio path",
        With(AudioCd(), [](FakeCdDrive& d) { d.refusePlay = true; }),
        1,
