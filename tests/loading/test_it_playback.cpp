@@ -113,11 +113,11 @@ ItWriter FadingNotes(int fadeout) {
 TEST(ItPlayback, NotesEndedByTheFadeActionFadeOutWhileTheirEnvelopeLoops) {
   auto song = Load(FadingNotes(256));
   const std::vector<double> levels = RowLevels(*song, 32);
-  // Each old note fades within two ticks: one note sounds, the level stays.
+  // Each old note fades within four ticks: one note sounds, the level stays.
   EXPECT_LE(song->GetChannel(0)->voiceCount, 2);
   EXPECT_LT(std::abs(Decibels(levels[30], levels[2])), 1.5);
 
-  auto slow = Load(FadingNotes(8));
+  auto slow = Load(FadingNotes(16));  // 64 ticks, about 11 rows
   const std::vector<double> slowLevels = RowLevels(*slow, 32);
   EXPECT_GT(slowLevels[30], levels[30] * 1.1);  // the fadeout is heard
   EXPECT_LT(slow->GetChannel(0)->voiceCount, 16);
