@@ -40,7 +40,8 @@ void ReadNewInstrument(const ByteView& f, size_t at, ItInstrument& ins) {
 // no pan envelope, no global volume or default pan.
 void ReadOldInstrument(const ByteView& f, size_t at, ItInstrument& ins) {
   ins.newNoteAction = f.U8(at + 0x1A);
-  ins.fadeout = f.U16(at + 0x18);
+  // This record counts its fadeout against 512 rather than 1024.
+  ins.fadeout = 2 * f.U16(at + 0x18);
   CopyFileText(ins.name, sizeof ins.name, f, at + 0x20, 26);
   std::memcpy(ins.table, f.At(at + 0x40), sizeof ins.table);
   uint8_t* e = ins.volume;

@@ -32,7 +32,8 @@ int Column(int v, int first, int count = 10) { return v >= first && v < first + 
 void TakeSlot(CSample* smp, const ItInstrument& ins, int i, const CEnvelope& volume, const CEnvelope& pan) {
   smp->volumeEnvelope.CopyFrom(volume);
   smp->panEnvelope.CopyFrom(pan);
-  smp->releaseRate = ins.fadeout * 128;
+  // IT takes fadeout/1024 of the full level (0x10000) off a note each tick.
+  smp->releaseRate = ins.fadeout * 64;
   // Notes end by the instrument's fadeout while their envelopes go on.
   smp->releaseMode = SampleReleaseFade;
   if (ins.defaultPan < 128) smp->defaultPan = int16_t(Clamp(4 * ins.defaultPan - 128, -128, 127));

@@ -91,7 +91,8 @@ void LoadSamples(CSong* song, const XmFile& xm) {
       // finetune/128 of a semitone up, in the pitch rules' 1/8192-semitone units of
       // the base note.
       smp->fineTune = -64 * h.fineTune;
-      smp->releaseRate = ins.fadeout;
+      // XM takes fadeout/32768 of the full level (0x10000) off a note each tick.
+      smp->releaseRate = 2 * ins.fadeout;
       smp->volumeEnvelope.CopyFrom(volume);
       smp->panEnvelope.CopyFrom(pan);
       pending.push_back({f + i, &h});

@@ -30,6 +30,7 @@ struct TinyMod {
   std::vector<int> orders{0};
   std::map<std::tuple<int, int, int>, Cell> cells;  // (pattern, row, channel)
   SampleSpec samples[31];
+  std::map<int, std::vector<int8_t>> sampleBytes;  // a sample's own data; others get a made-up pattern
   bool withSampleData = true;
 
   void Set(int pattern, int row, int channel, Cell c) { cells[{pattern, row, channel}] = c; }
@@ -75,7 +76,13 @@ struct TinyMod {
     }
     if (withSampleData)
       for (int s = 0; s < 31; ++s)
-        for (int i = 0; i < samples[s].words * 2; ++i) b.push_back(uint8_t((i * 7) & 0xFF));
+        for (int i = 0; i < samples[s].words * 2; ++i) {
+          const auto own = sampleBytes.find(s);
+          if (own == sampleBytes.end())
+            b.push_back(uint8_t((i * 7) & 0xFF));
+          else
+            b.push_back(i < int(own->second.size()) ? uint8_t(own->second[size_t(i)]) : 0);
+        }
     return b;
   }
 

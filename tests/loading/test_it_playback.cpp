@@ -1,9 +1,10 @@
 // IT songs written by the test and rendered, measured by level: volume
 // bytes before a channel's first note, notes ended by the new-note action
-// "fade", sustain loops of two nodes left at key off, and envelopes that
-// sound the same however the render is cut into blocks.
+// "fade", the fadeout's length, sustain loops of two nodes left at key off,
+// and envelopes that sound the same however the render is cut into blocks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "loading/it/ItReader.h"
 #include "support/ReaderLoad.h"
 #include "support/SignalMeasure.h"
+#include "tests/loading/FadeCheck.h"
 #include "tests/loading/ItFixture.h"
 
 namespace {
@@ -111,11 +113,11 @@ ItWriter FadingNotes(int fadeout) {
 TEST(ItPlayback, NotesEndedByTheFadeActionFadeOutWhileTheirEnvelopeLoops) {
   auto song = Load(FadingNotes(256));
   const std::vector<double> levels = RowLevels(*song, 32);
-  // Each old note fades within two ticks: one note sounds, the level stays.
+  // Each old note fades within four ticks: one note sounds, the level stays.
   EXPECT_LE(song->GetChannel(0)->voiceCount, 2);
   EXPECT_LT(std::abs(Decibels(levels[30], levels[2])), 1.5);
 
-  auto slow = Load(FadingNotes(8));
+  auto slow = Load(FadingNotes(16));  // 64 ticks, about 11 rows
   const std::vector<double> slowLevels = RowLevels(*slow, 32);
   EXPECT_GT(slowLevels[30], levels[30] * 1.1);  // the fadeout is heard
   EXPECT_LT(slow->GetChannel(0)->voiceCount, 16);
@@ -123,6 +125,66 @@ TEST(ItPlayback, NotesEndedByTheFadeActionFadeOutWhileTheirEnvelopeLoops) {
   auto none = Load(FadingNotes(0));
   RowLevels(*none, 32);
   EXPECT_EQ(none->GetChannel(0)->voiceCount, 16);  // without fadeout they pile up, as in IT
+}
+
+// A looping 16-bit sine of 59 frames a cycle at 44100 Hz: each tick of 885
+// frames holds 15 whole cycles, so its level is the same in every tick.
+ItSampleSpec Sine() {
+  ItSampleSpec s;
+  const int frames = 4 * 59;
+  for (int i = 0; i < frames; ++i) {
+    const int16_t v = int16_t(std::lround(12000 * std::sin(2 * M_PI * i / 59)));
+    s.data.push_back(uint8_t(v));
+    s.data.push_back(uint8_t(uint16_t(v) >> 8));
+  }
+  s.flags = 1 | 2 | 16;
+  s.loopEnd = frames;
+  s.c5 = 44100;
+  return s;
+}
+
+struct FadeCase {
+  const char* what;
+  int cmwt, fadeout;  // as stored in the instrument record
+  double share;       // of the full level lost each tick
+  enum { KeyOff, NewNoteFade, EnvelopeEnd } start;
+  int firstLower;  // the first tick below the held level, -1: found
+};
+
+TEST(ItPlayback, TheFadeoutTakesItsShareOfTheLevelEachTickInAStraightLine) {
+  const FadeCase cases[] = {
+      {"key off, fadeout 32", 0x214, 32, 32 / 1024.0, FadeCase::KeyOff, 7},
+      {"key off, fadeout 80", 0x214, 80, 80 / 1024.0, FadeCase::KeyOff, 7},
+      {"new-note action fade, fadeout 32", 0x214, 32, 32 / 1024.0, FadeCase::NewNoteFade, 7},
+      {"new-note action fade, fadeout 80", 0x214, 80, 80 / 1024.0, FadeCase::NewNoteFade, 7},
+      {"envelope end, fadeout 32", 0x214, 32, 32 / 1024.0, FadeCase::EnvelopeEnd, -1},
+      // The older record counts its fadeout against 512.
+      {"old record, key off, fadeout 16", 0x100, 16, 16 / 512.0, FadeCase::KeyOff, 7},
+  };
+  for (const FadeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Cell> cells = {{0, 0, 60, 1}};
+    if (c.start == FadeCase::KeyOff) cells.push_back({1, 0, kKeyOff});
+    if (c.start == FadeCase::NewNoteFade) cells.push_back({1, 0, 72, 1, 0});  // the new note is silent
+    ItWriter w = Song(cells, 32);
+    w.cmwt = c.cmwt;
+    w.samples = {Sine()};
+    w.instrumentMode = true;
+    ItInstrumentSpec ins;
+    ins.MapAll(1);
+    ins.nna = c.start == FadeCase::NewNoteFade ? 3 : 0;
+    ins.fadeout = c.fadeout;
+    if (c.start == FadeCase::EnvelopeEnd) {
+      ins.volume.flags = 1;
+      ins.volume.nodes = {{64, 0}, {64, 6}};
+    }
+    w.instruments = {ins};
+    auto song = Load(w);
+    const int ticks = 6 + int(1 / c.share) + 12;
+    const std::vector<double> levels =
+        tolvtest::TickLevels(tolvtest::RenderMix(*song, ticks * kTick), kTick, ticks);
+    tolvtest::ExpectLinearFade(levels, 5, c.share, c.firstLower);
+  }
 }
 
 // A note with a two-node sustain loop (ticks 4 to 8) and a tail that falls

@@ -1,6 +1,7 @@
 // XM songs written by the test and rendered: a sine sample's measured pitch
 // follows its finetune (finetune/128 of a semitone) in both frequency
-// tables, and both tables play a note at the same pitch.
+// tables, and both tables play a note at the same pitch; a keyed-off note
+// fades by fadeout/32768 of its level a tick.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "loading/xm/XmReader.h"
 #include "support/ReaderLoad.h"
 #include "support/SignalMeasure.h"
+#include "tests/loading/FadeCheck.h"
 #include "tests/loading/XmFixture.h"
 
 namespace {
@@ -61,6 +63,34 @@ TEST(XmPlayback, FinetuneMovesThePitchInBothTables) {
       const double expected = 8363.0 / kPeriod * std::exp2(finetune / 128.0 / 12.0);
       EXPECT_NEAR(tolvtest::Cents(measured, expected), 0, 3.0) << measured << " Hz against " << expected;
     }
+  }
+}
+
+TEST(XmPlayback, AKeyedOffNoteLosesFadeoutOver32768OfItsLevelEachTick) {
+  constexpr int kTick = 885;  // frames at tempo 125
+  for (int fadeout : {1024, 1500}) {
+    SCOPED_TRACE("fadeout " + std::to_string(fadeout));
+    XmWriter w;
+    w.channels = 1;
+    w.patterns = {{{0, 0, 49, 1}, {1, 0, 97}}};  // a note, key off at the next row
+    XmInstrumentSpec ins;
+    XmSampleSpec level;  // a steady level, the same in every tick
+    level.deltas.assign(64, 0);
+    level.deltas[0] = 100;
+    level.loopLength = 64;
+    level.type = 1;
+    ins.samples = {level};
+    ins.volumePoints = {{0, 64}, {2, 64}};
+    ins.volumeType = 1 | 2;  // on, held at point 1 until the key off
+    ins.volumeSustain = 1;
+    ins.fadeout = fadeout;
+    w.instruments = {ins};
+    auto song = tolvtest::LoadBytes(ReadXmMemory, w.Build());
+    const double share = fadeout / 32768.0;
+    const int ticks = 6 + int(1 / share) + 12;
+    const std::vector<double> levels =
+        tolvtest::TickLevels(tolvtest::RenderMix(*song, ticks * kTick), kTick, ticks);
+    tolvtest::ExpectLinearFade(levels, 5, share);
   }
 }
 

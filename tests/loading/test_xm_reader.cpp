@@ -216,7 +216,7 @@ TEST(XmReader, InstrumentsEnvelopesAndKeyMaps) {
   EXPECT_EQ(s0->baseNote, 36);
   EXPECT_EQ(s0->defaultPan, SampleNoPan);
   EXPECT_EQ(s0->pitchMode, PitchLinear);
-  EXPECT_EQ(s0->releaseRate, 300);
+  EXPECT_EQ(s0->releaseRate, 600);  // fadeout/32768 of 0x10000 a tick
   EXPECT_EQ(s0->volumeEnvelope.enabled, 1);
   EXPECT_EQ(s0->volumeEnvelope.points[1].position, 10);
   EXPECT_EQ(s0->volumeEnvelope.points[1].value, 128);
