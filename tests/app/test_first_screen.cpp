@@ -163,9 +163,10 @@ TEST(FirstScreen, EveryPieceOfTheStartUpSkinHasItsOwnPlace) {
   // The rectangles are what the pieces draw: each, drawn alone with a song
   // playing (the wave views shown too), inks nothing outside its own. The
   // first frames go by first (the texture demos draw and read back their
-  // texture square then).
+  // texture square then), and more than a second (the frame-rate meter
+  // writes its date line once a second).
   s.UseSong();
-  for (int32_t i = 0; i < 4; ++i) s.h.Frame();
+  for (int32_t i = 0; i < 4; ++i) s.h.Frame(300);
   for (CDemoInstance* v : s.h.manager.WaveViews())
     s.h.manager.SendDemoMessage(v->Handle(), DemoMsgShow, 1, 0);
   for (const Piece& p : s.Pieces()) {
