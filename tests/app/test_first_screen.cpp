@@ -154,11 +154,16 @@ TEST(FirstScreen, EveryPieceOfTheStartUpSkinHasItsOwnPlace) {
     shown.push_back(p);
   }
   EXPECT_GE(shown.size(), 6u);
-  for (size_t i = 0; i < shown.size(); ++i)
+  int64_t covered = 0;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    covered += int64_t(shown[i].r.w) * shown[i].r.h;
     for (size_t j = i + 1; j < shown.size(); ++j)
       EXPECT_FALSE(shown[i].r.Meets(shown[j].r))
           << shown[i].what << " at " << Show(shown[i].r) << " overlaps " << shown[j].what << " at "
           << Show(shown[j].r);
+  }
+  // Apart, the pieces use the window: no large empty part is left.
+  EXPECT_GE(covered * 10, int64_t(display.w) * display.h * 9) << "the pieces cover " << covered << " pixels";
 
   // The rectangles are what the pieces draw: each, drawn alone with a song
   // playing (the wave views shown too), inks nothing outside its own. The
