@@ -27,13 +27,19 @@ constexpr const char* StartUpShot = "frames 3\nscreenshot start.png\nclose\n";
 
 struct RunFolder {
   std::string dir;
-  // A fresh copy of build/<preset>/run.
-  RunFolder() {
+  // Where the player works: dir itself, or its subfolder that holds the
+  // copy alone.
+  std::string work;
+  // A fresh copy of build/<preset>/run in dir, or, with sub, in dir/sub:
+  // then the script, the sound, the output and the lock folder lie beside
+  // the copy and the player's folder holds only what the build ships.
+  explicit RunFolder(const std::string& sub = "") {
     static int made = 0;
     dir = tolvtest::TestDir() + "/app_" + std::to_string(getpid()) + "_" + std::to_string(made++);
-    const std::string cmd = "rm -rf " + Quote(dir) + " && mkdir -p " + Quote(dir + "/xdg") +
-                            " && chmod 700 " + Quote(dir + "/xdg") + " && cp -r " +
-                            Quote(tolvtest::RunDir()) + "/. " + Quote(dir);
+    work = sub.empty() ? dir : dir + "/" + sub;
+    const std::string cmd = "rm -rf " + Quote(dir) + " && mkdir -p " + Quote(dir + "/xdg") + " " +
+                            Quote(work) + " && chmod 700 " + Quote(dir + "/xdg") + " && cp -r " +
+                            Quote(tolvtest::RunDir()) + "/. " + Quote(work);
     if (system(cmd.c_str()) != 0) dir.clear();
   }
   ~RunFolder() {
@@ -47,11 +53,11 @@ struct RunFolder {
   // tolv with the script, env: more VAR=value words before it.
   RunResult Run(const std::string& script, const std::string& env = "", int seconds = 120) const {
     Write("script.txt", script);
-    const std::string cmd = "cd " + Quote(dir) + " && env TOLV_PLATFORM=headless TOLV_SCRIPT=script.txt" +
-                            " TOLV_AUDIO_OUT=" + Quote(Path("out.wav")) +
-                            " XDG_RUNTIME_DIR=" + Quote(Path("xdg")) + " " + env + " timeout -k 5 " +
-                            std::to_string(seconds) + " " + Quote(tolvtest::BinDir() + "/tolv") + " >" +
-                            Quote(Path("stdout.txt")) + " 2>" + Quote(Path("stderr.txt"));
+    const std::string cmd =
+        "cd " + Quote(work) + " && env TOLV_PLATFORM=headless TOLV_SCRIPT=" + Quote(Path("script.txt")) +
+        " TOLV_AUDIO_OUT=" + Quote(Path("out.wav")) + " XDG_RUNTIME_DIR=" + Quote(Path("xdg")) + " " + env +
+        " timeout -k 5 " + std::to_string(seconds) + " " + Quote(tolvtest::BinDir() + "/tolv") + " >" +
+        Quote(Path("stdout.txt")) + " 2>" + Quote(Path("stderr.txt"));
     RunResult r;
     const int s = system(("sh -c " + Quote(cmd)).c_str());
     r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
