@@ -2,7 +2,8 @@
 # Benchmarks: what a user pays, the CPU time (user + system) of the whole
 # process, tolv-render against Debian's openmpt123 (tracker modules,
 # 16-bit, 44100 Hz, no dither, --quiet; --filter 1 against --wavemix 0 and
-# --filter 2 against --wavemix 1) and timidity with freepats (MIDI). The
+# --filter 2 against --wavemix 1) and timidity with freepats alone and
+# without its reverb and chorus (MIDI; bench/timidity-freepats.sh). The
 # programs take turns REPS times per file and pairing; the table gives the
 # medians, the speed ratio (audio seconds per CPU second of tolv-render over
 # those of the other program) and the peak memory of both, split into songs
@@ -55,11 +56,12 @@ done
 # ---- Measuring --------------------------------------------------------------
 # run_cpu PREFIX CMD...: runs CMD once; appends its CPU seconds to PREFIX.cpu
 # and its peak resident set (KB) to PREFIX.mem, and keeps its standard
-# output in PREFIX.out.
+# output in PREFIX.out. When run_in names a command, the meter runs under it
+# (run_in=WRAPPER run_cpu ...), so that the wrapper's own work is not counted.
 run_cpu() {
   local prefix=$1; shift
   local cpu mem
-  "$cputime" -o "$work/stat" "$@" >"$prefix.out" 2>/dev/null || return 1
+  ${run_in:+"$run_in"} "$cputime" -o "$work/stat" "$@" >"$prefix.out" 2>/dev/null || return 1
   read -r cpu mem <"$work/stat"
   echo "$cpu" >>"$prefix.cpu"
   echo "$mem" >>"$prefix.mem"
@@ -132,15 +134,22 @@ echo "ratio = audio seconds per CPU second, tolv-render over openmpt123 (goal on
 
 # ---- Standard MIDI files against timidity -----------------------------------
 # tolv-render in the run directory (its timidity.cfg sources freepats)
-# against timidity -Ow with freepats, both 16-bit stereo 44100 Hz.
+# against timidity -Ow, both 16-bit stereo 44100 Hz, like for like: timidity
+# with freepats alone (Debian's default timidity.cfg, read before any -c
+# file, hidden where the bench runs as root) and without its reverb and
+# chorus, which tolv-render does not have and which cost timidity about half
+# its time. The meter measures timidity alone, inside the mount namespace.
 if [ ${#midi_songs[@]} -gt 0 ] && command -v timidity >/dev/null && [ -f /etc/timidity/freepats.cfg ]; then
   : >"$work/midi.rows"
+  hidden=yes
+  "$root/bench/timidity-freepats.sh" --check || hidden=no
   for song in "${midi_songs[@]}"; do
     rm -f "$work"/tolv.cpu "$work"/tolv.mem "$work"/tim.cpu "$work"/tim.mem
     for ((r = 0; r < reps; r++)); do
       rm -f "$work/tolv.wav"
       (cd build/default/run && run_cpu "$work/tolv" "$render" "$song" "$work/tolv.wav") || true
-      run_cpu "$work/tim" timidity -Ow -s 44100 -c /etc/timidity/freepats.cfg -o "$work/tim.wav" "$song" || true
+      run_in=$root/bench/timidity-freepats.sh run_cpu "$work/tim" timidity -Ow -s 44100 \
+        -EFreverb=d -EFchorus=d -c /etc/timidity/freepats.cfg -o "$work/tim.wav" "$song" || true
     done
     if [ ! -s "$work/tolv.cpu" ] || [ ! -s "$work/tim.cpu" ]; then
       printf "%-30s failed\n" "$(basename "$song")"
@@ -152,7 +161,8 @@ if [ ${#midi_songs[@]} -gt 0 ] && command -v timidity >/dev/null && [ -f /etc/ti
     rm -f "$work/tolv.wav" "$work/tim.wav"
   done
   table "$work/midi.rows" "Standard MIDI files" timidity
-  echo "ratio = audio seconds per CPU second, tolv-render over timidity (goal: at least 3x)"
+  echo "ratio = audio seconds per CPU second, tolv-render over timidity -EFreverb=d -EFchorus=d" \
+    "with freepats (default timidity.cfg hidden: $hidden) (goal: at least 3x)"
 fi
 
 # The CYM loader and the YM2151 synth: a 60 s log with all eight channels

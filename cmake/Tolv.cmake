@@ -71,24 +71,52 @@ function(tolv_host_exports target)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${TOLV_SOURCE_DIR}/cmake/host-exports.list)
 endfunction()
 
-# tolv_discover_tests(exe source prefix [DEPENDS targets...] [ENVIRONMENT vars...]): the CTest cases
-# of a GoogleTest program. A program whose source file name contains
-# "thread" tests threads: its cases carry the label "threads" (the tsan
-# build runs those), and the program joins the target thread_tests with the
-# targets it needs at run time.
+# tolv_join_group(group targets...): the custom target group (made on first
+# use) builds the targets; a build that runs only one label of tests builds
+# only its group.
+function(tolv_join_group group)
+  if(NOT TARGET ${group})
+    add_custom_target(${group})
+  endif()
+  if(ARGN)
+    add_dependencies(${group} ${ARGN})
+  endif()
+endfunction()
+
+# tolv_flag_check(test [DEPENDS targets...]): a test whose result depends on
+# the build's flags (symbols the sanitizers add or hide, the static runtime
+# of the optimised tools) carries the label "flags", which the optimised
+# build runs too; the target flag_checks builds what it needs.
+function(tolv_flag_check test)
+  cmake_parse_arguments(F "" "" "DEPENDS" ${ARGN})
+  set_tests_properties(${test} PROPERTIES LABELS flags)
+  tolv_join_group(flag_checks ${F_DEPENDS})
+endfunction()
+
+# tolv_discover_tests(exe source prefix [DEPENDS targets...] [ENVIRONMENT vars...] [FLAGS]): the
+# CTest cases of a GoogleTest program. A program whose source file name
+# contains "thread" tests threads: its cases carry the label "threads" (the
+# tsan build runs those), and the program joins the target thread_tests with
+# the targets it needs at run time. With FLAGS the cases carry the label
+# "flags" as well and the program joins flag_checks (tolv_flag_check).
 function(tolv_discover_tests exe src prefix)
-  cmake_parse_arguments(D "" "" "DEPENDS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(D "FLAGS" "" "DEPENDS;ENVIRONMENT" ${ARGN})
   get_filename_component(file ${src} NAME_WE)
   set(props "")
   if(D_ENVIRONMENT)
     list(APPEND props ENVIRONMENT "${D_ENVIRONMENT}")
   endif()
+  set(labels "")
   if(file MATCHES "thread")
-    list(APPEND props LABELS threads)
-    if(NOT TARGET thread_tests)
-      add_custom_target(thread_tests)
-    endif()
-    add_dependencies(thread_tests ${exe} ${D_DEPENDS})
+    list(APPEND labels threads)
+    tolv_join_group(thread_tests ${exe} ${D_DEPENDS})
+  endif()
+  if(D_FLAGS)
+    list(APPEND labels flags)
+    tolv_join_group(flag_checks ${exe} ${D_DEPENDS})
+  endif()
+  if(labels)
+    list(APPEND props LABELS "${labels}")
   endif()
   if(props)
     set(props PROPERTIES ${props})
@@ -100,9 +128,10 @@ endfunction()
 # tolv_add_tests(folder): every test_*.cpp directly in the folder becomes a
 # GoogleTest program of its own, linked with the whole program and the test
 # support library; EXTRA_LIBS are added to each, ENVIRONMENT is set for
-# their cases.
+# their cases; the programs of the files named in FLAGS (without extension)
+# are flag checks (tolv_flag_check).
 function(tolv_add_tests dir)
-  cmake_parse_arguments(T "" "" "EXTRA_LIBS;DEPENDS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "" "" "EXTRA_LIBS;DEPENDS;ENVIRONMENT;FLAGS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/test_*.cpp)
   foreach(src ${tests})
     get_filename_component(name ${src} NAME_WE)
@@ -116,7 +145,11 @@ function(tolv_add_tests dir)
     if(T_DEPENDS)
       add_dependencies(${exe} ${T_DEPENDS})
     endif()
-    tolv_discover_tests(${exe} ${src} ${prefix} DEPENDS ${T_DEPENDS} ENVIRONMENT ${T_ENVIRONMENT})
+    set(flags "")
+    if(name IN_LIST T_FLAGS)
+      set(flags FLAGS)
+    endif()
+    tolv_discover_tests(${exe} ${src} ${prefix} DEPENDS ${T_DEPENDS} ENVIRONMENT ${T_ENVIRONMENT} ${flags})
   endforeach()
 endfunction()
 

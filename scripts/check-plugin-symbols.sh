@@ -10,6 +10,7 @@
 # With --demo, each library is a demo plug-in and is held to its whole
 # contract: it exports GetInfo and nothing else, and needs nothing but the
 # C and C++ runtime (versioned glibc, libstdc++ and libgcc symbols, the
+# dynamic loader's such as __tls_get_addr for thread-local storage, the
 # sanitizers' entry points in those builds) and the two functions every
 # host program exports, GetKeyState and GetTickCount.
 #   scripts/check-plugin-symbols.sh --demo LIBRARY...
@@ -26,9 +27,12 @@ if [ "${1:-}" = "--demo" ]; then
       echo "$lib does not export GetInfo"; status=1
     fi
     # The runtime is what the libraries it needs from the system define
-    # (the C and C++ libraries, libm, libgcc, the sanitizers' runtimes).
-    runtime=$(ldd "$lib" | awk '/=>/ && $3 ~ /^\// {print $3}' |
-      grep -E '/lib(c|m|stdc\+\+|gcc_s|asan|ubsan|tsan|dl|pthread)\.so' |
+    # (the C and C++ libraries, libm, libgcc, the sanitizers' runtimes) and
+    # the dynamic loader, which ldd lists by its path alone. A sanitizer
+    # runtime defines the loader's __tls_get_addr too, so only the
+    # optimised build shows that it must come from the loader.
+    runtime=$(ldd "$lib" | awk '/=>/ && $3 ~ /^\// {print $3; next} $1 ~ /^\// {print $1}' |
+      grep -E '/(lib(c|m|stdc\+\+|gcc_s|asan|ubsan|tsan|dl|pthread)|ld-linux[^/]*)\.so' |
       xargs -r nm -D --defined-only 2>/dev/null | awk '{print $3}' | sed 's/@.*//' | sort -u)
     needs=$(nm -D --undefined-only "$lib" | awk '{print $NF}' | sed 's/@.*//' | grep -vE "$weak" |
       grep -vxE 'GetKeyState|GetTickCount' | sort -u | comm -23 - <(echo "$runtime") || true)

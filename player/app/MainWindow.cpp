@@ -233,7 +233,7 @@ CScreen* CMainWindow::Screen(int32_t slot) const {
 
 int32_t CMainWindow::SwitchScreen(int32_t index, int32_t width, int32_t height, int32_t depth) {
   CScreen* next = Screen(index);
-  if (!next) return 0;
+  if (!next || !next->CanShow(width, height, depth)) return 0;
   if (CScreen* now = Screen(current_)) {
     if (now->IsOpen() && !now->Close()) return 0;
   }

@@ -67,7 +67,11 @@ class CMainWindow final : public IWindowHost {
 
   // --- screens ---
   int32_t AddScreen(CScreen* screen);
+  // 0 without closing the current screen when index is no slot or its
+  // screen cannot show that size; else closes the current one (0 when that
+  // fails) and answers the new one's open.
   int32_t SwitchScreen(int32_t index, int32_t width, int32_t height, int32_t depth);
+  // F12: the next slot, else slot 0.
   void NextScreen();
   int32_t GetCurrentScreen() const { return current_; }
   int32_t OpenCurrentScreen(int32_t width, int32_t height, int32_t depth);

@@ -21,15 +21,16 @@ void CFullScreen::ChooseMode(int32_t w, int32_t h, int32_t* mw, int32_t* mh) {
   *mh = 768;
 }
 
+bool CFullScreen::CanShow(int32_t w, int32_t h, int32_t d) const {
+  return CScreen::CanShow(w, h, d) && w <= 1024 && h <= 768;
+}
+
 void CFullScreen::SetupRows(int32_t, int32_t, int32_t, int32_t) {
   for (int32_t y = FrameRowFirst; y <= FrameRowLast; ++y) rowTable[1024 + y] = y * pitch;
 }
 
 int32_t CFullScreen::Open(int32_t w, int32_t h, int32_t d) {
-  if (isOpen) return 0;
-  // A display larger than the largest mode would start the frame before
-  // its row and run past the surface.
-  if (!SizeAllowed(w, h) || w > 1024 || h > 768 || d != 8) return 0;
+  if (isOpen || !CanShow(w, h, d)) return 0;
   BaseOpen(w, h, d);
   int32_t modeWidth = 0, modeHeight = 0;
   ChooseMode(w, h, &modeWidth, &modeHeight);

@@ -18,10 +18,13 @@ class CFullScreen : public CScreen {
   // 800 x 600, else 1024 x 768.
   static void ChooseMode(int32_t width, int32_t height, int32_t* modeWidth, int32_t* modeHeight);
 
+  // Sizes of 1 ... 1024 x 1 ... 768 (a larger display would start the
+  // frame before its row and run past the surface) at depth 8.
+  bool CanShow(int32_t width, int32_t height, int32_t depth) const override;
+
   void SetupRows(int32_t width, int32_t height, int32_t depth, int32_t pitch) override;
-  // 0 when already open, for sizes outside 1 ... 1024 x 1 ... 768 (no mode
-  // holds them), depths other than 8, or an output that cannot open (the
-  // screen then counts as open until closed).
+  // 0 when already open, for what it cannot show, or for an output that
+  // cannot open (the screen then counts as open until closed).
   int32_t Open(int32_t width, int32_t height, int32_t depth) override;
   int32_t Close() override;
   // Only while open: the palette is copied and applied at the next

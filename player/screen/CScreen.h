@@ -19,6 +19,12 @@ class CScreen {
   virtual void SetPalette(const uint8_t* palette) = 0;
   // Clears the frame, has the frame hook draw it, and shows it.
   virtual void Present() = 0;
+  // Whether Open would take a frame of that size and depth: the window
+  // code asks before it closes the current screen, so that a screen that
+  // cannot show the display never leaves it without one.
+  virtual bool CanShow(int32_t width, int32_t height, int32_t depth) const {
+    return SizeAllowed(width, height) && depth == 8;
+  }
   virtual ~CScreen() { ReleaseBuffer(); }
 
   // What every open and close does besides the screen's own work: the

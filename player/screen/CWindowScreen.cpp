@@ -21,7 +21,7 @@ void CWindowScreen::SetupRows(int32_t, int32_t h, int32_t, int32_t p) {
 }
 
 int32_t CWindowScreen::Open(int32_t w, int32_t h, int32_t d) {
-  if (!SizeAllowed(w, h) || d != 8) return 0;
+  if (!CanShow(w, h, d)) return 0;
   // Start-up opens this screen twice; the second open replaces the first.
   Release();
   BaseOpen(w, h, d);

@@ -283,6 +283,24 @@ TEST_F(RecordedWindow, F12GoesToTheFullScreenAndBackAndFallsBackWhenItFails) {
   EXPECT_TRUE(system.windowOutput.open);
 }
 
+TEST_F(RecordedWindow, F12StaysInTheWindowWhenNoModeHoldsTheDisplay) {
+  // The full screen refuses before the window screen closes: F12 then
+  // falls back to slot 0, which refuses too, and the window keeps drawing.
+  const struct {
+    int32_t w, h;
+    int32_t current;
+  } cases[] = {{1025, 768, 1}, {1024, 769, 1}, {1280, 960, 1}, {2048, 1024, 1}, {1024, 768, 0}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(window.SwitchScreen(1, c.w, c.h, 8), 1);
+    Handle({WM_KEYDOWN, VK_F12, 1, {}});
+    EXPECT_EQ(window.GetCurrentScreen(), c.current) << c.w << " x " << c.h;
+    EXPECT_EQ(system.windowOutput.open, c.current == 1) << c.w << " x " << c.h;
+    const int shows = system.windowOutput.shows + system.fullOutput.shows;
+    EXPECT_EQ(window.PresentCurrentScreen(), 1) << c.w << " x " << c.h;
+    EXPECT_EQ(system.windowOutput.shows + system.fullOutput.shows, shows + 1) << c.w << " x " << c.h;
+  }
+}
+
 TEST_F(RecordedWindow, SkinNames) {
   // Only a name longer than ".skin" that ends in it, in that case, is a
   // skin; every other name goes to the player (none here) and answers 1.

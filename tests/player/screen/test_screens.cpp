@@ -145,12 +145,18 @@ TEST(Screens, RefuseSizesTheRowTableCannotHold) {
     CWindowScreen window(o1);
     CFullScreen full(o2);
     EXPECT_EQ(window.Open(c.w, c.h, 8), c.window) << c.w << " x " << c.h;
+    // What the window code asks before it closes the current screen.
+    EXPECT_EQ(window.CanShow(c.w, c.h, 8), c.window == 1) << c.w << " x " << c.h;
+    EXPECT_EQ(full.CanShow(c.w, c.h, 8), c.full == 1) << c.w << " x " << c.h;
     EXPECT_EQ(full.Open(c.w, c.h, 8), c.full) << c.w << " x " << c.h;
     EXPECT_EQ(full.IsOpen(), c.full);
   }
   MemoryScreenOutput o;
   CWindowScreen window(o);
+  EXPECT_FALSE(window.CanShow(640, 480, 16));
   EXPECT_EQ(window.Open(640, 480, 16), 0);  // 8-bit frames only
+  CFullScreen full(o);
+  EXPECT_FALSE(full.CanShow(640, 480, 16));
 }
 
 TEST(WindowScreen, OpeningAgainReplacesTheFirstBuffer) {
