@@ -160,6 +160,32 @@ TEST(Browsel, PlacesItsScrollbarAndButtonsAndFollowsThem) {
   b.Picture("browsel-widgets");
 }
 
+// A skin may load the selector into a built-in widget slot: placing it
+// there places the widgets of the other slot only, never another selector.
+TEST(Browsel, ASkinMayPutTheSelectorIntoAWidgetSlot) {
+  const struct {
+    int32_t slot;
+    int32_t placed;  // the selector and the widgets of the other slot
+  } cases[] = {{3, 3}, {4, 2}};
+  for (const auto& c : cases) {
+    demos::Bench b;
+    RegisterBuiltinWidgets(b.h.manager, tolvtest::RunDir());
+    // The demo-parts folder holds the library and its sheet.
+    const std::string root = tolvtest::ScratchDir("browsel");
+    ASSERT_EQ(symlink(demos::Library("browsel").c_str(), (root + "/browsel.demoplug").c_str()), 0);
+    ASSERT_EQ(symlink((tolvtest::RunDir() + "/browsel.bmp").c_str(), (root + "/browsel.bmp").c_str()), 0);
+    b.h.manager.SetDemoPartsDirectory(root);
+    const std::string n = std::to_string(c.slot);
+    tolvtest::WriteBytes(root + "/slot.skin", "loaddemo " + n + " browsel.demoplug\nputdemo " + n + " 0 0\n");
+    tolvtest::HostTextRecorder texts;
+    ASSERT_TRUE(b.h.manager.LoadSkin((root + "/slot.skin").c_str())) << c.slot;
+    EXPECT_EQ(b.h.manager.List().Count(), c.placed) << c.slot;
+    b.h.Frame();
+    EXPECT_TRUE(texts.Has("<DIRECTORY>")) << c.slot;
+    EXPECT_TRUE(b.h.window.errors.empty()) << c.slot << ": " << b.h.window.errors.front();
+  }
+}
+
 TEST(Browsel, ClassEndWithoutStartAndNames) {
   DemoMessageProc proc = demos::ClassProc("browsel");
   ASSERT_NE(proc, nullptr);
