@@ -3,6 +3,8 @@
 // edges, and several selectors made and destroyed while they probe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -183,6 +185,50 @@ TEST(Browsel, ASkinMayPutTheSelectorIntoAWidgetSlot) {
     b.h.Frame();
     EXPECT_TRUE(texts.Has("<DIRECTORY>")) << c.slot;
     EXPECT_TRUE(b.h.window.errors.empty()) << c.slot << ": " << b.h.window.errors.front();
+  }
+}
+
+// The arrow buttons show in the picture of the selector: the left one lies
+// on the header strip, which the selector draws after its widgets.
+TEST(Browsel, ItsArrowButtonsShowOverTheHeader) {
+  demos::Bench b;
+  RegisterBuiltinWidgets(b.h.manager, tolvtest::RunDir());
+  const std::string root = tolvtest::ScratchDir("browsel");
+  tolvtest::WriteBytes(root + "/empty.skin", "; nothing but the widgets\n");
+  ASSERT_TRUE(b.h.manager.LoadSkin((root + "/empty.skin").c_str()));
+  const struct {
+    int32_t kind, x;  // the button's kind and its column: x + w - 41, x + w - 25
+  } buttons[] = {{0, 640 - 41}, {1, 640 - 25}};
+  constexpr int32_t Top = 100, Width = 16, Height = 8;
+  // Each button's picture, drawn alone where the selector will place it.
+  std::vector<std::vector<uint8_t>> alone;
+  for (const auto& button : buttons) {
+    const int32_t index = b.Put(4, 0, 0);
+    b.Send(index, DemoMsgSetButtonKind, button.kind);
+    b.Move(index, button.x, Top);
+    b.h.Frame();
+    std::vector<uint8_t> pixels;
+    for (int32_t py = 0; py < Height; ++py)
+      for (int32_t px = 0; px < Width; ++px) pixels.push_back(b.Pixel(button.x + px, Top + py));
+    ASSERT_GT(std::count_if(pixels.begin(), pixels.end(), [](uint8_t p) { return p != 0; }), 8)
+        << button.kind;
+    alone.push_back(pixels);
+    b.h.manager.RemoveDemo(index);
+  }
+  const int32_t slot = b.Load("browsel");
+  {
+    tolvtest::InDirectory in(root);
+    ASSERT_GE(b.Put(slot, 0, Top), 0);
+  }
+  b.h.Frame();
+  b.Picture("browsel-buttons");
+  for (size_t k = 0; k < std::size(buttons); ++k) {
+    // The button's own pixels; where its sprite is clear the header shows.
+    std::vector<uint8_t> shown;
+    for (int32_t py = 0; py < Height; ++py)
+      for (int32_t px = 0; px < Width; ++px)
+        shown.push_back(alone[k][size_t(py * Width + px)] ? b.Pixel(buttons[k].x + px, Top + py) : 0);
+    EXPECT_EQ(shown, alone[k]) << "kind " << buttons[k].kind;
   }
 }
 
