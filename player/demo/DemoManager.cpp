@@ -191,10 +191,15 @@ void CDemoManager::RetirePlugin(int32_t slot) {
 int32_t CDemoManager::PutDemo(int32_t slot, int32_t x, int32_t y, int32_t place) {
   CDemoDispatch dispatch(*this);
   if (slot < 0 || slot >= SlotCount) return -1;
+  static_assert(SlotCount <= 64, "one bit per slot");
+  const uint64_t bit = uint64_t(1) << slot;
+  if (inserting_ & bit) return -1;
   auto* instance = new CDemoInstance(slots_[size_t(slot)].get(), nullptr, nextSerial_++);
   instance->Message(WM_MOVE, 0, PackWords(x, y));
   const int32_t index = list_.Add(instance, place);
+  inserting_ |= bit;
   instance->Message(DemoMsgInserted, index, 0);
+  inserting_ &= ~bit;
   return instance->removed ? -1 : index;
 }
 

@@ -84,6 +84,10 @@ class CDemoManager final : public IFrameHook {
   // A new instance of the slot at (x, y) at place (< 0: the first free);
   // WM_MOVE before and DemoMsgInserted after it is added. -> its index, -1
   // for a slot outside 0 ... 63 (or when it removed itself meanwhile).
+  // While an instance of a slot takes its DemoMsgInserted, that slot is not
+  // put again (-1): an instance that places others on insertion (the file
+  // selector its scrollbar and buttons, slots 3 and 4) never reaches a
+  // class like itself, whatever a skin loaded into those slots.
   int32_t PutDemo(int32_t slot, int32_t x, int32_t y, int32_t place);
   int32_t PutDemoByName(const char* name, int32_t x, int32_t y, int32_t place);
   // -1 removes every instance. -> 1.
@@ -186,6 +190,8 @@ class CDemoManager final : public IFrameHook {
   std::vector<std::pair<int32_t, const DemoInfo*>> builtins_;
 
   std::array<std::unique_ptr<CDemoPlugin>, SlotCount> slots_;
+  // Slots whose instance is taking its DemoMsgInserted (bit = slot).
+  uint64_t inserting_ = 0;
   CDemoList list_;
   uint64_t nextSerial_ = 1;
 

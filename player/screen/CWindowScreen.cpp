@@ -45,7 +45,6 @@ void CWindowScreen::Release() {
   output.Close();
   ReleaseBuffer();
   rowZero = nullptr;
-  palette = nullptr;
 }
 
 int32_t CWindowScreen::Close() {
@@ -56,8 +55,12 @@ int32_t CWindowScreen::Close() {
 
 void CWindowScreen::SetPalette(const uint8_t* p) {
   if (!isOpen || !buffer) return;
-  palette = p;
-  output.SetPalette(p);
+  if (!p) {
+    output.SetPalette(nullptr);
+    return;
+  }
+  std::memcpy(palette, p, sizeof palette);
+  output.SetPalette(palette);
 }
 
 void CWindowScreen::Present() {
@@ -72,7 +75,6 @@ void CWindowScreen::Present() {
     SetPalette(Frame.palette);
     Frame.paletteChanged = 0;
   }
-  if (palette) output.SetPalette(palette);
   output.Show(rowZero, rowTable + 1024);
 }
 

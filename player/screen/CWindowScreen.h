@@ -19,8 +19,9 @@ class CWindowScreen : public CScreen {
   // output that cannot open. Opening again releases the earlier buffer.
   int32_t Open(int32_t width, int32_t height, int32_t depth) override;
   int32_t Close() override;
-  // Only while open. The palette is remembered and shown again at every
-  // present, so entries changed in place show at the next frame.
+  // Only while open. The 256 entries are copied: the caller's memory (a
+  // plug-in's own, which may be unloaded before the next frame) is never
+  // read again. Null shows black until the next palette.
   void SetPalette(const uint8_t* palette) override;
   void Present() override;
 
@@ -37,7 +38,7 @@ class CWindowScreen : public CScreen {
 
   IScreenOutput& output;
   uint8_t* rowZero = nullptr;
-  const uint8_t* palette = nullptr;
+  uint8_t palette[256 * 4] = {};
   SizeNotify sizeNotify = nullptr;
   void* sizeContext = nullptr;
 };

@@ -11,11 +11,13 @@ DemoHarness::DemoHarness(int32_t width, int32_t height) {
   manager.AttachPlayer(&player);
   SetFrameHook(&manager);
   screen.Open(width, height, 8);
+  window.screen = &screen;
   FakeWindowHost::SetTicks(ticks_);
 }
 
 DemoHarness::~DemoHarness() {
   if (GetFrameHook() == &manager) SetFrameHook(nullptr);
+  window.screen = nullptr;
   screen.Close();
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/TickClock.h"
 #include "platform/keyboard/KeyTable.h"
+#include "player/screen/CScreen.h"
 
 namespace tolvtest {
 
@@ -55,7 +56,10 @@ int32_t FakeWindowHost::MoveWindow(int32_t x, int32_t y, int32_t width, int32_t 
   return 1;
 }
 
-void FakeWindowHost::SetScreenPalette(const uint8_t*) { ++palettes; }
+void FakeWindowHost::SetScreenPalette(const uint8_t* palette) {
+  ++palettes;
+  if (screen) screen->SetPalette(palette);
+}
 
 void FakeWindowHost::ErrorBox(const char* text, const char* caption) {
   errors.push_back(std::string(caption ? caption : "") + ": " + (text ? text : ""));

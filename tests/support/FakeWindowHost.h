@@ -2,12 +2,15 @@
 // A main window for the demo host's tests: timers that run only when the
 // test says so, the keyboard state plug-ins read through GetKeyState, a
 // settable clock behind GetTickCount, and a record of every posted message,
-// move, palette and error box.
+// move, palette and error box. A palette goes on to the screen, when one
+// is set, as the main window hands it to its current screen.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "player/demo/WindowHost.h"
+
+class CScreen;
 
 namespace tolvtest {
 
@@ -49,6 +52,7 @@ class FakeWindowHost : public IWindowHost {
   std::vector<std::string> moves;   // "x y w h repaint"
   std::vector<std::string> errors;  // "caption: text"
   int palettes = 0;
+  CScreen* screen = nullptr;
   int32_t cursorX = 0, cursorY = 0;
 
  private:

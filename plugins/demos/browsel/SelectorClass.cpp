@@ -10,6 +10,7 @@
 #include "DisplayText.h"
 #include "FileSelector.h"
 #include "SelectorHost.h"
+#include "plugins/demos/common/ClassStarts.h"
 #include "plugins/demos/common/SpriteSheet.h"
 #include "plugins/demos/common/TextFit.h"
 
@@ -28,6 +29,9 @@ constexpr int32_t SpriteRows[][RowWords] = {{0, 0, 0, 0, 180, 8, 0, 0, 0, 0, 0},
                                             {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
 int32_t Table[3][RowWords];
 SpriteArray* Sprites = nullptr;
+// One library in two slots starts the class twice: one sheet, one probe
+// timer and one text converter serve both.
+ClassStarts Starts;
 
 std::vector<FileSelector*> Live;
 size_t NextServed = 0;
@@ -37,11 +41,11 @@ bool Busy = false;
 int32_t ClassStart() {
   if (!Host || Host->hostVersion < MinHostVersion) return 0;
   static_assert(sizeof Table == sizeof SpriteRows);
-  SpriteArray* sprites = StartSpriteSheet(Host, "browsel.bmp", 16, SpriteCount, &SpriteRows[0][0],
-                                          &Table[0][0], sizeof Table / sizeof(int32_t));
-  if (!sprites) return 0;
-  Sprites = sprites;
-  return 1;
+  return Starts.Start([] {
+    Sprites = StartSpriteSheet(Host, "browsel.bmp", 16, SpriteCount, &SpriteRows[0][0], &Table[0][0],
+                               sizeof Table / sizeof(int32_t));
+    return Sprites != nullptr;
+  });
 }
 
 void StopProbeTimer() {
@@ -49,11 +53,13 @@ void StopProbeTimer() {
   TimerRunning = false;
 }
 
-// Undoes only what a start did.
+// Undoes only what a start did, at the end of the last.
 void ClassEnd() {
-  StopProbeTimer();
-  ReleaseDisplayText();
-  EndSpriteSheet(Host, Sprites);
+  Starts.End([] {
+    StopProbeTimer();
+    ReleaseDisplayText();
+    EndSpriteSheet(Host, Sprites);
+  });
 }
 
 void Destroy(FileSelector* s) {

@@ -78,6 +78,10 @@ void FileSelector::Draw(const DemoSurface* surface) {
     Host->DrawSprite(sprites, 0, x, y);
     Host->DrawSprite(sprites, 1, x + 180, y);
   }
+  // The left arrow button lies on the header strip. The list draws from
+  // the highest place down and the widgets were placed after the selector,
+  // so they drew first: both buttons draw again over the header.
+  for (int32_t button : {leftButton, rightButton}) selector::SendTo(button, WM_PAINT, 0, 0);
   // The path keeps its end when it is longer than the room left of the
   // buttons.
   const TextFont pathFont = KanjiTextFont(3);

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "DemoPlugin.h"
+#include "plugins/demos/common/ClassStarts.h"
 #include "plugins/demos/common/FrameView.h"
 #include "plugins/demos/common/TextFit.h"
 #include "plugins/demos/common/Transform.h"
@@ -26,6 +27,8 @@ CallBackTable* Host = nullptr;
 TwiddleTables Twiddles;
 uint8_t SavedPalette[PaletteBytes];
 bool PaletteSaved = false;  // set by class start: class end restores only then
+// A second slot of this library keeps the palette the first one saved.
+ClassStarts Starts;
 
 struct SpecbarsState {
   float window[Points] = {};
@@ -218,14 +221,18 @@ extern "C" intptr_t SpecbarsProc(void* instance, int32_t message, intptr_t a, in
     case WM_KEYDOWN:
       return self ? OnKey(*self, int32_t(a)) : 0;
     case DemoMsgStaticCreate:
-      if (Host && Host->palette) {
-        std::memcpy(SavedPalette, Host->palette, PaletteBytes);
-        PaletteSaved = true;
-      }
-      return 1;
+      return Starts.Start([] {
+        if (Host && Host->palette) {
+          std::memcpy(SavedPalette, Host->palette, PaletteBytes);
+          PaletteSaved = true;
+        }
+        return true;
+      });
     case DemoMsgStaticDestroy:
-      RestoreSavedPalette();
-      PaletteSaved = false;
+      Starts.End([] {
+        RestoreSavedPalette();
+        PaletteSaved = false;
+      });
       return 0;
     case DemoMsgSetCallBack:
       Host = reinterpret_cast<CallBackTable*>(a);

@@ -7,6 +7,7 @@
 
 #include "CSong.h"
 #include "DemoPlugin.h"
+#include "plugins/demos/common/ClassStarts.h"
 #include "plugins/demos/common/FrameView.h"
 #include "plugins/demos/common/SpriteSheet.h"
 #include "plugins/demos/common/TextFit.h"
@@ -15,6 +16,7 @@ namespace {
 
 CallBackTable* Host = nullptr;
 SpriteArray* Sprites = nullptr;
+ClassStarts Starts;
 
 constexpr int32_t RingSize = 32;
 constexpr int32_t TextSize = 256;
@@ -135,9 +137,11 @@ void StatusLineState::Click(int32_t px, int32_t py) {
 }
 
 int32_t ClassStart() {
-  Sprites = StartSpriteSheet(Host, "statusline.bmp", 16, 48, &SpriteRows[0][0], &Table[0][0],
-                             sizeof Table / sizeof(int32_t));
-  return Sprites ? 1 : 0;
+  return Starts.Start([] {
+    Sprites = StartSpriteSheet(Host, "statusline.bmp", 16, 48, &SpriteRows[0][0], &Table[0][0],
+                               sizeof Table / sizeof(int32_t));
+    return Sprites != nullptr;
+  });
 }
 
 extern "C" intptr_t StatusLineProc(void* instance, int32_t message, intptr_t a, intptr_t b) {
@@ -157,7 +161,7 @@ extern "C" intptr_t StatusLineProc(void* instance, int32_t message, intptr_t a, 
       return ClassStart();
     case DemoMsgStaticDestroy:
       // Undoes only what a start did: without one there is nothing to delete.
-      EndSpriteSheet(Host, Sprites);
+      Starts.End([] { EndSpriteSheet(Host, Sprites); });
       return 0;
     case DemoMsgSetCallBack:
       Host = reinterpret_cast<CallBackTable*>(a);

@@ -19,6 +19,14 @@ void ApplyPalette(CallBackTable* host) {
 }  // namespace
 
 int32_t TextureClass::Start(const char* file) {
+  return starts.Start([&] { return StartOnce(file) != 0; });
+}
+
+void TextureClass::End() {
+  starts.End([&] { EndLast(); });
+}
+
+int32_t TextureClass::StartOnce(const char* file) {
   if (!host || !host->AllocPalette || !host->palette || !host->LoadSpriteSheet || !host->NewSprites ||
       !host->CutSprite)
     return 0;
@@ -42,7 +50,7 @@ int32_t TextureClass::Start(const char* file) {
   return 1;
 }
 
-void TextureClass::End() {
+void TextureClass::EndLast() {
   if (paletteFirst < 0 || !host) return;
   if (host->palette) {
     std::memcpy(host->palette, paletteBefore, PaletteBytes);

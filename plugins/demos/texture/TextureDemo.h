@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "CallBackTable.h"
+#include "plugins/demos/common/ClassStarts.h"
 #include "plugins/demos/common/FrameView.h"
 
 constexpr int32_t TextureSize = 128;
@@ -23,9 +24,15 @@ struct TextureClass {
 
   // Reserves 48 palette entries, loads file's colours into them and its top
   // left 128 x 128 pixels as the texture sprite. 1, or 0 (nothing kept).
+  // A library in two slots starts twice: the second start only counts.
   int32_t Start(const char* file);
-  // Undoes only what Start did.
+  // Undoes only what Start did, at the end of the last start.
   void End();
+
+ private:
+  int32_t StartOnce(const char* file);
+  void EndLast();
+  ClassStarts starts;
 };
 
 struct TextureSettings {

@@ -11,6 +11,7 @@
 #include "CSample.h"
 #include "CSong.h"
 #include "CVoice.h"
+#include "plugins/demos/common/ClassStarts.h"
 #include "plugins/demos/common/SpriteSheet.h"
 #include "plugins/demos/trackview/TrackView.h"
 
@@ -61,10 +62,15 @@ constexpr int32_t RowCount = int32_t(sizeof SpriteRows / sizeof SpriteRows[0]);
 // a fresh copy.
 int32_t Table[RowCount][RowWords];
 
+// One library in two slots starts the class twice: one sheet serves both.
+ClassStarts Starts;
+
 int32_t ClassStart() {
-  Sprites = StartSpriteSheet(Host, "trackview.bmp", 16, SpriteCount, &SpriteRows[0][0], &Table[0][0],
-                             sizeof Table / sizeof(int32_t));
-  return Sprites ? 1 : 0;
+  return Starts.Start([] {
+    Sprites = StartSpriteSheet(Host, "trackview.bmp", 16, SpriteCount, &SpriteRows[0][0], &Table[0][0],
+                               sizeof Table / sizeof(int32_t));
+    return Sprites != nullptr;
+  });
 }
 
 void Draw(TrackViewState& s, const DemoSurface* surface) {
@@ -105,7 +111,7 @@ extern "C" intptr_t TrackViewProc(void* instance, int32_t message, intptr_t a, i
       return ClassStart();
     case DemoMsgStaticDestroy:
       // A refused class gets its end too: only a start's sprites go.
-      EndSpriteSheet(Host, Sprites);
+      Starts.End([] { EndSpriteSheet(Host, Sprites); });
       return 0;
     case DemoMsgSetCallBack:
       Host = reinterpret_cast<CallBackTable*>(a);

@@ -40,6 +40,8 @@ struct Instance {
 CallBackTable* Table = nullptr;
 int32_t NextId = 0;
 CDemoInstance* Kept = nullptr;
+// Lies in the library's own data: unmapped once the library is unloaded.
+uint8_t OwnPalette[256 * 4];
 
 TestDemoLog& Log() { return *TestDemoSharedLog(); }
 
@@ -144,6 +146,11 @@ bool RunActions(int32_t classNo, int32_t message, Instance* instance, intptr_t* 
         break;
       case ActRemoveAll:
         result = Table ? Table->RemoveDemo(-1) : -1;
+        break;
+      case ActOwnPalette:
+        for (size_t i = 0; i < sizeof OwnPalette; ++i) OwnPalette[i] = uint8_t(action.arg1 + intptr_t(i));
+        if (Table && Table->SetScreenPalette) Table->SetScreenPalette(OwnPalette);
+        result = Table != nullptr;
         break;
       case ActSendStale:
         result = Table ? Table->SendDemoMessage(Kept, DemoMsgUser, 1, 2) : -1;

@@ -37,6 +37,7 @@ enum TestDemoActionKind : int32_t {
   ActKeepHandle,   // keeps FindDemo (text)
   ActFileHere,     // 1 when a file named text can be read in the working directory
   ActRemoveAll,    // RemoveDemo (-1)
+  ActOwnPalette,   // SetScreenPalette (a palette in the fixture's own data: entry byte i = arg1 + i)
 };
 
 constexpr int32_t TestDemoMaxEvents = 8192;

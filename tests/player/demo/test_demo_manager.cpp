@@ -157,6 +157,34 @@ TEST_F(DemoManagerTest, AReloadedSlotRemovesItsInstancesAndTimersFirst) {
   EXPECT_EQ(h.manager.List().Count(), 1);
 }
 
+// An instance that places others when it is inserted (as the file selector
+// places slots 3 and 4) while its own class is in one of those slots: the
+// placement ends at the slot already being inserted instead of recursing.
+TEST_F(DemoManagerTest, AnInsertionNeverPutsTheSlotBeingInserted) {
+  const struct {
+    const char* name;
+    int32_t putBy3, putBy4;  // the slot each class puts when inserted (-1 none)
+    int32_t placed;
+  } cases[] = {{"own slot", 3, -1, 1}, {"each other's", 4, 3, 2}, {"the other's only", 4, -1, 2}};
+  for (const auto& c : cases) {
+    ClearLog();
+    ASSERT_EQ(Load("demonew", 3), 3) << c.name;
+    ASSERT_EQ(Load("demorec", 4), 4) << c.name;
+    if (c.putBy3 >= 0) AddAction(DemoMsgInserted, ActPutDemo, "demonew", 0, c.putBy3);
+    if (c.putBy4 >= 0) AddAction(DemoMsgInserted, ActPutDemo, "demorec", 0, c.putBy4);
+    EXPECT_EQ(h.manager.PutDemo(3, 0, 0, -1), 0) << c.name;
+    EXPECT_EQ(h.manager.List().Count(), c.placed) << c.name;
+    // The put that was refused answered -1; the others an index.
+    for (const auto& e : Events("", -100 - ActPutDemo)) {
+      const bool refused = c.placed == 1 || std::string(e.source) == "demorec";
+      EXPECT_EQ(e.a, refused ? -1 : 1) << c.name << " " << e.source;
+    }
+    // A put from outside an insertion is not refused.
+    EXPECT_GE(h.manager.PutDemo(3, 0, 0, -1), 0) << c.name;
+    h.manager.RemoveDemo(-1);
+  }
+}
+
 TEST_F(DemoManagerTest, PlacesShiftUpAndDrawFromTheHighest) {
   ASSERT_EQ(Load("demonew"), 0);
   EXPECT_EQ(h.manager.PutDemo(0, 0, 0, 3), 3);

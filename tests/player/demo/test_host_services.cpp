@@ -114,6 +114,28 @@ TEST(HostServices, TheSlotCallerReachesEverySlotAcrossTheLibraryBoundary) {
   EXPECT_EQ(h.manager.List().Count(), 1);
 }
 
+// The guest hands the screen a palette of its own data and is then
+// replaced, as the file selector does when a plug-in is picked: the frames
+// after it still show that palette, read from nowhere the library owned.
+TEST(HostServices, AGuestsOwnPaletteOutlivesItsLibrary) {
+  using namespace demotest;
+  ClearLog();
+  tolvtest::DemoHarness h;
+  AddAction(DemoMsgInserted, ActOwnPalette, "demonew", 0, 90);
+  ASSERT_EQ(h.manager.LoadGuestDemo(Fixture("demonew").c_str()), 1);
+  ASSERT_EQ(Count("demonew", -100 - ActOwnPalette), 1);
+  h.Frame();
+  ASSERT_EQ(h.output.Palette().size(), 1024u);
+  EXPECT_EQ(h.output.Palette()[0], 90);
+  ASSERT_EQ(h.manager.LoadGuestDemo(Fixture("demorec").c_str()), 1);
+  ASSERT_FALSE(Loaded("demonew"));
+  h.Frame();
+  h.Frame();
+  ASSERT_EQ(h.output.Palette().size(), 1024u);
+  for (size_t i = 0; i < 1024; ++i) ASSERT_EQ(h.output.Palette()[i], uint8_t(90 + i)) << i;
+  ClearLog();
+}
+
 TEST(HostServices, EntriesWithoutAManagerOrPlayerDoNothing) {
   CallBackTable& table = HostCallBacks();
   ASSERT_EQ(HostServicesManager(), nullptr);

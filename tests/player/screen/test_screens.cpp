@@ -217,7 +217,7 @@ TEST(WindowScreen, PresentClearsDrawsAndShowsTheFrame) {
   EXPECT_EQ(Frame.pixels, rowZero);
 }
 
-TEST(WindowScreen, ShowsTheRememberedPaletteAndAppliesAChangedOne) {
+TEST(WindowScreen, AppliesAGivenPaletteAndAChangedGlobalOne) {
   MemoryScreenOutput output;
   CWindowScreen screen(output);
   uint8_t mine[1024] = {};
@@ -231,14 +231,45 @@ TEST(WindowScreen, ShowsTheRememberedPaletteAndAppliesAChangedOne) {
   mine[4 * 3] = 200;
   screen.SetPalette(mine);
   ASSERT_EQ(output.Palette().size(), 1024u);
-  mine[4 * 3] = 201;  // changed in place: shown at the next frame
   screen.Present();
-  EXPECT_EQ(output.Palette()[12], 201);
+  EXPECT_EQ(output.Palette()[12], 200);
   Frame.palette[4 * 5 + 2] = 77;
   Frame.paletteChanged = 1;
   screen.Present();
   EXPECT_EQ(Frame.paletteChanged, 0);
   EXPECT_EQ(output.Palette()[4 * 5 + 2], 77);
+}
+
+// A palette handed to a screen may be a plug-in's own, gone before the
+// next frame: both screens show the entries as they were when given.
+TEST(Screens, APaletteIsCopiedWhenGivenNotReadAtThePresent) {
+  struct : IFrameHook {
+    void OnFrame(uint8_t*) override {}
+  } hook;
+  HookInstalled installed(&hook);
+  MemoryScreenOutput windowOutput, fullOutput;
+  CWindowScreen window(windowOutput);
+  CFullScreen full(fullOutput);
+  const struct {
+    const char* name;
+    CScreen* screen;
+    MemoryScreenOutput* output;
+  } cases[] = {{"window", &window, &windowOutput}, {"full", &full, &fullOutput}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.screen->Open(320, 200, 8), 1) << c.name;
+    c.screen->Present();
+    auto* given = new uint8_t[1024];
+    for (int i = 0; i < 1024; ++i) given[i] = uint8_t(i * 7 + 3);
+    c.screen->SetPalette(given);
+    std::memset(given, 0xEE, 1024);
+    delete[] given;
+    c.screen->Present();
+    c.screen->Present();
+    ASSERT_EQ(c.output->Palette().size(), 1024u) << c.name;
+    for (int i = 0; i < 1024; ++i)
+      ASSERT_EQ(c.output->Palette()[size_t(i)], uint8_t(i * 7 + 3)) << c.name << " " << i;
+    EXPECT_EQ(c.screen->Close(), 1) << c.name;
+  }
 }
 
 TEST(FullScreen, PaletteWaitsForThePresentAndNullReleasesIt) {

@@ -3,6 +3,8 @@
 // edges, and several selectors made and destroyed while they probe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -158,6 +160,76 @@ TEST(Browsel, PlacesItsScrollbarAndButtonsAndFollowsThem) {
   EXPECT_FALSE(texts.Has("DISABLE"));
   EXPECT_TRUE(texts.Has("mod.100"));
   b.Picture("browsel-widgets");
+}
+
+// A skin may load the selector into a built-in widget slot: placing it
+// there places the widgets of the other slot only, never another selector.
+TEST(Browsel, ASkinMayPutTheSelectorIntoAWidgetSlot) {
+  const struct {
+    int32_t slot;
+    int32_t placed;  // the selector and the widgets of the other slot
+  } cases[] = {{3, 3}, {4, 2}};
+  for (const auto& c : cases) {
+    demos::Bench b;
+    RegisterBuiltinWidgets(b.h.manager, tolvtest::RunDir());
+    // The demo-parts folder holds the library and its sheet.
+    const std::string root = tolvtest::ScratchDir("browsel");
+    ASSERT_EQ(symlink(demos::Library("browsel").c_str(), (root + "/browsel.demoplug").c_str()), 0);
+    ASSERT_EQ(symlink((tolvtest::RunDir() + "/browsel.bmp").c_str(), (root + "/browsel.bmp").c_str()), 0);
+    b.h.manager.SetDemoPartsDirectory(root);
+    const std::string n = std::to_string(c.slot);
+    tolvtest::WriteBytes(root + "/slot.skin", "loaddemo " + n + " browsel.demoplug\nputdemo " + n + " 0 0\n");
+    tolvtest::HostTextRecorder texts;
+    ASSERT_TRUE(b.h.manager.LoadSkin((root + "/slot.skin").c_str())) << c.slot;
+    EXPECT_EQ(b.h.manager.List().Count(), c.placed) << c.slot;
+    b.h.Frame();
+    EXPECT_TRUE(texts.Has("<DIRECTORY>")) << c.slot;
+    EXPECT_TRUE(b.h.window.errors.empty()) << c.slot << ": " << b.h.window.errors.front();
+  }
+}
+
+// The arrow buttons show in the picture of the selector: the left one lies
+// on the header strip, which the selector draws after its widgets.
+TEST(Browsel, ItsArrowButtonsShowOverTheHeader) {
+  demos::Bench b;
+  RegisterBuiltinWidgets(b.h.manager, tolvtest::RunDir());
+  const std::string root = tolvtest::ScratchDir("browsel");
+  tolvtest::WriteBytes(root + "/empty.skin", "; nothing but the widgets\n");
+  ASSERT_TRUE(b.h.manager.LoadSkin((root + "/empty.skin").c_str()));
+  const struct {
+    int32_t kind, x;  // the button's kind and its column: x + w - 41, x + w - 25
+  } buttons[] = {{0, 640 - 41}, {1, 640 - 25}};
+  constexpr int32_t Top = 100, Width = 16, Height = 8;
+  // Each button's picture, drawn alone where the selector will place it.
+  std::vector<std::vector<uint8_t>> alone;
+  for (const auto& button : buttons) {
+    const int32_t index = b.Put(4, 0, 0);
+    b.Send(index, DemoMsgSetButtonKind, button.kind);
+    b.Move(index, button.x, Top);
+    b.h.Frame();
+    std::vector<uint8_t> pixels;
+    for (int32_t py = 0; py < Height; ++py)
+      for (int32_t px = 0; px < Width; ++px) pixels.push_back(b.Pixel(button.x + px, Top + py));
+    ASSERT_GT(std::count_if(pixels.begin(), pixels.end(), [](uint8_t p) { return p != 0; }), 8)
+        << button.kind;
+    alone.push_back(pixels);
+    b.h.manager.RemoveDemo(index);
+  }
+  const int32_t slot = b.Load("browsel");
+  {
+    tolvtest::InDirectory in(root);
+    ASSERT_GE(b.Put(slot, 0, Top), 0);
+  }
+  b.h.Frame();
+  b.Picture("browsel-buttons");
+  for (size_t k = 0; k < std::size(buttons); ++k) {
+    // The button's own pixels; where its sprite is clear the header shows.
+    std::vector<uint8_t> shown;
+    for (int32_t py = 0; py < Height; ++py)
+      for (int32_t px = 0; px < Width; ++px)
+        shown.push_back(alone[k][size_t(py * Width + px)] ? b.Pixel(buttons[k].x + px, Top + py) : 0);
+    EXPECT_EQ(shown, alone[k]) << "kind " << buttons[k].kind;
+  }
 }
 
 TEST(Browsel, ClassEndWithoutStartAndNames) {

@@ -1,9 +1,13 @@
 // Every demo library: its class records as designed, class end without a
 // start (with no table, and with a table whose palette must stay as it
-// is), and loading through the demo manager.
+// is), loading through the demo manager, and one library in two slots.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "DemoPluginTest.h"
 
@@ -85,6 +89,45 @@ TEST(DemoLibraries, EachLoadsThroughTheManager) {
     EXPECT_GE(b.Put(slot, 0, 0), 0) << library;
   }
   b.h.Frame();
+}
+
+// A skin may load one library into two slots, so the class starts twice in
+// one library: instances of both slots draw as one slot's instance does,
+// the one left draws on when the other slot goes, the palette comes back
+// as it was, and nothing the starts made stays allocated when both went.
+TEST(DemoLibraries, OneLibraryInTwoSlots) {
+  for (const char* library : {"browsel", "statusline", "trackview", "ripple", "burrow", "specbars"}) {
+    std::vector<std::vector<uint8_t>> alone;  // one slot's instance, frame by frame
+    {
+      demos::Bench one;
+      const int32_t slot = one.Load(library);
+      ASSERT_GE(slot, 0) << library;
+      ASSERT_GE(one.Put(slot, 0, 0), 0) << library;
+      for (int frame = 0; frame < 3; ++frame) {
+        one.h.Frame();
+        alone.push_back(one.h.output.Picture());
+      }
+    }
+    demos::Bench b;
+    const std::vector<uint8_t> palette = b.h.output.Palette();
+    const int32_t first = b.Load(library), second = b.Load(library);
+    ASSERT_GE(first, 0) << library;
+    ASSERT_GE(second, 0) << library;
+    ASSERT_GE(b.Put(first, 0, 0), 0) << library;
+    ASSERT_GE(b.Put(second, 0, 0), 0) << library;
+    for (int frame = 0; frame < 2; ++frame) {
+      b.h.Frame();
+      EXPECT_EQ(b.h.output.Picture(), alone[size_t(frame)]) << library << " frame " << frame;
+    }
+    b.h.manager.EmptySlot(first);
+    b.h.Frame();
+    EXPECT_EQ(b.h.output.Picture(), alone[2]) << library << " after the first slot went";
+    b.h.manager.EmptySlot(second);
+    EXPECT_EQ(b.h.output.Palette(), palette) << library;
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << library;
+#endif
+  }
 }
 
 }  // namespace
