@@ -25,7 +25,9 @@ void CSong::RecomputeTick() {
   int32_t old = samplesPerTick;
   samplesPerTick = TickLength(speed, tempoBase, tempo);
   if (old == 0 || old == samplesPerTick) return;
-  // The waits now running keep their length in ticks.
+  // The waits now running keep their length in ticks. Render has every
+  // channel play up to the conductor's tempo change first, so what is
+  // rescaled is only what is left after it.
   auto rescale = [&](int32_t frames) {
     int64_t v = int64_t(frames) * samplesPerTick / old;
     return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));

@@ -1,5 +1,6 @@
 // One Render of N frames gives the same block as many Renders of random
-// sizes adding up to N, for voices without and with envelopes.
+// sizes adding up to N, for voices without and with envelopes, and across
+// tempo changes in the conductor.
 #include <gtest/gtest.h>
 
 #include <cmath>
