@@ -1,7 +1,8 @@
 // Tempo and speed changes of every reader keep a song's timing whatever
 // block size it is rendered in: a MOD's notes start at the frames its tick
 // lengths give, and songs of every format with tempo and speed changes
-// render the same frames whole and split.
+// render the same frames whole and split (with global volume changes too,
+// which the conductor also carries).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -128,6 +129,16 @@ void ForEachChange(F&& f) {
   for (int i = 0; i < 3; ++i) f(kSpeedRows[i], false, kSpeeds[i]);
 }
 
+// Global volume, another of the conductor's events, on rows of its own (a
+// fraction of the format's full scale, in 64ths).
+constexpr int kGlobalVolumeRows[] = {5, 11, 20};
+constexpr int kGlobalVolumes[] = {20, 64, 40};
+
+template <typename F>
+void ForEachGlobalVolume(F&& f) {
+  for (int i = 0; i < 3; ++i) f(kGlobalVolumeRows[i], kGlobalVolumes[i]);
+}
+
 std::unique_ptr<CSong> ModSong() {
   modtest::TinyMod m;
   m.samples[0] = {1024, 0, 64, 0, 1024, "sine"};
@@ -158,6 +169,7 @@ std::unique_ptr<CSong> S3mSong() {
   ForEachChange([&](int row, bool tempo, int value) {
     cells.push_back({row, 2, -1, 0, -1, s3mtest::Cmd(tempo ? 'T' : 'A'), value});
   });
+  ForEachGlobalVolume([&](int row, int v) { cells.push_back({row, 2, -1, 0, -1, s3mtest::Cmd('V'), v}); });
   return tolvtest::LoadBytes(ReadS3mMemory, w.Build());
 }
 
@@ -184,6 +196,7 @@ std::unique_ptr<CSong> XmSong() {
     if (row % 5 == 1) cells.push_back({row, 1, 55 + row % 7, 1});
   }
   ForEachChange([&](int row, bool, int value) { cells.push_back({row, 2, 0, 0, 0, 0xF, value}); });
+  ForEachGlobalVolume([&](int row, int v) { cells.push_back({row, 2, 0, 0, 0, 0x10, v}); });
   return tolvtest::LoadBytes(ReadXmMemory, w.Build());
 }
 
@@ -202,6 +215,7 @@ std::unique_ptr<CSong> ItSong() {
   ForEachChange([&](int row, bool tempo, int value) {
     cells.push_back({row, 2, -1, 0, -1, ittest::Fx(tempo ? 'T' : 'A'), value});
   });
+  ForEachGlobalVolume([&](int row, int v) { cells.push_back({row, 2, -1, 0, -1, ittest::Fx('V'), 2 * v}); });
   return tolvtest::LoadBytes(ReadItMemory, w.Build());
 }
 
