@@ -73,30 +73,49 @@ int CChannel::Render(int32_t* out, int frames) {
 }
 
 int CChannel::StepConductor(int32_t* out, int frames) {
+  const int piece = ConductorPiece(out, frames);
+  if (LoadShared(flags) == 0 || stream == ParkedStream()) return piece;
+  const int32_t waitBefore = piece + wait;
+  if (!ConductorPieceEnd()) return piece;
+  return waitBefore > frames ? 0 : frames - waitBefore;
+}
+
+int CChannel::ConductorPiece(int32_t* out, int frames) {
   if (LoadShared(flags) == 0) return frames;
-  for (;;) {
-    if (stream == ParkedStream()) {
-      // A parked conductor reads no events: its voices cover the piece.
-      RenderVoices(out, frames);
-      AgeVoices();
-      wait = 0;
-      samplesPlayed += frames;
+  if (wait < 0) wait = 0;
+  // The events due now: only at the first piece after a rewind, or after
+  // the live device set the wait; otherwise the last piece's end read them.
+  if (wait == 0 && stream != ParkedStream()) {
+    stream = Step(stream);
+    if (!stream) {
+      EndConductor();
       return frames;
     }
-    if (wait < 0) wait = 0;
-    int before = wait;
-    int piece = std::min(frames, wait);
-    RenderVoices(out, piece);
-    wait -= piece;
-    stream = Step(stream);
-    samplesPlayed += piece;
-    if (!stream) {
-      StoreShared(flags, 0);
-      NoteCut(-1);
-      return before > frames ? 0 : frames - before;
-    }
-    if (piece > 0) return piece;
-    // The wait had run out: the due events are read now and the next wait
-    // (at least one frame) gives the piece.
   }
+  if (stream == ParkedStream()) {
+    // A parked conductor reads no events: its voices cover the piece.
+    RenderVoices(out, frames);
+    AgeVoices();
+    wait = 0;
+    samplesPlayed += frames;
+    return frames;
+  }
+  const int piece = std::min(frames, wait);
+  RenderVoices(out, piece);
+  wait -= piece;
+  samplesPlayed += piece;
+  return piece;
+}
+
+bool CChannel::ConductorPieceEnd() {
+  if (LoadShared(flags) == 0 || stream == ParkedStream()) return false;
+  stream = Step(stream);
+  if (stream) return false;
+  EndConductor();
+  return true;
+}
+
+void CChannel::EndConductor() {
+  StoreShared(flags, 0);
+  NoteCut(-1);
 }

@@ -25,7 +25,9 @@ void CSong::RecomputeTick() {
   int32_t old = samplesPerTick;
   samplesPerTick = TickLength(speed, tempoBase, tempo);
   if (old == 0 || old == samplesPerTick) return;
-  // The waits now running keep their length in ticks.
+  // The waits now running keep their length in ticks. Render has every
+  // channel play up to the conductor's tempo change first, so what is
+  // rescaled is only what is left after it.
   auto rescale = [&](int32_t frames) {
     int64_t v = int64_t(frames) * samplesPerTick / old;
     return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
@@ -81,9 +83,13 @@ void CSong::Render(int32_t* out, int frames) {
   passFrames = frames;
   auto conductorState = [this] { return conductor.stream ? conductor.loopPasses + 1 : 0; };
   const int32_t stateBefore = conductorState();
+  // The first change of the conductor's play state in this block marks
+  // where the pass ended.
+  auto notePassEnd = [&](int at) {
+    if (passFrames == frames && conductorState() != stateBefore) passFrames = at;
+  };
   int left = frames;
   int32_t* pos = out;
-  int emptyPieces = 0;
   while (left > 0) {
     // A fade cuts the pieces at its fade points.
     int ask = left;
@@ -91,34 +97,31 @@ void CSong::Render(int32_t* out, int frames) {
       if (fadeCountdown < 1) fadeCountdown = 1;
       ask = std::min(left, fadeCountdown);
     }
+    const int done = frames - left;
     int piece;
     if (loader) {
       piece = LoaderRender(ask);
       if (piece <= 0) break;  // 0 would never end the block
       piece = std::min(piece, ask);
     } else {
-      const int32_t waitBefore = conductor.wait;
-      piece = conductor.StepConductor(pos, ask);
-      if (passFrames == frames && conductorState() != stateBefore) {
-        // The conductor reads a loop end where its wait runs out, at the end
-        // of its piece; an ended stream reports the rest of the ask instead.
-        const int done = frames - left;
-        passFrames = done + (conductor.stream ? std::max(piece, 0) : std::clamp(waitBefore, 0, ask));
-      }
-      piece = std::min(piece, ask);
-      if (piece <= 0) {
-        // The conductor's stream ended beyond this piece; it covers the rest
-        // at its next call. Never more than once in a row.
-        if (++emptyPieces < 2) continue;
-        piece = ask;
-      }
+      // The piece runs up to the conductor's next event; an ended conductor
+      // covers the rest of the ask.
+      piece = std::clamp(conductor.ConductorPiece(pos, ask), 1, ask);
+      notePassEnd(conductor.stream ? done + piece : done);
     }
-    emptyPieces = 0;
     SetMasterVolume(conductor.volume);
     SetMasterExpression(conductor.expression);
 
     if (!channelsSuspended)
       for (int i = 0; i < channelCount; ++i) channels[i].Render(pos, piece);
+
+    if (!loader) {
+      // The conductor reads the events at the end of its piece only now, so
+      // that a tempo change there rescales what the channels have left after
+      // the piece, and the piece itself keeps the old tempo.
+      conductor.ConductorPieceEnd();
+      notePassEnd(done + piece);
+    }
 
     if (fadeOn) {
       fadeCountdown -= piece;

@@ -37,6 +37,16 @@ class CChannel {
   void Clear();
   int Render(int32_t* out, int frames);
   int StepConductor(int32_t* out, int frames);
+  // StepConductor in its two halves, between which the song renders the
+  // ordinary channels over the piece: the conductor's events at the end of
+  // a piece (tempo changes among them) act only after every channel has
+  // played up to them. ConductorPiece reads the events due now when the
+  // wait has run out, then renders the conductor's voices up to its next
+  // event and returns the frames covered (all of them when the conductor is
+  // inactive, parked or ends now). ConductorPieceEnd reads the events due at
+  // the end of that piece; true when the stream ended there.
+  int ConductorPiece(int32_t* out, int frames);
+  bool ConductorPieceEnd();
   StreamPos Step(StreamPos position);
 
   CVoice* AllocVoice(int note);
@@ -122,6 +132,8 @@ class CChannel {
 
  private:
   int RenderVoices(int32_t* out, int frames);
+  // The conductor's stream has ended: inactive, its voices cut.
+  void EndConductor();
   int ListIndex(const CVoice* v) const;
   int32_t TickFrames() const;
   int VoiceRender(CVoice* v, int32_t* out, int frames);

@@ -1,5 +1,6 @@
 // One Render of N frames gives the same block as many Renders of random
-// sizes adding up to N, for voices without and with envelopes.
+// sizes adding up to N, for voices without and with envelopes, and across
+// tempo changes in the conductor.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,7 +24,10 @@ constexpr int kChannels = 4;
 // Writes the same random song into a song: every track loops for ever; the
 // conductor only waits (its pieces cut the blocks), the channels play notes
 // with volume, pan and pitch changes. `releases`: also key offs and releases.
-void FillSong(CSong& song, unsigned seed, bool releases, int lowNote = 40, int highNote = 80) {
+// `tempos`: the conductor also changes the tempo, the tempo base and the
+// envelope tempo, which rescale the waits and envelope ticks running then.
+void FillSong(CSong& song, unsigned seed, bool releases, int lowNote = 40, int highNote = 80,
+              bool tempos = false) {
   std::mt19937 rng(seed);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   for (int t = 0; t <= kChannels; ++t) {
@@ -38,8 +42,21 @@ void FillSong(CSong& song, unsigned seed, bool releases, int lowNote = 40, int h
     for (int e = 0; e < 40; ++e) {
       if (t == 0) {
         b.AddWait(pick(1, 9));
-        b.PutCommand(0x90);
-        b.PutDelta(0);
+        switch (tempos ? pick(0, 3) : 3) {
+          case 0:
+            b.WriteTempo(pick(40, 300));
+            break;
+          case 1:
+            b.WriteTempoBase(pick(300, 900));
+            break;
+          case 2:
+            b.WriteEnvelopeTempo(pick(60, 250));
+            break;
+          default:
+            b.PutCommand(0x90);
+            b.PutDelta(0);
+            break;
+        }
         continue;
       }
       switch (pick(0, releases ? 7 : 5)) {
@@ -228,29 +245,53 @@ TEST(SplitWithEnvelopes, SameBlock) {
   }
 }
 
+// Tempo changes in the conductor take effect where they stand: the waits
+// and envelope ticks the channels are running then are rescaled from there
+// on, whatever piece of a block the change falls in.
+TEST(SplitWithTempoChanges, SameBlock) {
+  struct Case {
+    unsigned seed;
+    int maxPiece;
+  };
+  for (Case c : {Case{31, 11040}, Case{32, 1024}, Case{33, 97}, Case{34, 7}}) {
+    SCOPED_TRACE(c.seed);
+    ExpectSplitEqualsWhole(
+        [c](CSong& song) {
+          song.waveMix = 1;
+          song.Create(3, 1, 64, kChannels, kChannels + 1);
+          AddEnvelopeSamples(song);
+          FillSong(song, c.seed, true, 30, 110, true);
+        },
+        60000, c.seed + 5, c.maxPiece);
+  }
+}
+
 // The frames of the block before the pass ended put its end at the same
 // frame whatever the block size.
 TEST(FirstPass, EndsAtTheSameFrameForEveryBlockSize) {
-  std::vector<int64_t> lengths;
-  for (int block : {1, 37, 1000, 30000, 1 << 20}) {
-    FakeVoices fake;
-    CSong song;
-    song.Create(1, 1, 64, kChannels, kChannels + 1);
-    FillSong(song, 5, false);
-    song.playState = 1;
-    std::vector<int32_t> out(size_t(block) * 2);
-    int64_t frames = 0;
-    while (song.playState == 1 && frames < 10'000'000) {
-      song.Render(out.data(), block);
-      ASSERT_LE(song.passFrames, block);
-      ASSERT_TRUE(song.playState != 1 || song.passFrames == block);
-      frames += song.passFrames;
+  for (bool tempos : {false, true}) {
+    SCOPED_TRACE(tempos ? "with tempo changes" : "one tempo");
+    std::vector<int64_t> lengths;
+    for (int block : {1, 37, 1000, 30000, 1 << 20}) {
+      FakeVoices fake;
+      CSong song;
+      song.Create(1, 1, 64, kChannels, kChannels + 1);
+      FillSong(song, 5, false, 40, 80, tempos);
+      song.playState = 1;
+      std::vector<int32_t> out(size_t(block) * 2);
+      int64_t frames = 0;
+      while (song.playState == 1 && frames < 10'000'000) {
+        song.Render(out.data(), block);
+        ASSERT_LE(song.passFrames, block);
+        ASSERT_TRUE(song.playState != 1 || song.passFrames == block);
+        frames += song.passFrames;
+      }
+      EXPECT_GE(song.playState, 2);  // a long block holds several passes
+      lengths.push_back(frames);
     }
-    EXPECT_GE(song.playState, 2);  // a long block holds several passes
-    lengths.push_back(frames);
+    for (int64_t l : lengths) EXPECT_EQ(l, lengths[0]);
+    EXPECT_GT(lengths[0], 1000);
   }
-  for (int64_t l : lengths) EXPECT_EQ(l, lengths[0]);
-  EXPECT_GT(lengths[0], 1000);
 }
 
 }  // namespace

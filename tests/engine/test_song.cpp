@@ -292,9 +292,9 @@ TEST_F(SongRender, ConductorEventsCutThePieces) {
   SetTrackBytes(*song, 1, {0xA8, 0x00, 0x00, 0x3C, 0x64, 0x7F, 0x80});
   song->Rewind(0);
   Render(*song, 4096);
-  // 10 ticks, then the conductor's stream ends after 5 more: it returns the
-  // rest of the block less its last wait, and the rest follows as one piece.
-  EXPECT_EQ(fake.PiecesOf(&song->channels[0]), (std::vector<int>{960, 2656, 480}));
+  // 10 ticks, then 5 more up to where the conductor's stream ends; the rest
+  // of the block follows as one piece.
+  EXPECT_EQ(fake.PiecesOf(&song->channels[0]), (std::vector<int>{960, 480, 2656}));
   EXPECT_EQ(song->conductor.flags, 0);
 }
 
