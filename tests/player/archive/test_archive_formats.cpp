@@ -126,6 +126,18 @@ TEST_F(ArchiveFormats, ZipFromLibarchiveWriterDeflated) {
   EXPECT_EQ(Outside(), before);
 }
 
+TEST_F(ArchiveFormats, AMemberLargerThanItsReaderTakesIsNotWritten) {
+  // 17 MB of zeros deflate to a few kilobytes: over the text limit, well
+  // within the song limit.
+  const std::string zeros(size_t(17) << 20, '\0');
+  const std::string zip =
+      WriteZipWithLibarchive(Src("zeros.zip"), {{"notes.txt", zeros}, {"song.mod", zeros}});
+  const auto inside = Inside();
+  ExpectRefused(zip, "notes.txt");
+  EXPECT_EQ(Inside(), inside);
+  ExpectExtracts(zip, "song.mod", zeros);
+}
+
 TEST_F(ArchiveFormats, WildcardsSelectMembers) {
   const std::string zip =
       WriteFile(Src("w.zip"),
