@@ -128,7 +128,21 @@ struct LzhEntry {
   std::string data;
   std::string dirname = "";  // level 2 only: folder with 0xFF after each part
   char os = 'M';             // level 2 only
+  // Level 2 only: more extensions after the name and folder, each its type
+  // byte and data (0x44 UTF-16 name, 0x45 UTF-16 folder, 0x46 code page,
+  // 0x50 Unix mode).
+  std::vector<std::string> extensions = {};
 };
+
+// UTF-16LE bytes of text.
+inline std::string Utf16(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) {
+    out += char(c & 0xFF);
+    out += char(c >> 8);
+  }
+  return out;
+}
 
 // Level 0 headers: the name with '\' between folders.
 inline std::string LzhLevel0(const std::vector<LzhEntry>& entries) {
@@ -170,6 +184,7 @@ inline std::string LzhLevel2(const std::vector<LzhEntry>& entries) {
     std::vector<std::string> items = {std::string(1, '\0') + std::string(2, '\0'),
                                       std::string(1, '\1') + e.name};
     if (!e.dirname.empty()) items.push_back(std::string(1, '\2') + e.dirname);
+    items.insert(items.end(), e.extensions.begin(), e.extensions.end());
     for (const std::string& item : items) {
       Put16(h, uint32_t(item.size() + 2));
       h += item;

@@ -204,6 +204,40 @@ TEST_F(ArchiveFormats, LzhLevel0And2Headers) {
   }
 }
 
+TEST_F(ArchiveFormats, LzhNamesInACodePageOrUtf16AndHeadersThatFail) {
+  std::string cp932 = "\x46";
+  Put32(cp932, 932);
+  const std::string times = "\x81\x7E";  // a CP932 character with a Latin-1 form (U+00D7)
+  std::string symlink = "\x50";
+  Put16(symlink, 0120777);  // a link whose name carries no target: libarchive fails the header
+  const std::vector<LzhEntry> entries = {
+      {KanaSjis + ".mod", "code page", "", 'M', {cp932}},
+      {times + ".mod", "times", "", 'M', {cp932}},
+      {"plain.mod", "plain"},
+      {"x.it", "utf-16", "", 'M', {"\x44" + Utf16(u"\u30BD\u30F3\u30B0.it")}},
+      {"cafe.xm", "no cp932 form", "", 'M', {"\x44" + Utf16(u"caf\u00E9.xm")}},
+      {"in.s3m", "utf-16 folder", "", 'M', {"\x45" + Utf16(u"\u30BD\u30F3\u30B0\uFFFF")}},
+      {"in.s3m", "latin folder", "", 'M', {"\x45" + Utf16(u"\u00E9\uFFFF")}},
+      {"lnk.mod", "", "", 'U', {symlink}},
+      {"after.mod", "after the failed one"},
+  };
+  const std::string lzh = WriteFile(Src("names.lzh"), LzhLevel2(entries));
+  const auto before = Outside();
+  const std::vector<Listed> expected = {{KanaSjis + ".mod", 9},     {times + ".mod", 5},
+                                        {"plain.mod", 5},           {KanaSjis + ".it", 6},
+                                        {KanaSjis + "/in.s3m", 13}, {"after.mod", 20}};
+  EXPECT_EQ(ListWith(GetArchiver(ArchiverLha), lzh), expected);
+  ExpectExtracts(lzh, KanaSjis + ".mod", "code page");
+  ExpectExtracts(lzh, times + ".mod", "times");
+  ExpectExtracts(lzh, KanaSjis + ".it", "utf-16");
+  ExpectExtracts(lzh, KanaSjis + "\\in.s3m", "utf-16 folder");
+  ExpectExtracts(lzh, "after.mod", "after the failed one");
+  for (const std::string& refused : {std::string("caf\xE9.xm"), std::string("\xE9\\in.s3m"),
+                                     std::string("\xE9/in.s3m"), std::string("lnk.mod")})
+    ExpectRefused(lzh, refused);
+  EXPECT_EQ(Outside(), before);
+}
+
 TEST_F(ArchiveFormats, CabFromGcabPlainAndCompressed) {
   const std::string stage = Src("stage");
   ASSERT_EQ(mkdir(stage.c_str(), 0700), 0);
