@@ -273,6 +273,29 @@ TEST_F(ArchiveFormats, CabFromGcabPlainAndCompressed) {
   ExpectExtracts(cab, KanaSjis + ".it", "sjis");
 }
 
+TEST_F(ArchiveFormats, Rar5NamesAreConvertedAndHardLinksRefused) {
+  const std::string emoji = "\xF0\x9F\x98\x80.mod";  // no CP932 form
+  const std::string rar = WriteFile(Src("five.rar"), Rar5Bytes({{"plain.mod", "plain"},
+                                                                {KanaUtf8 + ".mod", "kana"},
+                                                                {emoji, "emoji"},
+                                                                {"dir/" + KanaUtf8 + ".xm", "deep"},
+                                                                {"link.mod", "", KanaUtf8 + ".mod"},
+                                                                {"ascii.mod", "", "plain.mod"}}));
+  const auto before = Outside();
+  const std::vector<Listed> expected = {
+      {"plain.mod", 5}, {KanaSjis + ".mod", 4}, {"dir/" + KanaSjis + ".xm", 4}};
+  EXPECT_EQ(ListWith(GetArchiver(ArchiverRar), rar), expected);
+  ExpectExtracts(rar, "plain.mod", "plain");
+  ExpectExtracts(rar, KanaSjis + ".mod", "kana");
+  ExpectExtracts(rar, "dir\\" + KanaSjis + ".xm", "deep");
+  for (const std::string& refused :
+       {KanaUtf8 + ".mod", emoji, std::string("link.mod"), std::string("ascii.mod")})
+    ExpectRefused(rar, refused);
+  std::string path = rar;
+  EXPECT_EQ(ExtractArchive(path.data()), nullptr);  // it holds links
+  EXPECT_EQ(Outside(), before);
+}
+
 TEST_F(ArchiveFormats, RarAndRar5ReadSupportIsThere) {
   EXPECT_TRUE(LibarchiveSystem().Supports(ArchiveFormatRar));
   EXPECT_TRUE(LibarchiveSystem().Supports(ArchiveFormatRar5));
