@@ -14,10 +14,11 @@ uint32_t Little(const uint8_t* p, unsigned bytes) {
 
 }  // namespace
 
-bool LhaNameIsConverted(const uint8_t* header, size_t size) {
+LhaNames LhaHeaderNames(const uint8_t* header, size_t size) {
   // Base header: method "-xxx-" at 2, level at 20; where the chain of
   // extensions begins and how wide its size words are depends on the level.
-  if (header == nullptr || size < 22 || header[2] != '-' || header[6] != '-') return false;
+  if (header == nullptr || size < 22) return LhaNames::CutShort;
+  if (header[2] != '-' || header[6] != '-') return LhaNames::Stored;
   size_t at;
   unsigned word;
   switch (header[20]) {
@@ -34,19 +35,19 @@ bool LhaNameIsConverted(const uint8_t* header, size_t size) {
       word = 4;
       break;
     default:  // level 0 has no extensions
-      return false;
+      return LhaNames::Stored;
   }
   // Each size word counts the extension after it (type and data) and the
   // next size word; 0 ends the chain.
   for (;;) {
-    if (at > size || size - at < word) return false;
+    if (at > size || size - at < word) return LhaNames::CutShort;
     const uint32_t next = Little(header + at, word);
-    if (next == 0) return false;
-    if (next < word + 1 || next > size - at) return false;
+    if (next == 0 || next < word + 1) return LhaNames::Stored;
+    if (next > size - at) return LhaNames::CutShort;
     const uint8_t type = header[at + word];
     const size_t dataSize = next - word - 1;
-    if ((type == ExtUtf16Name || type == ExtUtf16Folder) && dataSize > 0) return true;
-    if (type == ExtCodePage && dataSize == 4) return true;
+    if ((type == ExtUtf16Name || type == ExtUtf16Folder) && dataSize > 0) return LhaNames::Converted;
+    if (type == ExtCodePage && dataSize == 4) return LhaNames::Converted;
     at += next;
   }
 }

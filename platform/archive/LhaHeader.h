@@ -7,8 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// True when the header whose bytes begin at header (size bytes available,
-// the header and what follows it) has a code-page or UTF-16 name
-// extension; false for one without, and for bytes that are not a header of
-// level 0 to 3 or whose extensions run past size.
-bool LhaNameIsConverted(const uint8_t* header, size_t size);
+enum class LhaNames {
+  Stored,     // no such extension (or not a header of level 0 to 3)
+  Converted,  // a code-page or UTF-16 name extension
+  CutShort,   // the extensions run past the bytes given
+};
+// What the header whose bytes begin at header (size bytes available: the
+// header and what follows it) says of its member's name.
+LhaNames LhaHeaderNames(const uint8_t* header, size_t size);

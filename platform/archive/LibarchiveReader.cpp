@@ -31,8 +31,9 @@
 namespace {
 
 constexpr size_t BlockSize = 64 * 1024;
-// Bytes of an lha header looked at for its extensions.
-constexpr size_t LhaHeaderWindow = 128 * 1024;
+// Bytes of an lha header looked at for its extensions: most headers fit
+// the first window, none that libarchive reads passes the second.
+constexpr size_t LhaHeaderWindows[] = {1024, 128 * 1024};
 
 locale_t PlainLocale() {
   static locale_t l = newlocale(LC_ALL_MASK, "C", locale_t(0));
@@ -313,9 +314,13 @@ class LibarchiveReader final : public IArchiveReader {
       at = archive_read_header_position(walk_.Get());
     }
     if (at < 0) return false;
-    std::vector<uint8_t> bytes(LhaHeaderWindow);
-    bytes.resize(source_.ReadAt(uint64_t(at), bytes.data(), bytes.size()));
-    return LhaNameIsConverted(bytes.data(), bytes.size());
+    for (size_t window : LhaHeaderWindows) {
+      headerBytes_.resize(window);
+      const size_t got = source_.ReadAt(uint64_t(at), headerBytes_.data(), window);
+      const LhaNames names = LhaHeaderNames(headerBytes_.data(), got);
+      if (names != LhaNames::CutShort || got < window) return names == LhaNames::Converted;
+    }
+    return false;
   }
 
   // The name of member index as UTF-8, from the reader that follows the
@@ -344,6 +349,7 @@ class LibarchiveReader final : public IArchiveReader {
   Handle walk_;
   std::unique_ptr<Handle> follow_;
   archive_entry* current_ = nullptr;
+  std::vector<uint8_t> headerBytes_;
 };
 
 class LibarchiveSystemImpl final : public IArchiveSystem {

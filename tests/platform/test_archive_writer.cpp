@@ -67,29 +67,29 @@ TEST(LhaHeader, FindsCodePageAndUtf16NameExtensionsOnly) {
   const struct {
     const char* what;
     std::string bytes;
-    bool converted;
+    LhaNames names;
   } cases[] = {
-      {"level 2, code page", LhaBase(2, name + codePage + end), true},
-      {"level 2, UTF-16 name", LhaBase(2, utf16 + end), true},
-      {"level 2, UTF-16 folder", LhaBase(2, "\x07\x00\x45x\x00\xFF\xFF"s + end), true},
-      {"level 1, code page", LhaBase(1, codePage + end), true},
-      {"level 3, code page", LhaBase(3, "\x09\x00\x00\x00\x46\xA4\x03\x00\x00"s + "\0\0\0\0"s), true},
-      {"level 2, name only", LhaBase(2, name + end), false},
-      {"level 0", LhaBase(0, codePage + end), false},
-      {"code page of 3 bytes", LhaBase(2, "\x06\x00\x46\xA4\x03\x00"s + end), false},
-      {"empty UTF-16 name", LhaBase(2, "\x03\x00\x44"s + end), false},
-      {"chain past the end", LhaBase(2, name + "\x40\x00\x46\xA4\x03\x00\x00"s), false},
-      {"size word shorter than itself", LhaBase(2, "\x01\x00\x46"s + codePage), false},
-      {"cut in a size word", LhaBase(2, name + "\x07"), false},
-      {"not a header", std::string(40, 'x'), false},
-      {"too short", "-lh0-", false},
+      {"level 2, code page", LhaBase(2, name + codePage + end), LhaNames::Converted},
+      {"level 2, UTF-16 name", LhaBase(2, utf16 + end), LhaNames::Converted},
+      {"level 2, UTF-16 folder", LhaBase(2, "\x07\x00\x45x\x00\xFF\xFF"s + end), LhaNames::Converted},
+      {"level 1, code page", LhaBase(1, codePage + end), LhaNames::Converted},
+      {"level 3, code page", LhaBase(3, "\x09\x00\x00\x00\x46\xA4\x03\x00\x00"s + "\0\0\0\0"s),
+       LhaNames::Converted},
+      {"level 2, name only", LhaBase(2, name + end), LhaNames::Stored},
+      {"level 0", LhaBase(0, codePage + end), LhaNames::Stored},
+      {"code page of 3 bytes", LhaBase(2, "\x06\x00\x46\xA4\x03\x00"s + end), LhaNames::Stored},
+      {"empty UTF-16 name", LhaBase(2, "\x03\x00\x44"s + end), LhaNames::Stored},
+      {"chain past the end", LhaBase(2, name + "\x40\x00\x46\xA4\x03\x00\x00"s), LhaNames::CutShort},
+      {"size word shorter than itself", LhaBase(2, "\x01\x00\x46"s + codePage), LhaNames::Stored},
+      {"cut in a size word", LhaBase(2, name + "\x07"), LhaNames::CutShort},
+      {"not a header", std::string(40, 'x'), LhaNames::Stored},
+      {"too short", "-lh0-", LhaNames::CutShort},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(LhaNameIsConverted(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
-              c.converted)
+    EXPECT_EQ(LhaHeaderNames(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.names)
         << c.what;
   }
-  EXPECT_FALSE(LhaNameIsConverted(nullptr, 100));
+  EXPECT_EQ(LhaHeaderNames(nullptr, 100), LhaNames::CutShort);
 }
 
 MemberBlockSource Bytes(const std::string& data, bool fail = false) {

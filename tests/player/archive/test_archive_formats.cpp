@@ -214,6 +214,11 @@ TEST_F(ArchiveFormats, LzhNamesInACodePageOrUtf16AndHeadersThatFail) {
       {KanaSjis + ".mod", "code page", "", 'M', {cp932}},
       {times + ".mod", "times", "", 'M', {cp932}},
       {"plain.mod", "plain"},
+      {KanaSjis + "2.mod",
+       "long header",
+       "",
+       'M',
+       {"\x3F" + std::string(3000, 'c'), cp932}},  // after a comment
       {"x.it", "utf-16", "", 'M', {"\x44" + Utf16(u"\u30BD\u30F3\u30B0.it")}},
       {"cafe.xm", "no cp932 form", "", 'M', {"\x44" + Utf16(u"caf\u00E9.xm")}},
       {"in.s3m", "utf-16 folder", "", 'M', {"\x45" + Utf16(u"\u30BD\u30F3\u30B0\uFFFF")}},
@@ -223,12 +228,13 @@ TEST_F(ArchiveFormats, LzhNamesInACodePageOrUtf16AndHeadersThatFail) {
   };
   const std::string lzh = WriteFile(Src("names.lzh"), LzhLevel2(entries));
   const auto before = Outside();
-  const std::vector<Listed> expected = {{KanaSjis + ".mod", 9},     {times + ".mod", 5},
-                                        {"plain.mod", 5},           {KanaSjis + ".it", 6},
-                                        {KanaSjis + "/in.s3m", 13}, {"after.mod", 20}};
+  const std::vector<Listed> expected = {
+      {KanaSjis + ".mod", 9}, {times + ".mod", 5},        {"plain.mod", 5}, {KanaSjis + "2.mod", 11},
+      {KanaSjis + ".it", 6},  {KanaSjis + "/in.s3m", 13}, {"after.mod", 20}};
   EXPECT_EQ(ListWith(GetArchiver(ArchiverLha), lzh), expected);
   ExpectExtracts(lzh, KanaSjis + ".mod", "code page");
   ExpectExtracts(lzh, times + ".mod", "times");
+  ExpectExtracts(lzh, KanaSjis + "2.mod", "long header");
   ExpectExtracts(lzh, KanaSjis + ".it", "utf-16");
   ExpectExtracts(lzh, KanaSjis + "\\in.s3m", "utf-16 folder");
   ExpectExtracts(lzh, "after.mod", "after the failed one");
