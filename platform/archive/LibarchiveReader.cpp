@@ -241,7 +241,10 @@ class LibarchiveReader final : public IArchiveReader {
       return ArchiveStep::Member;
     }
     current_ = entry;
-    member.type = TypeOf(entry);
+    {
+      ThreadLocale scope(walk_.Locale());
+      member.type = TypeOf(entry);
+    }
     member.size = archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0
                       ? uint64_t(archive_entry_size(entry))
                       : 0;
@@ -289,6 +292,7 @@ class LibarchiveReader final : public IArchiveReader {
       return true;
     }
     if (archive_format(walk_.Get()) == ARCHIVE_FORMAT_RAR_V5) {
+      ThreadLocale scope(walk_.Locale());
       const char* text = archive_entry_pathname_utf8(entry);
       return text && Utf8ToCp932(text, name);
     }
