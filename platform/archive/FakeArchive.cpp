@@ -13,8 +13,8 @@ constexpr uint64_t MaxKeyBytes = 1 << 20;
 
 class FakeReader final : public IArchiveReader {
  public:
-  FakeReader(const FakeArchiveSystem::Archive* archive, int* extractions)
-      : archive_(archive), extractions_(extractions) {}
+  FakeReader(const FakeArchiveSystem::Archive* archive, int* extractions, int* blocksRead)
+      : archive_(archive), extractions_(extractions), blocksRead_(blocksRead) {}
 
   ArchiveStep Next(ArchiveMember& member) override {
     current_ = nullptr;
@@ -27,8 +27,7 @@ class FakeReader final : public IArchiveReader {
     current_ = &m;
     member = ArchiveMember{};
     member.type = m.type;
-    const int64_t stated = m.statedSize >= 0 ? m.statedSize : int64_t(m.data.size());
-    member.size = uint64_t(stated);
+    member.size = uint64_t(Stated(m) >= 0 ? Stated(m) : 0);
     if (m.unicode) {
       member.nameReadable = Utf8ToCp932(m.name, member.name);
     } else {
@@ -44,16 +43,18 @@ class FakeReader final : public IArchiveReader {
       if (error) *error = "no member to extract";
       return false;
     }
-    bool given = false;
+    int given = 0;
+    int* blocksRead = blocksRead_;
     bool ok = WriteMemberFile(
-        folder, relativePath, m->statedSize >= 0 ? m->statedSize : int64_t(m->data.size()), limit,
-        [m, &given](const void** data, size_t* n, int64_t* offset) {
+        folder, relativePath, Stated(*m), limit,
+        [m, &given, blocksRead](const void** data, size_t* n, int64_t* offset) {
           if (m->unreadable) return -1;
-          if (given) return 0;
-          given = true;
+          if (given >= m->blocks) return 0;
           *data = m->data.data();
           *n = m->data.size();
-          *offset = 0;
+          *offset = int64_t(m->data.size()) * given;
+          ++given;
+          ++*blocksRead;
           return 1;
         },
         error);
@@ -62,8 +63,15 @@ class FakeReader final : public IArchiveReader {
   }
 
  private:
+  // The size the archive states; -1 when it states none.
+  static int64_t Stated(const FakeArchiveMember& m) {
+    if (m.statedSize >= 0) return m.statedSize;
+    return m.statedSize == -1 ? int64_t(m.data.size()) * m.blocks : -1;
+  }
+
   const FakeArchiveSystem::Archive* archive_;
   int* extractions_;
+  int* blocksRead_;
   int next_ = 0;
   const FakeArchiveMember* current_ = nullptr;
 };
@@ -96,5 +104,5 @@ std::unique_ptr<IArchiveReader> FakeArchiveSystem::OpenMemory(const void* data, 
   std::string key(static_cast<const char*>(data), data ? size : 0);
   auto it = archives_.find(key);
   const Archive* archive = it != archives_.end() && (it->second.format & formats) ? &it->second : nullptr;
-  return std::make_unique<FakeReader>(archive, &extractions);
+  return std::make_unique<FakeReader>(archive, &extractions, &blocksRead);
 }

@@ -14,8 +14,9 @@ struct FakeArchiveMember {
   bool unicode = false;  // the archive marks the name as Unicode
   ArchiveMemberType type = ArchiveMemberType::Regular;
   std::string data;
-  int64_t statedSize = -1;  // the size the archive states; -1: data's size
+  int64_t statedSize = -1;  // the size the archive states; -1: data's size, -2: none
   bool unreadable = false;  // reading the data fails
+  int blocks = 1;           // the data is read this many times over
 };
 
 class FakeArchiveSystem final : public IArchiveSystem {
@@ -34,6 +35,7 @@ class FakeArchiveSystem final : public IArchiveSystem {
       ArchiveFormatLha | ArchiveFormatZip | ArchiveFormatRar | ArchiveFormatRar5 | ArchiveFormatCab;
   int opens = 0;        // readers handed out
   int extractions = 0;  // members written
+  int blocksRead = 0;   // blocks of member data handed to the writer
 
   struct Archive {
     uint32_t format = 0;

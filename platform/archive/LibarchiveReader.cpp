@@ -7,9 +7,12 @@
 // of our own: "C" for the reader that walks the archive, where stored names
 // come through byte for byte and a marked non-ASCII name fails to convert;
 // such a name is then taken, as UTF-8, from a second reader under
-// "C.UTF-8" that follows the first, and converted to CP932. lha names have
-// no mark and libarchive converts them always: they are read under
-// "C.UTF-8" as ISO-8859-1 (byte for byte) and turned back into their bytes.
+// "C.UTF-8" that follows the first, and converted to CP932. rar5 stores
+// every name as UTF-8: it is taken so and converted. lha names have no mark
+// and libarchive converts them always: they are read under "C.UTF-8" as
+// ISO-8859-1 (byte for byte) and turned back into their bytes, except where
+// the header names a code page or holds the name as UTF-16 (LhaHeader.h):
+// libarchive has converted those to UTF-8 itself, and they go on to CP932.
 #include <archive.h>
 #include <archive_entry.h>
 #include <locale.h>
@@ -21,12 +24,16 @@
 #include <vector>
 
 #include "platform/archive/ArchiveReader.h"
+#include "platform/archive/LhaHeader.h"
 #include "platform/archive/MemberNames.h"
 #include "platform/archive/MemberWriter.h"
 
 namespace {
 
 constexpr size_t BlockSize = 64 * 1024;
+// Bytes of an lha header looked at for its extensions: most headers fit
+// the first window, none that libarchive reads passes the second.
+constexpr size_t LhaHeaderWindows[] = {1024, 128 * 1024};
 
 locale_t PlainLocale() {
   static locale_t l = newlocale(LC_ALL_MASK, "C", locale_t(0));
@@ -78,6 +85,23 @@ struct Source {
     if (got < 0) return ARCHIVE_FATAL;
     *out = s.buffer.data();
     s.offset += uint64_t(got);
+    return got;
+  }
+  // Up to n bytes from offset, independent of the reading position.
+  size_t ReadAt(uint64_t at, uint8_t* out, size_t n) const {
+    if (at >= size) return 0;
+    n = size_t(std::min<uint64_t>(n, size - at));
+    if (memory) {
+      std::copy(memory + at, memory + at + n, out);
+      return n;
+    }
+    size_t got = 0;
+    while (got < n) {
+      ssize_t r = ::pread(fd, out + got, n - got, off_t(at + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += size_t(r);
+    }
     return got;
   }
   static la_int64_t Skip(archive*, void* self, la_int64_t request) {
@@ -138,9 +162,11 @@ class Handle {
   locale_t Locale() const { return locale_; }
 
   // The next header; null at the end or when the archive is damaged
-  // (*damaged tells which).
-  archive_entry* Next(bool* damaged) {
+  // (*damaged tells which). A header libarchive could not read but can go
+  // on after counts as one with *unread set; its entry is not to be used.
+  archive_entry* Next(bool* damaged, bool* unread = nullptr) {
     *damaged = false;
+    if (unread) *unread = false;
     if (!a_ || done_) {
       *damaged = failed_;
       return nullptr;
@@ -148,8 +174,9 @@ class Handle {
     ThreadLocale scope(locale_);
     archive_entry* entry = nullptr;
     int r = archive_read_next_header(a_, &entry);
-    if (r == ARCHIVE_OK || r == ARCHIVE_WARN) {
+    if (r == ARCHIVE_OK || r == ARCHIVE_WARN || (r == ARCHIVE_FAILED && entry)) {
       ++index_;
+      if (r == ARCHIVE_FAILED && unread) *unread = true;
       return entry;
     }
     done_ = true;
@@ -169,7 +196,10 @@ class Handle {
 };
 
 ArchiveMemberType TypeOf(archive_entry* entry) {
-  if (archive_entry_hardlink(entry) != nullptr) return ArchiveMemberType::Link;
+  // A link target that has no form in the reader's locale is still a link.
+  if (archive_entry_hardlink(entry) != nullptr || archive_entry_hardlink_utf8(entry) != nullptr ||
+      archive_entry_hardlink_w(entry) != nullptr)
+    return ArchiveMemberType::Link;
   switch (archive_entry_filetype(entry)) {
     case AE_IFREG:
       return ArchiveMemberType::Regular;
@@ -201,11 +231,20 @@ class LibarchiveReader final : public IArchiveReader {
   ArchiveStep Next(ArchiveMember& member) override {
     current_ = nullptr;
     bool damaged = false;
-    archive_entry* entry = walk_.Next(&damaged);
+    bool unread = false;
+    archive_entry* entry = walk_.Next(&damaged, &unread);
     if (!entry) return damaged ? ArchiveStep::Damaged : ArchiveStep::End;
-    current_ = entry;
     member = ArchiveMember{};
-    member.type = TypeOf(entry);
+    if (unread) {
+      // Refused (never listed or written); the members after it still are.
+      member.nameReadable = false;
+      return ArchiveStep::Member;
+    }
+    current_ = entry;
+    {
+      ThreadLocale scope(walk_.Locale());
+      member.type = TypeOf(entry);
+    }
     member.size = archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0
                       ? uint64_t(archive_entry_size(entry))
                       : 0;
@@ -246,9 +285,16 @@ class LibarchiveReader final : public IArchiveReader {
       if (!stored) utf8 = archive_entry_pathname_utf8(entry);
     }
     if (lha_) {
-      if (!stored || !Utf8ToLatin1(stored, name)) return false;
+      if (!stored) return false;
+      if (LhaNameConverted()) return Utf8ToCp932(stored, name);
+      if (!Utf8ToLatin1(stored, name)) return false;
       RestoreTrailBackslashes(name);
       return true;
+    }
+    if (archive_format(walk_.Get()) == ARCHIVE_FORMAT_RAR_V5) {
+      ThreadLocale scope(walk_.Locale());
+      const char* text = archive_entry_pathname_utf8(entry);
+      return text && Utf8ToCp932(text, name);
     }
     if (stored) {
       name = stored;
@@ -262,6 +308,23 @@ class LibarchiveReader final : public IArchiveReader {
       return false;
     }
     return Utf8ToCp932(text, name);
+  }
+
+  // Whether libarchive converted the current lha header's name itself.
+  bool LhaNameConverted() {
+    la_int64_t at;
+    {
+      ThreadLocale scope(walk_.Locale());
+      at = archive_read_header_position(walk_.Get());
+    }
+    if (at < 0) return false;
+    for (size_t window : LhaHeaderWindows) {
+      headerBytes_.resize(window);
+      const size_t got = source_.ReadAt(uint64_t(at), headerBytes_.data(), window);
+      const LhaNames names = LhaHeaderNames(headerBytes_.data(), got);
+      if (names != LhaNames::CutShort || got < window) return names == LhaNames::Converted;
+    }
+    return false;
   }
 
   // The name of member index as UTF-8, from the reader that follows the
@@ -290,6 +353,7 @@ class LibarchiveReader final : public IArchiveReader {
   Handle walk_;
   std::unique_ptr<Handle> follow_;
   archive_entry* current_ = nullptr;
+  std::vector<uint8_t> headerBytes_;
 };
 
 class LibarchiveSystemImpl final : public IArchiveSystem {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,7 +21,8 @@ const ArchiverKindInfo kinds[] = {
     {ArchiverCab, "cab32.dll", "Cab", ArchiveFormatCab, "-x -j -i", "-x"},
 };
 
-// Bytes one command may write into the private folder.
+// Bytes one whole-archive command may write into the private folder; each
+// member is held to its own limit (MemberFileLimit) as well.
 constexpr uint64_t WriteBudget = FileLimit::Archive;
 
 struct Token {
@@ -98,7 +100,8 @@ int32_t ExtractOne(const ArchiverKindInfo& kind, const Command& command) {
   int32_t result = ArchiverErrorMember;
   ArchiveStep step = ForEachMember(*archive.reader, [&](const ArchiveMember& m, MemberVerdict verdict) {
     if (verdict != MemberVerdict::Listed || MemberPath(m.name) != wanted) return true;
-    const bool ok = archive.reader->Extract(command.folder.c_str(), wanted.c_str(), WriteBudget, nullptr);
+    const bool ok =
+        archive.reader->Extract(command.folder.c_str(), wanted.c_str(), MemberFileLimit(m.name), nullptr);
     result = ok ? 0 : ArchiverErrorWrite;
     return false;
   });
@@ -124,7 +127,8 @@ int32_t ExtractAll(const ArchiverKindInfo& kind, const Command& command) {
   step = ForEachMember(*archive.reader, [&](const ArchiveMember& m, MemberVerdict verdict) {
     if (verdict != MemberVerdict::Listed) return true;
     const std::string path = MemberPath(m.name);
-    if (!archive.reader->Extract(command.folder.c_str(), path.c_str(), budget, nullptr)) {
+    const uint64_t limit = std::min(MemberFileLimit(m.name), budget);
+    if (!archive.reader->Extract(command.folder.c_str(), path.c_str(), limit, nullptr)) {
       result = ArchiverErrorWrite;
       return false;
     }

@@ -1,5 +1,6 @@
 #include "player/archive/MemberName.h"
 
+#include "base/BoundedFile.h"
 #include "base/TextHelpers.h"
 
 namespace {
@@ -46,4 +47,12 @@ std::string MemberPath(const std::string& name) {
     if (separator) path[i] = '/';
   });
   return path;
+}
+
+uint64_t MemberFileLimit(const std::string& name) {
+  const char* ext = GetExtension(name.c_str());
+  for (const char* text : {"txt", "log", "hpl", "hsk", "skin"}) {
+    if (MatchNoCase(ext, text)) return FileLimit::Text;
+  }
+  return FileLimit::Song;
 }

@@ -2,6 +2,7 @@
 // The checks every archive member name passes before it is listed or
 // written. Names are Shift-JIS bytes; '/' and a '\' that is not a trail
 // byte both separate folders.
+#include <cstdint>
 #include <string>
 
 constexpr size_t MaxMemberNameBytes = 255;
@@ -13,3 +14,8 @@ bool IsSafeMemberName(const std::string& name);
 // The name with every separating '\' turned into '/': the file's path
 // below the private folder.
 std::string MemberPath(const std::string& name);
+// The most bytes the member may extract to: the limit of the reader that
+// opens what its extension names (texts, logs, playlists and skins
+// FileLimit::Text), every other member is a song or a plug-in
+// (FileLimit::Song). An extraction never writes a file its reader refuses.
+uint64_t MemberFileLimit(const std::string& name);

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "platform/archive/LhaHeader.h"
 #include "platform/archive/MemberNames.h"
 #include "platform/archive/MemberWriter.h"
 #include "player/archive/ArchiveFixtures.h"
@@ -41,6 +42,54 @@ TEST(MemberNames, ConversionsAndTrailBytes) {
     RestoreTrailBackslashes(name);
     EXPECT_EQ(name, t.out) << t.in;
   }
+}
+
+// The base of an lha header of level (method -lh0-), then the extension
+// chain as given (size words included).
+std::string LhaBase(int level, const std::string& chain) {
+  std::string h(2, '\0');
+  h += "-lh0-";
+  h += std::string(12, '\0');
+  h += char(0x20);
+  h += char(level);
+  if (level == 1) h += std::string("\x05") + "a.mod";
+  h += std::string(3, '\0');  // CRC-16, OS
+  if (level == 3) h += std::string(4, '\0');
+  return h + chain;
+}
+
+TEST(LhaHeader, FindsCodePageAndUtf16NameExtensionsOnly) {
+  using namespace std::string_literals;
+  std::string codePage = "\x07\x00\x46\xA4\x03\x00\x00"s;  // 932
+  std::string name = "\x08\x00\x01x.mod"s;
+  std::string utf16 = "\x05\x00\x44x\x00"s;
+  const std::string end = "\x00\x00"s;
+  const struct {
+    const char* what;
+    std::string bytes;
+    LhaNames names;
+  } cases[] = {
+      {"level 2, code page", LhaBase(2, name + codePage + end), LhaNames::Converted},
+      {"level 2, UTF-16 name", LhaBase(2, utf16 + end), LhaNames::Converted},
+      {"level 2, UTF-16 folder", LhaBase(2, "\x07\x00\x45x\x00\xFF\xFF"s + end), LhaNames::Converted},
+      {"level 1, code page", LhaBase(1, codePage + end), LhaNames::Converted},
+      {"level 3, code page", LhaBase(3, "\x09\x00\x00\x00\x46\xA4\x03\x00\x00"s + "\0\0\0\0"s),
+       LhaNames::Converted},
+      {"level 2, name only", LhaBase(2, name + end), LhaNames::Stored},
+      {"level 0", LhaBase(0, codePage + end), LhaNames::Stored},
+      {"code page of 3 bytes", LhaBase(2, "\x06\x00\x46\xA4\x03\x00"s + end), LhaNames::Stored},
+      {"empty UTF-16 name", LhaBase(2, "\x03\x00\x44"s + end), LhaNames::Stored},
+      {"chain past the end", LhaBase(2, name + "\x40\x00\x46\xA4\x03\x00\x00"s), LhaNames::CutShort},
+      {"size word shorter than itself", LhaBase(2, "\x01\x00\x46"s + codePage), LhaNames::Stored},
+      {"cut in a size word", LhaBase(2, name + "\x07"), LhaNames::CutShort},
+      {"not a header", std::string(40, 'x'), LhaNames::Stored},
+      {"too short", "-lh0-", LhaNames::CutShort},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LhaHeaderNames(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.names)
+        << c.what;
+  }
+  EXPECT_EQ(LhaHeaderNames(nullptr, 100), LhaNames::CutShort);
 }
 
 MemberBlockSource Bytes(const std::string& data, bool fail = false) {

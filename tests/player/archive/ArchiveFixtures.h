@@ -128,7 +128,21 @@ struct LzhEntry {
   std::string data;
   std::string dirname = "";  // level 2 only: folder with 0xFF after each part
   char os = 'M';             // level 2 only
+  // Level 2 only: more extensions after the name and folder, each its type
+  // byte and data (0x44 UTF-16 name, 0x45 UTF-16 folder, 0x46 code page,
+  // 0x50 Unix mode).
+  std::vector<std::string> extensions = {};
 };
+
+// UTF-16LE bytes of text.
+inline std::string Utf16(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) {
+    out += char(c & 0xFF);
+    out += char(c >> 8);
+  }
+  return out;
+}
 
 // Level 0 headers: the name with '\' between folders.
 inline std::string LzhLevel0(const std::vector<LzhEntry>& entries) {
@@ -170,6 +184,7 @@ inline std::string LzhLevel2(const std::vector<LzhEntry>& entries) {
     std::vector<std::string> items = {std::string(1, '\0') + std::string(2, '\0'),
                                       std::string(1, '\1') + e.name};
     if (!e.dirname.empty()) items.push_back(std::string(1, '\2') + e.dirname);
+    items.insert(items.end(), e.extensions.begin(), e.extensions.end());
     for (const std::string& item : items) {
       Put16(h, uint32_t(item.size() + 2));
       h += item;
@@ -186,6 +201,72 @@ inline std::string LzhLevel2(const std::vector<LzhEntry>& entries) {
   }
   out += char(0);
   return out;
+}
+
+inline void PutVint(std::string& s, uint64_t v) {
+  do {
+    uint8_t b = v & 0x7F;
+    v >>= 7;
+    s += char(v ? b | 0x80 : b);
+  } while (v);
+}
+
+struct Rar5Entry {
+  std::string name;  // UTF-8, as rar5 stores every name
+  std::string data;
+  std::string hardlink = "";  // when set: a hard link to this name
+};
+
+// One rar5 block: CRC-32, size, type, flags, the extra area's size and the
+// data area's size where there are such, the fields, the extra area; then
+// the data.
+inline std::string Rar5Block(uint64_t type, const std::string& fields, const std::string& extra,
+                             const std::string* data) {
+  std::string body;
+  PutVint(body, type);
+  PutVint(body, (extra.empty() ? 0 : 1) | (data ? 2 : 0));
+  if (!extra.empty()) PutVint(body, extra.size());
+  if (data) PutVint(body, data->size());
+  body += fields + extra;
+  std::string sized;
+  PutVint(sized, body.size());
+  sized += body;
+  std::string out;
+  Put32(out, Crc32(sized));
+  return out + sized + (data ? *data : "");
+}
+
+// A rar5 archive of stored files made on Windows (nothing in Debian writes
+// rar): main header, one file header each, end header.
+inline std::string Rar5Bytes(const std::vector<Rar5Entry>& entries) {
+  std::string out("Rar!\x1A\x07\x01\x00", 8);
+  std::string zero;
+  PutVint(zero, 0);
+  out += Rar5Block(1, zero, "", nullptr);  // archive flags 0
+  for (const Rar5Entry& e : entries) {
+    std::string f;
+    PutVint(f, 0x0004);  // the data's CRC-32 is given
+    PutVint(f, e.data.size());
+    PutVint(f, 0x20);  // attributes
+    Put32(f, Crc32(e.data));
+    PutVint(f, 0);  // stored, version 0
+    PutVint(f, 0);  // made on Windows
+    PutVint(f, e.name.size());
+    f += e.name;
+    std::string extra;
+    if (!e.hardlink.empty()) {
+      std::string redirection;
+      PutVint(redirection, 5);  // file system redirection
+      PutVint(redirection, 4);  // hard link
+      PutVint(redirection, 0);
+      PutVint(redirection, e.hardlink.size());
+      redirection += e.hardlink;
+      PutVint(extra, redirection.size());
+      extra += redirection;
+    }
+    out += Rar5Block(2, f, extra, &e.data);
+  }
+  return out + Rar5Block(5, zero, "", nullptr);
 }
 
 inline std::string WriteFile(const std::string& path, const std::string& bytes) {

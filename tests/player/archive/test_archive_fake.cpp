@@ -110,6 +110,60 @@ TEST_F(FakeArchives, DamageAndReadErrors) {
   EXPECT_EQ(ExtractArchive(path.data()), nullptr);
 }
 
+TEST_F(FakeArchives, MembersAreHeldToTheLimitOfWhatTheyOpenAs) {
+  const std::string mib(1 << 20, '\0');
+  auto member = [&](const char* name, int64_t stated, int blocks) {
+    FakeArchiveMember m{name, false, ArchiveMemberType::Regular, mib};
+    m.statedSize = stated;
+    m.blocks = blocks;
+    return m;
+  };
+  constexpr int64_t Unstated = -2;
+  const struct {
+    FakeArchiveMember member;
+    bool extracted;
+    int blocksRead;  // how far the writer read before it stopped
+  } cases[] = {
+      // Stated above the limit: refused before a byte is read or written.
+      {member("big.mod", int64_t(300) << 20, 1), false, 0},
+      {member("big.MOD", int64_t(2) << 30, 1), false, 0},
+      {member("notes.txt", int64_t(17) << 20, 1), false, 0},
+      {member("look.hsk", int64_t(17) << 20, 1), false, 0},
+      // No stated size, or a smaller one than the data: stopped at the block
+      // that passes the limit (or the stated size).
+      {member("stream.log", Unstated, 40), false, 17},
+      {member("liar.txt", int64_t(1) << 20, 40), false, 2},
+      // Songs may be larger than texts.
+      {member("fits.mod", int64_t(20) << 20, 20), true, 20},
+      {member("fits.txt", Unstated, 16), true, 16},
+  };
+  std::vector<FakeArchiveMember> members;
+  for (const auto& c : cases) members.push_back(c.member);
+  const std::string rar = Archive("limits.rar", ArchiveFormatRar, members);
+  char out[ArchiveOutSize];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.member.name);
+    fake.blocksRead = 0;
+    const char* got = ExtractArchiveMember(MemberSpec(rar, c.member.name).c_str(), out);
+    EXPECT_EQ(got != nullptr, c.extracted);
+    EXPECT_EQ(fake.blocksRead, c.blocksRead);
+    struct stat st;
+    const bool there = lstat((folder_ + c.member.name).c_str(), &st) == 0;
+    EXPECT_EQ(there, c.extracted);  // a stopped member leaves no partial file
+    if (there) {
+      EXPECT_EQ(uint64_t(st.st_size), uint64_t(c.member.blocks) << 20);
+      unlink((folder_ + c.member.name).c_str());
+    }
+  }
+  // The whole archive stops at its first member that is too large.
+  const auto inside = Inside();
+  const std::string whole =
+      Archive("whole.rar", ArchiveFormatRar, {member("a.txt", Unstated, 17), member("b.mod", Unstated, 1)});
+  std::string path = whole;
+  EXPECT_EQ(ExtractArchive(path.data()), nullptr);
+  EXPECT_EQ(Inside(), inside);
+}
+
 TEST_F(FakeArchives, AKindTheReaderCannotReadLeavesItsBindingUnloaded) {
   DestroyArchivers();
   fake.supported = ArchiveFormatZip | ArchiveFormatLha | ArchiveFormatCab;

@@ -126,6 +126,18 @@ TEST_F(ArchiveFormats, ZipFromLibarchiveWriterDeflated) {
   EXPECT_EQ(Outside(), before);
 }
 
+TEST_F(ArchiveFormats, AMemberLargerThanItsReaderTakesIsNotWritten) {
+  // 17 MB of zeros deflate to a few kilobytes: over the text limit, well
+  // within the song limit.
+  const std::string zeros(size_t(17) << 20, '\0');
+  const std::string zip =
+      WriteZipWithLibarchive(Src("zeros.zip"), {{"notes.txt", zeros}, {"song.mod", zeros}});
+  const auto inside = Inside();
+  ExpectRefused(zip, "notes.txt");
+  EXPECT_EQ(Inside(), inside);
+  ExpectExtracts(zip, "song.mod", zeros);
+}
+
 TEST_F(ArchiveFormats, WildcardsSelectMembers) {
   const std::string zip =
       WriteFile(Src("w.zip"),
@@ -192,6 +204,46 @@ TEST_F(ArchiveFormats, LzhLevel0And2Headers) {
   }
 }
 
+TEST_F(ArchiveFormats, LzhNamesInACodePageOrUtf16AndHeadersThatFail) {
+  std::string cp932 = "\x46";
+  Put32(cp932, 932);
+  const std::string times = "\x81\x7E";  // a CP932 character with a Latin-1 form (U+00D7)
+  std::string symlink = "\x50";
+  Put16(symlink, 0120777);  // a link whose name carries no target: libarchive fails the header
+  const std::vector<LzhEntry> entries = {
+      {KanaSjis + ".mod", "code page", "", 'M', {cp932}},
+      {times + ".mod", "times", "", 'M', {cp932}},
+      {"plain.mod", "plain"},
+      {KanaSjis + "2.mod",
+       "long header",
+       "",
+       'M',
+       {"\x3F" + std::string(3000, 'c'), cp932}},  // after a comment
+      {"x.it", "utf-16", "", 'M', {"\x44" + Utf16(u"\u30BD\u30F3\u30B0.it")}},
+      {"cafe.xm", "no cp932 form", "", 'M', {"\x44" + Utf16(u"caf\u00E9.xm")}},
+      {"in.s3m", "utf-16 folder", "", 'M', {"\x45" + Utf16(u"\u30BD\u30F3\u30B0\uFFFF")}},
+      {"in.s3m", "latin folder", "", 'M', {"\x45" + Utf16(u"\u00E9\uFFFF")}},
+      {"lnk.mod", "", "", 'U', {symlink}},
+      {"after.mod", "after the failed one"},
+  };
+  const std::string lzh = WriteFile(Src("names.lzh"), LzhLevel2(entries));
+  const auto before = Outside();
+  const std::vector<Listed> expected = {
+      {KanaSjis + ".mod", 9}, {times + ".mod", 5},        {"plain.mod", 5}, {KanaSjis + "2.mod", 11},
+      {KanaSjis + ".it", 6},  {KanaSjis + "/in.s3m", 13}, {"after.mod", 20}};
+  EXPECT_EQ(ListWith(GetArchiver(ArchiverLha), lzh), expected);
+  ExpectExtracts(lzh, KanaSjis + ".mod", "code page");
+  ExpectExtracts(lzh, times + ".mod", "times");
+  ExpectExtracts(lzh, KanaSjis + "2.mod", "long header");
+  ExpectExtracts(lzh, KanaSjis + ".it", "utf-16");
+  ExpectExtracts(lzh, KanaSjis + "\\in.s3m", "utf-16 folder");
+  ExpectExtracts(lzh, "after.mod", "after the failed one");
+  for (const std::string& refused : {std::string("caf\xE9.xm"), std::string("\xE9\\in.s3m"),
+                                     std::string("\xE9/in.s3m"), std::string("lnk.mod")})
+    ExpectRefused(lzh, refused);
+  EXPECT_EQ(Outside(), before);
+}
+
 TEST_F(ArchiveFormats, CabFromGcabPlainAndCompressed) {
   const std::string stage = Src("stage");
   ASSERT_EQ(mkdir(stage.c_str(), 0700), 0);
@@ -225,6 +277,29 @@ TEST_F(ArchiveFormats, CabFromGcabPlainAndCompressed) {
   const std::string cab = WriteFile(Src("unmarked.cab"), bytes);
   EXPECT_EQ(ListWith(GetArchiver(ArchiverCab), cab).size(), 4u);
   ExpectExtracts(cab, KanaSjis + ".it", "sjis");
+}
+
+TEST_F(ArchiveFormats, Rar5NamesAreConvertedAndHardLinksRefused) {
+  const std::string emoji = "\xF0\x9F\x98\x80.mod";  // no CP932 form
+  const std::string rar = WriteFile(Src("five.rar"), Rar5Bytes({{"plain.mod", "plain"},
+                                                                {KanaUtf8 + ".mod", "kana"},
+                                                                {emoji, "emoji"},
+                                                                {"dir/" + KanaUtf8 + ".xm", "deep"},
+                                                                {"link.mod", "", KanaUtf8 + ".mod"},
+                                                                {"ascii.mod", "", "plain.mod"}}));
+  const auto before = Outside();
+  const std::vector<Listed> expected = {
+      {"plain.mod", 5}, {KanaSjis + ".mod", 4}, {"dir/" + KanaSjis + ".xm", 4}};
+  EXPECT_EQ(ListWith(GetArchiver(ArchiverRar), rar), expected);
+  ExpectExtracts(rar, "plain.mod", "plain");
+  ExpectExtracts(rar, KanaSjis + ".mod", "kana");
+  ExpectExtracts(rar, "dir\\" + KanaSjis + ".xm", "deep");
+  for (const std::string& refused :
+       {KanaUtf8 + ".mod", emoji, std::string("link.mod"), std::string("ascii.mod")})
+    ExpectRefused(rar, refused);
+  std::string path = rar;
+  EXPECT_EQ(ExtractArchive(path.data()), nullptr);  // it holds links
+  EXPECT_EQ(Outside(), before);
 }
 
 TEST_F(ArchiveFormats, RarAndRar5ReadSupportIsThere) {
