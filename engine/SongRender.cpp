@@ -81,6 +81,7 @@ void CSong::Render(int32_t* out, int frames) {
   passFrames = frames;
   auto conductorState = [this] { return conductor.stream ? conductor.loopPasses + 1 : 0; };
   const int32_t stateBefore = conductorState();
+  bool passFound = false;  // passFrames holds where the pass ended in this block
   int left = frames;
   int32_t* pos = out;
   int emptyPieces = 0;
@@ -97,13 +98,17 @@ void CSong::Render(int32_t* out, int frames) {
       if (piece <= 0) break;  // 0 would never end the block
       piece = std::min(piece, ask);
     } else {
-      const int32_t waitBefore = conductor.wait;
       piece = conductor.StepConductor(pos, ask);
-      if (passFrames == frames && conductorState() != stateBefore) {
-        // The conductor reads a loop end where its wait runs out, at the end
-        // of its piece; an ended stream reports the rest of the ask instead.
+      if (!passFound && conductorState() != stateBefore) {
+        // The first change of pass in the block puts its end (a piece that
+        // follows an ended stream changes nothing). The conductor reads a
+        // loop end where its wait runs out, at the end of its piece; an ended
+        // stream reports the rest of the ask after its end instead. (Its wait
+        // before the step is no measure: the last wait may be read in this
+        // very step, as in the first block of a short song.)
+        passFound = true;
         const int done = frames - left;
-        passFrames = done + (conductor.stream ? std::max(piece, 0) : std::clamp(waitBefore, 0, ask));
+        passFrames = done + (conductor.stream ? std::max(piece, 0) : ask - std::clamp(piece, 0, ask));
       }
       piece = std::min(piece, ask);
       if (piece <= 0) {
