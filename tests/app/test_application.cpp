@@ -341,7 +341,8 @@ TEST_F(AppFixture, HotKeysPlayTheNextEntryAndFadeOut) {
   system.QueueCall([&] { seen[2] = now(); });
   // Any hot key message first takes the random flag from option 33, even
   // one of no entry.
-  system.QueueCall([&] { app->Player()->SetOption(OptionRandom, 1); });
+  // Any value but 0 is the random order.
+  system.QueueCall([&] { app->Player()->SetOption(OptionRandom, 2); });
   system.Queue(WM_HOTKEY, 99);
   system.QueueCall([&] { randomFlag = app->Player()->PlayList().Flags(); });
   EXPECT_EQ(Run(&app), 0);

@@ -75,6 +75,28 @@ TEST(PlayList, RandomWithTwoEntriesAlternates) {
   }
 }
 
+// Option 33 reaches SetRandom as the user set it: any value but 0 is the
+// random order. A source that always draws 1 makes the first pick 1
+// (at random) rather than 0 (in order).
+TEST(PlayList, AnyNonZeroValueIsRandom) {
+  const struct {
+    int32_t value;
+    int32_t flags, first;
+  } cases[] = {{0, 0, 0},
+               {1, PlayListFlagRandom, 1},
+               {2, PlayListFlagRandom, 1},
+               {33, PlayListFlagRandom, 1},
+               {-1, PlayListFlagRandom, 1},
+               {0x100, PlayListFlagRandom, 1}};
+  for (const auto& c : cases) {
+    CPlayList list;
+    for (const char* n : {"a", "b", "c"}) list.Add(n);
+    list.SetRandom(c.value);
+    EXPECT_EQ(list.Flags(), c.flags) << c.value;
+    EXPECT_EQ(list.Next(Fixed({1})), c.first) << c.value;
+  }
+}
+
 TEST(PlayList, EntriesAndGrowth) {
   CPlayList list;
   EXPECT_EQ(list.Add(nullptr), -1);
