@@ -2,6 +2,7 @@
 // byte in both directions, growth, and the command dispatch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -273,7 +274,12 @@ TEST(PlayListCommands, Dispatch) {
   CPlayList list;
   std::vector<std::string> opened;
   CPlayListCommands commands(
-      list, [&](const char* name) { opened.push_back(name); }, nullptr);
+      list,
+      [&](const char* name) {
+        opened.push_back(name);
+        return true;
+      },
+      nullptr);
   EXPECT_EQ(commands.Command(PlayListCmdNext, nullptr, 0), 0);
   const std::string longName(10000, 'w');
   EXPECT_EQ(commands.Command(PlayListCmdAdd, longName.c_str(), 0), 1);
@@ -295,6 +301,58 @@ TEST(PlayListCommands, Dispatch) {
   EXPECT_EQ(commands.Command(7, path.c_str(), 0), 0);
   EXPECT_EQ(commands.Command(34, path.c_str(), 0), 0);
   EXPECT_EQ(list.Count(), 4);
+}
+
+// Entries that fail to load are each tried once, then the list rests until
+// something loads or the list changes.
+TEST(PlayListCommands, AListWhoseEntriesFailIsTriedOnceThrough) {
+  CPlayList list;
+  std::vector<std::string> opened;
+  std::vector<std::string> loadable;
+  CPlayListCommands commands(
+      list,
+      [&](const char* name) {
+        opened.push_back(name);
+        return std::find(loadable.begin(), loadable.end(), name) != loadable.end();
+      },
+      nullptr);
+  auto next = [&](int n) {
+    std::vector<int32_t> results;
+    for (int i = 0; i < n; ++i) results.push_back(commands.PlayNext());
+    return results;
+  };
+  commands.Add("bad.mod");
+  EXPECT_EQ(next(4), (std::vector<int32_t>{1, 0, 0, 0}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"bad.mod"}));
+
+  // An added entry is tried; both failed: the list rests again.
+  commands.Add("worse.mod");
+  opened.clear();
+  EXPECT_EQ(next(3), (std::vector<int32_t>{1, 0, 0}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"worse.mod"}));
+
+  // A song loaded from elsewhere: the list is tried once through again.
+  commands.SongLoaded();
+  opened.clear();
+  EXPECT_EQ(next(3), (std::vector<int32_t>{1, 1, 0}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"bad.mod", "worse.mod"}));
+
+  // One entry that loads keeps the list going past those that fail.
+  commands.Add("good.mod");
+  loadable = {"good.mod"};
+  opened.clear();
+  EXPECT_EQ(next(7), (std::vector<int32_t>{1, 1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"good.mod", "bad.mod", "worse.mod", "good.mod", "bad.mod",
+                                              "worse.mod", "good.mod"}));
+
+  // Cleared and filled anew: tried again.
+  loadable.clear();
+  EXPECT_EQ(next(4), (std::vector<int32_t>{1, 1, 1, 0}));
+  commands.Clear();
+  commands.Add("bad.mod");
+  opened.clear();
+  EXPECT_EQ(next(2), (std::vector<int32_t>{1, 0}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"bad.mod"}));
 }
 
 }  // namespace
