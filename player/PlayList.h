@@ -34,8 +34,9 @@ class CPlayList {
 
   CPlayList();
 
-  // flags := value (the player passes 0 or 1 for PlayListFlagRandom).
-  void SetRandom(int32_t value) { flags_ = value; }
+  // Random order for any value but 0 (the player hands option 33 on as it
+  // is): flags := PlayListFlagRandom, else 0.
+  void SetRandom(int32_t value) { flags_ = value != 0 ? PlayListFlagRandom : 0; }
   // Empties the list (the pool keeps its size); current := -1.
   void Clear();
   // The new entry's index; -1 when name is null or the list cannot grow.

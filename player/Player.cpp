@@ -50,7 +50,8 @@ const char* const CPlayer::NoNewFile = noNewFileMark;
 CPlayer::CPlayer()
     : playingCopy_(size_t(CScopeRing::Frames) * 2),
       playListCommands_(
-          playList_, [this](const char* name) { Open(name, 0); }, [] { return uint32_t(std::rand()); }) {
+          playList_, [this](const char* name) { return Open(name, 0) && LastOpenOutcome() == OpenLoaded; },
+          [] { return uint32_t(std::rand()); }) {
   std::call_once(readersBound, [] { BindStandardReaders(); });
   commandQueue_.Init(&commandTarget_);
   loaderList_ = std::make_unique<CLoaderList>();
@@ -169,6 +170,7 @@ int32_t CPlayer::Open(const char* path, int32_t formatId) {
     loader.Join();
   }
   loading_.store(0);
+  if (openOutcome_.load() == OpenLoaded) playListCommands_.SongLoaded();
   // A streaming loader may hand the file to a program that reads it while
   // the song plays: that member stays until the next open.
   if (extracted) SettleExtractedMember(member, started && loaderList_->GetActiveSong() == target);

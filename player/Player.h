@@ -160,9 +160,20 @@ class CPlayer {
   struct Position {
     int64_t rendered;  // frames rendered into the ring since the output opened
     int64_t written;   // frames written to the device since then
-    int64_t passEnd;   // rendered frames when the current song left its first pass, -1 before
+    int64_t passEnd;   // rendered frames up to where the current song's first pass ended, -1 before
   };
   Position GetPosition() const { return {rendered_.load(), written_.load(), passEnd_.load()}; }
+  // Where a tool's playing ends: the output is given no buffer after the
+  // one that brings the frames written since it opened to `frames` (< 0: no
+  // limit) or, with atPassEnd, after the one that holds the end of the
+  // current song's first pass. The output decides it as it queues, at any
+  // pace. The program sets none.
+  void SetWriteEnd(int64_t frames, bool atPassEnd) {
+    writeLimit_.store(frames);
+    writeToPassEnd_.store(atPassEnd ? 1 : 0);
+  }
+  // True once that end has been written (the output takes no more).
+  bool WriteEnded() const;
   // The open output's figures; once closed, those it had at its close.
   WaveOutStats OutputStats() const;
   int32_t BufferCount() const { return bufferCount_.load(); }
@@ -266,6 +277,8 @@ class CPlayer {
   CThread renderThread_;
   std::atomic<int32_t> renderStop_{0};
   std::atomic<int64_t> rendered_{0}, written_{0}, passEnd_{-1};
+  std::atomic<int64_t> writeLimit_{-1};
+  std::atomic<int32_t> writeToPassEnd_{0};
 
   // Scope read-back
   CScopeRing scope_;

@@ -75,15 +75,20 @@ bool CPlayer::StartOutput() {
   const int32_t count = bufferCount_.load();
   for (int32_t i = 0; i < MaxBuffers; ++i) bufferState_[size_t(i)].store(BufferFree);
   returnIndex_.store(count > 1 ? 1 : 0);
-  const int32_t queued = std::min(leadBuffers_ + 1, count - 1);
-  queuedIndex_.store(queued);
+  int32_t queued = std::min(leadBuffers_ + 1, count - 1);
   TakeSong();
   for (int32_t i = 1; i <= queued; ++i) {
+    // A song shorter than the lead ends a tool's output early.
+    if (WriteEnded()) {
+      queued = i - 1;
+      break;
+    }
     RenderBuffer(i);
     bufferState_[size_t(i)].store(BufferQueued);
     out->Write(&headers_[size_t(i)]);
     written_.fetch_add(bufferFrames_.load());
   }
+  queuedIndex_.store(queued);
   songBusy_.Release();
   fillIndex_.store(queued + 1 >= count ? 0 : queued + 1);
   fillPos_.store(0);
@@ -109,12 +114,21 @@ void CPlayer::RenderBuffer(int32_t index) {
   AfterSongBlock(song, frames);
 }
 
-// After a block of the song: its pass, for the playlist and the tools.
+// After a block of the song: its pass, for the playlist and the tools. The
+// pass ends where the song does within the block.
 void CPlayer::AfterSongBlock(CSong* song, int32_t frames) {
-  const int64_t end = rendered_.fetch_add(frames) + frames;
+  const int64_t start = rendered_.fetch_add(frames);
   const int32_t state = song->playState;
   playState_.store(state);
-  if (state != 1 && passEnd_.load() < 0) passEnd_.store(end);
+  if (state != 1 && passEnd_.load() < 0) passEnd_.store(start + std::clamp(song->passFrames, 0, frames));
+}
+
+bool CPlayer::WriteEnded() const {
+  const int64_t written = written_.load();
+  const int64_t limit = writeLimit_.load();
+  if (limit >= 0 && written >= limit) return true;
+  const int64_t passEnd = passEnd_.load();
+  return writeToPassEnd_.load() && passEnd >= 0 && written >= passEnd;
 }
 
 void CPlayer::CloseDevice() {
@@ -245,6 +259,9 @@ void CPlayer::OnBufferDone() {
   const int32_t returned = returnIndex_.load();
   bufferState_[size_t(returned)].store(BufferFree);
   returnIndex_.store(Following(returned));
+  // A tool's end was written: nothing more is rendered or queued. (The
+  // render thread may have filled the ring ahead; that stays unplayed.)
+  if (WriteEnded()) return;
   const int32_t next = Following(queuedIndex_.load());
   queuedIndex_.store(next);
   while (bufferState_[size_t(next)].load() == BufferFree) {

@@ -317,6 +317,46 @@ TEST_F(AppFixture, PlayListEntriesStartAtTheNextPassAndAFailedOneIsPassedOver) {
   EXPECT_EQ(seen[1], "1 1 " + title);
 }
 
+// A four-channel MOD of one empty pattern at speed 2: a pass of
+// 64 x 2 ticks of 20 ms, 2.56 s.
+std::string ShortMod() {
+  std::string mod(1084 + 1024, '\0');
+  mod.replace(0, 5, "short");
+  mod[950] = 1;    // song length
+  mod[951] = 127;  // restart
+  mod.replace(1080, 4, "M.K.");
+  mod[1084 + 2] = 0x0F;  // row 0, channel 0: speed
+  mod[1084 + 3] = 2;
+  return mod;
+}
+
+TEST_F(AppFixture, APlayListWhoseOnlyEntryFailsIsTriedOnce) {
+  const HeadlessSound sound(dir, "fast");
+  CApplication* app = nullptr;
+  std::string seen[3];
+  auto current = [&] {
+    CPlayer* p = app->Player();
+    WaitForTheLoader(*p);
+    return std::to_string(p->PlayList().Current()) + " " + std::to_string(p->CurrentPlayState()) + " " +
+           std::to_string(p->LastOpenOutcome()) + " " + p->GetCurrentSong()->title;
+  };
+  // The pass that adds it tries the entry, which does not load.
+  system.QueueCall([&] { app->Player()->PlayList().Add("later.mod"); });
+  // Now the file would load; the passes after must not try it again (they
+  // would at every frame, the list moving on to the same entry).
+  system.QueueCall([&] {
+    seen[0] = current();
+    tolvtest::WriteBytes(dir + "/later.mod", ShortMod());
+  });
+  system.QueueCall([&] { seen[1] = current(); });
+  system.QueueCall([&] { seen[2] = current(); });
+  EXPECT_EQ(Run(&app), 0);
+  const std::string failed = "0 0 " + std::to_string(OpenLoadFailed) + " ";
+  EXPECT_EQ(seen[0], failed);
+  EXPECT_EQ(seen[1], failed);
+  EXPECT_EQ(seen[2], failed);
+}
+
 TEST_F(AppFixture, HotKeysPlayTheNextEntryAndFadeOut) {
   // At real-time pace the fade does not end while the test looks.
   const HeadlessSound sound(dir, "realtime");
@@ -341,7 +381,8 @@ TEST_F(AppFixture, HotKeysPlayTheNextEntryAndFadeOut) {
   system.QueueCall([&] { seen[2] = now(); });
   // Any hot key message first takes the random flag from option 33, even
   // one of no entry.
-  system.QueueCall([&] { app->Player()->SetOption(OptionRandom, 1); });
+  // Any value but 0 is the random order.
+  system.QueueCall([&] { app->Player()->SetOption(OptionRandom, 2); });
   system.Queue(WM_HOTKEY, 99);
   system.QueueCall([&] { randomFlag = app->Player()->PlayList().Flags(); });
   EXPECT_EQ(Run(&app), 0);
@@ -349,19 +390,6 @@ TEST_F(AppFixture, HotKeysPlayTheNextEntryAndFadeOut) {
   EXPECT_EQ(seen[1], "1 fade 0");
   EXPECT_EQ(seen[2], "1 fade 1");
   EXPECT_EQ(randomFlag, 1);
-}
-
-// A four-channel MOD of one empty pattern at speed 2: a pass of
-// 64 x 2 ticks of 20 ms, 2.56 s.
-std::string ShortMod() {
-  std::string mod(1084 + 1024, '\0');
-  mod.replace(0, 5, "short");
-  mod[950] = 1;    // song length
-  mod[951] = 127;  // restart
-  mod.replace(1080, 4, "M.K.");
-  mod[1084 + 2] = 0x0F;  // row 0, channel 0: speed
-  mod[1084 + 3] = 2;
-  return mod;
 }
 
 TEST_F(AppFixture, ASongThatEndsWhileInactiveIsFollowedAtTheNextMessage) {

@@ -294,4 +294,39 @@ TEST(FirstPass, EndsAtTheSameFrameForEveryBlockSize) {
   }
 }
 
+// A conductor whose stream ends ends the pass after its last wait at the
+// same frame whatever the block size, also when the block that ends it is
+// the one that read that wait (the first block of a short song).
+TEST(FirstPass, AnEndingStreamEndsItAtTheSameFrameForEveryBlockSize) {
+  for (const std::vector<int>& waits : std::vector<std::vector<int>>{{0}, {24}, {5, 7}, {300}}) {
+    int ticks = 0;
+    for (int w : waits) ticks += w;
+    for (int block : {1, 37, 1000, 30000, 1 << 20}) {
+      FakeVoices fake;
+      CSong song;
+      song.Create(1, 1, 8, 1, 2);
+      for (int t = 0; t < 2; ++t) {
+        CTrackBuilder b;
+        for (int w : t == 0 ? waits : std::vector<int>{}) {
+          b.AddWait(w);
+          b.PutCommand(0x90);
+          b.PutDelta(0);
+        }
+        b.WriteTrackEnd();
+        song.GetTrack(t)->FinishFrom(b);
+      }
+      ASSERT_EQ(song.Rewind(0), 1);
+      song.playState = 1;
+      std::vector<int32_t> out(size_t(block) * 2);
+      int64_t frames = 0;
+      while (song.playState == 1 && frames < 10'000'000) {
+        song.Render(out.data(), block);
+        frames += song.passFrames;
+      }
+      EXPECT_EQ(song.playState, 0);
+      EXPECT_EQ(frames, int64_t(ticks) * song.samplesPerTick) << ticks << " ticks in blocks of " << block;
+    }
+  }
+}
+
 }  // namespace

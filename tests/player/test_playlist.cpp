@@ -2,6 +2,7 @@
 // byte in both directions, growth, and the command dispatch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -72,6 +73,28 @@ TEST(PlayList, RandomWithTwoEntriesAlternates) {
     list.Add("b");
     const std::vector<int32_t> picks = Picks(list, Fixed(values), 8);
     for (size_t i = 1; i < picks.size(); ++i) EXPECT_NE(picks[i], picks[i - 1]);
+  }
+}
+
+// Option 33 reaches SetRandom as the user set it: any value but 0 is the
+// random order. A source that always draws 1 makes the first pick 1
+// (at random) rather than 0 (in order).
+TEST(PlayList, AnyNonZeroValueIsRandom) {
+  const struct {
+    int32_t value;
+    int32_t flags, first;
+  } cases[] = {{0, 0, 0},
+               {1, PlayListFlagRandom, 1},
+               {2, PlayListFlagRandom, 1},
+               {33, PlayListFlagRandom, 1},
+               {-1, PlayListFlagRandom, 1},
+               {0x100, PlayListFlagRandom, 1}};
+  for (const auto& c : cases) {
+    CPlayList list;
+    for (const char* n : {"a", "b", "c"}) list.Add(n);
+    list.SetRandom(c.value);
+    EXPECT_EQ(list.Flags(), c.flags) << c.value;
+    EXPECT_EQ(list.Next(Fixed({1})), c.first) << c.value;
   }
 }
 
@@ -251,7 +274,12 @@ TEST(PlayListCommands, Dispatch) {
   CPlayList list;
   std::vector<std::string> opened;
   CPlayListCommands commands(
-      list, [&](const char* name) { opened.push_back(name); }, nullptr);
+      list,
+      [&](const char* name) {
+        opened.push_back(name);
+        return true;
+      },
+      nullptr);
   EXPECT_EQ(commands.Command(PlayListCmdNext, nullptr, 0), 0);
   const std::string longName(10000, 'w');
   EXPECT_EQ(commands.Command(PlayListCmdAdd, longName.c_str(), 0), 1);
@@ -273,6 +301,58 @@ TEST(PlayListCommands, Dispatch) {
   EXPECT_EQ(commands.Command(7, path.c_str(), 0), 0);
   EXPECT_EQ(commands.Command(34, path.c_str(), 0), 0);
   EXPECT_EQ(list.Count(), 4);
+}
+
+// Entries that fail to load are each tried once, then the list rests until
+// something loads or the list changes.
+TEST(PlayListCommands, AListWhoseEntriesFailIsTriedOnceThrough) {
+  CPlayList list;
+  std::vector<std::string> opened;
+  std::vector<std::string> loadable;
+  CPlayListCommands commands(
+      list,
+      [&](const char* name) {
+        opened.push_back(name);
+        return std::find(loadable.begin(), loadable.end(), name) != loadable.end();
+      },
+      nullptr);
+  auto next = [&](int n) {
+    std::vector<int32_t> results;
+    for (int i = 0; i < n; ++i) results.push_back(commands.PlayNext());
+    return results;
+  };
+  commands.Add("bad.mod");
+  EXPECT_EQ(next(4), (std::vector<int32_t>{1, 0, 0, 0}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"bad.mod"}));
+
+  // An added entry is tried; both failed: the list rests again.
+  commands.Add("worse.mod");
+  opened.clear();
+  EXPECT_EQ(next(3), (std::vector<int32_t>{1, 0, 0}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"worse.mod"}));
+
+  // A song loaded from elsewhere: the list is tried once through again.
+  commands.SongLoaded();
+  opened.clear();
+  EXPECT_EQ(next(3), (std::vector<int32_t>{1, 1, 0}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"bad.mod", "worse.mod"}));
+
+  // One entry that loads keeps the list going past those that fail.
+  commands.Add("good.mod");
+  loadable = {"good.mod"};
+  opened.clear();
+  EXPECT_EQ(next(7), (std::vector<int32_t>{1, 1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"good.mod", "bad.mod", "worse.mod", "good.mod", "bad.mod",
+                                              "worse.mod", "good.mod"}));
+
+  // Cleared and filled anew: tried again.
+  loadable.clear();
+  EXPECT_EQ(next(4), (std::vector<int32_t>{1, 1, 1, 0}));
+  commands.Clear();
+  commands.Add("bad.mod");
+  opened.clear();
+  EXPECT_EQ(next(2), (std::vector<int32_t>{1, 0}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"bad.mod"}));
 }
 
 }  // namespace

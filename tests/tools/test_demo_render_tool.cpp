@@ -31,8 +31,8 @@ TEST(DemoRenderTool, StartupSkinFramesChangeWithTheMusic) {
   // The file selector starts shown over the wave views: F at the first
   // frame hides it, so the frames show the music (and not only the clock
   // and the render time, which differ from run to run).
-  RunResult r = DemoRender("--skin startup.skin --song " + Quote(song) + " --frames 30 --every 10 --key 1:f " +
-                           Quote(music));
+  RunResult r = DemoRender("--skin startup.skin --song " + Quote(song) +
+                           " --frames 30 --every 10 --key 1:f " + Quote(music));
   ASSERT_EQ(r.status, 0) << r.err;
   r = DemoRender("--skin startup.skin --frames 30 --every 10 --key 1:f " + Quote(quiet));
   ASSERT_EQ(r.status, 0) << r.err;
@@ -116,6 +116,12 @@ TEST(DemoRenderTool, ExitStatusForBadArgumentsSongsAndSkins) {
                {"--every x " + out, 2},
                {"--key 3 " + out, 2},
                {"--key 3:nokey " + out, 2},
+               // A key code as a number, decimal or hexadecimal, 1..255.
+               {"--frames 2 --key 1:112 --key 2:70 " + out, 0},
+               {"--frames 2 --key 1:0x70 " + out, 0},
+               {"--key 1:256 " + out, 2},
+               {"--key 1:00 " + out, 2},
+               {"--key 1:12x " + out, 2},
                {"--tone 440 --song a.mod " + out, 2},
                {"--wobble " + out, 2},
                {out + " " + out, 2},

@@ -109,7 +109,10 @@ TEST_P(PlayToolCorpus, WritesTheRenderToolsFramesFirst) {
 
   const std::string want = Data(ref), got = Data(played);
   ASSERT_FALSE(want.empty());
-  ASSERT_GE(got.size(), want.size());
+  // Whole buffers up to the one that ends the pass: the render tool's
+  // length rounded up to a buffer.
+  const size_t buffers = (want.size() / 4 + 11039) / 11040;
+  ASSERT_EQ(got.size(), buffers * 11040 * 4) << "the render tool wrote " << want.size() / 4 << " frames";
   EXPECT_EQ(size_t(std::stoll(m[1])) * 4, got.size());
   // Compared in pieces so that a difference says where it is.
   const size_t piece = 11040 * 4;
@@ -136,19 +139,23 @@ TEST(PlayTool, CommandLineAndFailures) {
   EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
 }
 
-TEST(PlayTool, StopsAfterTheSecondsGiven) {
+TEST(PlayTool, StopsAfterTheBufferThatReachesTheSecondsGiven) {
   const std::string dir = tolvtest::ScratchDir("play");
   const std::string wav = dir + "/out.wav";
   const std::string song = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
-  // At real-time pace: at fast pace the render thread runs ahead of the
-  // tool's polls by as much as a busy machine lets it.
-  const ToolRun r =
-      Program(dir, "TOLV_PLATFORM=headless TOLV_AUDIO_PACE=realtime TOLV_AUDIO_OUT=" + Quote(wav),
-              "tolv-play", "--seconds 1 " + Quote(song));
-  ASSERT_EQ(r.status, 0) << r.err;
-  // Whole buffers: at least one second's worth and the lead, then the close.
-  const size_t frames = Data(wav).size() / 4;
-  EXPECT_GE(frames, 44100u);
-  EXPECT_EQ(frames % 11040, 0u);
-  EXPECT_LT(frames, 44100u * 10);
+  struct Case {
+    const char* pace;
+    const char* seconds;
+    size_t buffers;  // of 11040 frames
+  } cases[] = {{"fast", "3", 12}, {"fast", "0.1", 1}, {"fast", "10", 40}, {"realtime", "1", 4}};
+  for (const Case& c : cases) {
+    const ToolRun r = Program(
+        dir,
+        std::string("TOLV_PLATFORM=headless TOLV_AUDIO_PACE=") + c.pace + " TOLV_AUDIO_OUT=" + Quote(wav),
+        "tolv-play", std::string("--seconds ") + c.seconds + " " + Quote(song));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Data(wav).size() / 4, c.buffers * 11040) << c.pace << " " << c.seconds << " s";
+    EXPECT_NE(r.LastLine().find("frames=" + std::to_string(c.buffers * 11040) + " "), std::string::npos)
+        << r.LastLine();
+  }
 }

@@ -55,6 +55,9 @@ int32_t ParseKeyName(const std::string& name) {
     const long v = std::strtol(name.c_str() + 2, &end, 16);
     if (*end == 0 && v > 0 && v < 256) return int32_t(v);
   }
+  // A decimal key code; one digit alone is the digit's key (above).
+  int32_t code = 0;
+  if (name.size() >= 2 && ParseCount(name, 1, 255, code)) return code;
   return -1;
 }
 

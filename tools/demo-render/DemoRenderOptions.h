@@ -26,6 +26,7 @@ extern const char* const DemoRenderUsage;
 // false with error set for anything malformed.
 bool ParseDemoRenderOptions(int argc, char** argv, DemoRenderOptions& opt, std::string& error);
 // A key name: one letter or digit, "space", "pgup", "pgdn", "up", "down",
-// "left", "right", "enter", "tab", "esc", "f1" ... "f12", or a number
+// "left", "right", "enter", "tab", "esc", "f1" ... "f12", or a key code
+// 1..255 as a number of two or more decimal digits (33) or in hexadecimal
 // (0x21); -1 when unknown.
 int32_t ParseKeyName(const std::string& name);

@@ -35,6 +35,10 @@ int main(int argc, char** argv) {
   CPlayer player;
   player.ReadSettings(settings);
 
+  // The output takes no buffer after the one that reaches S seconds or
+  // ends the pass, however fast the device hands buffers back.
+  const int64_t limit = int64_t(opt.seconds * 44100 + 0.5);
+  player.SetWriteEnd(limit, true);
   player.Open(opt.song.c_str(), 0);
   switch (player.LastOpenOutcome()) {
     case OpenLoaded:
@@ -49,12 +53,8 @@ int main(int argc, char** argv) {
 
   // The window thread's part: with timer mode 0 each pass renders the time
   // since the previous one, as a frame does.
-  const int64_t limit = int64_t(opt.seconds * 44100 + 0.5);
   int64_t previous = Clock::NowMs();
-  for (;;) {
-    const CPlayer::Position pos = player.GetPosition();
-    if (pos.passEnd >= 0 && pos.written >= pos.passEnd) break;
-    if (pos.written >= limit) break;
+  while (!player.WriteEnded()) {
     Clock::SleepMs(5);
     const int64_t now = Clock::NowMs();
     if (player.TimerMode() == 0 && player.IsPlaying() && now - previous < player.MixBufSize())

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,18 +25,26 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-// Runs tolv-render in dir on song; the left channel of what it wrote.
-std::vector<double> Render(const TempDir& dir, const std::string& song, int& status) {
+// Runs tolv-render in dir on song (in blocks of block frames, 0: its
+// default); the WAVE file it wrote.
+std::string RenderFile(const TempDir& dir, const std::string& song, int& status, int block = 0) {
   const std::string out = dir.File("out.wav");
+  std::remove(out.c_str());
   const std::string cmd = "cd " + Quote(dir.path) + " && " + Quote(tolvtest::BinDir() + "/tolv-render") +
-                          " --ini " + Quote(tolvtest::RunDir() + "/tolv.ini") + " " + Quote(song) + " " +
-                          Quote(out) + " >" + Quote(dir.File("log.txt")) + " 2>&1";
+                          " --ini " + Quote(tolvtest::RunDir() + "/tolv.ini") +
+                          (block > 0 ? " --block " + std::to_string(block) : std::string()) + " " +
+                          Quote(song) + " " + Quote(out) + " >" + Quote(dir.File("log.txt")) + " 2>&1";
   const int s = system(cmd.c_str());
   status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
   std::ifstream f(out, std::ios::binary);
   std::stringstream ss;
   ss << f.rdbuf();
-  const std::string wav = ss.str();
+  return ss.str();
+}
+
+// The left channel of what tolv-render wrote for song.
+std::vector<double> Render(const TempDir& dir, const std::string& song, int& status) {
+  const std::string wav = RenderFile(dir, song, status);
   std::vector<double> left;
   const size_t data = wav.find("data");
   if (data == std::string::npos) return left;
@@ -129,8 +138,8 @@ TEST(RenderLoaders, BmsWithTwoKeySounds) {
   }
 }
 
-TEST(RenderLoaders, CymPitches) {
-  TempDir dir("render_cym");
+// A CYM log's register writes: one voice, a lone carrier at full level.
+std::string CymVoice() {
   std::string log;
   auto w = [&log](int r, int v) {
     log += char(r);
@@ -143,6 +152,16 @@ TEST(RenderLoaders, CymPitches) {
     w(0x80 + 8 * op, 0x1F);
     w(0xE0 + 8 * op, 0x0F);
   }
+  return log;
+}
+
+TEST(RenderLoaders, CymPitches) {
+  TempDir dir("render_cym");
+  std::string log = CymVoice();
+  auto w = [&log](int r, int v) {
+    log += char(r);
+    log += char(v);
+  };
   for (int kc : {0x4A, 0x3A, 0x4E}) {
     w(0x28, kc);
     w(0x08, 0x08);
@@ -161,6 +180,38 @@ TEST(RenderLoaders, CymPitches) {
     const long at = 60 * k * tick + 2048;
     const double f = PeakFrequency(left, hz[k] * 0.9, hz[k] * 1.1, at, 16384);
     EXPECT_NEAR(f, hz[k], hz[k] * 0.005) << "note " << k;
+  }
+}
+
+// Songs whose whole pass is shorter than one block: what tolv-render writes
+// is the same, byte for byte, whatever block size it renders with.
+TEST(RenderLoaders, ShortSongsRenderWholeAtEveryBlockSize) {
+  TempDir dir("render_short");
+  std::string cym = CymVoice();
+  cym += std::string("\x28\x4A\x08\x08", 4) + std::string(5, '\0') + std::string("\x08\x00", 2) +
+         std::string(2, '\0');
+  struct Song {
+    std::string file;
+    long frames;  // the length of its pass
+  };
+  const Song songs[] = {
+      // One eighth note: 24 ticks.
+      {dir.Write("eighth.hvm", ".title Short\r\n.maxchannel 1\r\n.initialize\r\n\r\nt220\r\nA v15 l8 c\r\n"),
+       24L * CSong::TickLength(256, 1250, 220)},
+      // Seven frames of the log, 1/60 s each.
+      {dir.Write("short.cym", cym), 7L * CSong::TickLength(256, 1000, 60)},
+  };
+  for (const Song& song : songs) {
+    std::string first;
+    for (int block : {64, 1024, 11040, 65535}) {
+      int status = -1;
+      const std::string wav = RenderFile(dir, song.file, status, block);
+      ASSERT_EQ(status, 0) << song.file << " block " << block;
+      ASSERT_GE(wav.size(), 44u);
+      EXPECT_EQ(long(wav.size() - 44) / 4, song.frames) << song.file << " block " << block;
+      if (first.empty()) first = wav;
+      EXPECT_TRUE(wav == first) << song.file << ": block " << block << " differs from block 64";
+    }
   }
 }
 
