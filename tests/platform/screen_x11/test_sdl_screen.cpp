@@ -199,8 +199,10 @@ TEST_F(SdlScreens, WindowShowsTheFrameOneToOne) {
   ASSERT_TRUE(WaitForSize(640, 480));
   PresentFrames(screen, 3);
   EXPECT_EQ(Differences(0, 0, 640, 480, picture, pw, 1), 0);
-  // A changed palette entry shows at the next present.
+  // A changed palette entry, set again, shows at the next present (the
+  // screen keeps its own copy, so the edit alone does not).
   Frame.palette[0 * 4 + 2] = 0x12;
+  screen.SetPalette(Frame.palette);
   PresentFrames(screen, 1);
   XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, 1, 1, AllPlanes, ZPixmap);
   ASSERT_NE(image, nullptr);
