@@ -105,9 +105,10 @@ void CSong::Render(int32_t* out, int frames) {
       piece = std::min(piece, ask);
     } else {
       // The piece runs up to the conductor's next event; an ended conductor
-      // covers the rest of the ask.
+      // covers the rest of the ask. What it read first was due at the
+      // piece's start.
       piece = std::clamp(conductor.ConductorPiece(pos, ask), 1, ask);
-      notePassEnd(conductor.stream ? done + piece : done);
+      notePassEnd(done);
     }
     SetMasterVolume(conductor.volume);
     SetMasterExpression(conductor.expression);

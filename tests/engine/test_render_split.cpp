@@ -329,4 +329,35 @@ TEST(FirstPass, AnEndingStreamEndsItAtTheSameFrameForEveryBlockSize) {
   }
 }
 
+// A loop passed at the start (its body takes no time) ends the pass at
+// frame 0, whatever the block size: the conductor reads it before its
+// first piece.
+TEST(FirstPass, ALoopPassedAtTheStartEndsItAtFrameZero) {
+  for (int block : {1, 37, 1000}) {
+    SCOPED_TRACE(block);
+    FakeVoices fake;
+    CSong song;
+    song.Create(1, 1, 64, kChannels, kChannels + 1);
+    for (int t = 0; t <= kChannels; ++t) {
+      CTrackBuilder b;
+      if (t == 0) {
+        b.WriteLoopStart(2);
+        b.PutCommand(0x90);
+        b.PutDelta(0);
+        b.WriteLoopEnd();
+        b.AddWait(50);
+        b.PutCommand(0x90);
+        b.PutDelta(0);
+      }
+      b.WriteTrackEnd();
+      song.GetTrack(t)->FinishFrom(b);
+    }
+    ASSERT_EQ(song.Rewind(0), 1);
+    song.playState = 1;
+    std::vector<int32_t> out(size_t(block) * 2);
+    song.Render(out.data(), block);
+    EXPECT_NE(song.playState, 1);
+    EXPECT_EQ(song.passFrames, 0);
+  }
+}
 }  // namespace
