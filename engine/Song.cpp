@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
+#include "BusyHold.h"
 #include "CInstrument.h"
 #include "CSample.h"
 #include "CSong.h"
@@ -151,11 +151,7 @@ void CSong::MakeLibraries() {
 void CSong::Reset() {
   if (HasStreamingLoader()) LoaderClose();
 
-  int32_t expected = 0;
-  while (!busy.compare_exchange_weak(expected, 1)) {
-    expected = 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  CBusyHold hold(busy, "a song reset waits for a render step to end");
 
   delete spareVoice;
   spareVoice = nullptr;
@@ -202,8 +198,6 @@ void CSong::Reset() {
   fadeStep = 0;
   amplifySet = 0;
   channelsSuspended = 0;
-
-  busy.store(0);
 }
 
 // --- accessors ---

@@ -1,10 +1,9 @@
 // The tempo and envelope clocks and the block renderer.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
+#include "BusyHold.h"
 #include "CSong.h"
 
 CSong::CaptureFn CSong::captureSource = nullptr;
@@ -68,15 +67,8 @@ void CSong::SetEnvelopeBase(int value) {
 }
 
 void CSong::Render(int32_t* out, int frames) {
-  int32_t expected = 0;
-  while (!busy.compare_exchange_weak(expected, 1)) {
-    expected = 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  if (frames <= 0 || !out) {
-    busy.store(0);
-    return;
-  }
+  CBusyHold hold(busy, "a render step waits for the song's busy word");
+  if (frames <= 0 || !out) return;
   std::memset(out, 0, size_t(frames) * BytesPerFrame);
 
   bool loader = HasStreamingLoader();
@@ -162,5 +154,4 @@ void CSong::Render(int32_t* out, int frames) {
   masterSlot.Process(out, out, frames);
 
   samplesRendered += frames;
-  busy.store(0);
 }

@@ -1,10 +1,9 @@
 #include "player/demo/HostServices.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
+#include "BusyHold.h"
 #include "CSong.h"
 #include "engine/Attachment.h"
 #include "engine/MixerKernel.h"
@@ -213,7 +212,8 @@ int32_t ReplaceAttachment(int32_t slot, const char* path) {
   if (!attachment) return -1;
   // Taken by compare-exchange: a render step that takes it at the same
   // moment wins, and this waits for the next gap between steps.
-  while (!player->TryTakeSongBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  CBusyHold::Wait([player] { return player->TryTakeSongBusy(); },
+                  "replacing a voice renderer waits for a render step to end");
   const int32_t loaded = attachment->Load(path);
   if (loaded) song->SetAmplify(song->amplify);
   player->ReleaseSongBusy();

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
+#include "BusyHold.h"
 #include "CChannel.h"
 #include "CSong.h"
 #include "DeviceCalls.h"
@@ -35,15 +35,8 @@ template <class Call>
 void OnLiveSong(CSoundDevice* device, Call call) {
   CSong* song = device ? device->GetSong() : nullptr;
   if (!song) return;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-  int32_t expected = 0;
-  while (!song->busy.compare_exchange_weak(expected, 1)) {
-    expected = 0;
-    if (std::chrono::steady_clock::now() >= end) return;
-    std::this_thread::yield();
-  }
-  call();
-  song->busy.store(0);
+  CBusyHold hold(song->busy, std::chrono::milliseconds(50));
+  if (hold.Held()) call();
 }
 
 int32_t NoteOffset(int32_t key) {

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "BusyHold.h"
 #include "TrackViewBench.h"
 #include "support/CorpusSongs.h"
 
@@ -25,20 +26,6 @@ std::string FirstIt() {
     if (song.size() > 3 && song.compare(song.size() - 3, 3, ".it") == 0) return song;
   return "";
 }
-
-// The song's busy word, as a render step takes it: the test's rewind holds
-// it as the player's does.
-struct SongHeld {
-  explicit SongHeld(CSong& s) : song(s) {
-    int32_t expected = 0;
-    while (!song.busy.compare_exchange_weak(expected, 1)) {
-      expected = 0;
-      std::this_thread::yield();
-    }
-  }
-  ~SongHeld() { song.busy.store(0); }
-  CSong& song;
-};
 
 TEST(TrackViewThreads, DrawingAndControlsAgainstRendering) {
   const std::string path = FirstIt();
@@ -57,7 +44,9 @@ TEST(TrackViewThreads, DrawingAndControlsAgainstRendering) {
       std::fill(mix.begin(), mix.end(), 0);
       song->Render(mix.data(), 512);
       if (song->playState != 1) {
-        SongHeld held(*song);  // as the player rewinds: never beside a live-device call
+        // As the player rewinds: under the song's busy word, never beside a
+        // live-device call.
+        CBusyHold held(song->busy, "the test's rewind");
         song->Rewind(0);
       }
       blocks.fetch_add(1);
