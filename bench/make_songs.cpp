@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/ReplaceFile.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -474,15 +476,8 @@ std::vector<uint8_t> WriteIt(const Song& song, const std::vector<Sample>& sample
 }
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const std::string part = path + ".part";
-  FILE* f = std::fopen(part.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0 || !ok || std::rename(part.c_str(), path.c_str()) != 0) {
-    std::remove(part.c_str());
-    return false;
-  }
-  return true;
+  CReplaceFile file;
+  return file.Open(path) && file.Write(bytes.data(), bytes.size()) && file.Commit();
 }
 
 }  // namespace

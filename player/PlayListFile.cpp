@@ -1,10 +1,5 @@
 // The playlist's text file: CPlayList::Save and CPlayList::Load.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +8,7 @@
 #include <vector>
 
 #include "base/BoundedFile.h"
+#include "base/ReplaceFile.h"
 #include "base/TextHelpers.h"
 #include "base/TextLines.h"
 #include "player/PlayList.h"
@@ -93,30 +89,10 @@ int32_t ToUserValue(const std::string& field) {
 // Writes text to path in full or not at all: a file beside it first, then
 // renamed over it. A path through a symbolic link writes the file it names.
 bool WriteWhole(const char* path, const std::string& text) {
-  static std::atomic<unsigned> serial{0};
   char resolved[PATH_MAX];
   const std::string target = realpath(path, resolved) ? resolved : path;
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
-    temp = target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(serial.fetch_add(1));
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-  const bool written = done == text.size() && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !written || std::rename(temp.c_str(), target.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  CReplaceFile file;
+  return file.Open(target) && file.Write(text.data(), text.size()) && file.Commit();
 }
 
 }  // namespace

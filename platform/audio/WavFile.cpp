@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,55 +53,45 @@ constexpr uint64_t kMostInputBytes = uint64_t(1) << 30;
 
 }  // namespace
 
-CWavSink::~CWavSink() {
-  if (file_) {
-    fclose(file_);
-    unlink(temp_.c_str());
-  }
-}
-
-bool CWavSink::Open(const std::string& path) {
-  path_ = path;
-  // A name of this process beside the final one, created with the usual
-  // permissions (the umask applies), never an existing file.
-  static std::atomic<uint32_t> serial{0};
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp_ = path + ".tolv-" + std::to_string(getpid()) + "-" + std::to_string(serial.fetch_add(1));
-    fd = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  file_ = fdopen(fd, "wb");
-  if (!file_) {
-    close(fd);
-    unlink(temp_.c_str());
-    return false;
-  }
+bool CWavWriter::Open(FILE* stream) {
+  file_ = stream;
+  dataBytes_ = 0;
+  if (!file_) return false;
   uint8_t h[44];
   Header(h, 0);
   failed_ = fwrite(h, 1, sizeof h, file_) != sizeof h;
-  dataBytes_ = 0;
-  return true;
+  return !failed_;
 }
 
-bool CWavSink::Append(const uint8_t* bytes, size_t n) {
+bool CWavWriter::Write(const void* bytes, size_t n) {
   if (!file_) return false;
   if (n && fwrite(bytes, 1, n, file_) != n) failed_ = true;
   dataBytes_ += n;
   return !failed_;
 }
 
-bool CWavSink::Finish() {
+bool CWavWriter::Finish() {
   if (!file_) return false;
   uint8_t h[44];
   Header(h, dataBytes_);
   if (fseek(file_, 0, SEEK_SET) != 0 || fwrite(h, 1, sizeof h, file_) != sizeof h) failed_ = true;
-  if (fclose(file_) != 0) failed_ = true;
+  if (fflush(file_) != 0) failed_ = true;
   file_ = nullptr;
-  if (!failed_ && rename(temp_.c_str(), path_.c_str()) != 0) failed_ = true;
-  if (failed_) unlink(temp_.c_str());
   return !failed_;
+}
+
+bool CWavSink::Open(const std::string& path) {
+  if (!file_.Open(path)) return false;
+  // A failed header write shows when the file is finished.
+  wave_.Open(file_.Stream());
+  return true;
+}
+
+bool CWavSink::Finish() {
+  if (!file_.IsOpen()) return false;
+  const bool written = wave_.Finish();
+  if (!written) file_.Discard();
+  return written && file_.Commit();
 }
 
 CWavSource::~CWavSource() {

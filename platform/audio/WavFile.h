@@ -1,31 +1,50 @@
 #pragma once
-// The headless backend's files: the 16-bit stereo 44100 Hz WAVE file an
-// output appends its buffers to, and the WAVE file an input reads from.
+// The 16-bit stereo 44100 Hz WAVE files: the writer that the render tool and
+// the headless backend's output share, the file an output appends its
+// buffers to, and the file an input reads from.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-// Written beside its final name and moved there whole by Finish, so a good
-// file is never replaced by a half-written one.
-class CWavSink {
- public:
-  CWavSink() = default;
-  ~CWavSink();  // an unfinished file is removed
-  CWavSink(const CWavSink&) = delete;
-  CWavSink& operator=(const CWavSink&) = delete;
+#include "base/ReplaceFile.h"
 
-  bool Open(const std::string& path);
-  bool Append(const uint8_t* bytes, size_t n);
-  // Sizes into the header, then the file takes its name; false on any
-  // failed write.
+// The RIFF WAVE form written block by block into a seekable stream it does
+// not own; the sizes in the header are filled in at the end.
+class CWavWriter {
+ public:
+  CWavWriter() = default;
+  CWavWriter(const CWavWriter&) = delete;
+  CWavWriter& operator=(const CWavWriter&) = delete;
+
+  // Writes the header to a seekable stream opened for writing.
+  bool Open(FILE* stream);
+  // n bytes of interleaved little-endian stereo frames.
+  bool Write(const void* bytes, size_t n);
+  // Writes the sizes and flushes; false when any write failed. The stream
+  // stays open for its owner to close.
   bool Finish();
-  bool IsOpen() const { return file_ != nullptr; }
 
  private:
   FILE* file_ = nullptr;
-  std::string path_, temp_;
   uint64_t dataBytes_ = 0;
   bool failed_ = false;
+};
+
+// Written beside its final name and moved there whole by Finish, so a good
+// file is never replaced by a half-written one; an unfinished file is
+// removed when the sink is dropped.
+class CWavSink {
+ public:
+  bool Open(const std::string& path);
+  bool Append(const uint8_t* bytes, size_t n) { return wave_.Write(bytes, n); }
+  // Sizes into the header, then the file takes its name; false on any
+  // failed write.
+  bool Finish();
+  bool IsOpen() const { return file_.IsOpen(); }
+
+ private:
+  CReplaceFile file_;
+  CWavWriter wave_;
 };
 
 // PCM 16-bit mono or stereo data read in order as stereo frames (mono is

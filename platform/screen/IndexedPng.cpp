@@ -1,11 +1,12 @@
 #include "platform/screen/IndexedPng.h"
 
 #include <png.h>
-#include <unistd.h>
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+
+#include "base/ReplaceFile.h"
 
 namespace {
 
@@ -51,21 +52,13 @@ bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, int32_t wid
       colours[i].blue = palette[i * 4 + 0];
     }
   }
-  const std::string temp = path + ".part";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return Fail(error, temp + ": " + std::strerror(errno));
-  bool ok = WritePngStream(f, pixels, width, height, stride, colours);
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok) {
-    unlink(temp.c_str());
+  CReplaceFile file;
+  if (!file.Open(path)) return Fail(error, path + ": " + std::strerror(file.Error()));
+  if (!WritePngStream(file.Stream(), pixels, width, height, stride, colours)) {
+    file.Discard();
     return Fail(error, path + ": cannot write the PNG file");
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    unlink(temp.c_str());
-    return Fail(error, path + ": " + why);
-  }
+  if (!file.Commit()) return Fail(error, path + ": " + std::strerror(file.Error()));
   return true;
 }
 

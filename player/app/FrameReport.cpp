@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/ReplaceFile.h"
 #include "platform/Clock.h"
 
 CFrameReport::CFrameReport() {
@@ -16,11 +17,9 @@ void CFrameReport::Finish() {
   const double wall = double(Clock::NowUs() - startUs_) / 1e6;
   const double cpu = double(Clock::ThreadCpuUs() - startCpuUs_) / 1e6;
   // A benchmark's own file: written whole or not at all.
-  const std::string temp = path_ + ".part";
-  if (FILE* f = std::fopen(temp.c_str(), "w")) {
-    const bool ok = std::fprintf(f, "frames=%lld seconds=%.3f window_cpu=%.3f\n",
-                                 static_cast<long long>(frames_), wall, cpu) > 0;
-    if (std::fclose(f) == 0 && ok) std::rename(temp.c_str(), path_.c_str());
-  }
+  CReplaceFile file;
+  if (file.Open(path_) && std::fprintf(file.Stream(), "frames=%lld seconds=%.3f window_cpu=%.3f\n",
+                                       static_cast<long long>(frames_), wall, cpu) > 0)
+    file.Commit();
   path_.clear();
 }

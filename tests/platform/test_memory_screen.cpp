@@ -63,7 +63,7 @@ TEST(MemoryScreenOutput, WritesAnIndexedPngAndNeverAHalfWrittenOne) {
   EXPECT_FALSE(out.WritePng(dir + "/none/shot.png", &error));
   EXPECT_NE(error.find("none/shot.png"), std::string::npos) << error;
   // An existing file stays whole when the new one cannot be written.
-  std::filesystem::create_directories(dir + "/blocked.png.part");
+  std::filesystem::create_directories(dir + "/blocked.png");
   EXPECT_FALSE(out.WritePng(dir + "/blocked.png"));
   EXPECT_FALSE(ReadIndexedPng(dir + "/missing.png", read, w, h, readPalette));
   EXPECT_FALSE(ReadIndexedPng(tolvtest::SourceDir() + "/assets/palette.txt", read, w, h, readPalette));

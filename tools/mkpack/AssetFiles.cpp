@@ -1,12 +1,12 @@
 #include "tools/mkpack/AssetFiles.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "base/ReplaceFile.h"
 
 namespace {
 
@@ -209,15 +209,10 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out) {
 }
 
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-  const std::string temp = path + ".part";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return Fail(error, temp, std::strerror(errno));
-  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    unlink(temp.c_str());
-    return Fail(error, path, "cannot be written: " + why);
-  }
+  CReplaceFile file;
+  if (!file.Open(path)) return Fail(error, path, std::strerror(file.Error()));
+  file.Write(bytes.data(), bytes.size());
+  if (!file.Commit())
+    return Fail(error, path, std::string("cannot be written: ") + std::strerror(file.Error()));
   return true;
 }

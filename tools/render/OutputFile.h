@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/ReplaceFile.h"
+
 class COutputFile {
  public:
   COutputFile() = default;
@@ -19,7 +21,7 @@ class COutputFile {
   // a new file.
   bool Create(const std::string& path, bool replace, std::string& error);
   // The temporary file's stream; it stays this object's.
-  FILE* Stream() const { return stream_; }
+  FILE* Stream() const { return file_.Stream(); }
   // Closes the stream and gives the file its name. False, with error set,
   // when closing fails or path appeared meanwhile (and replace was false);
   // the temporary file is removed then.
@@ -28,9 +30,7 @@ class COutputFile {
   void Discard();
 
  private:
-  std::string path_, temporary_;
-  FILE* stream_ = nullptr;
-  bool replace_ = false;
+  CReplaceFile file_;
 };
 
 // False, with error set, when something already exists under path (a file

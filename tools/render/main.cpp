@@ -13,13 +13,13 @@
 #include "OutputFile.h"
 #include "RenderOptions.h"
 #include "ToolSupport.h"
-#include "WaveFile.h"
 #include "base/BoundedFile.h"
 #include "engine/EffectLibraries.h"
 #include "engine/MixerKernel.h"
 #include "loading/LoaderList.h"
 #include "loading/StandardReaders.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/audio/WavFile.h"
 #include "player/SongLoad.h"
 
 namespace {
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
   }
 
   COutputFile output;
-  CWaveFile wave;
+  CWavWriter wave;
   if (!opt.out.empty()) {
     if (!output.Create(opt.out, opt.force, error)) return Fail(1, "cannot write " + error);
     if (!wave.Open(output.Stream())) return Fail(1, "cannot write " + opt.out);
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   int16_t* const pcm = reinterpret_cast<int16_t*>(buffer.data());
   int pending = 0;  // frames of samples in the buffer
   auto flush = [&] {
-    const bool written = opt.out.empty() || wave.Write(pcm, pending);
+    const bool written = opt.out.empty() || wave.Write(pcm, size_t(pending) * 4);
     pending = 0;
     return written;
   };

@@ -1,0 +1,121 @@
+#include "base/ReplaceFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <utility>
+
+namespace {
+
+std::string Folder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Six letters that differ between the calls of a process and between
+// processes. mkstemp would do, but it makes the file 0600 and learning the
+// umask to widen it again changes the umask of every thread for a moment.
+std::string Letters() {
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<uint64_t> serial{0};
+  uint64_t x = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               uint64_t(::getpid()) << 40 ^ serial.fetch_add(0x9E3779B97F4A7C15ull);
+  x ^= x >> 31;
+  x *= 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 29;
+  std::string out(6, 'X');
+  for (char& c : out) {
+    c = alphabet[x % 62];
+    x /= 62;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool CReplaceFile::Fail(int why) {
+  Discard();
+  error_ = why ? why : EIO;
+  return false;
+}
+
+bool CReplaceFile::Open(const std::string& path, Existing existing) {
+  Discard();
+  error_ = 0;
+  path_ = path;
+  existing_ = existing;
+  const std::string prefix = Folder(path) + "/." + BaseName(path) + ".";
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    const std::string name = prefix + Letters();
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0)
+      temporary_ = name;
+    else if (errno != EEXIST)
+      return Fail(errno);
+  }
+  if (fd < 0) return Fail(EEXIST);
+  stream_ = ::fdopen(fd, "wb");
+  if (!stream_) {
+    const int why = errno;
+    ::close(fd);
+    return Fail(why);
+  }
+  return true;
+}
+
+bool CReplaceFile::Write(const void* bytes, size_t n) {
+  if (!stream_) return false;
+  if (n == 0 || std::fwrite(bytes, 1, n, stream_) == n) return true;
+  // Kept for Commit, which then fails with it.
+  if (!error_) error_ = errno ? errno : EIO;
+  return false;
+}
+
+bool CReplaceFile::Commit() {
+  if (!stream_ || error_) return Fail(error_ ? error_ : EBADF);
+  FILE* stream = std::exchange(stream_, nullptr);
+  struct stat st;
+  const bool replacing = existing_ == Existing::Replace && ::lstat(path_.c_str(), &st) == 0;
+  errno = 0;
+  bool written =
+      !std::ferror(stream) && std::fflush(stream) == 0 && (!replacing || ::fsync(fileno(stream)) == 0);
+  int why = errno;
+  if (std::fclose(stream) != 0 && written) {
+    written = false;
+    why = errno;
+  }
+  if (!written) return Fail(why);
+  int result;
+  if (existing_ == Existing::Replace) {
+    result = ::rename(temporary_.c_str(), path_.c_str());
+  } else {
+    result = ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE);
+    // A file system without the flag: a link fails as well on a taken name.
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      result = ::link(temporary_.c_str(), path_.c_str());
+      if (result == 0) ::unlink(temporary_.c_str());
+    }
+  }
+  if (result != 0) return Fail(errno);
+  temporary_.clear();
+  return true;
+}
+
+void CReplaceFile::Discard() {
+  if (stream_) std::fclose(stream_);
+  stream_ = nullptr;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+}

@@ -1,0 +1,50 @@
+#pragma once
+// A file written whole or not at all. The bytes go to a temporary file made
+// beside the target (the same folder, so that the rename is atomic) under a
+// name no one else holds, ".NAME.XXXXXX"; Commit gives it the target's
+// name. Dropped without Commit, or when Commit fails, the temporary file is
+// removed and the target is as it was.
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+class CReplaceFile {
+ public:
+  // What Commit does with a file that is under the target's name by then.
+  enum class Existing { Replace, Keep };
+
+  CReplaceFile() = default;
+  ~CReplaceFile() { Discard(); }
+  CReplaceFile(const CReplaceFile&) = delete;
+  CReplaceFile& operator=(const CReplaceFile&) = delete;
+
+  // Creates the temporary file for path, with the permissions of a new file
+  // (the umask applies). False, with Error() set, when the folder cannot
+  // take a new file.
+  bool Open(const std::string& path, Existing existing = Existing::Replace);
+  bool IsOpen() const { return stream_ != nullptr; }
+  // The temporary file's stream (buffered; a caller may set its buffering
+  // before the first write); it stays this object's.
+  FILE* Stream() const { return stream_; }
+  bool Write(const void* bytes, size_t n);
+  // Flushes and closes the stream and renames the file to the target's
+  // name. A file that is replaced is replaced only by one that is on the
+  // disk (fsync first). With Existing::Keep a file found under the name is
+  // left as it is and Commit fails with Error() EEXIST. False, with Error()
+  // set, on any failed write; the temporary file is gone then.
+  bool Commit();
+  // Closes and removes the temporary file (nothing when there is none).
+  void Discard();
+
+  const std::string& Path() const { return path_; }
+  const std::string& TemporaryPath() const { return temporary_; }
+  // The errno of the failure of Open or Commit, 0 when there was none.
+  int Error() const { return error_; }
+
+ private:
+  bool Fail(int why);
+  std::string path_, temporary_;
+  FILE* stream_ = nullptr;
+  Existing existing_ = Existing::Replace;
+  int error_ = 0;
+};
