@@ -87,16 +87,7 @@ struct BurrowClass {
   static constexpr const char* ClassName = "TUNNEL";
   static BurrowState* New() { return Create(); }
   static intptr_t ClassMessage(int32_t message, intptr_t a, intptr_t) {
-    switch (message) {
-      case DemoMsgStaticCreate:
-        return Class.Start("tunnel.bmp");
-      case DemoMsgStaticDestroy:
-        Class.End();
-        return 0;
-      default:
-        Class.host = reinterpret_cast<CallBackTable*>(a);
-        return 0;
-    }
+    return Class.ClassMessage(message, a, "tunnel.bmp", 0);
   }
 };
 

@@ -105,16 +105,7 @@ struct RippleClass {
   static constexpr intptr_t DestroyAnswer = 1;
   static RippleState* New() { return Create(); }
   static intptr_t ClassMessage(int32_t message, intptr_t a, intptr_t) {
-    switch (message) {
-      case DemoMsgStaticCreate:
-        return Class.Start("water.bmp");
-      case DemoMsgStaticDestroy:
-        Class.End();
-        return 1;
-      default:
-        Class.host = reinterpret_cast<CallBackTable*>(a);
-        return 1;
-    }
+    return Class.ClassMessage(message, a, "water.bmp", 1);
   }
 };
 

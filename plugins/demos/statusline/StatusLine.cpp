@@ -150,17 +150,7 @@ int32_t ClassStart() {
 }
 
 intptr_t StatusLineState::ClassMessage(int32_t message, intptr_t a, intptr_t) {
-  switch (message) {
-    case DemoMsgStaticCreate:
-      return ClassStart();
-    case DemoMsgStaticDestroy:
-      // Undoes only what a start did: without one there is nothing to delete.
-      Starts.End([] { EndSpriteSheet(Host, Sprites); });
-      return 0;
-    default:
-      Host = reinterpret_cast<CallBackTable*>(a);
-      return 0;
-  }
+  return SpriteSheetClassMessage(message, a, ClassStart, Starts, Host, Sprites);
 }
 
 intptr_t StatusLineState::Proc(int32_t message, intptr_t a, intptr_t b) {

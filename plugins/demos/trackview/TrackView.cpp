@@ -123,17 +123,7 @@ namespace {
 struct TrackViewClass {
   using Instance = TrackViewState;
   static intptr_t ClassMessage(int32_t message, intptr_t a, intptr_t) {
-    switch (message) {
-      case DemoMsgStaticCreate:
-        return ClassStart();
-      case DemoMsgStaticDestroy:
-        // A refused class gets its end too: only a start's sprites go.
-        Starts.End([] { EndSpriteSheet(Host, Sprites); });
-        return 0;
-      default:
-        Host = reinterpret_cast<CallBackTable*>(a);
-        return 0;
-    }
+    return SpriteSheetClassMessage(message, a, ClassStart, Starts, Host, Sprites);
   }
 };
 
