@@ -12,8 +12,13 @@
 constexpr int32_t PackWords(int32_t low, int32_t high) {
   return int32_t((uint32_t(low) & 0xFFFF) | (uint32_t(high) << 16));
 }
+// The halves as unsigned 16-bit numbers (a size, a plain count).
 constexpr int32_t LowWord(intptr_t word) { return int32_t(uint32_t(word) & 0xFFFF); }
 constexpr int32_t HighWord(intptr_t word) { return int32_t(uint32_t(word) >> 16); }
+// The halves as signed 16-bit numbers: a position, which may lie left of
+// or above the frame (what GET_X_LPARAM and GET_Y_LPARAM give).
+constexpr int32_t SignedLowWord(intptr_t word) { return int16_t(uint16_t(uint32_t(word) & 0xFFFF)); }
+constexpr int32_t SignedHighWord(intptr_t word) { return int16_t(uint16_t(uint32_t(word) >> 16)); }
 
 // Window messages.
 constexpr int32_t WM_DESTROY = 0x0002;

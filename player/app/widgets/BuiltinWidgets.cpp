@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "CallBackTable.h"
+#include "WinNumbers.h"
 #include "player/demo/DemoManager.h"
 
 namespace {
@@ -34,11 +34,21 @@ std::string SheetPath() {
   return StartDirectory + "/tolv.bmp";
 }
 
-intptr_t CopyName(intptr_t buffer, intptr_t size, const char* name) {
-  if (!buffer || size <= 0) return 1;
-  const size_t n = std::min(std::strlen(name) + 1, size_t(size));
-  std::memcpy(reinterpret_cast<char*>(buffer), name, n);
-  return 1;
+bool Box::Take(int32_t message, intptr_t a, intptr_t b) {
+  switch (message) {
+    case WM_MOVE:
+      x = SignedLowWord(b), y = SignedHighWord(b);
+      return true;
+    case WM_SIZE:
+      width = std::max(SignedLowWord(b), 8);
+      height = std::max(SignedHighWord(b), 8);
+      return true;
+    case DemoMsgShow:
+      shown = a != 0;
+      return true;
+    default:
+      return false;
+  }
 }
 
 SpriteArray* LoadSprites(const CallBackTable* cb, int32_t count, int32_t* rows) {

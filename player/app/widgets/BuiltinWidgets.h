@@ -34,12 +34,15 @@ IWindowHost* Window();
 IPlayerHost* Player();
 // "tolv.bmp" in the working directory, else in the start directory.
 std::string SheetPath();
-// Copies name into the DemoMsgGetName buffer (at most size bytes).
-intptr_t CopyName(intptr_t buffer, intptr_t size, const char* name);
 // Loads the sheet and fills count sprites from rows (11 words a row,
 // ended by a row with word 0 negative); null when either fails.
 SpriteArray* LoadSprites(const CallBackTable* cb, int32_t count, int32_t* rows);
-// The signed x (low word) and y (high word) packed in a message's lParam.
-inline int32_t LowWord(intptr_t b) { return int16_t(b & 0xFFFF); }
-inline int32_t HighWord(intptr_t b) { return int16_t(b >> 16 & 0xFFFF); }
+// The place, size (at least 8 × 8) and shown flag of the scrollbar and
+// the button, which answer WM_MOVE, WM_SIZE and DemoMsgShow alike.
+struct Box {
+  int32_t x = 0, y = 0, width = 8, height = 8;
+  bool shown = true;
+  // True when message was one of the three (their answer is 0).
+  bool Take(int32_t message, intptr_t a, intptr_t b);
+};
 }  // namespace widgets

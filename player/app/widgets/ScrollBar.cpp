@@ -3,16 +3,21 @@
 #include <cstring>
 
 #include "CallBackTable.h"
+#include "DemoClass.h"
 #include "WinNumbers.h"
 #include "player/app/widgets/BuiltinWidgets.h"
 #include "player/screen/FramePrimitives.h"
 
 namespace {
 
-struct Bar {
-  int32_t x = 0, y = 0, width = 8, height = 8;
-  bool shown = true;
+struct Bar : widgets::Box {
   SCROLLINFO info{};
+
+  static constexpr const char* ClassName = "SCROLLBAR";
+  static constexpr intptr_t DestroyAnswer = 1;
+  // Start, end and the services table: nothing to keep.
+  static intptr_t ClassMessage(int32_t, intptr_t, intptr_t) { return 1; }
+  intptr_t Proc(int32_t message, intptr_t a, intptr_t b);
 };
 
 constexpr uint32_t SifEvery = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
@@ -51,50 +56,25 @@ void Draw(const Bar& bar) {
   DrawPanel(bar.x, bar.y + 1 + int32_t(offset), bar.width, int32_t(thumb), 21, 24, 18, 21);
 }
 
-intptr_t ScrollBarProc(void* instance, int32_t message, intptr_t a, intptr_t b) {
-  Bar* bar = static_cast<Bar*>(instance);
-  switch (message) {
-    case DemoMsgStaticCreate:
-    case DemoMsgStaticDestroy:
-    case DemoMsgSetCallBack:
-      return 1;
-    case DemoMsgGetName:
-      return widgets::CopyName(a, b, "SCROLLBAR");
-    case DemoMsgCreate:
-      return reinterpret_cast<intptr_t>(new Bar);
-    case DemoMsgDestroy:
-      delete bar;
-      return 1;
-  }
-  if (!bar) return 0;
-  switch (message) {
-    case WM_MOVE:
-      bar->x = widgets::LowWord(b), bar->y = widgets::HighWord(b);
-      return 0;
-    case WM_SIZE:
-      bar->width = std::max(widgets::LowWord(b), 8);
-      bar->height = std::max(widgets::HighWord(b), 8);
-      return 0;
-    case DemoMsgShow:
-      bar->shown = a != 0;
-      return 0;
-  }
-  if (!bar->shown) return 0;
+intptr_t Bar::Proc(int32_t message, intptr_t a, intptr_t b) {
+  if (Take(message, a, b) || !shown) return 0;
   switch (message) {
     case DemoMsgDraw:
-      Draw(*bar);
+      Draw(*this);
       return 0;
     case SBM_SETPOS:
-      SetPos(*bar, int32_t(a));
+      SetPos(*this, int32_t(a));
       return 0;
     case SBM_GETPOS:
-      return bar->info.nPos;
+      return info.nPos;
     case SBM_SETSCROLLINFO:
-      SetInfo(*bar, reinterpret_cast<const SCROLLINFO*>(b));
+      SetInfo(*this, reinterpret_cast<const SCROLLINFO*>(b));
       return 0;
   }
   return 0;
 }
+
+constexpr DemoMessageProc ScrollBarProc = TDemoClass<Bar>::Proc;
 
 }  // namespace
 

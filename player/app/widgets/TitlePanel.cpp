@@ -6,6 +6,7 @@
 #include "CSong.h"
 #include "CVoice.h"
 #include "CallBackTable.h"
+#include "DemoClass.h"
 #include "SharedWords.h"
 #include "WinNumbers.h"
 #include "player/app/MainWindow.h"
@@ -20,6 +21,10 @@ struct Panel {
   int32_t x = 0, y = 0;
   bool pointerShown = false;
   int32_t pointerX = 0, pointerY = 0;
+
+  static constexpr const char* ClassName = "TOLVTITLE";
+  static intptr_t ClassMessage(int32_t message, intptr_t a, intptr_t b);
+  intptr_t Proc(int32_t message, intptr_t a, intptr_t b);
 };
 
 const CallBackTable* Cb = nullptr;
@@ -101,8 +106,7 @@ void Draw(const Panel& p) {
   if (p.pointerShown) Cb->DrawSprite(Sprites, 1, p.pointerX, p.pointerY);
 }
 
-intptr_t TitlePanelProc(void* instance, int32_t message, intptr_t a, intptr_t b) {
-  Panel* p = static_cast<Panel*>(instance);
+intptr_t Panel::ClassMessage(int32_t message, intptr_t a, intptr_t) {
   switch (message) {
     case DemoMsgStaticCreate:
       Sprites = widgets::LoadSprites(Cb, 11, SpriteRows);
@@ -113,37 +117,32 @@ intptr_t TitlePanelProc(void* instance, int32_t message, intptr_t a, intptr_t b)
       if (Sprites && Cb) Cb->DeleteSprites(Sprites);
       Sprites = nullptr;
       return 0;
-    case DemoMsgSetCallBack:
+    default:
       Cb = reinterpret_cast<const CallBackTable*>(a);
       return 0;
-    case DemoMsgGetName:
-      return widgets::CopyName(a, b, "TOLVTITLE");
-    case DemoMsgCreate:
-      return reinterpret_cast<intptr_t>(new Panel);
-    case DemoMsgDestroy:
-      delete p;
-      return 0;
   }
-  if (!p) return 0;
+}
+
+intptr_t Panel::Proc(int32_t message, intptr_t, intptr_t b) {
   switch (message) {
     case WM_MOVE:
-      p->x = widgets::LowWord(b), p->y = widgets::HighWord(b);
+      x = SignedLowWord(b), y = SignedHighWord(b);
       return 0;
     case DemoMsgDraw:
-      if (Sprites) Draw(*p);
+      if (Sprites) Draw(*this);
       return 0;
     case WM_KEYDOWN:
     case WM_KEYUP:
-      p->pointerShown = false;
+      pointerShown = false;
       return 0;
     case DemoMsgMouseMove:
-      p->pointerShown = true;
-      p->pointerX = widgets::LowWord(b), p->pointerY = widgets::HighWord(b);
+      pointerShown = true;
+      pointerX = SignedLowWord(b), pointerY = SignedHighWord(b);
       return 0;
     case WM_LBUTTONDOWN:
       if (!Dragging) {
         Dragging = true;
-        GrabX = widgets::LowWord(b), GrabY = widgets::HighWord(b);
+        GrabX = SignedLowWord(b), GrabY = SignedHighWord(b);
         Cb->StartTimer(DragTick, 20, nullptr);
       }
       return 0;
@@ -157,6 +156,8 @@ intptr_t TitlePanelProc(void* instance, int32_t message, intptr_t a, intptr_t b)
   }
   return 0;
 }
+
+constexpr DemoMessageProc TitlePanelProc = TDemoClass<Panel>::Proc;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // the song plays), or the title of the song being loaded.
 #include "CSong.h"
 #include "CallBackTable.h"
+#include "DemoClass.h"
 #include "WinNumbers.h"
 #include "base/TextHelpers.h"
 #include "player/app/widgets/BuiltinWidgets.h"
@@ -13,6 +14,10 @@ namespace {
 
 struct Strip {
   int32_t x = 0, y = 0;
+
+  static constexpr const char* ClassName = "TOLVTITLE";
+  static intptr_t ClassMessage(int32_t message, intptr_t a, intptr_t b);
+  intptr_t Proc(int32_t message, intptr_t a, intptr_t b);
 };
 
 const CallBackTable* Cb = nullptr;
@@ -67,8 +72,7 @@ void Draw(const Strip& s) {
   Cb->PutKanjiText(TitleColumn, s.y, title, TitleColour, 0);
 }
 
-intptr_t TitleStripProc(void* instance, int32_t message, intptr_t a, intptr_t b) {
-  Strip* s = static_cast<Strip*>(instance);
+intptr_t Strip::ClassMessage(int32_t message, intptr_t a, intptr_t) {
   switch (message) {
     case DemoMsgStaticCreate:
       Sprites = widgets::LoadSprites(Cb, 8, SpriteRows);
@@ -77,22 +81,19 @@ intptr_t TitleStripProc(void* instance, int32_t message, intptr_t a, intptr_t b)
       if (Sprites && Cb) Cb->DeleteSprites(Sprites);
       Sprites = nullptr;
       return 0;
-    case DemoMsgSetCallBack:
+    default:
       Cb = reinterpret_cast<const CallBackTable*>(a);
       return 0;
-    case DemoMsgGetName:
-      return widgets::CopyName(a, b, "TOLVTITLE");
-    case DemoMsgCreate:
-      return reinterpret_cast<intptr_t>(new Strip);
-    case DemoMsgDestroy:
-      delete s;
-      return 0;
   }
-  if (!s) return 0;
-  if (message == WM_MOVE) s->x = widgets::LowWord(b), s->y = widgets::HighWord(b);
-  if (message == DemoMsgDraw && Sprites) Draw(*s);
+}
+
+intptr_t Strip::Proc(int32_t message, intptr_t, intptr_t b) {
+  if (message == WM_MOVE) x = SignedLowWord(b), y = SignedHighWord(b);
+  if (message == DemoMsgDraw && Sprites) Draw(*this);
   return 0;
 }
+
+constexpr DemoMessageProc TitleStripProc = TDemoClass<Strip>::Proc;
 
 }  // namespace
 

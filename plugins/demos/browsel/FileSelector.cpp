@@ -28,8 +28,6 @@ std::string WorkingDirectory() {
   return dir;
 }
 
-int32_t Signed16(int32_t word) { return int16_t(uint16_t(word)); }
-
 }  // namespace
 
 FileSelector::FileSelector() : dir_(WorkingDirectory()) { ReadLoaderTable(); }
@@ -132,7 +130,7 @@ intptr_t FileSelector::Proc(int32_t message, intptr_t a, intptr_t b) {
   switch (message) {
     case WM_MOVE:
       viewer.Proc(message, a, b);
-      MoveTo(Signed16(LowWord(b)), Signed16(HighWord(b)));
+      MoveTo(SignedLowWord(b), SignedHighWord(b));
       return 0;
     case WM_SIZE:
       viewer.Proc(message, a, b);
@@ -141,8 +139,8 @@ intptr_t FileSelector::Proc(int32_t message, intptr_t a, intptr_t b) {
     case WM_KEYDOWN:
       return Key(int32_t(a));
     case WM_MOUSEMOVE:
-      mouseX = Signed16(LowWord(b));
-      mouseY = Signed16(HighWord(b)) - ListTop;
+      mouseX = SignedLowWord(b);
+      mouseY = SignedHighWord(b) - ListTop;
       return 0;
     case WM_LBUTTONDOWN:
       buttons |= 1;

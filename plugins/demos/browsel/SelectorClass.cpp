@@ -6,6 +6,7 @@
 
 #include "CCommandQueue.h"
 #include "CSoundDevice.h"
+#include "DemoClass.h"
 #include "DemoPlugin.h"
 #include "DisplayText.h"
 #include "FileSelector.h"
@@ -141,40 +142,42 @@ extern "C" int32_t ProbeTimerProc(void*) {
   return more ? 1 : 0;
 }
 
-extern "C" intptr_t FileSelectorProc(void* instance, int32_t message, intptr_t a, intptr_t b) {
-  if (!instance) {
+namespace {
+
+// Only a live selector's handle reaches its instance; a stale one gets 0.
+struct SelectorClass {
+  using Instance = FileSelector;
+  static constexpr const char* ClassName = "FILESELECTOR";
+  static constexpr intptr_t DestroyAnswer = 1;
+  static intptr_t ClassMessage(int32_t message, intptr_t a, intptr_t) {
     switch (message) {
       case DemoMsgStaticCreate:
         return ClassStart();
       case DemoMsgStaticDestroy:
         ClassEnd();
         return 1;
-      case DemoMsgSetCallBack:
+      default:
         Host = reinterpret_cast<CallBackTable*>(a);
         Queue = Host && Host->GetCommandQueue ? Host->GetCommandQueue() : nullptr;
         return 1;
-      case DemoMsgGetName:
-        return CopyDemoName(a, b, "FILESELECTOR");
-      case DemoMsgCreate: {
-        FileSelector* s = new (std::nothrow) FileSelector();
-        if (s) Live.push_back(s);
-        return reinterpret_cast<intptr_t>(s);
-      }
-      default:
-        return 0;
     }
   }
-  FileSelector* s = static_cast<FileSelector*>(instance);
-  if (std::find(Live.begin(), Live.end(), s) == Live.end()) return 0;
-  switch (message) {
-    case DemoMsgDestroy:
-      Destroy(s);
-      return 1;
-    case DemoMsgGetName:
-      return CopyDemoName(a, b, "FILESELECTOR");
-    default:
-      return s->Proc(message, a, b);
+  static FileSelector* New() {
+    FileSelector* s = new (std::nothrow) FileSelector();
+    if (s) Live.push_back(s);
+    return s;
   }
+  static void Delete(FileSelector* s) { Destroy(s); }
+  static FileSelector* Find(void* handle) {
+    auto* s = static_cast<FileSelector*>(handle);
+    return std::find(Live.begin(), Live.end(), s) == Live.end() ? nullptr : s;
+  }
+};
+
+}  // namespace
+
+extern "C" intptr_t FileSelectorProc(void* instance, int32_t message, intptr_t a, intptr_t b) {
+  return TDemoClass<SelectorClass>::Proc(instance, message, a, b);
 }
 
 }  // namespace selector

@@ -135,8 +135,8 @@ void TextViewer::Draw(const DemoSurface* surface) {
 intptr_t TextViewer::Proc(int32_t message, intptr_t a, intptr_t b) {
   switch (message) {
     case WM_MOVE:
-      x_ = int16_t(LowWord(b));
-      y_ = int16_t(HighWord(b));
+      x_ = SignedLowWord(b);
+      y_ = SignedHighWord(b);
       selector::SendTo(scrollbar_, WM_MOVE, 0, PackWords(x_ + width_ - 9, y_));
       return 0;
     case WM_SIZE:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "DemoClass.h"
 #include "DemoPlugin.h"
 #include "plugins/demos/common/TextFit.h"
 #include "plugins/demos/texture/TextureDemo.h"
@@ -19,6 +20,8 @@ struct BurrowState {
   uint8_t overlayOff = 0;
   int8_t angle[TableHeight][TableWidth];
   uint8_t depth[TableHeight][TableWidth];
+
+  intptr_t Proc(int32_t message, intptr_t a, intptr_t b);
 };
 
 BurrowState* Create() {
@@ -57,43 +60,38 @@ void Draw(BurrowState& t, const DemoSurface* surface) {
   if (!t.overlayOff) DrawLevelGraph(s, view, nullptr);
 }
 
-extern "C" intptr_t BurrowProc(void* instance, int32_t message, intptr_t a, intptr_t b) {
-  auto* self = static_cast<BurrowState*>(instance);
+intptr_t BurrowState::Proc(int32_t message, intptr_t a, intptr_t b) {
   switch (message) {
     case WM_MOVE:
-      if (self) self->s.x = LowWord(b), self->s.y = HighWord(b);
+      s.x = LowWord(b), s.y = HighWord(b);
       return 0;
     case WM_SIZE:
-      if (self) self->s.width = LowWord(b), self->s.height = HighWord(b);
+      s.width = LowWord(b), s.height = HighWord(b);
       return 0;
     case WM_KEYDOWN:
-      if (self) TextureKey(Class, self->s, int32_t(a));
-      return 0;
-    case DemoMsgStaticCreate:
-      return Class.Start("tunnel.bmp");
-    case DemoMsgStaticDestroy:
-      Class.End();
-      return 0;
-    case DemoMsgSetCallBack:
-      Class.host = reinterpret_cast<CallBackTable*>(a);
-      return 0;
-    case DemoMsgGetName:
-      return CopyDemoName(a, b, "TUNNEL");
-    case DemoMsgCreate:
-      return reinterpret_cast<intptr_t>(Create());
-    case DemoMsgDestroy:
-      delete self;
+      TextureKey(Class, s, int32_t(a));
       return 0;
     case DemoMsgDraw:
-      if (self) Draw(*self, reinterpret_cast<const DemoSurface*>(a));
+      Draw(*this, reinterpret_cast<const DemoSurface*>(a));
       return 0;
     case DemoMsgUser:
-      if (self) self->overlayOff = uint8_t(a & 0xFF);
+      overlayOff = uint8_t(a & 0xFF);
       return 0;
     default:
       return 0;
   }
 }
+
+struct BurrowClass {
+  using Instance = BurrowState;
+  static constexpr const char* ClassName = "TUNNEL";
+  static BurrowState* New() { return Create(); }
+  static intptr_t ClassMessage(int32_t message, intptr_t a, intptr_t) {
+    return Class.ClassMessage(message, a, "tunnel.bmp", 0);
+  }
+};
+
+constexpr DemoMessageProc BurrowProc = TDemoClass<BurrowClass>::Proc;
 
 const DemoInfo BurrowInfo = {DemoInfoSize,
                              {},

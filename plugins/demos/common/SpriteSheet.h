@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "CallBackTable.h"
+#include "ClassStarts.h"
+#include "DemoInfo.h"
 
 // Loads the sheet with that palette offset, makes an array of count sprites
 // and builds them from a fresh copy of the rows into table (words int32
@@ -18,3 +20,19 @@ SpriteArray* StartSpriteSheet(CallBackTable* host, const char* sheet, int32_t pa
                               const int32_t* rows, int32_t* table, size_t words);
 // Deletes the array a start made (nothing without one) and forgets it.
 void EndSpriteSheet(CallBackTable* host, SpriteArray*& sprites);
+
+// The class messages of a class whose state is that one array: start()
+// answers the start (it counts itself in starts), the end of the last
+// start deletes the array (a refused class gets its end too: only a
+// start's sprites go), the services table is kept in host. 0 to the end
+// and the table.
+template <typename Start>
+intptr_t SpriteSheetClassMessage(int32_t message, intptr_t a, Start start, ClassStarts& starts,
+                                 CallBackTable*& host, SpriteArray*& sprites) {
+  if (message == DemoMsgStaticCreate) return start();
+  if (message == DemoMsgStaticDestroy)
+    starts.End([&] { EndSpriteSheet(host, sprites); });
+  else
+    host = reinterpret_cast<CallBackTable*>(a);
+  return 0;
+}

@@ -1,7 +1,5 @@
 #include "TextFit.h"
 
-#include <cstring>
-
 TextFont PutTextFont(int32_t font) {
   switch (font) {
     case 1:
@@ -73,9 +71,4 @@ bool PutKanjiTextToFitted(const CallBackTable* table, const FrameView& view, int
   if (!table || !table->PutKanjiTextTo || !TextFits(view, x, y, text, KanjiTextFont(font))) return false;
   table->PutKanjiTextTo(view.At(x, y), text, colour, font);
   return true;
-}
-
-intptr_t CopyDemoName(intptr_t buffer, intptr_t size, const char* name) {
-  if (buffer && size > 0) std::strncpy(reinterpret_cast<char*>(buffer), name, size_t(size));
-  return 1;
 }

@@ -39,7 +39,3 @@ bool PutKanjiTextFitted(const CallBackTable* table, const FrameView& view, int32
 // PutKanjiTextTo at the address of frame pixel (x, y), under the same test.
 bool PutKanjiTextToFitted(const CallBackTable* table, const FrameView& view, int32_t x, int32_t y,
                           const char* text, int32_t colour, int32_t font);
-
-// The class name answer of DemoMsgGetName: at most size bytes of name, in
-// the strncpy form (padded with 0, unterminated when it fills them). 1.
-intptr_t CopyDemoName(intptr_t buffer, intptr_t size, const char* name);

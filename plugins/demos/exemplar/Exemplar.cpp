@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "DemoClass.h"
 #include "DemoPlugin.h"
 #include "plugins/demos/common/FrameView.h"
 
@@ -27,6 +28,8 @@ struct TripState {
   int32_t rowTurnV = 0, rowTurnU = 0;
   int32_t rowTurnStep = 0, warpStep = 0;
   int32_t x = 0, y = 0, width = 640, height = 344;
+
+  intptr_t Proc(int32_t message, intptr_t a, intptr_t b);
 };
 
 int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
@@ -212,32 +215,19 @@ intptr_t OnKey(TripState& t, int32_t key) {
   }
 }
 
-extern "C" intptr_t ExemplarProc(void* instance, int32_t message, intptr_t a, intptr_t b) {
-  auto* self = static_cast<TripState*>(instance);
+intptr_t TripState::Proc(int32_t message, intptr_t a, intptr_t b) {
   switch (message) {
     case WM_MOVE:
-      if (self) self->x = LowWord(b), self->y = HighWord(b);
+      x = LowWord(b), y = HighWord(b);
       return 0;
     case WM_SIZE:
-      if (self) self->width = LowWord(b), self->height = HighWord(b);
+      width = LowWord(b), height = HighWord(b);
       return 0;
     case WM_KEYDOWN:
-      return self ? OnKey(*self, int32_t(a)) : 0;
-    case DemoMsgStaticCreate:
-      return 1;
-    case DemoMsgStaticDestroy:
-      return 0;
-    case DemoMsgSetCallBack:
-      Host = reinterpret_cast<CallBackTable*>(a);
-      return 0;
-    case DemoMsgCreate:
-      return reinterpret_cast<intptr_t>(Create());
-    case DemoMsgDestroy:
-      delete self;
-      return 0;
+      return OnKey(*this, int32_t(a));
     case DemoMsgDraw:
-      if (self && Host)
-        DrawTrip(*self, reinterpret_cast<const DemoSurface*>(a),
+      if (Host)
+        DrawTrip(*this, reinterpret_cast<const DemoSurface*>(a),
                  Host->GetPlayingBlock ? Host->GetPlayingBlock() : nullptr,
                  Host->GetBlockLength ? Host->GetBlockLength() : 0);
       return 0;
@@ -245,6 +235,18 @@ extern "C" intptr_t ExemplarProc(void* instance, int32_t message, intptr_t a, in
       return 0;
   }
 }
+
+// The class gives no name and keeps nothing but the services table.
+struct TripClass {
+  using Instance = TripState;
+  static TripState* New() { return Create(); }
+  static intptr_t ClassMessage(int32_t message, intptr_t a, intptr_t) {
+    if (message == DemoMsgSetCallBack) Host = reinterpret_cast<CallBackTable*>(a);
+    return message == DemoMsgStaticCreate ? 1 : 0;
+  }
+};
+
+constexpr DemoMessageProc ExemplarProc = TDemoClass<TripClass>::Proc;
 
 const DemoInfo TripInfo = {DemoInfoSize, {},  0,  256,          "Trip?", "qrt", "",
                            320,          480, {}, ExemplarProc, nullptr, {}};

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <new>
 
+#include "DemoClass.h"
 #include "DemoPlugin.h"
 #include "plugins/demos/common/FrameView.h"
 #include "plugins/demos/common/TextFit.h"
@@ -22,6 +23,14 @@ struct FrameMeterState {
   int32_t accumulated = 0;
   int32_t lastRenderTime = 0;
   int32_t usePercent = 0;
+
+  // The class gives no name and keeps nothing but the services table.
+  static intptr_t ClassMessage(int32_t message, intptr_t a, intptr_t) {
+    if (message != DemoMsgSetCallBack) return 1;
+    Host = reinterpret_cast<CallBackTable*>(a);
+    return 0;
+  }
+  intptr_t Proc(int32_t message, intptr_t a, intptr_t b);
 };
 
 // ctime's text of now in local time, ASCII letters upper-cased.
@@ -57,34 +66,24 @@ void Draw(FrameMeterState& s, const DemoSurface* surface) {
   if (!s.compact) PutTextFitted(Host, view, s.x, s.y, s.dateText, 0);
 }
 
-extern "C" intptr_t FrameMeterProc(void* instance, int32_t message, intptr_t a, intptr_t b) {
-  auto* self = static_cast<FrameMeterState*>(instance);
+intptr_t FrameMeterState::Proc(int32_t message, intptr_t a, intptr_t b) {
   switch (message) {
     case WM_MOVE:
-      if (self) self->x = LowWord(b), self->y = HighWord(b);
-      return 0;
-    case DemoMsgStaticCreate:
-    case DemoMsgStaticDestroy:
-      return 1;
-    case DemoMsgSetCallBack:
-      Host = reinterpret_cast<CallBackTable*>(a);
-      return 0;
-    case DemoMsgCreate:
-      return reinterpret_cast<intptr_t>(new (std::nothrow) FrameMeterState);
-    case DemoMsgDestroy:
-      delete self;
+      x = LowWord(b), y = HighWord(b);
       return 0;
     case DemoMsgDraw:
-      if (self) Draw(*self, reinterpret_cast<const DemoSurface*>(a));
+      Draw(*this, reinterpret_cast<const DemoSurface*>(a));
       return 0;
     case DemoMsgActivate:
       // Refused: the meter stays active and only switches its compact form.
-      if (self) self->compact = a == 0 ? 1 : 0;
+      compact = a == 0 ? 1 : 0;
       return 1;
     default:
       return 0;
   }
 }
+
+constexpr DemoMessageProc FrameMeterProc = TDemoClass<FrameMeterState>::Proc;
 
 const DemoInfo FrameMeterInfo = {DemoInfoSize,   {},      0, 0, "Default FPS Viewer", "qrt", "", 120, 12, {},
                                  FrameMeterProc, nullptr, {}};

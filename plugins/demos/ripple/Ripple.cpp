@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "DemoClass.h"
 #include "DemoPlugin.h"
 #include "plugins/demos/common/TextFit.h"
 #include "plugins/demos/texture/TextureDemo.h"
@@ -17,6 +18,8 @@ struct RippleState {
   uint32_t phase = 0;  // wraps
   int8_t waveTables[6][TextureSize];
   uint8_t distance[TableHeight][TableWidth];
+
+  intptr_t Proc(int32_t message, intptr_t a, intptr_t b);
 };
 
 void BuildTables(RippleState& w) {
@@ -77,40 +80,36 @@ void Draw(RippleState& w, const DemoSurface* surface) {
   DrawLevelGraph(s, view, wave);
 }
 
-extern "C" intptr_t RippleProc(void* instance, int32_t message, intptr_t a, intptr_t b) {
-  auto* self = static_cast<RippleState*>(instance);
+intptr_t RippleState::Proc(int32_t message, intptr_t a, intptr_t b) {
   switch (message) {
     case WM_MOVE:
-      if (self) self->s.x = LowWord(b), self->s.y = HighWord(b);
+      s.x = LowWord(b), s.y = HighWord(b);
       return 1;
     case WM_SIZE:
-      if (self) self->s.width = LowWord(b), self->s.height = HighWord(b);
+      s.width = LowWord(b), s.height = HighWord(b);
       return 1;
     case WM_KEYDOWN:
-      if (self) TextureKey(Class, self->s, int32_t(a));
+      TextureKey(Class, s, int32_t(a));
       return 0;
-    case DemoMsgStaticCreate:
-      return Class.Start("water.bmp");
-    case DemoMsgStaticDestroy:
-      Class.End();
-      return 1;
-    case DemoMsgSetCallBack:
-      Class.host = reinterpret_cast<CallBackTable*>(a);
-      return 1;
-    case DemoMsgGetName:
-      return CopyDemoName(a, b, "WATER");
-    case DemoMsgCreate:
-      return reinterpret_cast<intptr_t>(Create());
-    case DemoMsgDestroy:
-      delete self;
-      return 1;
     case DemoMsgDraw:
-      if (self) Draw(*self, reinterpret_cast<const DemoSurface*>(a));
+      Draw(*this, reinterpret_cast<const DemoSurface*>(a));
       return 1;
     default:
       return 0;
   }
 }
+
+struct RippleClass {
+  using Instance = RippleState;
+  static constexpr const char* ClassName = "WATER";
+  static constexpr intptr_t DestroyAnswer = 1;
+  static RippleState* New() { return Create(); }
+  static intptr_t ClassMessage(int32_t message, intptr_t a, intptr_t) {
+    return Class.ClassMessage(message, a, "water.bmp", 1);
+  }
+};
+
+constexpr DemoMessageProc RippleProc = TDemoClass<RippleClass>::Proc;
 
 const DemoInfo RippleInfo = {DemoInfoSize,
                              {},

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "CSong.h"
+#include "DemoClass.h"
 #include "DemoPlugin.h"
 #include "EffectSlotCalls.h"
 #include "plugins/demos/common/FrameView.h"
@@ -42,6 +43,8 @@ class ScopeWave {
   virtual void Draw(const FrameView& view, int32_t x, int32_t y) = 0;
   virtual int32_t OnKeyDown(int32_t key) = 0;
   virtual int32_t OnKeyUp(int32_t) { return 0; }
+  // The instance messages of both views.
+  intptr_t Proc(int32_t message, intptr_t a, intptr_t b);
 
   int32_t x = 0, y = 0, width = 0, height = 0;
   int32_t frozen = 0, visible = 0;
@@ -199,37 +202,26 @@ void BuildTables() {
   MakeTwiddles(Twiddles, 512, 0);
 }
 
-intptr_t ScopeWaveProc(ScopeWave* self, int32_t message, intptr_t a, intptr_t b) {
+intptr_t ScopeWave::Proc(int32_t message, intptr_t a, intptr_t b) {
   switch (message) {
     case WM_MOVE:
-      if (self) self->x = LowWord(b), self->y = HighWord(b);
+      x = LowWord(b), y = HighWord(b);
       return 0;
     case WM_SIZE:
-      if (self) self->width = LowWord(b), self->height = HighWord(b);
+      width = LowWord(b), height = HighWord(b);
       return 0;
-    case DemoMsgStaticCreate:
-      BuildTables();
-      return 1;
-    case DemoMsgStaticDestroy:
-      return 1;
-    case DemoMsgSetCallBack:
-      Host = reinterpret_cast<CallBackTable*>(a);
-      return 1;
-    case DemoMsgDestroy:
-      delete self;
-      return 1;
     case DemoMsgShow:
-      if (self) self->visible = int32_t(a);
+      visible = int32_t(a);
       return 0;
     case WM_KEYDOWN:
-      return self && self->visible ? self->OnKeyDown(int32_t(a)) : 0;
+      return visible ? OnKeyDown(int32_t(a)) : 0;
     case WM_KEYUP:
-      if (self && self->visible) self->OnKeyUp(int32_t(a));
+      if (visible) OnKeyUp(int32_t(a));
       return 0;
     case DemoMsgDraw:
-      if (self && self->visible) {
+      if (visible) {
         const FrameView view = FrameView::From(reinterpret_cast<const DemoSurface*>(a), Host);
-        if (view.pixels) self->Draw(view, self->x, self->y);
+        if (view.pixels) Draw(view, x, y);
       }
       return 0;
     default:
@@ -237,24 +229,26 @@ intptr_t ScopeWaveProc(ScopeWave* self, int32_t message, intptr_t a, intptr_t b)
   }
 }
 
+// The class of one view: both share the tables and the services table.
 template <typename View>
-intptr_t ViewProc(void* instance, int32_t message, intptr_t a, intptr_t b, const char* name) {
-  switch (message) {
-    case DemoMsgGetName:
-      return CopyDemoName(a, b, name);
-    case DemoMsgCreate:
-      return reinterpret_cast<intptr_t>(static_cast<ScopeWave*>(new (std::nothrow) View));
-    default:
-      return ScopeWaveProc(static_cast<ScopeWave*>(instance), message, a, b);
+struct ViewClass {
+  using Instance = ScopeWave;
+  static const char* const ClassName;
+  static constexpr intptr_t DestroyAnswer = 1;
+  static ScopeWave* New() { return new (std::nothrow) View; }
+  static intptr_t ClassMessage(int32_t message, intptr_t a, intptr_t) {
+    if (message == DemoMsgStaticCreate) BuildTables();
+    if (message == DemoMsgSetCallBack) Host = reinterpret_cast<CallBackTable*>(a);
+    return 1;
   }
-}
+};
+template <>
+const char* const ViewClass<ScopeWaveSpectrum>::ClassName = "SCP-SPECTRUM";
+template <>
+const char* const ViewClass<ScopeWaveOscillo>::ClassName = "SCP-OSCILLO";
 
-extern "C" intptr_t SpectrumProc(void* instance, int32_t message, intptr_t a, intptr_t b) {
-  return ViewProc<ScopeWaveSpectrum>(instance, message, a, b, "SCP-SPECTRUM");
-}
-extern "C" intptr_t OscilloProc(void* instance, int32_t message, intptr_t a, intptr_t b) {
-  return ViewProc<ScopeWaveOscillo>(instance, message, a, b, "SCP-OSCILLO");
-}
+constexpr DemoMessageProc SpectrumProc = TDemoClass<ViewClass<ScopeWaveSpectrum>>::Proc;
+constexpr DemoMessageProc OscilloProc = TDemoClass<ViewClass<ScopeWaveOscillo>>::Proc;
 
 const DemoInfo ScopeOscilloInfo = {
     DemoInfoSize, {}, 0, 0, "ScopeWave - Oscillo", "dorvesta", "", 0, 0, {}, OscilloProc, nullptr, {}};

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "DemoClass.h"
 #include "DemoPlugin.h"
 #include "plugins/demos/common/ClassStarts.h"
 #include "plugins/demos/common/FrameView.h"
@@ -43,6 +44,8 @@ struct SpecbarsState {
   uint8_t cellsR[Cells][Points];
   int16_t peaksL[Points];
   int16_t peaksR[Points];
+
+  intptr_t Proc(int32_t message, intptr_t a, intptr_t b);
 };
 
 void ApplyPalette() {
@@ -215,40 +218,46 @@ int32_t OnKey(SpecbarsState& s, int32_t key) {
   }
 }
 
-extern "C" intptr_t SpecbarsProc(void* instance, int32_t message, intptr_t a, intptr_t b) {
-  auto* self = static_cast<SpecbarsState*>(instance);
+intptr_t SpecbarsState::Proc(int32_t message, intptr_t a, intptr_t) {
   switch (message) {
     case WM_KEYDOWN:
-      return self ? OnKey(*self, int32_t(a)) : 0;
-    case DemoMsgStaticCreate:
-      return Starts.Start([] {
-        if (Host && Host->palette) {
-          std::memcpy(SavedPalette, Host->palette, PaletteBytes);
-          PaletteSaved = true;
-        }
-        return true;
-      });
-    case DemoMsgStaticDestroy:
-      Starts.End([] {
-        RestoreSavedPalette();
-        PaletteSaved = false;
-      });
-      return 0;
-    case DemoMsgSetCallBack:
-      Host = reinterpret_cast<CallBackTable*>(a);
-      return 0;
-    case DemoMsgCreate:
-      return reinterpret_cast<intptr_t>(Create());
-    case DemoMsgDestroy:
-      delete self;
-      return 0;
+      return OnKey(*this, int32_t(a));
     case DemoMsgDraw:
-      if (self) Draw(*self, reinterpret_cast<const DemoSurface*>(a));
+      Draw(*this, reinterpret_cast<const DemoSurface*>(a));
       return 0;
     default:
       return 0;
   }
 }
+
+// The class gives no name; its start saves the palette its end restores.
+struct SpecbarsClass {
+  using Instance = SpecbarsState;
+  static SpecbarsState* New() { return Create(); }
+  static intptr_t ClassMessage(int32_t message, intptr_t a, intptr_t) {
+    switch (message) {
+      case DemoMsgStaticCreate:
+        return Starts.Start([] {
+          if (Host && Host->palette) {
+            std::memcpy(SavedPalette, Host->palette, PaletteBytes);
+            PaletteSaved = true;
+          }
+          return true;
+        });
+      case DemoMsgStaticDestroy:
+        Starts.End([] {
+          RestoreSavedPalette();
+          PaletteSaved = false;
+        });
+        return 0;
+      default:
+        Host = reinterpret_cast<CallBackTable*>(a);
+        return 0;
+    }
+  }
+};
+
+constexpr DemoMessageProc SpecbarsProc = TDemoClass<SpecbarsClass>::Proc;
 
 const DemoInfo SpecbarsInfo = {DemoInfoSize,
                                {},

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "CSong.h"
+#include "DemoClass.h"
 #include "DemoPlugin.h"
 #include "plugins/demos/common/ClassStarts.h"
 #include "plugins/demos/common/FrameView.h"
@@ -53,6 +54,10 @@ class StatusLineState {
   virtual int32_t AddStatusMessage(const char* text, int32_t colour, int32_t start, int32_t duration);
   void Draw(const FrameView& view);
   void Click(int32_t px, int32_t py);
+  intptr_t Proc(int32_t message, intptr_t a, intptr_t b);
+
+  static constexpr const char* ClassName = "STATUSMESSAGE";
+  static intptr_t ClassMessage(int32_t message, intptr_t a, intptr_t b);
 
   int32_t x = 0, y = 0;
   int32_t readIndex = 0, writeIndex = 0;
@@ -144,51 +149,39 @@ int32_t ClassStart() {
   });
 }
 
-extern "C" intptr_t StatusLineProc(void* instance, int32_t message, intptr_t a, intptr_t b) {
-  auto* self = static_cast<StatusLineState*>(instance);
+intptr_t StatusLineState::ClassMessage(int32_t message, intptr_t a, intptr_t) {
+  return SpriteSheetClassMessage(message, a, ClassStart, Starts, Host, Sprites);
+}
+
+intptr_t StatusLineState::Proc(int32_t message, intptr_t a, intptr_t b) {
   switch (message) {
     case WM_MOVE:
-      if (self) self->x = LowWord(b), self->y = HighWord(b);
+      x = LowWord(b), y = HighWord(b);
       return 0;
     case WM_KEYDOWN:
       if (a == 'B') ToggleOption(OptionIconA);
       if (a == 'N') ToggleOption(OptionIconB);
       return 0;
     case WM_LBUTTONDOWN:
-      if (self) self->Click(LowWord(b), HighWord(b));
-      return 0;
-    case DemoMsgStaticCreate:
-      return ClassStart();
-    case DemoMsgStaticDestroy:
-      // Undoes only what a start did: without one there is nothing to delete.
-      Starts.End([] { EndSpriteSheet(Host, Sprites); });
-      return 0;
-    case DemoMsgSetCallBack:
-      Host = reinterpret_cast<CallBackTable*>(a);
-      return 0;
-    case DemoMsgGetName:
-      return CopyDemoName(a, b, "STATUSMESSAGE");
-    case DemoMsgCreate:
-      return reinterpret_cast<intptr_t>(new (std::nothrow) StatusLineState);
-    case DemoMsgDestroy:
-      delete self;
+      Click(LowWord(b), HighWord(b));
       return 0;
     case DemoMsgDraw:
-      if (self) self->Draw(FrameView::From(reinterpret_cast<const DemoSurface*>(a), Host));
+      Draw(FrameView::From(reinterpret_cast<const DemoSurface*>(a), Host));
       return 0;
-    case DemoMsgStatusMessage:
-      if (self) {
-        const char* text = reinterpret_cast<const char*>(a);
-        if (const auto* style = reinterpret_cast<const StatusMessageStyle*>(b))
-          self->AddStatusMessage(text, style->colour, style->startTick, style->duration);
-        else
-          self->AddStatusMessage(text, DefaultColour, NowStart, DefaultDuration);
-      }
+    case DemoMsgStatusMessage: {
+      const char* text = reinterpret_cast<const char*>(a);
+      if (const auto* style = reinterpret_cast<const StatusMessageStyle*>(b))
+        AddStatusMessage(text, style->colour, style->startTick, style->duration);
+      else
+        AddStatusMessage(text, DefaultColour, NowStart, DefaultDuration);
       return 0;
+    }
     default:
       return 0;
   }
 }
+
+constexpr DemoMessageProc StatusLineProc = TDemoClass<StatusLineState>::Proc;
 
 const DemoInfo StatusLineInfo = {DemoInfoSize,   {},      0,   0,  "default Status Message",
                                  "dorvesta",     "",      640, 10, {},

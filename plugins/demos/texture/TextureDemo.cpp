@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "DemoInfo.h"
 #include "HostExports.h"
 #include "WinNumbers.h"
 #include "plugins/demos/common/TextFit.h"
@@ -24,6 +25,15 @@ int32_t TextureClass::Start(const char* file) {
 
 void TextureClass::End() {
   starts.End([&] { EndLast(); });
+}
+
+intptr_t TextureClass::ClassMessage(int32_t message, intptr_t a, const char* file, intptr_t answer) {
+  if (message == DemoMsgStaticCreate) return Start(file);
+  if (message == DemoMsgStaticDestroy)
+    End();
+  else
+    host = reinterpret_cast<CallBackTable*>(a);
+  return answer;
 }
 
 int32_t TextureClass::StartOnce(const char* file) {

@@ -28,6 +28,9 @@ struct TextureClass {
   int32_t Start(const char* file);
   // Undoes only what Start did, at the end of the last start.
   void End();
+  // The class messages: start with file, end, keep the services table.
+  // The end and the table answer `answer`.
+  intptr_t ClassMessage(int32_t message, intptr_t a, const char* file, intptr_t answer);
 
  private:
   int32_t StartOnce(const char* file);

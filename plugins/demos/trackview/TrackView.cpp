@@ -11,6 +11,7 @@
 #include "CSample.h"
 #include "CSong.h"
 #include "CVoice.h"
+#include "DemoClass.h"
 #include "plugins/demos/common/ClassStarts.h"
 #include "plugins/demos/common/SpriteSheet.h"
 #include "plugins/demos/trackview/TrackView.h"
@@ -90,44 +91,43 @@ void Draw(TrackViewState& s, const DemoSurface* surface) {
   }
 }
 
-extern "C" intptr_t TrackViewProc(void* instance, int32_t message, intptr_t a, intptr_t b) {
-  auto* self = static_cast<TrackViewState*>(instance);
+}  // namespace
+
+intptr_t TrackViewState::Proc(int32_t message, intptr_t a, intptr_t b) {
   switch (message) {
     case WM_MOVE:
-      if (self) self->x = LowWord(b), self->y = HighWord(b);
+      x = LowWord(b), y = HighWord(b);
       return 0;
     case WM_SIZE:
-      if (self) self->Resize(LowWord(b), HighWord(b));
+      Resize(LowWord(b), HighWord(b));
       return 0;
     case WM_KEYDOWN:
-      return self && Host ? TrackViewKey(*self, int32_t(a), b) : 0;
+      return Host ? TrackViewKey(*this, int32_t(a), b) : 0;
     case WM_KEYUP:
-      return self && Host && self->editMode ? ReleaseKeyNote(*self, int32_t(a)) : 0;
+      return Host && editMode ? ReleaseKeyNote(*this, int32_t(a)) : 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-      if (self && Host) TrackViewClick(*self, b, message == WM_RBUTTONDOWN ? 1 : 0);
-      return 0;
-    case DemoMsgStaticCreate:
-      return ClassStart();
-    case DemoMsgStaticDestroy:
-      // A refused class gets its end too: only a start's sprites go.
-      Starts.End([] { EndSpriteSheet(Host, Sprites); });
-      return 0;
-    case DemoMsgSetCallBack:
-      Host = reinterpret_cast<CallBackTable*>(a);
-      return 0;
-    case DemoMsgCreate:
-      return reinterpret_cast<intptr_t>(new (std::nothrow) TrackViewState);
-    case DemoMsgDestroy:
-      delete self;
+      if (Host) TrackViewClick(*this, b, message == WM_RBUTTONDOWN ? 1 : 0);
       return 0;
     case DemoMsgDraw:
-      if (self) Draw(*self, reinterpret_cast<const DemoSurface*>(a));
+      Draw(*this, reinterpret_cast<const DemoSurface*>(a));
       return 0;
     default:
       return 0;
   }
 }
+
+namespace {
+
+// The class gives no name.
+struct TrackViewClass {
+  using Instance = TrackViewState;
+  static intptr_t ClassMessage(int32_t message, intptr_t a, intptr_t) {
+    return SpriteSheetClassMessage(message, a, ClassStart, Starts, Host, Sprites);
+  }
+};
+
+constexpr DemoMessageProc TrackViewProc = TDemoClass<TrackViewClass>::Proc;
 
 const DemoInfo TrackViewInfo = {DemoInfoSize,
                                 {int32_t(sizeof(CSong)), int32_t(sizeof(CChannel)), int32_t(sizeof(CVoice)),

@@ -38,6 +38,8 @@ struct TrackViewState {
 
   TrackViewState();
   void Resize(int32_t w, int32_t h);
+  // The instance messages (TrackView.cpp).
+  intptr_t Proc(int32_t message, intptr_t a, intptr_t b);
 };
 
 // Pages (ChannelPage.cpp, InfoPages.cpp).

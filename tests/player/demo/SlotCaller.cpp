@@ -5,6 +5,7 @@
 // (void entries store SlotCallerVoid), and stores every other slot's word.
 #include <cstring>
 
+#include "DemoClass.h"
 #include "DemoPlugin.h"
 
 constexpr intptr_t SlotCallerVoid = 0x7E57;
@@ -154,6 +155,28 @@ void CallAll(intptr_t* results, void* self) {
   Table->DeleteSprites(sprites);
 }
 
+// One placed caller, numbered in the order of creation.
+struct Caller {
+  int32_t number = ++Instances;
+
+  static constexpr const char* ClassName = "SLOTCALLER";
+  static intptr_t ClassMessage(int32_t message, intptr_t a, intptr_t) {
+    if (message == DemoMsgSetCallBack) Table = reinterpret_cast<CallBackTable*>(a);
+    return message == DemoMsgStaticCreate ? 1 : 0;
+  }
+  intptr_t Proc(int32_t message, intptr_t a, intptr_t b) {
+    switch (message) {
+      case DemoMsgUser:
+        CallAll(reinterpret_cast<intptr_t*>(a), this);
+        return 1;
+      case DemoMsgUser + 1:
+        return a + b;
+      default:
+        return 0;
+    }
+  }
+};
+
 const DemoInfo Info = {DemoInfoSize, {}, 0, 0, "slot caller", "tests", "", 8, 8, {}, nullptr, nullptr, {}};
 
 }  // namespace
@@ -161,26 +184,5 @@ const DemoInfo Info = {DemoInfoSize, {}, 0, 0, "slot caller", "tests", "", 8, 8,
 TOLV_DEMO_EXPORT const DemoInfo* GetInfo() { return &Info; }
 
 TOLV_DEMO_EXPORT intptr_t MessageProc(void* instance, int32_t message, intptr_t a, intptr_t b) {
-  switch (message) {
-    case DemoMsgSetCallBack:
-      Table = reinterpret_cast<CallBackTable*>(a);
-      return 0;
-    case DemoMsgStaticCreate:
-      return 1;
-    case DemoMsgGetName:
-      std::strncpy(reinterpret_cast<char*>(a), "SLOTCALLER", size_t(b));
-      return 1;
-    case DemoMsgCreate:
-      return reinterpret_cast<intptr_t>(new int32_t(++Instances));
-    case DemoMsgDestroy:
-      delete static_cast<int32_t*>(instance);
-      return 0;
-    case DemoMsgUser:
-      CallAll(reinterpret_cast<intptr_t*>(a), instance);
-      return 1;
-    case DemoMsgUser + 1:
-      return a + b;
-    default:
-      return 0;
-  }
+  return TDemoClass<Caller>::Proc(instance, message, a, b);
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "DemoClass.h"
 #include "DemoPlugin.h"
 #include "TestDemoApi.h"
 
@@ -163,13 +164,6 @@ bool RunActions(int32_t classNo, int32_t message, Instance* instance, intptr_t* 
   return answered;
 }
 
-void CopyName(char* buffer, intptr_t size, const char* name) {
-  if (!buffer || size <= 0) return;
-  // With its terminator when it fits; a name of the full size has none.
-  const size_t n = std::min(std::strlen(name) + 1, size_t(size));
-  std::memcpy(buffer, name, n);
-}
-
 void FillRect(const DemoSurface* surface, const Instance& instance, int32_t colour) {
   if (!surface || !surface->pixels) return;
   const int32_t w = *Table->screenPitch;
@@ -225,11 +219,11 @@ const DemoInfo* RecordOf(int32_t classNo);
       break;
     case DemoMsgGetName:
       if (instance) {
-        CopyName(reinterpret_cast<char*>(a), b, instance->name);
+        CopyDemoName(a, b, instance->name);
       } else {
         char name[24];
         ClassName(classNo, name, sizeof name);
-        CopyName(reinterpret_cast<char*>(a), b, name);
+        CopyDemoName(a, b, name);
       }
       result = 1;
       break;
@@ -240,10 +234,10 @@ const DemoInfo* RecordOf(int32_t classNo);
       delete instance;
       return 0;
     case WM_MOVE:
-      if (instance) instance->x = int32_t(b) & 0xFFFF, instance->y = int32_t(b) >> 16;
+      if (instance) instance->x = LowWord(b), instance->y = SignedHighWord(b);
       break;
     case WM_SIZE:
-      if (instance) instance->width = int32_t(b) & 0xFFFF, instance->height = int32_t(b) >> 16;
+      if (instance) instance->width = LowWord(b), instance->height = SignedHighWord(b);
       break;
     case DemoMsgInserted:
       if (instance) instance->index = int32_t(a);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "DemoClass.h"
 #include "DemoFixtures.h"
 #include "WinNumbers.h"
 #include "platform/screen/IndexedPng.h"
@@ -20,23 +21,16 @@ using demotest::Log;
 
 // A class inside the program, as the built-in widgets are.
 int BuiltinStarts = 0;
-intptr_t BuiltinProc(void* instance, int32_t message, intptr_t a, intptr_t b) {
-  switch (message) {
-    case DemoMsgStaticCreate:
-      ++BuiltinStarts;
-      return 1;
-    case DemoMsgGetName:
-      std::strncpy(reinterpret_cast<char*>(a), "BUILTIN", size_t(b));
-      return 1;
-    case DemoMsgCreate:
-      return reinterpret_cast<intptr_t>(new int(0));
-    case DemoMsgDestroy:
-      delete static_cast<int*>(instance);
-      return 0;
-    default:
-      return 0;
+struct Builtin {
+  static constexpr const char* ClassName = "BUILTIN";
+  static intptr_t ClassMessage(int32_t message, intptr_t, intptr_t) {
+    if (message != DemoMsgStaticCreate) return 0;
+    ++BuiltinStarts;
+    return 1;
   }
-}
+  intptr_t Proc(int32_t, intptr_t, intptr_t) { return 0; }
+};
+constexpr DemoMessageProc BuiltinProc = TDemoClass<Builtin>::Proc;
 const DemoInfo BuiltinInfo = {DemoInfoSize, {}, 0,  0,           "built in", "tests", "",
                               16,           8,  {}, BuiltinProc, nullptr,    {}};
 
