@@ -99,18 +99,14 @@ int32_t CPlayer::AddExtension(const char* key, const char* module) {
 }
 
 int32_t CPlayer::Reset(int32_t mixMode) {
-  fillPos_.store(0);
-  stepFrames_.store(0);
-  renderUs_.store(0);
   SelectMixMode(mixMode);
   for (CSong* song : {currentSong_.load(), standbySong_.load()}) {
     song->Reset();
     song->waveMix = mixMode;
   }
   const MixerKernel* kernel = CurrentMixerKernel.load();
-  bytesPerFrame_.store(kernel->bits * kernel->channels / 8);
+  output_.Reset(kernel->bits * kernel->channels / 8);
   loaderBusy_.store(0);
-  closing_.store(0);
   songBusy_.Release();
   playState_.store(0);
   return 1;
@@ -127,7 +123,7 @@ int32_t CPlayer::Open(const char* path, int32_t formatId) {
     const int rewound = song->Rewind(0);
     songBusy_.Release();
     if (!rewound) return 0;
-    passEnd_.store(-1);
+    output_.ClearPassEnd();
     playing_.store(1);
     return 1;
   }
@@ -193,7 +189,7 @@ int32_t CPlayer::LoadAndStart(const char* path, int32_t formatId) {
   BindMasterEffect(standbySong_.load(), effectName_);
   songBusy_.Release();
 
-  const bool opened = !waveOutPtr_.load();
+  const bool opened = !output_.IsOpen();
   if (opened && !OpenOutput()) return fail(OpenOutputFailed);
   SwapCurrent();
   if (opened) {
@@ -224,7 +220,7 @@ void CPlayer::SwapCurrent() {
 
 void CPlayer::NewCurrentSong() {
   playState_.store(currentSong_.load()->playState);
-  passEnd_.store(-1);
+  output_.ClearPassEnd();
 }
 
 int32_t CPlayer::SwapSongs() {

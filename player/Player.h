@@ -1,31 +1,29 @@
 #pragma once
 // The one player object: the current song (rendered) and the standby song
 // (the next load fills it; after a swap it holds the previous song), the
-// loader registry they share, the wave output ring with its render
-// cadence, capture, the command queue, the playlist and 64 options.
+// loader registry they share, the wave output ring (COutputRing) that
+// renders the current song, capture, the command queue, the playlist and
+// 64 options.
 //
 // Threads. Everything public runs on the window thread unless it says
-// otherwise. Each Open starts a loader thread and waits for it; timer mode
-// 2 runs a render thread from the output's start to its close; the output
-// and the capture device call back on threads of their own. The shared
-// words are atomics; songBusy (a block of the current song is rendered, or
-// the song's effects, fade or channels change) and renderCall (a render
-// step runs) are flags taken by compare-exchange, renderCall always
-// before songBusy.
-#include <array>
+// otherwise. Each Open starts a loader thread and waits for it; the ring's
+// render thread and the output and capture devices call back on threads of
+// their own. The shared words are atomics; songBusy (a block of the
+// current song is rendered, or the song's effects, fade or channels
+// change) is a flag taken by compare-exchange, always after the ring's
+// renderCall.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "platform/Thread.h"
-#include "platform/audio/WaveDevice.h"
 #include "player/CommandQueue.h"
 #include "player/PlayList.h"
 #include "player/PlayListCommands.h"
 #include "player/ScopeRing.h"
 #include "player/SpinFlag.h"
+#include "player/audio/OutputRing.h"
 
 class CLoaderList;
 class CSettings;
@@ -33,7 +31,6 @@ class CSong;
 class CWaveIn;
 
 enum PlayerStopMode : int32_t { StopClose = 0, StopHalt = 1, StopSong = 9, StopFade = 10 };
-enum PlayerBufferState : int32_t { BufferFree = 0, BufferRendered = 1, BufferQueued = 2 };
 enum : int32_t { PlayerFlagLineIn = 0x10 };
 enum : int32_t { OptionRandom = 33 };
 // How the last open request ended.
@@ -45,9 +42,9 @@ enum PlayerOpenOutcome : int32_t {
   OpenStartFailed,   // the render thread cannot be started: output paused
 };
 
-class CPlayer {
+class CPlayer final : private IRingSource {
  public:
-  static constexpr int32_t MaxBuffers = 8;
+  static constexpr int32_t MaxBuffers = COutputRing::MaxBuffers;
   static constexpr int32_t OptionCount = 64;
   // The open request that loads nothing: the standby song is swapped in as
   // it is. A reserved address, never read as text.
@@ -112,7 +109,7 @@ class CPlayer {
   // The key L: flips PlayerFlagLineIn; the new flags.
   int32_t ToggleLineIn() { return playerFlags_.fetch_xor(PlayerFlagLineIn) ^ PlayerFlagLineIn; }
   // Milliseconds spent in render steps since the last Reset.
-  int32_t GetRenderTime() const { return int32_t(renderUs_.load() / 1000); }
+  int32_t GetRenderTime() const { return int32_t(output_.RenderUs() / 1000); }
   int32_t GetOption(int32_t index, int32_t* value) const;
   int32_t SetOption(int32_t index, int32_t value);
   CSong* GetCurrentSong() const { return currentSong_.load(); }
@@ -127,7 +124,7 @@ class CPlayer {
   int32_t PlayCd(intptr_t notifyWindow, int32_t track);
   PlayerOpenOutcome LastOpenOutcome() const { return PlayerOpenOutcome(openOutcome_.load()); }
   bool IsPlaying() const { return playing_.load() != 0; }
-  bool IsOutputOpen() const { return waveOutPtr_.load() != nullptr; }
+  bool IsOutputOpen() const { return output_.IsOpen(); }
   bool LoaderBusy() const { return loaderBusy_.load() != 0; }
   bool Loading() const { return loading_.load() != 0; }
   int32_t TimerMode() const { return timer_; }
@@ -157,37 +154,12 @@ class CPlayer {
   CWaveIn& WaveIn() { return *waveIn_; }
 
   // --- for tools and tests ---
-  struct Position {
-    int64_t rendered;  // frames rendered into the ring since the output opened
-    int64_t written;   // frames written to the device since then
-    int64_t passEnd;   // rendered frames up to where the current song's first pass ended, -1 before
-  };
-  Position GetPosition() const { return {rendered_.load(), written_.load(), passEnd_.load()}; }
-  // Where a tool's playing ends: the output is given no buffer after the
-  // one that brings the frames written since it opened to `frames` (< 0: no
-  // limit) or, with atPassEnd, after the one that holds the end of the
-  // current song's first pass. The output decides it as it queues, at any
-  // pace. The program sets none.
-  void SetWriteEnd(int64_t frames, bool atPassEnd) {
-    writeLimit_.store(frames);
-    writeToPassEnd_.store(atPassEnd ? 1 : 0);
-  }
-  // True once that end has been written (the output takes no more).
-  bool WriteEnded() const;
-  // The open output's figures; once closed, those it had at its close.
-  WaveOutStats OutputStats() const;
-  int32_t BufferCount() const { return bufferCount_.load(); }
-  int32_t BufferFrames() const { return bufferFrames_.load(); }
+  // The output ring: its positions, the write end a tool sets, the
+  // device's figures and the ring's indexes.
+  COutputRing& Output() { return output_; }
+  const COutputRing& Output() const { return output_; }
   int32_t LeadBuffers() const { return leadBuffers_; }
-  int32_t FillIndex() const { return fillIndex_.load(); }
-  int32_t FillPos() const { return fillPos_.load(); }
-  int32_t QueuedIndex() const { return queuedIndex_.load(); }
-  int32_t ReturnIndex() const { return returnIndex_.load(); }
-  int32_t StepFrames() const { return stepFrames_.load(); }
-  int32_t BufferStateOf(int32_t i) const { return i >= 0 && i < MaxBuffers ? bufferState_[i].load() : -1; }
-  const WaveFormat& Format() const { return waveFormat_; }
   CLoaderList& Loaders() { return *loaderList_; }
-  bool RenderThreadRunning() const { return renderThread_.Started(); }
 
  private:
   class CommandTarget final : public ICommandTarget {
@@ -221,16 +193,15 @@ class CPlayer {
   bool StartOutput();
   void CloseDevice();
   void ResetCurrentChannels();
-  void FreeBuffers();
-  void Render(int32_t ms);
-  void RenderBuffer(int32_t index);
   void AfterSongBlock(CSong* song, int32_t frames);
-  void RenderThread();
-  static void DoneProc(void* context, WaveBuffer* buffer);
-  void OnBufferDone();
-  int32_t Following(int32_t i) const { return i + 1 >= bufferCount_.load() ? 0 : i + 1; }
   void CaptureOpen();
   void CaptureClose();
+  // What the ring renders: the current song, or silence while not playing.
+  void HoldSource(int32_t sleepMs) override { songBusy_.Take(sleepMs); }
+  void ReleaseSource() override { songBusy_.Release(); }
+  void StepBegins() override;
+  void Fill(uint8_t* data, int32_t pos, int32_t frames, bool lead) override;
+  void LeadQueued() override { playing_.store(1); }
 
   // Settings
   int32_t waveDevice_ = -1;
@@ -251,34 +222,11 @@ class CPlayer {
   std::atomic<int32_t> openOutcome_{OpenNone};
   char effectName_[256] = {};
 
-  // Output ring
-  std::unique_ptr<IWaveOut> waveOut_;
-  WaveOutStats closedStats_;
-  std::atomic<IWaveOut*> waveOutPtr_{nullptr};
-  WaveFormat waveFormat_;
-  std::array<uint8_t*, MaxBuffers> buffers_{};
-  std::array<WaveBuffer, MaxBuffers> headers_{};
-  std::array<std::atomic<int32_t>, MaxBuffers> bufferState_{};
-  std::atomic<int32_t> bufferCount_{3};
-  std::atomic<int32_t> bufferFrames_{0};
-  std::atomic<int32_t> bytesPerFrame_{8};
-  std::atomic<int32_t> fillIndex_{0}, fillPos_{0}, queuedIndex_{0}, returnIndex_{0};
-  std::atomic<int32_t> stepFrames_{0};
-  std::atomic<int64_t> renderUs_{0};  // kept finer than the milliseconds it answers
-  std::atomic<int32_t> rendcntInForce_{900};
   std::atomic<int32_t> playing_{0};
   std::atomic<int32_t> playerFlags_{0};
-  std::atomic<int32_t> outputLock_{0};
-  std::atomic<int32_t> closing_{0};
   std::atomic<int32_t> loaderBusy_{0};
   std::atomic<int32_t> loading_{0};
   CSpinFlag songBusy_;
-  CSpinFlag renderCall_;
-  CThread renderThread_;
-  std::atomic<int32_t> renderStop_{0};
-  std::atomic<int64_t> rendered_{0}, written_{0}, passEnd_{-1};
-  std::atomic<int64_t> writeLimit_{-1};
-  std::atomic<int32_t> writeToPassEnd_{0};
 
   // Scope read-back
   CScopeRing scope_;
@@ -286,6 +234,8 @@ class CPlayer {
   int32_t playingLength_ = 0;
 
   std::unique_ptr<CWaveIn> waveIn_;
+  // Closed by the destructor before the songs it renders go.
+  COutputRing output_{*this};
   CommandTarget commandTarget_{*this};
   CPlayerCommandQueue commandQueue_;
   CPlayList playList_;

@@ -198,7 +198,7 @@ void CApplication::ExitSequence() {
 }
 
 double CApplication::AudioSeconds() {
-  return player_ ? double(player_->GetPosition().written) / 44100.0 : 0.0;
+  return player_ ? double(player_->Output().GetPosition().written) / 44100.0 : 0.0;
 }
 
 bool CApplication::Idle() { return !player_ || (!player_->LoaderBusy() && !player_->Loading()); }

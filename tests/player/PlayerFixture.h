@@ -1,7 +1,7 @@
 #pragma once
 // A player on the recording audio backend, with its own settings file and
-// tiny MOD songs, and the reference: the same song loaded by the shared
-// load routine and rendered directly in given step sizes.
+// tiny MOD songs, and the reference: the same song loaded by the song
+// session the render tool uses and rendered directly in given step sizes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,13 +12,11 @@
 
 #include "CSong.h"
 #include "base/Settings.h"
-#include "engine/MixerKernel.h"
-#include "loading/LoaderList.h"
 #include "loading/ModFixture.h"
 #include "platform/audio/FakeAudio.h"
 #include "player/OutputSettings.h"
 #include "player/Player.h"
-#include "player/SongLoad.h"
+#include "player/audio/SongSession.h"
 #include "support/Scratch.h"
 
 namespace playertest {
@@ -34,31 +32,19 @@ inline std::vector<int16_t> DirectRender(const std::string& ini, const std::stri
   CSettings settings;
   settings.SetPath(ini.c_str());
   const OutputSettings o = ReadOutputSettings(settings);
-  SelectMixMode(o.wavemix);
-  CLoaderList loaders;
-  RegisterExtensions(settings, loaders);
-  auto s = std::make_unique<CSong>();
-  s->SetLoaderList(&loaders);
-  s->waveMix = o.wavemix;
-  EXPECT_EQ(LoadSongFile(loaders, s.get(), song.c_str(), 0, o.mixingAmp), 1) << song;
-  BindMasterEffect(s.get(), nullptr);
+  CSongSession session;
+  EXPECT_TRUE(session.Load(ini.c_str(), song.c_str(), o.wavemix, o.mixingAmp)) << song;
   std::vector<int16_t> out;
   std::vector<int32_t> mix;
   size_t k = 0;
-  while (int64_t(out.size() / 2) < frames) {
+  while (session.Song() && int64_t(out.size() / 2) < frames) {
     const int n = steps[std::min(k++, steps.size() - 1)];
     mix.assign(size_t(n) * 2, 0);
-    s->Render(mix.data(), n);
     const size_t at = out.size();
     out.resize(at + size_t(n) * 2);
-    ClipMixTo16(out.data() + at, mix.data(), n * 2);
+    session.Render(mix.data(), out.data() + at, n);
   }
   out.resize(size_t(frames) * 2);
-  s->Reset();
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
-  s.reset();
-#pragma GCC diagnostic pop
   return out;
 }
 

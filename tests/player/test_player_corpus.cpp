@@ -56,12 +56,12 @@ TEST_P(PlayerCorpus, FramesInFixedTimesEqualADirectRenderInTheSameSteps) {
   // full, so the output callback never renders.
   std::vector<int> steps = {11040, 11040};
   while (fake.Writes().size() < 40) {
-    const int fill = p.FillIndex();
+    const int fill = p.Output().FillIndex();
     ASSERT_EQ(p.FrameRender(40), 1);
-    if (p.FillIndex() == fill && p.BufferStateOf(fill) == BufferFree) {
-      steps.push_back(p.StepFrames());
+    if (p.Output().FillIndex() == fill && p.Output().BufferStateOf(fill) == BufferFree) {
+      steps.push_back(p.Output().StepFrames());
     } else {
-      steps.push_back(p.StepFrames());
+      steps.push_back(p.Output().StepFrames());
       ASSERT_EQ(fake.CompleteOut(1), 1);
     }
   }
@@ -91,13 +91,13 @@ TEST_F(PlayerTest, ASecondSongStartsOnABufferBoundaryWithItsOwnFrames) {
   player->ReadSettings(settings);
   auto waitWritten = [&](int64_t frames) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (player->GetPosition().written < frames && std::chrono::steady_clock::now() < end)
+    while (player->Output().GetPosition().written < frames && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
   ASSERT_EQ(player->Open(first.c_str()), 1);
   waitWritten(5 * 11040);
   ASSERT_EQ(player->Open(second.c_str()), 1);
-  const int64_t swapped = player->GetPosition().written;
+  const int64_t swapped = player->Output().GetPosition().written;
   waitWritten(swapped + 12 * 11040);
   ASSERT_EQ(player->Stop(StopClose), 1);
   player.reset();

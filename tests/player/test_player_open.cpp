@@ -32,14 +32,14 @@ TEST_F(PlayerTest, SecondLoadSwapsSongsAndTheFirstFadesOut) {
   ASSERT_EQ(p.Open(songA.c_str()), 1);
   CSong* a = p.GetCurrentSong();
   EXPECT_EQ(a->playState, 1);
-  EXPECT_TRUE(p.RenderThreadRunning());
+  EXPECT_TRUE(p.Output().RenderThreadRunning());
   ASSERT_EQ(p.Open(songB.c_str()), 1);
   EXPECT_EQ(p.LastOpenOutcome(), OpenLoaded);
   CSong* b = p.GetCurrentSong();
   EXPECT_NE(b, a);
   EXPECT_EQ(p.GetStandbySong(), a);
   EXPECT_EQ(fake.Count("out.open"), 1) << "the output stays open";
-  EXPECT_TRUE(p.RenderThreadRunning());
+  EXPECT_TRUE(p.Output().RenderThreadRunning());
   EXPECT_TRUE(p.IsPlaying());
   EXPECT_EQ(a->fadeOn, 1);
   EXPECT_EQ(a->fadeStep, 1323) << "one step every 30 ms";
@@ -119,7 +119,7 @@ TEST_F(PlayerTest, OutputCommandsCloseAndReopenInOneFrame) {
       (std::vector<std::string>{"out.pause", "out.reset", "out.close", "in.stop", "in.reset", "in.close",
                                 "out.open 0", "in.open 0", "out.pause", "out.write 1", "out.write 2"}));
   EXPECT_EQ(p.GetCurrentSong(), a) << "the standby song becomes current";
-  EXPECT_TRUE(p.RenderThreadRunning());
+  EXPECT_TRUE(p.Output().RenderThreadRunning());
   EXPECT_EQ(queue.GetPlayer(), &p);
   EXPECT_EQ(queue.GetSong(), a);
 }

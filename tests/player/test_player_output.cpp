@@ -42,10 +42,10 @@ TEST_F(PlayerTest, RingSizesAndLeadBuffers) {
     CPlayer& p = Make(std::string("timer=1\n") + c.settings);
     ASSERT_EQ(p.Open(songA.c_str()), 1);
     EXPECT_EQ(p.LastOpenOutcome(), OpenLoaded);
-    EXPECT_EQ(p.BufferCount(), c.buffers);
-    EXPECT_EQ(p.BufferFrames(), c.frames);
-    EXPECT_EQ(p.FillIndex(), c.fillIndex);
-    EXPECT_EQ(p.FillPos(), 0);
+    EXPECT_EQ(p.Output().BufferCount(), c.buffers);
+    EXPECT_EQ(p.Output().BufferFrames(), c.frames);
+    EXPECT_EQ(p.Output().FillIndex(), c.fillIndex);
+    EXPECT_EQ(p.Output().FillPos(), 0);
     EXPECT_EQ(WrittenBuffers(), c.lead);
     std::vector<std::string> expected = {"out.open 0", "in.open 0", "out.pause"};
     for (intptr_t u : c.lead) expected.push_back("out.write " + std::to_string(u));
@@ -66,32 +66,32 @@ TEST_F(PlayerTest, RingSizesAndLeadBuffers) {
 TEST_F(PlayerTest, TimerOneRendersEachReturnedBufferWhole) {
   CPlayer& p = Make("timer=1\n");
   ASSERT_EQ(p.Open(songA.c_str()), 1);
-  EXPECT_FALSE(p.RenderThreadRunning());
+  EXPECT_FALSE(p.Output().RenderThreadRunning());
   EXPECT_EQ(fake.CompleteOut(6), 6);
   EXPECT_EQ(WrittenBuffers(), (std::vector<intptr_t>{1, 2, 0, 1, 2, 0, 1, 2}));
   const std::vector<int16_t> written = Written();
   EXPECT_EQ(written, DirectRender(ini, songA, int64_t(written.size() / 2)));
-  EXPECT_EQ(p.StepFrames(), 11040);
+  EXPECT_EQ(p.Output().StepFrames(), 11040);
 }
 
 TEST_F(PlayerTest, TimerZeroFramesRenderTheirMillisecondsUpToTheBufferEnd) {
   CPlayer& p = Make("timer=0\n");
   ASSERT_EQ(p.Open(songA.c_str()), 1);
-  EXPECT_FALSE(p.RenderThreadRunning());
+  EXPECT_FALSE(p.Output().RenderThreadRunning());
   // 40 ms at rendcnt 900: 1960 frames, rounded up to 1968; the sixth step
   // takes the buffer's last 1200.
   std::vector<int> steps = {11040, 11040};
   for (int buffer = 0; buffer < 4; ++buffer) {
     for (int i = 0; i < 6; ++i) {
       ASSERT_EQ(p.FrameRender(40), 1);
-      steps.push_back(p.StepFrames());
+      steps.push_back(p.Output().StepFrames());
     }
     const int filled = (buffer + 3) % 3;
-    EXPECT_EQ(p.BufferStateOf(filled), BufferRendered);
+    EXPECT_EQ(p.Output().BufferStateOf(filled), BufferRendered);
     // The next buffer is still queued: a frame renders nothing.
     EXPECT_EQ(p.FrameRender(40), 1);
-    EXPECT_EQ(p.FillPos(), 0);
-    EXPECT_EQ(p.FillIndex(), (filled + 1) % 3);
+    EXPECT_EQ(p.Output().FillPos(), 0);
+    EXPECT_EQ(p.Output().FillIndex(), (filled + 1) % 3);
     ASSERT_EQ(fake.CompleteOut(1), 1);
   }
   EXPECT_EQ(std::vector<int>(steps.begin() + 2, steps.begin() + 8),
@@ -112,7 +112,7 @@ TEST_F(PlayerTest, PauseLeavesTheBufferBeingFilledSilentToItsEnd) {
   EXPECT_EQ(p.GetPlayingBlock(), nullptr);
   EXPECT_EQ(fake.CompleteOut(1), 0) << "a paused device returns nothing";
   for (int i = 0; i < 8; ++i) p.FrameRender(40);
-  EXPECT_EQ(p.BufferStateOf(0), BufferRendered);
+  EXPECT_EQ(p.Output().BufferStateOf(0), BufferRendered);
   ASSERT_EQ(p.Pause(), 1);  // resume
   EXPECT_TRUE(p.IsPlaying());
   ASSERT_EQ(fake.CompleteOut(1), 1);
@@ -169,15 +169,15 @@ TEST_F(PlayerTest, StopModes) {
 TEST_F(PlayerTest, StopCloseTearsDownInOrderAndIgnoresTheBuffersItGetsBack) {
   CPlayer& p = Make("timer=2\n");
   ASSERT_EQ(p.Open(songA.c_str()), 1);
-  EXPECT_TRUE(p.RenderThreadRunning());
+  EXPECT_TRUE(p.Output().RenderThreadRunning());
   // The device hands its two buffers back while the output closes: the
   // callback neither renders nor writes, and no render step runs.
   int fillDuringClose = -1;
   fake.OnOutReset([&] {
     p.FrameRender(40);
-    fillDuringClose = p.FillPos();
+    fillDuringClose = p.Output().FillPos();
   });
-  const int fillBefore = p.FillPos();
+  const int fillBefore = p.Output().FillPos();
   fake.ClearLog();
   ASSERT_EQ(p.Stop(StopClose), 1);
   EXPECT_EQ(fillDuringClose, fillBefore);
@@ -185,21 +185,21 @@ TEST_F(PlayerTest, StopCloseTearsDownInOrderAndIgnoresTheBuffersItGetsBack) {
                                                     "in.reset", "in.close"}));
   EXPECT_FALSE(p.IsOutputOpen());
   EXPECT_FALSE(p.IsPlaying());
-  EXPECT_FALSE(p.RenderThreadRunning());
+  EXPECT_FALSE(p.Output().RenderThreadRunning());
   EXPECT_EQ(p.GetPlayingBlock(), nullptr);
   int16_t scope[16] = {};
   EXPECT_EQ(p.ReadScope(scope, 16, 0x10000, 0), 0);
   EXPECT_EQ(p.FrameRender(40), 1);
   EXPECT_EQ(fake.Count("out.write"), 0);
-  for (int i = 0; i < CPlayer::MaxBuffers; ++i) EXPECT_EQ(p.BufferStateOf(i), BufferFree);
+  for (int i = 0; i < CPlayer::MaxBuffers; ++i) EXPECT_EQ(p.Output().BufferStateOf(i), BufferFree);
 
   // A new load opens the output again with fresh lead buffers and a new
   // render thread.
   fake.ClearLog();
   ASSERT_EQ(p.Open(songB.c_str()), 1);
   EXPECT_EQ(fake.Count("out.open"), 1);
-  EXPECT_TRUE(p.RenderThreadRunning());
-  EXPECT_EQ(p.FillPos(), 0);
+  EXPECT_TRUE(p.Output().RenderThreadRunning());
+  EXPECT_EQ(p.Output().FillPos(), 0);
   EXPECT_EQ(WrittenBuffers(), (std::vector<intptr_t>{1, 2}));
   EXPECT_EQ(Written(), DirectRender(ini, songB, 22080));
 }
@@ -244,7 +244,7 @@ TEST_F(PlayerTest, OutputLockHoldsRenderStepsOff) {
   ASSERT_EQ(p.TryLockOutput(), 1);
   EXPECT_EQ(p.TryLockOutput(), 0);
   EXPECT_EQ(p.FrameRender(40), 1);
-  EXPECT_EQ(p.FillPos(), 0) << "no render step under the lock";
+  EXPECT_EQ(p.Output().FillPos(), 0) << "no render step under the lock";
   // The callback retries until the lock is given back.
   std::thread unlock([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -271,7 +271,7 @@ TEST_F(PlayerTest, SongBusyTakenFromOutsideKeepsTheOutputLockAway) {
   EXPECT_TRUE(p.TryTakeSongBusy());
   p.ReleaseSongBusy();
   ASSERT_EQ(p.FrameRender(40), 1);
-  EXPECT_EQ(p.FillPos(), 1968) << "a released flag lets the next step render";
+  EXPECT_EQ(p.Output().FillPos(), 1968) << "a released flag lets the next step render";
 }
 
 TEST_F(PlayerTest, FailedDeviceOpenIsRetriedOnce) {

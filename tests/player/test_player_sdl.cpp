@@ -31,7 +31,7 @@ size_t FirstSoundFrame(const std::vector<int16_t>& s) {
 
 void WaitWritten(CPlayer& p, int64_t frames, int seconds = 60) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (p.GetPosition().written < frames && std::chrono::steady_clock::now() < end)
+  while (p.Output().GetPosition().written < frames && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
@@ -57,9 +57,9 @@ TEST_F(PlayerSdl, DiskDriverFileHoldsTheSongBetweenItsUnderruns) {
   ASSERT_EQ(p.LastOpenOutcome(), OpenLoaded);
   const int64_t frames = 4 * 44100;
   WaitWritten(p, frames);
-  ASSERT_GE(p.GetPosition().written, frames);
+  ASSERT_GE(p.Output().GetPosition().written, frames);
   ASSERT_EQ(p.Stop(StopClose), 1);
-  const WaveOutStats stats = p.OutputStats();
+  const WaveOutStats stats = p.Output().OutputStats();
 
   const std::vector<int16_t> ref = DirectRender(ini, songA, frames);
   const std::vector<int16_t> all = Raw(raw);
@@ -120,6 +120,6 @@ TEST_F(PlayerSdl, DummyDriverTakesOpenPauseAndCloseLoops) {
     EXPECT_TRUE(p.IsPlaying());
     EXPECT_EQ(p.Stop(StopClose), 1);
     EXPECT_FALSE(p.IsOutputOpen());
-    EXPECT_GE(p.OutputStats().framesWritten, 3 * 11040);
+    EXPECT_GE(p.Output().OutputStats().framesWritten, 3 * 11040);
   }
 }

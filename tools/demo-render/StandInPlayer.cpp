@@ -5,29 +5,16 @@
 #include <cstdio>
 
 #include "IniValues.h"
-#include "engine/MixerKernel.h"
-#include "loading/StandardReaders.h"
-#include "player/SongLoad.h"
 
 CStandInPlayer::CStandInPlayer() { queue_.Init(&queueTarget_); }
 CStandInPlayer::~CStandInPlayer() = default;
 
 bool CStandInPlayer::LoadSong(const std::string& path, const std::string& settingsFile, std::string& error) {
   const RenderSettings settings = ReadRenderSettings(settingsFile);
-  BindStandardReaders();
-  loaders_ = std::make_unique<CLoaderList>();
-  // Only the loader libraries that may take this song are loaded.
-  loaders_->AddExtensionsForFile(settingsFile.c_str(), path.c_str());
-  SelectMixMode(settings.wavemix);
-  song_ = std::make_unique<CSong>();
-  song_->SetLoaderList(loaders_.get());
-  song_->waveMix = settings.wavemix;
-  if (!LoadSongFile(*loaders_, song_.get(), path.c_str(), 0, settings.mixingAmp)) {
-    song_.reset();
+  if (!session_.Load(settingsFile.c_str(), path.c_str(), settings.wavemix, settings.mixingAmp)) {
     error = "cannot load " + path;
     return false;
   }
-  BindMasterEffect(song_.get(), nullptr);
   return true;
 }
 
@@ -35,13 +22,10 @@ void CStandInPlayer::RenderBlock(int32_t frames) {
   block_.assign(size_t(frames) * 2, 0);
   blockFrames_ = 0;
   const auto t0 = std::chrono::steady_clock::now();
-  if (song_) {
-    if (song_->playState == 1) {
+  if (session_.Song()) {
+    if (session_.InFirstPass()) {
       mix_.assign(size_t(frames) * 2, 0);
-      song_->Render(mix_.data(), frames);
-      const int32_t n = song_->playState == 1 ? frames : std::min(frames, int32_t(song_->passFrames));
-      ClipMixTo16(block_.data(), mix_.data(), n * 2);
-      blockFrames_ = n;
+      blockFrames_ = session_.RenderPass(mix_.data(), block_.data(), frames);
     }
   } else if (toneHz_ > 0) {
     for (int32_t f = 0; f < frames; ++f, ++toneFrame_) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "CSong.h"
-#include "loading/LoaderList.h"
 #include "player/CommandQueue.h"
+#include "player/audio/SongSession.h"
 #include "player/demo/PlayerHost.h"
 
 class CStandInPlayer final : public IPlayerHost {
@@ -21,7 +21,7 @@ class CStandInPlayer final : public IPlayerHost {
   bool LoadSong(const std::string& path, const std::string& settingsFile, std::string& error);
   // Takes a song built elsewhere as the current one (it is played from
   // where it stands).
-  void UseSong(std::unique_ptr<CSong> song) { song_ = std::move(song); }
+  void UseSong(std::unique_ptr<CSong> song) { session_.Adopt(std::move(song)); }
   void SetTone(double hz) { toneHz_ = hz; }
   // The next frames of sound become the playing block.
   void RenderBlock(int32_t frames);
@@ -31,7 +31,7 @@ class CStandInPlayer final : public IPlayerHost {
   int32_t Pause() override { return 0; }
   int32_t SwapSongs() override { return 0; }
   int32_t Restart() override { return 0; }
-  CSong* GetCurrentSong() const override { return song_.get(); }
+  CSong* GetCurrentSong() const override { return session_.Song(); }
   const int16_t* GetPlayingBlock() override { return blockFrames_ > 0 ? block_.data() : nullptr; }
   int32_t GetBlockLength() const override { return blockFrames_; }
   int32_t GetPlayerFlags() const override { return 0; }
@@ -58,8 +58,7 @@ class CStandInPlayer final : public IPlayerHost {
 
  private:
   static constexpr int32_t HistoryFrames = 1 << 16;  // what the scope reads back from
-  std::unique_ptr<CLoaderList> loaders_;
-  std::unique_ptr<CSong> song_;
+  CSongSession session_;
   double toneHz_ = 0;
   int64_t toneFrame_ = 0;
   std::vector<int32_t> mix_;
@@ -74,7 +73,7 @@ class CStandInPlayer final : public IPlayerHost {
    public:
     explicit QueueTarget(CStandInPlayer& player) : player_(player) {}
     CPlayer* GetPlayer() override { return nullptr; }
-    CSong* GetCurrentSong() override { return player_.song_.get(); }
+    CSong* GetCurrentSong() override { return player_.session_.Song(); }
     void StartCapture() override {}
     void StopCapture() override {}
     void OpenNoNewFile() override {}

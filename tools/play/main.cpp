@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   // The output takes no buffer after the one that reaches S seconds or
   // ends the pass, however fast the device hands buffers back.
   const int64_t limit = int64_t(opt.seconds * 44100 + 0.5);
-  player.SetWriteEnd(limit, true);
+  player.Output().SetWriteEnd(limit, true);
   player.Open(opt.song.c_str(), 0);
   switch (player.LastOpenOutcome()) {
     case OpenLoaded:
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   // The window thread's part: with timer mode 0 each pass renders the time
   // since the previous one, as a frame does.
   int64_t previous = Clock::NowMs();
-  while (!player.WriteEnded()) {
+  while (!player.Output().WriteEnded()) {
     Clock::SleepMs(5);
     const int64_t now = Clock::NowMs();
     if (player.TimerMode() == 0 && player.IsPlaying() && now - previous < player.MixBufSize())
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
 
   player.Stop(StopClose);
   // Once closed, the figures are final: every frame the device was given.
-  const WaveOutStats stats = player.OutputStats();
+  const WaveOutStats stats = player.Output().OutputStats();
   const int64_t frames = stats.framesWritten;
   const double render = player.GetRenderTime() / 1000.0;
   const double audio = double(frames) / 44100;

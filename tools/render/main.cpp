@@ -16,11 +16,9 @@
 #include "base/BoundedFile.h"
 #include "engine/EffectLibraries.h"
 #include "engine/MixerKernel.h"
-#include "loading/LoaderList.h"
-#include "loading/StandardReaders.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/audio/WavFile.h"
-#include "player/SongLoad.h"
+#include "player/audio/SongSession.h"
 
 namespace {
 
@@ -74,24 +72,14 @@ int main(int argc, char** argv) {
   RenderSettings settings = ReadRenderSettings(ini);
   const int wavemix = opt.wavemix >= 0 ? opt.wavemix : settings.wavemix;
 
-  BindStandardReaders();
-  auto loaders = std::make_unique<CLoaderList>();
-  // Only the loader libraries that may take this song are loaded.
-  loaders->AddExtensionsForFile(ini.c_str(), opt.song.c_str());
-
-  // The player's own load: the kernel before the song makes its mixers,
-  // the loader, the load amplification, the first pass, no master effect.
-  SelectMixMode(wavemix);
-  auto song = std::make_unique<CSong>();
-  song->SetLoaderList(loaders.get());
-  song->waveMix = wavemix;
-  ClearLastFileError();
-  if (!LoadSongFile(*loaders, song.get(), opt.song.c_str(), 0, settings.mixingAmp))
+  // The player's own load: the loaders for this song, the kernel, the load
+  // amplification, the first pass, no master effect.
+  CSongSession session;
+  if (!session.Load(ini.c_str(), opt.song.c_str(), wavemix, settings.mixingAmp))
     return Fail(1, LoadFailure(opt.song));
-  BindMasterEffect(song.get(), nullptr);
   // The player's own master effect stays dry when its library is missing;
   // an effect the user asked for must load.
-  if (!opt.effect.empty() && !song->LoadMasterEffect(opt.effect.c_str())) {
+  if (!opt.effect.empty() && !session.BindEffect(opt.effect.c_str())) {
     const std::string& why = LastLibraryError();
     return Fail(1, "cannot load effect " + opt.effect + ": " +
                        (why.empty() ? std::string("not an effect library (no usable GetInfo entry)") : why));
@@ -125,16 +113,13 @@ int main(int argc, char** argv) {
   };
   int64_t frames = 0, fullScale = 0;
   double renderSeconds = 0;
-  while (frames < limit && song->playState == 1) {
-    int n = int(std::min<int64_t>(opt.block, limit - frames));
-    if (pending > 0 && pending + n > batch && !flush()) return Fail(1, "cannot write " + opt.out);
+  while (frames < limit && session.InFirstPass()) {
+    const int block = int(std::min<int64_t>(opt.block, limit - frames));
+    if (pending > 0 && pending + block > batch && !flush()) return Fail(1, "cannot write " + opt.out);
     int32_t* const mix = buffer.data() + pending;
     int16_t* const samples = pcm + 2 * size_t(pending);
     auto t0 = std::chrono::steady_clock::now();
-    song->Render(mix, n);
-    // The pass ends where the song does, not at the end of its block.
-    if (song->playState != 1) n = std::min(n, int(song->passFrames));
-    ClipMixTo16(samples, mix, n * 2);
+    const int n = session.RenderPass(mix, samples, block);
     renderSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     fullScale += CountFullScale(samples, n * 2);
     pending += n;

@@ -15,10 +15,9 @@
 #include "CSoundDevice.h"
 #include "CVoice.h"
 #include "DemoPluginTest.h"
-#include "loading/LoaderList.h"
 #include "loading/StandardReaders.h"
 #include "player/CommandQueue.h"
-#include "player/SongLoad.h"
+#include "player/audio/SongSession.h"
 
 namespace trackviewtest {
 
@@ -102,10 +101,9 @@ struct ViewBench : SongHolder, ViewerBench {
 struct CorpusBench : ViewerBench {
   explicit CorpusBench(const std::string& path) {
     EXPECT_GE(BindStandardReaders(), 1);
-    loaders.AddExtensionsForFile((tolvtest::RunDir() + "/tolv.ini").c_str(), path.c_str());
-    song->SetLoaderList(&loaders);
-    loaded = LoadSongFile(loaders, song.get(), path.c_str(), 0, 1.0) == 1;
-    Show(song.get(), 40);
+    loaded = session.Load((tolvtest::RunDir() + "/tolv.ini").c_str(), path.c_str(), 0, 1.0);
+    song = session.Song();
+    Show(song, 40);
   }
   // The song goes before the bench: the viewer goes first.
   ~CorpusBench() {
@@ -113,8 +111,8 @@ struct CorpusBench : ViewerBench {
     h.manager.RemoveDemo(-1);
   }
 
-  CLoaderList loaders;
-  std::unique_ptr<CSong> song = std::make_unique<CSong>();
+  CSongSession session;
+  CSong* song = nullptr;
   bool loaded = false;
 };
 

@@ -21,7 +21,7 @@ class TrackViewCorpus : public ::testing::TestWithParam<std::string> {};
 TEST_P(TrackViewCorpus, RendersWithEveryPageDrawnEachBlock) {
   trackviewtest::CorpusBench b(GetParam());
   ASSERT_TRUE(b.loaded) << GetParam();
-  CSong* song = b.song.get();
+  CSong* song = b.song;
   auto key = [&](int32_t k) { b.Key(k); };
   b.h.Frame();
   b.FillGuards();

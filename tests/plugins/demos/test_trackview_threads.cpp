@@ -32,7 +32,7 @@ TEST(TrackViewThreads, DrawingAndControlsAgainstRendering) {
   ASSERT_FALSE(path.empty());
   trackviewtest::CorpusBench b(path);
   ASSERT_TRUE(b.loaded);
-  CSong* song = b.song.get();
+  CSong* song = b.song;
   auto key = [&](int32_t k, bool ctrl = false) { ctrl ? b.CtrlKey(k) : b.Key(k); };
   b.h.Frame();
 

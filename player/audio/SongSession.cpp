@@ -1,0 +1,69 @@
+#include "player/audio/SongSession.h"
+
+#include <algorithm>
+
+#include "CSong.h"
+#include "base/BoundedFile.h"
+#include "engine/MixerKernel.h"
+#include "loading/LoaderList.h"
+#include "loading/StandardReaders.h"
+#include "player/SongLoad.h"
+
+CSongSession::CSongSession() : loaders_(std::make_unique<CLoaderList>()) {}
+
+CSongSession::~CSongSession() {
+  DropSong();
+  loaders_.reset();
+}
+
+// CSong's table of virtual operations is part of its fixed layout and holds
+// no destructor; no class derives from it.
+void CSongSession::DropSong() {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
+  delete song_;
+#pragma GCC diagnostic pop
+  song_ = nullptr;
+}
+
+bool CSongSession::Load(const char* settingsFile, const char* path, int32_t wavemix, double mixingAmp) {
+  DropSong();
+  BindStandardReaders();
+  // Only the loader libraries that may take this song are loaded.
+  loaders_->AddExtensionsForFile(settingsFile, path);
+  // The kernel before the song makes its mixers.
+  SelectMixMode(wavemix);
+  song_ = new CSong;
+  song_->SetLoaderList(loaders_.get());
+  song_->waveMix = wavemix;
+  ClearLastFileError();
+  if (!LoadSongFile(*loaders_, song_, path, 0, mixingAmp)) {
+    DropSong();
+    return false;
+  }
+  BindMasterEffect(song_, nullptr);
+  return true;
+}
+
+void CSongSession::Adopt(std::unique_ptr<CSong> song) {
+  DropSong();
+  song_ = song.release();
+}
+
+int32_t CSongSession::BindEffect(const char* name) { return song_ ? BindMasterEffect(song_, name) : 0; }
+
+bool CSongSession::InFirstPass() const { return song_ && song_->playState == 1; }
+
+void CSongSession::Render(int32_t* mix, int16_t* pcm, int32_t frames) {
+  song_->Render(mix, frames);
+  ClipMixTo16(pcm, mix, frames * 2);
+}
+
+int32_t CSongSession::RenderPass(int32_t* mix, int16_t* pcm, int32_t frames) {
+  if (!InFirstPass()) return 0;
+  song_->Render(mix, frames);
+  // The pass ends where the song does, not at the end of its block.
+  const int32_t n = song_->playState == 1 ? frames : std::min(frames, int32_t(song_->passFrames));
+  ClipMixTo16(pcm, mix, n * 2);
+  return n;
+}
