@@ -20,7 +20,9 @@ int CSong::LoaderRender(int frames) {
   return loaderList ? loaderList->RenderActive(this, liveDevice, frames) : -1;
 }
 
-int CSong::LoaderPlayState() { return loaderList ? loaderList->SendActive(this, LoaderMsgGetPlayState, 0, 0) : 0; }
+int CSong::LoaderPlayState() {
+  return loaderList ? loaderList->SendActive(this, LoaderMsgGetPlayState, 0, 0) : 0;
+}
 
 void CSong::LoaderClose() {
   if (loaderList) loaderList->SendActive(this, LoaderMsgClose, 0, 0);
