@@ -10,9 +10,9 @@ namespace {
 thread_local CSong* renderingSong = nullptr;
 }  // namespace
 
-LoaderRenderScope::LoaderRenderScope(CSong* song) : outer(renderingSong) { renderingSong = song; }
-LoaderRenderScope::~LoaderRenderScope() { renderingSong = outer; }
-CSong* LoaderRenderScope::Current() { return renderingSong; }
+CLoaderRenderScope::CLoaderRenderScope(CSong* song) : outer(renderingSong) { renderingSong = song; }
+CLoaderRenderScope::~CLoaderRenderScope() { renderingSong = outer; }
+CSong* CLoaderRenderScope::Current() { return renderingSong; }
 
 bool CSong::HasStreamingLoader() { return loaderList && loaderList->HasActiveFor(this); }
 

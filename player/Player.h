@@ -274,7 +274,7 @@ class CPlayer {
   std::atomic<int32_t> loading_{0};
   CSpinFlag songBusy_;
   CSpinFlag renderCall_;
-  CThread renderThread_;
+  Thread renderThread_;
   std::atomic<int32_t> renderStop_{0};
   std::atomic<int64_t> rendered_{0}, written_{0}, passEnd_{-1};
   std::atomic<int64_t> writeLimit_{-1};

@@ -96,7 +96,7 @@ bool CPlayer::StartOutput() {
   renderCall_.Release();
   if (timer_ == 2) {
     renderStop_.store(0);
-    if (!renderThread_.Start([this] { RenderThread(); }, CThread::DefaultStack)) return false;
+    if (!renderThread_.Start([this] { RenderThread(); }, Thread::DefaultStack)) return false;
   }
   out->Restart();
   return true;

@@ -55,14 +55,14 @@ constexpr uint64_t kMostInputBytes = uint64_t(1) << 30;
 
 }  // namespace
 
-CWavSink::~CWavSink() {
+WavSink::~WavSink() {
   if (file_) {
     fclose(file_);
     unlink(temp_.c_str());
   }
 }
 
-bool CWavSink::Open(const std::string& path) {
+bool WavSink::Open(const std::string& path) {
   path_ = path;
   // A name of this process beside the final one, created with the usual
   // permissions (the umask applies), never an existing file.
@@ -87,14 +87,14 @@ bool CWavSink::Open(const std::string& path) {
   return true;
 }
 
-bool CWavSink::Append(const uint8_t* bytes, size_t n) {
+bool WavSink::Append(const uint8_t* bytes, size_t n) {
   if (!file_) return false;
   if (n && fwrite(bytes, 1, n, file_) != n) failed_ = true;
   dataBytes_ += n;
   return !failed_;
 }
 
-bool CWavSink::Finish() {
+bool WavSink::Finish() {
   if (!file_) return false;
   uint8_t h[44];
   Header(h, dataBytes_);
@@ -106,11 +106,11 @@ bool CWavSink::Finish() {
   return !failed_;
 }
 
-CWavSource::~CWavSource() {
+WavSource::~WavSource() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool CWavSource::Open(const std::string& path) {
+bool WavSource::Open(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
@@ -153,7 +153,7 @@ bool CWavSource::Open(const std::string& path) {
   return true;
 }
 
-void CWavSource::Read(uint8_t* out, size_t n) {
+void WavSource::Read(uint8_t* out, size_t n) {
   std::memset(out, 0, n);
   if (fd_ < 0) return;
   const size_t frames = n / 4;

@@ -7,12 +7,12 @@
 
 // Written beside its final name and moved there whole by Finish, so a good
 // file is never replaced by a half-written one.
-class CWavSink {
+class WavSink {
  public:
-  CWavSink() = default;
-  ~CWavSink();  // an unfinished file is removed
-  CWavSink(const CWavSink&) = delete;
-  CWavSink& operator=(const CWavSink&) = delete;
+  WavSink() = default;
+  ~WavSink();  // an unfinished file is removed
+  WavSink(const WavSink&) = delete;
+  WavSink& operator=(const WavSink&) = delete;
 
   bool Open(const std::string& path);
   bool Append(const uint8_t* bytes, size_t n);
@@ -31,12 +31,12 @@ class CWavSink {
 // PCM 16-bit mono or stereo data read in order as stereo frames (mono is
 // doubled); after the data, silence. Only a regular file of at most 1 GiB
 // with a well-formed header opens.
-class CWavSource {
+class WavSource {
  public:
-  CWavSource() = default;
-  ~CWavSource();
-  CWavSource(const CWavSource&) = delete;
-  CWavSource& operator=(const CWavSource&) = delete;
+  WavSource() = default;
+  ~WavSource();
+  WavSource(const WavSource&) = delete;
+  WavSource& operator=(const WavSource&) = delete;
 
   bool Open(const std::string& path);
   // Fills n bytes (a multiple of 4) with the next frames.

@@ -15,7 +15,7 @@
 #include "engine/MixerKernel.h"
 #include "loading/LoaderList.h"
 #include "loading/ModFixture.h"
-#include "platform/audio/FakeAudio.h"
+#include "platform/audio/FakeAudioSystem.h"
 #include "player/OutputSettings.h"
 #include "player/Player.h"
 #include "player/SongLoad.h"
@@ -94,7 +94,7 @@ class PlayerTest : public ::testing::Test {
     return users;
   }
 
-  CFakeAudioSystem fake;
+  FakeAudioSystem fake;
   std::string dir, ini, songA, songB;
   std::unique_ptr<CPlayer> player;
 };

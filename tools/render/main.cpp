@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   if (!opt.out.empty() && !opt.force && !RefuseExisting(opt.out, error)) return Fail(1, error);
   std::string ini = opt.ini.empty() ? DefaultSettingsFile() : opt.ini;
   {
-    BoundedFile settingsFile;
+    CBoundedFile settingsFile;
     if (!settingsFile.Open(ini.c_str(), FileLimit::Text))
       return Fail(2, "cannot read settings file " + settingsFile.Error());
   }
