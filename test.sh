@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer build and runs every test
-# (the replays of what the fuzzers found among them); builds in the thread
+# Installs what is missing; checks that the C and C++ files are formatted
+# (scripts/check-format.sh --fix formats them); builds the sanitizer build
+# and runs every test (the replays of what the fuzzers found among them);
+# builds in the thread
 # sanitizer build only the programs of the tests of threads and runs those;
 # builds in the optimised build (the one ./run.sh and ./bench.sh make) only
 # what the checks whose result depends on the build's flags need (label
@@ -11,6 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 start=$(date +%s)
 scripts/deps.sh
+scripts/check-format.sh
 cmake --preset asan
 cmake --build --preset asan
 scripts/ctest.sh asan

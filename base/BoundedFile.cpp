@@ -18,14 +18,14 @@ const std::string& LastFileError() { return lastError; }
 void ClearLastFileError() { lastError.clear(); }
 void SetLastFileError(const std::string& error) { lastError = error; }
 
-BoundedFile::BoundedFile(BoundedFile&& other) noexcept
+CBoundedFile::CBoundedFile(CBoundedFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       size_(other.size_),
       notFound_(other.notFound_),
       name_(std::move(other.name_)),
       error_(std::move(other.error_)) {}
 
-BoundedFile& BoundedFile::operator=(BoundedFile&& other) noexcept {
+CBoundedFile& CBoundedFile::operator=(CBoundedFile&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
@@ -37,20 +37,20 @@ BoundedFile& BoundedFile::operator=(BoundedFile&& other) noexcept {
   return *this;
 }
 
-bool BoundedFile::Fail(const char* path, const std::string& why) {
+bool CBoundedFile::Fail(const char* path, const std::string& why) {
   Close();
   error_ = Name(path) + ": " + why;
   lastError = error_;
   return false;
 }
 
-bool BoundedFile::ReadFailed(const std::string& why) {
+bool CBoundedFile::ReadFailed(const std::string& why) {
   error_ = name_ + ": " + why;
   lastError = error_;
   return false;
 }
 
-bool BoundedFile::Open(const char* path, uint64_t limit) {
+bool CBoundedFile::Open(const char* path, uint64_t limit) {
   Close();
   error_.clear();
   notFound_ = false;
@@ -76,7 +76,7 @@ bool BoundedFile::Open(const char* path, uint64_t limit) {
   return true;
 }
 
-bool BoundedFile::Read(void* out, size_t n) {
+bool CBoundedFile::Read(void* out, size_t n) {
   uint8_t* p = static_cast<uint8_t*>(out);
   while (n > 0) {
     ssize_t got = ::read(fd_, p, n);
@@ -89,7 +89,7 @@ bool BoundedFile::Read(void* out, size_t n) {
   return true;
 }
 
-bool BoundedFile::ReadAll(std::vector<uint8_t>& out) {
+bool CBoundedFile::ReadAll(std::vector<uint8_t>& out) {
   out.clear();
   if (fd_ < 0) return false;
   if (::lseek(fd_, 0, SEEK_SET) != 0) return ReadFailed("cannot seek");
@@ -101,14 +101,14 @@ bool BoundedFile::ReadAll(std::vector<uint8_t>& out) {
   return true;
 }
 
-FILE* BoundedFile::ReleaseAsStream() {
+FILE* CBoundedFile::ReleaseAsStream() {
   if (fd_ < 0) return nullptr;
   FILE* f = ::fdopen(fd_, "rb");
   if (f) fd_ = -1;
   return f;
 }
 
-void BoundedFile::Close() {
+void CBoundedFile::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   size_ = 0;
@@ -116,7 +116,7 @@ void BoundedFile::Close() {
 
 bool ReadBoundedFile(const char* path, uint64_t limit, std::vector<uint8_t>& out, std::string* error) {
   out.clear();
-  BoundedFile file;
+  CBoundedFile file;
   bool ok = file.Open(path, limit) && file.ReadAll(out);
   if (!ok) {
     const std::string why = file.Error().empty() ? Name(path) + ": cannot read" : file.Error();
@@ -127,7 +127,7 @@ bool ReadBoundedFile(const char* path, uint64_t limit, std::vector<uint8_t>& out
 }
 
 FILE* OpenBoundedStream(const char* path, uint64_t limit, std::string* error) {
-  BoundedFile file;
+  CBoundedFile file;
   if (!file.Open(path, limit)) {
     if (error) *error = file.Error();
     return nullptr;

@@ -20,14 +20,14 @@ constexpr uint64_t Bitmap = uint64_t(32) << 20;       // 8-bit BMP files (skins,
 constexpr uint64_t Archive = uint64_t(4) << 30;       // lha, zip, rar, cab
 }  // namespace FileLimit
 
-class BoundedFile {
+class CBoundedFile {
  public:
-  BoundedFile() = default;
-  ~BoundedFile() { Close(); }
-  BoundedFile(BoundedFile&& other) noexcept;
-  BoundedFile& operator=(BoundedFile&& other) noexcept;
-  BoundedFile(const BoundedFile&) = delete;
-  BoundedFile& operator=(const BoundedFile&) = delete;
+  CBoundedFile() = default;
+  ~CBoundedFile() { Close(); }
+  CBoundedFile(CBoundedFile&& other) noexcept;
+  CBoundedFile& operator=(CBoundedFile&& other) noexcept;
+  CBoundedFile(const CBoundedFile&) = delete;
+  CBoundedFile& operator=(const CBoundedFile&) = delete;
 
   // Opens path for reading. False, with Error() set, when it is missing,
   // not a regular file, unreadable or larger than limit bytes.
@@ -59,7 +59,7 @@ class BoundedFile {
 };
 
 // The whole file in memory. False, with *error set when given, on any
-// failure of BoundedFile::Open or of the read.
+// failure of CBoundedFile::Open or of the read.
 bool ReadBoundedFile(const char* path, uint64_t limit, std::vector<uint8_t>& out,
                      std::string* error = nullptr);
 // A stdio stream on a checked file (text readers); null, with *error set

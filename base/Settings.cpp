@@ -63,7 +63,7 @@ void CSettings::SetNames(const char* product) {
 void CSettings::SetPath(const char* path) { iniPath_ = path ? path : ""; }
 
 bool CSettings::Readable() const {
-  BoundedFile file;
+  CBoundedFile file;
   return !iniPath_.empty() && file.Open(iniPath_.c_str(), FileLimit::Text);
 }
 

@@ -23,7 +23,8 @@ const std::string& SongFolder() {
     for (int i = 0; i < 10000; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "Song %05d.mod", (i * 7919) % 10000);
-      std::ofstream(d + name, std::ios::binary) << "A title of twenty ch" << std::string(1064, '\0') << "M.K.";
+      std::ofstream(d + name, std::ios::binary)
+          << "A title of twenty ch" << std::string(1064, '\0') << "M.K.";
     }
     std::atexit([] { std::filesystem::remove_all(SongFolder()); });
     return d;
@@ -60,7 +61,8 @@ void ProbeSlice(benchmark::State& state) {
     s.ProbeSlice(GetTickCount(), 50);
     probed += s.scanDone;
   }
-  state.counters["entries per slice"] = benchmark::Counter(double(probed), benchmark::Counter::kAvgIterations);
+  state.counters["entries per slice"] =
+      benchmark::Counter(double(probed), benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace

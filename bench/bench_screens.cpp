@@ -10,11 +10,11 @@
 
 #include "platform/screen/MemoryScreenOutput.h"
 #include "platform/screen/SdlScreenOutput.h"
+#include "player/ResourcePack.h"
 #include "player/fonts/Fonts.h"
 #include "player/graphics/CSprite.h"
 #include "player/screen/CWindowScreen.h"
 #include "player/screen/FrameHook.h"
-#include "player/ResourcePack.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/ModuleCache.h"
 #include "base/TextHelpers.h"
+#include "engine/ModuleCache.h"
 
 CAttachment::~CAttachment() { Detach(); }
 

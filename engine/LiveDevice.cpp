@@ -36,7 +36,7 @@ int32_t CLiveDevice::GetEffectParam(int32_t ch, int32_t effectSlot, int32_t para
 // From inside the song's own render (a streaming loader's piece) the block
 // in progress is the caller's: waiting for it would never end.
 int32_t CLiveDevice::SuspendChannels(int32_t flag) {
-  if (LoaderRenderScope::Current() != song) song->WaitIdle(100);
+  if (CLoaderRenderScope::Current() != song) song->WaitIdle(100);
   song->channelsSuspended = flag;
   return 0;
 }

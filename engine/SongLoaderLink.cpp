@@ -10,9 +10,9 @@ namespace {
 thread_local CSong* renderingSong = nullptr;
 }  // namespace
 
-LoaderRenderScope::LoaderRenderScope(CSong* song) : outer(renderingSong) { renderingSong = song; }
-LoaderRenderScope::~LoaderRenderScope() { renderingSong = outer; }
-CSong* LoaderRenderScope::Current() { return renderingSong; }
+CLoaderRenderScope::CLoaderRenderScope(CSong* song) : outer(renderingSong) { renderingSong = song; }
+CLoaderRenderScope::~CLoaderRenderScope() { renderingSong = outer; }
+CSong* CLoaderRenderScope::Current() { return renderingSong; }
 
 bool CSong::HasStreamingLoader() { return loaderList && loaderList->HasActiveFor(this); }
 
@@ -20,7 +20,9 @@ int CSong::LoaderRender(int frames) {
   return loaderList ? loaderList->RenderActive(this, liveDevice, frames) : -1;
 }
 
-int CSong::LoaderPlayState() { return loaderList ? loaderList->SendActive(this, LoaderMsgGetPlayState, 0, 0) : 0; }
+int CSong::LoaderPlayState() {
+  return loaderList ? loaderList->SendActive(this, LoaderMsgGetPlayState, 0, 0) : 0;
+}
 
 void CSong::LoaderClose() {
   if (loaderList) loaderList->SendActive(this, LoaderMsgClose, 0, 0);

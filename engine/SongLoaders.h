@@ -33,12 +33,12 @@ class ISongLoaders {
 // Marks the calling thread as inside song's streaming-loader render for the
 // scope's life: device calls made from there must not wait for the block in
 // progress, which is their caller's.
-class LoaderRenderScope {
+class CLoaderRenderScope {
  public:
-  explicit LoaderRenderScope(CSong* song);
-  ~LoaderRenderScope();
-  LoaderRenderScope(const LoaderRenderScope&) = delete;
-  LoaderRenderScope& operator=(const LoaderRenderScope&) = delete;
+  explicit CLoaderRenderScope(CSong* song);
+  ~CLoaderRenderScope();
+  CLoaderRenderScope(const CLoaderRenderScope&) = delete;
+  CLoaderRenderScope& operator=(const CLoaderRenderScope&) = delete;
   // The song whose loader render this thread is inside, or null.
   static CSong* Current();
 

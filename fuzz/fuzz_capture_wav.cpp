@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = FuzzFile("capture.wav", data, size);
-  CWavSource source;
+  WavSource source;
   if (!source.Open(path)) return 0;
   std::vector<uint8_t> block(4096);
   static volatile uint32_t sum = 0;

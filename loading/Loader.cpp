@@ -125,7 +125,7 @@ int32_t CLoader::Load(CSong* song, const char* path, int32_t flags) {
 
 int32_t CLoader::Render(CSoundDevice* liveDevice, int32_t frames) {
   if (!IsLoaded()) return -1;
-  LoaderRenderScope scope(liveDevice ? liveDevice->GetSong() : nullptr);
+  CLoaderRenderScope scope(liveDevice ? liveDevice->GetSong() : nullptr);
   return Send(LoaderMsgRender, reinterpret_cast<intptr_t>(liveDevice), frames);
 }
 

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-CInstanceLock::~CInstanceLock() {
+InstanceLock::~InstanceLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::string CInstanceLock::LockPath() {
+std::string InstanceLock::LockPath() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && *runtime && ::access(runtime, W_OK) == 0) return std::string(runtime) + "/tolv.lock";
   const char* temp = std::getenv("TMPDIR");
@@ -21,7 +21,7 @@ std::string CInstanceLock::LockPath() {
   return dir + "tolv-" + std::to_string(::getuid()) + ".lock";
 }
 
-bool CInstanceLock::Take() {
+bool InstanceLock::Take() {
   if (fd_ >= 0) return true;
   const std::string path = LockPath();
   // O_NOFOLLOW: a link planted under the name is not followed.

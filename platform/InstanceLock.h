@@ -4,12 +4,12 @@
 // object lives.
 #include <string>
 
-class CInstanceLock {
+class InstanceLock {
  public:
-  CInstanceLock() = default;
-  ~CInstanceLock();
-  CInstanceLock(const CInstanceLock&) = delete;
-  CInstanceLock& operator=(const CInstanceLock&) = delete;
+  InstanceLock() = default;
+  ~InstanceLock();
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
 
   // True when this process holds the lock now; false when another one
   // does. A lock file that cannot be made at all does not stop the

@@ -28,9 +28,9 @@ void* Trampoline(void* arg) {
 }
 }  // namespace
 
-CThread::~CThread() { Join(); }
+Thread::~Thread() { Join(); }
 
-bool CThread::Start(std::function<void()> body, size_t stackBytes) {
+bool Thread::Start(std::function<void()> body, size_t stackBytes) {
   if (started_ || !body) return false;
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return false;
@@ -49,7 +49,7 @@ bool CThread::Start(std::function<void()> body, size_t stackBytes) {
   return true;
 }
 
-void CThread::Join() {
+void Thread::Join() {
   if (!started_) return;
   pthread_join(pthread_t(handle_), nullptr);
   started_ = false;
@@ -58,9 +58,9 @@ void CThread::Join() {
   unjoined.fetch_sub(1);
 }
 
-bool CThread::IsCurrent() const {
+bool Thread::IsCurrent() const {
   const uintptr_t self = self_.load();
   return self != 0 && pthread_equal(pthread_t(self), pthread_self());
 }
 
-int32_t CThread::Unjoined() { return unjoined.load(); }
+int32_t Thread::Unjoined() { return unjoined.load(); }

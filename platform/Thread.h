@@ -7,16 +7,16 @@
 #include <cstdint>
 #include <functional>
 
-class CThread {
+class Thread {
  public:
   static constexpr size_t MinStack = size_t(1) << 20;
   static constexpr size_t DefaultStack = size_t(8) << 20;
 
-  CThread() = default;
+  Thread() = default;
   // Joins a thread still running.
-  ~CThread();
-  CThread(const CThread&) = delete;
-  CThread& operator=(const CThread&) = delete;
+  ~Thread();
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
 
   // Starts body on a new thread; false when it cannot be started or one is
   // already started and not yet joined.

@@ -155,7 +155,7 @@ int32_t CPlayer::Open(const char* path, int32_t formatId) {
 
   CSong* target = standbySong_.load();  // the song the loader thread loads into
   OpenRequest request{path, formatId};
-  CThread loader;
+  Thread loader;
   const bool started = loader.Start([this, &request] {
     LoadAndStart(request.path, request.formatId);
     request.done.store(1);

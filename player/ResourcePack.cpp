@@ -21,7 +21,7 @@ bool PlainName(const char* name) {
 }
 
 // Opens the entry's loose file when it has one.
-bool OpenLoose(const char* name, BoundedFile& file) {
+bool OpenLoose(const char* name, CBoundedFile& file) {
   return PlainName(name) && file.Open(name, FileLimit::Pack);
 }
 
@@ -31,7 +31,7 @@ int32_t CResourcePack::Open(const char* path) {
   path_.clear();
   directory_.clear();
   if (!path || std::strlen(path) > kLongestPath) return 0;
-  BoundedFile file;
+  CBoundedFile file;
   uint8_t header[HeaderSize];
   if (!file.Open(path, FileLimit::Pack) || !file.Read(header, sizeof header)) return 0;
   if (std::memcmp(header, kMagic, sizeof kMagic) != 0 || ReadInt32(header + 12) != 1) return 0;
@@ -75,11 +75,11 @@ int32_t CResourcePack::Size(int index) const {
 }
 
 int32_t CResourcePack::HasLooseFile(const char* name) const {
-  BoundedFile file;
+  CBoundedFile file;
   return OpenLoose(name, file) ? 1 : 0;
 }
 
-bool CResourcePack::OpenData(int index, BoundedFile& file, int32_t& length) const {
+bool CResourcePack::OpenData(int index, CBoundedFile& file, int32_t& length) const {
   Entry entry;
   if (!GetEntry(index, entry)) return false;
   if (OpenLoose(entry.name, file)) {
@@ -98,7 +98,7 @@ bool CResourcePack::OpenData(int index, BoundedFile& file, int32_t& length) cons
 
 uint8_t* CResourcePack::ReadEntry(int index, int32_t* length) {
   if (length) *length = 0;
-  BoundedFile file;
+  CBoundedFile file;
   int32_t n = 0;
   if (!OpenData(index, file, n)) return nullptr;
   auto* block = new uint8_t[size_t(n) + 1];  // never a zero-length allocation
@@ -112,7 +112,7 @@ uint8_t* CResourcePack::ReadEntry(int index, int32_t* length) {
 
 FILE* CResourcePack::OpenEntry(int index, int32_t* length) {
   if (length) *length = 0;
-  BoundedFile file;
+  CBoundedFile file;
   int32_t n = 0;
   if (!OpenData(index, file, n)) return nullptr;
   FILE* stream = file.ReleaseAsStream();

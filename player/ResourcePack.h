@@ -16,7 +16,7 @@
 
 #include "player/ResourceEntries.h"
 
-class BoundedFile;
+class CBoundedFile;
 
 class CResourcePack final : public IResourceEntries {
  public:
@@ -60,7 +60,7 @@ class CResourcePack final : public IResourceEntries {
   bool GetEntry(int index, Entry& entry) const;
   // Opens the entry's source positioned at its data: the loose file, or the
   // pack when the data lies inside it.
-  bool OpenData(int index, BoundedFile& file, int32_t& length) const;
+  bool OpenData(int index, CBoundedFile& file, int32_t& length) const;
 
   std::string path_;
   std::vector<uint8_t> directory_;  // the header and count entries as read

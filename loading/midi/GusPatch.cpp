@@ -259,7 +259,7 @@ int LoadGusPatch(CInstrument* instrument, const char* path, CSong* song, int amp
   std::string file = path;
   if (!*GetExtension(path)) file += ".pat";
   std::vector<uint8_t> bytes;
-  BoundedFile opened;
+  CBoundedFile opened;
   if (!opened.Open(file.c_str(), MaxPatchBytes)) return opened.NotFound() ? -2 : -1;
   if (!opened.ReadAll(bytes)) return -1;
   return ReadGusPatch(instrument, bytes.data(), bytes.size(), song, amplification, options);

@@ -6,8 +6,8 @@
 #include "CInstrument.h"
 #include "CSample.h"
 #include "CSong.h"
-#include "loading/midi/GusPatch.h"
 #include "base/TextHelpers.h"
+#include "loading/midi/GusPatch.h"
 
 namespace {
 void NameAfterFile(CInstrument* instrument, const char* path) {

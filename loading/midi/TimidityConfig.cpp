@@ -163,7 +163,7 @@ int ParseTimidityConfigText(CSong* song, const char* text, size_t size, Timidity
 int ParseTimidityConfig(CSong* song, const char* path, TimidityConfigState& state) {
   if (!song || !path) return -2;
   const std::string full = ResolveConfigPath(state.baseDirectory, path);
-  BoundedFile file;
+  CBoundedFile file;
   if (!file.Open(full.c_str(), FileLimit::Text)) return -2;
   struct stat st;
   if (::fstat(file.Fd(), &st) != 0) return -2;

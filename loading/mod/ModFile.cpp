@@ -34,7 +34,7 @@ int ModChannelsFromMagic(const uint8_t m[4]) {
   return n >= 1 && n <= ModMaxChannels ? n : 0;
 }
 
-int ReadModFile(ModSource& source, ModFile& mod) {
+int ReadModFile(IModSource& source, ModFile& mod) {
   uint8_t h[ModHeaderBytes];
   if (source.Read(h, sizeof h) != sizeof h) return 1;
   mod.channels = ModChannelsFromMagic(h + 1080);

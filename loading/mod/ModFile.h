@@ -46,13 +46,13 @@ struct ModFile {
 int ModChannelsFromMagic(const uint8_t magic[4]);
 
 // Byte source: a file or a memory block. Read returns the bytes read.
-class ModSource {
+class IModSource {
  public:
-  virtual ~ModSource() = default;
+  virtual ~IModSource() = default;
   virtual size_t Read(void* out, size_t bytes) = 0;
 };
 
 // Reads a module: 0 read, 1 no MOD (short header, magic, channel count,
 // patterns cut short). A file that ends inside the sample data still reads;
 // the missing bytes are silence.
-int ReadModFile(ModSource& source, ModFile& mod);
+int ReadModFile(IModSource& source, ModFile& mod);

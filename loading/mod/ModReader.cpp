@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kModTempoBase = 2500;
 
-class FileSource : public ModSource {
+class FileSource : public IModSource {
  public:
   explicit FileSource(FILE* f) : f_(f) {}
   size_t Read(void* out, size_t bytes) override { return fread(out, 1, bytes, f_); }
@@ -29,7 +29,7 @@ class FileSource : public ModSource {
   FILE* f_;
 };
 
-class MemorySource : public ModSource {
+class MemorySource : public IModSource {
  public:
   MemorySource(const uint8_t* p, size_t n) : p_(p), n_(n) {}
   size_t Read(void* out, size_t bytes) override {

@@ -1,8 +1,8 @@
 #include <atomic>
 
 #include "platform/PlatformChoice.h"
-#include "platform/audio/HeadlessAudio.h"
-#include "platform/audio/SdlAudio.h"
+#include "platform/audio/HeadlessAudioSystem.h"
+#include "platform/audio/SdlAudioSystem.h"
 #include "platform/audio/WaveDevice.h"
 
 namespace {
@@ -11,7 +11,7 @@ std::atomic<IAudioSystem*> installed{nullptr};
 
 IAudioSystem& AudioSystem() {
   if (IAudioSystem* s = installed.load()) return *s;
-  return HeadlessPlatform() ? HeadlessAudioSystem() : SdlAudioSystem();
+  return HeadlessPlatform() ? HeadlessAudioBackend() : SdlAudioBackend();
 }
 
 void SetAudioSystem(IAudioSystem* system) { installed.store(system); }

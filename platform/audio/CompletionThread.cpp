@@ -1,21 +1,21 @@
 #include "platform/audio/CompletionThread.h"
 
-bool CCompletionThread::Start() {
+bool CompletionThread::Start() {
   {
     std::lock_guard<std::mutex> hold(lock_);
     stopping_ = false;
   }
-  return thread_.Start([this] { Run(); }, CThread::MinStack);
+  return thread_.Start([this] { Run(); }, Thread::MinStack);
 }
 
-void CCompletionThread::Push(WaveBuffer* buffer) {
+void CompletionThread::Push(WaveBuffer* buffer) {
   std::lock_guard<std::mutex> hold(lock_);
   queue_.push_back(buffer);
   ++pushed_;
   wake_.notify_all();
 }
 
-void CCompletionThread::WaitDelivered() {
+void CompletionThread::WaitDelivered() {
   if (OnThread()) return;
   std::unique_lock<std::mutex> hold(lock_);
   if (!thread_.Started()) return;
@@ -23,7 +23,7 @@ void CCompletionThread::WaitDelivered() {
   wake_.wait(hold, [&] { return delivered_ >= target; });
 }
 
-void CCompletionThread::Stop() {
+void CompletionThread::Stop() {
   {
     std::lock_guard<std::mutex> hold(lock_);
     if (!thread_.Started()) return;
@@ -33,7 +33,7 @@ void CCompletionThread::Stop() {
   thread_.Join();
 }
 
-void CCompletionThread::Run() {
+void CompletionThread::Run() {
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
     wake_.wait(hold, [&] { return !queue_.empty() || stopping_; });

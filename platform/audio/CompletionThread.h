@@ -11,12 +11,12 @@
 #include "platform/Thread.h"
 #include "platform/audio/WaveDevice.h"
 
-class CCompletionThread {
+class CompletionThread {
  public:
-  CCompletionThread(WaveDoneProc done, void* context) : done_(done), context_(context) {}
-  ~CCompletionThread() { Stop(); }
-  CCompletionThread(const CCompletionThread&) = delete;
-  CCompletionThread& operator=(const CCompletionThread&) = delete;
+  CompletionThread(WaveDoneProc done, void* context) : done_(done), context_(context) {}
+  ~CompletionThread() { Stop(); }
+  CompletionThread(const CompletionThread&) = delete;
+  CompletionThread& operator=(const CompletionThread&) = delete;
 
   bool Start();
   // Any thread; cheap enough for an audio callback.
@@ -37,5 +37,5 @@ class CCompletionThread {
   std::deque<WaveBuffer*> queue_;
   int64_t pushed_ = 0, delivered_ = 0;
   bool stopping_ = false;
-  CThread thread_;
+  Thread thread_;
 };

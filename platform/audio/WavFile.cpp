@@ -53,7 +53,7 @@ constexpr uint64_t kMostInputBytes = uint64_t(1) << 30;
 
 }  // namespace
 
-bool CWavWriter::Open(FILE* stream) {
+bool WavWriter::Open(FILE* stream) {
   file_ = stream;
   dataBytes_ = 0;
   if (!file_) return false;
@@ -63,14 +63,14 @@ bool CWavWriter::Open(FILE* stream) {
   return !failed_;
 }
 
-bool CWavWriter::Write(const void* bytes, size_t n) {
+bool WavWriter::Write(const void* bytes, size_t n) {
   if (!file_) return false;
   if (n && fwrite(bytes, 1, n, file_) != n) failed_ = true;
   dataBytes_ += n;
   return !failed_;
 }
 
-bool CWavWriter::Finish() {
+bool WavWriter::Finish() {
   if (!file_) return false;
   uint8_t h[44];
   Header(h, dataBytes_);
@@ -80,25 +80,25 @@ bool CWavWriter::Finish() {
   return !failed_;
 }
 
-bool CWavSink::Open(const std::string& path) {
+bool WavSink::Open(const std::string& path) {
   if (!file_.Open(path)) return false;
   // A failed header write shows when the file is finished.
   wave_.Open(file_.Stream());
   return true;
 }
 
-bool CWavSink::Finish() {
+bool WavSink::Finish() {
   if (!file_.IsOpen()) return false;
   const bool written = wave_.Finish();
   if (!written) file_.Discard();
   return written && file_.Commit();
 }
 
-CWavSource::~CWavSource() {
+WavSource::~WavSource() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool CWavSource::Open(const std::string& path) {
+bool WavSource::Open(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
@@ -141,7 +141,7 @@ bool CWavSource::Open(const std::string& path) {
   return true;
 }
 
-void CWavSource::Read(uint8_t* out, size_t n) {
+void WavSource::Read(uint8_t* out, size_t n) {
   std::memset(out, 0, n);
   if (fd_ < 0) return;
   const size_t frames = n / 4;

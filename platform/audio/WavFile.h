@@ -10,11 +10,11 @@
 
 // The RIFF WAVE form written block by block into a seekable stream it does
 // not own; the sizes in the header are filled in at the end.
-class CWavWriter {
+class WavWriter {
  public:
-  CWavWriter() = default;
-  CWavWriter(const CWavWriter&) = delete;
-  CWavWriter& operator=(const CWavWriter&) = delete;
+  WavWriter() = default;
+  WavWriter(const WavWriter&) = delete;
+  WavWriter& operator=(const WavWriter&) = delete;
 
   // Writes the header to a seekable stream opened for writing.
   bool Open(FILE* stream);
@@ -33,7 +33,7 @@ class CWavWriter {
 // Written beside its final name and moved there whole by Finish, so a good
 // file is never replaced by a half-written one; an unfinished file is
 // removed when the sink is dropped.
-class CWavSink {
+class WavSink {
  public:
   bool Open(const std::string& path);
   bool Append(const uint8_t* bytes, size_t n) { return wave_.Write(bytes, n); }
@@ -44,18 +44,18 @@ class CWavSink {
 
  private:
   CReplaceFile file_;
-  CWavWriter wave_;
+  WavWriter wave_;
 };
 
 // PCM 16-bit mono or stereo data read in order as stereo frames (mono is
 // doubled); after the data, silence. Only a regular file of at most 1 GiB
 // with a well-formed header opens.
-class CWavSource {
+class WavSource {
  public:
-  CWavSource() = default;
-  ~CWavSource();
-  CWavSource(const CWavSource&) = delete;
-  CWavSource& operator=(const CWavSource&) = delete;
+  WavSource() = default;
+  ~WavSource();
+  WavSource(const WavSource&) = delete;
+  WavSource& operator=(const WavSource&) = delete;
 
   bool Open(const std::string& path);
   // Fills n bytes (a multiple of 4) with the next frames.

@@ -2,7 +2,7 @@
 // Wave output and wave input: buffers handed to a device in order, each
 // handed back through a done callback once played (output) or filled
 // (input). The backend is chosen by TOLV_PLATFORM (sdl, the default, or
-// headless); tests install a fake (FakeAudio.h).
+// headless); tests install a fake (FakeAudioSystem.h).
 //
 // The contract every backend keeps:
 // - done callbacks come in the order the buffers were given, one at a time
@@ -84,5 +84,6 @@ class IAudioSystem {
 IAudioSystem& AudioSystem();
 // Installs a backend (null returns to the chosen one). Tests only.
 void SetAudioSystem(IAudioSystem* system);
-IAudioSystem& SdlAudioSystem();
-IAudioSystem& HeadlessAudioSystem();
+// The process's one SdlAudioSystem and one HeadlessAudioSystem.
+IAudioSystem& SdlAudioBackend();
+IAudioSystem& HeadlessAudioBackend();

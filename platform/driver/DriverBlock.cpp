@@ -26,7 +26,7 @@ size_t AcceptableSize(int fd) {
 
 }  // namespace
 
-bool CDriverBlockView::Open(const char* blockName) {
+bool DriverBlockView::Open(const char* blockName) {
   Close();
   const std::string name = DriverShmName(blockName);
   const int fd = ::shm_open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
@@ -43,7 +43,7 @@ bool CDriverBlockView::Open(const char* blockName) {
   return true;
 }
 
-bool CDriverBlockView::StillValid() {
+bool DriverBlockView::StillValid() {
   if (view_ == nullptr) return false;
   const size_t size = AcceptableSize(fd_);
   if (size < size_) {
@@ -53,7 +53,7 @@ bool CDriverBlockView::StillValid() {
   return true;
 }
 
-void CDriverBlockView::Close() {
+void DriverBlockView::Close() {
   if (view_ != nullptr) ::munmap(view_, size_);
   if (fd_ >= 0) ::close(fd_);
   view_ = nullptr;
@@ -61,7 +61,7 @@ void CDriverBlockView::Close() {
   size_ = 0;
 }
 
-bool CDriverBlockHost::Create(const char* blockName, size_t size) {
+bool DriverBlockHost::Create(const char* blockName, size_t size) {
   Remove();
   const std::string name = DriverShmName(blockName);
   if (name.size() >= sizeof name_ || size == 0) return false;
@@ -89,7 +89,7 @@ bool CDriverBlockHost::Create(const char* blockName, size_t size) {
   return true;
 }
 
-void CDriverBlockHost::Remove() {
+void DriverBlockHost::Remove() {
   if (view_ != nullptr) ::munmap(view_, size_);
   if (fd_ >= 0) ::close(fd_);
   if (name_[0] != 0) ::shm_unlink(name_);

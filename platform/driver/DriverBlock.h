@@ -7,12 +7,12 @@
 #include <cstdint>
 
 // The client's view of the block.
-class CDriverBlockView {
+class DriverBlockView {
  public:
-  CDriverBlockView() = default;
-  ~CDriverBlockView() { Close(); }
-  CDriverBlockView(const CDriverBlockView&) = delete;
-  CDriverBlockView& operator=(const CDriverBlockView&) = delete;
+  DriverBlockView() = default;
+  ~DriverBlockView() { Close(); }
+  DriverBlockView(const DriverBlockView&) = delete;
+  DriverBlockView& operator=(const DriverBlockView&) = delete;
 
   // Opens the block (never creating it), checks it and maps exactly its
   // size. False, holding nothing, when it is missing or refused.
@@ -33,12 +33,12 @@ class CDriverBlockView {
 };
 
 // The driver's side: makes the block and removes it.
-class CDriverBlockHost {
+class DriverBlockHost {
  public:
-  CDriverBlockHost() = default;
-  ~CDriverBlockHost() { Remove(); }
-  CDriverBlockHost(const CDriverBlockHost&) = delete;
-  CDriverBlockHost& operator=(const CDriverBlockHost&) = delete;
+  DriverBlockHost() = default;
+  ~DriverBlockHost() { Remove(); }
+  DriverBlockHost(const DriverBlockHost&) = delete;
+  DriverBlockHost& operator=(const DriverBlockHost&) = delete;
 
   // Makes the block of size bytes (exclusively, mode 0600) with its lock
   // word free; a block of the name left by this user is replaced first.

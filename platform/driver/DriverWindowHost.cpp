@@ -29,7 +29,7 @@ int Listen(const sockaddr_un& address) {
 
 }  // namespace
 
-bool CDriverWindowHost::Create(const char* windowClass) {
+bool DriverWindowHost::Create(const char* windowClass) {
   Remove();
   if (windowClass == nullptr || *windowClass == 0 || std::strchr(windowClass, '/') != nullptr) return false;
   const std::string folder = DriverSocketFolder();
@@ -55,7 +55,7 @@ bool CDriverWindowHost::Create(const char* windowClass) {
   return true;
 }
 
-bool CDriverWindowHost::NextLine(int timeoutMs, std::string& line) {
+bool DriverWindowHost::NextLine(int timeoutMs, std::string& line) {
   HangUp();
   line.clear();
   if (listen_ < 0) return false;
@@ -86,7 +86,7 @@ bool CDriverWindowHost::NextLine(int timeoutMs, std::string& line) {
   return false;
 }
 
-void CDriverWindowHost::Answer(const char* text) {
+void DriverWindowHost::Answer(const char* text) {
   if (peer_ >= 0) {
     std::string out = std::string(text) + "\n";
     if (out.size() <= DriverLineBytes) (void)::send(peer_, out.data(), out.size(), MSG_NOSIGNAL);
@@ -94,12 +94,12 @@ void CDriverWindowHost::Answer(const char* text) {
   HangUp();
 }
 
-void CDriverWindowHost::HangUp() {
+void DriverWindowHost::HangUp() {
   if (peer_ >= 0) ::close(peer_);
   peer_ = -1;
 }
 
-void CDriverWindowHost::Remove() {
+void DriverWindowHost::Remove() {
   HangUp();
   if (listen_ >= 0) {
     ::close(listen_);

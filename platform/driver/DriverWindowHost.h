@@ -3,12 +3,12 @@
 // program listens on while it runs, and the lines its callers send.
 #include <string>
 
-class CDriverWindowHost {
+class DriverWindowHost {
  public:
-  CDriverWindowHost() = default;
-  ~CDriverWindowHost() { Remove(); }
-  CDriverWindowHost(const CDriverWindowHost&) = delete;
-  CDriverWindowHost& operator=(const CDriverWindowHost&) = delete;
+  DriverWindowHost() = default;
+  ~DriverWindowHost() { Remove(); }
+  DriverWindowHost(const DriverWindowHost&) = delete;
+  DriverWindowHost& operator=(const DriverWindowHost&) = delete;
 
   // Makes the driver folder (mode 0700) when it is missing, checks it and
   // listens on the class's socket; a stale socket of the name is replaced.

@@ -40,7 +40,7 @@ struct StatusNotifierItem::Thread {
   Post post;
   int wake = -1;
   std::atomic<int32_t> stop{0};
-  CThread thread;  // its nice value is the program's, not the window thread's
+  ::Thread thread;  // its nice value is the program's, not the window thread's
 
   void Run(std::promise<std::string> started);
   // Opens the bus, exports the item and registers it; "" or the reason.
@@ -302,7 +302,7 @@ std::unique_ptr<StatusNotifierItem> StatusNotifierItem::Start(const std::string&
   std::future<std::string> result = started.get_future();
   Thread* raw = t.get();
   auto promise = std::make_shared<std::promise<std::string>>(std::move(started));
-  if (!t->thread.Start([raw, promise] { raw->Run(std::move(*promise)); }, CThread::MinStack)) {
+  if (!t->thread.Start([raw, promise] { raw->Run(std::move(*promise)); }, ::Thread::MinStack)) {
     close(t->wake);
     if (error) *error = "cannot start the tray thread";
     return nullptr;

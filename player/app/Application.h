@@ -63,7 +63,7 @@ class CApplication final : public IScriptProbe {
 
   IWindowSystem& system_;
   std::vector<std::string>* trace_ = nullptr;
-  CInstanceLock lock_;
+  InstanceLock lock_;
   CSettings settings_;
   StartupSettings startup_;
   std::unique_ptr<CModuleCache> cache_;

@@ -24,7 +24,7 @@ enum class MemberVerdict {
 MemberVerdict JudgeMember(const ArchiveMember& member);
 
 struct OpenedArchive {
-  BoundedFile file;
+  CBoundedFile file;
   std::unique_ptr<IArchiveReader> reader;
 };
 // Opens path (a regular file of at most FileLimit::Archive bytes) with a

@@ -83,7 +83,7 @@ bool COutputRing::Start(int32_t leadBuffers, int32_t timerMode, int32_t timerPer
   renderCall_.Release();
   if (timerMode == 2) {
     renderStop_.store(0);
-    if (!renderThread_.Start([this] { RenderThread(); }, CThread::DefaultStack)) return false;
+    if (!renderThread_.Start([this] { RenderThread(); }, Thread::DefaultStack)) return false;
   }
   out->Restart();
   return true;

@@ -153,7 +153,7 @@ class COutputRing {
   std::atomic<int32_t> outputLock_{0};
   std::atomic<int32_t> closing_{0};
   CSpinFlag renderCall_;
-  CThread renderThread_;
+  Thread renderThread_;
   std::atomic<int32_t> renderStop_{0};
   std::atomic<int64_t> rendered_{0}, written_{0}, passEnd_{-1};
   std::atomic<int64_t> writeLimit_{-1};

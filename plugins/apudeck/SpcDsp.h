@@ -20,7 +20,7 @@ inline constexpr uint8_t kDspDir = 0x5D, kDspEsa = 0x6D, kDspEdl = 0x7D;
 inline constexpr uint8_t kDspVolL = 0, kDspVolR = 1, kDspPitchL = 2, kDspPitchH = 3, kDspSrcn = 4,
                          kDspAdsr1 = 5, kDspAdsr2 = 6, kDspGain = 7, kDspEnvx = 8, kDspOutx = 9;
 
-class SpcDsp final : public SpcDspPort {
+class SpcDsp final : public ISpcDspPort {
  public:
   uint8_t regs[128] = {};
   SpcVoiceBridge bridge;

@@ -5,7 +5,7 @@
 
 namespace apudeck {
 
-class SpcDspPort {
+class ISpcDspPort {
  public:
   // `address` is RAM $F2 & 0x7F: bit 7 of the select byte is ignored, so
   // $80-$FF alias $00-$7F.
@@ -13,7 +13,7 @@ class SpcDspPort {
   virtual void WriteDspRegister(uint8_t address, uint8_t value) = 0;
 
  protected:
-  ~SpcDspPort() = default;
+  ~ISpcDspPort() = default;
 };
 
 }  // namespace apudeck

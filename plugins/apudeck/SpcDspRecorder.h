@@ -10,7 +10,7 @@
 
 namespace apudeck {
 
-class SpcDspRecorder : public SpcDspPort {
+class SpcDspRecorder : public ISpcDspPort {
  public:
   struct Access {
     bool write;

@@ -31,7 +31,7 @@ bool ParseSpcFile(const uint8_t* data, size_t size, SpcFileState& state) {
 bool ReadSpcFile(const char* path, size_t bytes, std::vector<uint8_t>& out, std::string* error) {
   out.clear();
   std::string why;
-  BoundedFile file;
+  CBoundedFile file;
   if (!file.Open(path, FileLimit::Song)) {
     why = file.Error();
   } else if (file.Size() < kSpcFileSize) {

@@ -10,7 +10,7 @@
 
 namespace apudeck {
 
-class SpcDspPort;
+class ISpcDspPort;
 
 class SpcIoPage {
  public:
@@ -28,8 +28,8 @@ class SpcIoPage {
   const uint8_t* RamUnderRom() const { return ramUnderRom_.data(); }
 
   // May be null: $F3 then reads 0 and writes go nowhere.
-  void SetDspPort(SpcDspPort* port) { dsp_ = port; }
-  SpcDspPort* DspPort() const { return dsp_; }
+  void SetDspPort(ISpcDspPort* port) { dsp_ = port; }
+  ISpcDspPort* DspPort() const { return dsp_; }
 
   // With decoding off, memory is a flat 64 KiB RAM: no I/O page, no timers,
   // no ROM, and the call vectors come from main RAM (as the single-instruction
@@ -93,7 +93,7 @@ class SpcIoPage {
   std::array<SpcTimer, 3> timers_{};
   std::array<uint8_t, 4> outputPorts_{};
   uint32_t tickCounter_ = 0;
-  SpcDspPort* dsp_ = nullptr;
+  ISpcDspPort* dsp_ = nullptr;
   bool romMapped_ = true;
   bool decoding_ = true;
 };

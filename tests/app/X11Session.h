@@ -1,7 +1,7 @@
 #pragma once
-// A private Xvfb server for one test, the programs started on it (ended by
-// their own ids when the test ends), and waiting on conditions with a time
-// limit instead of fixed sleeps.
+// A private Xvfb server for one test (a PrivateServer), the programs started
+// on it (ended by their own ids when the test ends), and waiting on
+// conditions with a time limit instead of fixed sleeps.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -9,9 +9,9 @@
 
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <string>
 
+#include "support/PrivateServer.h"
 #include "support/WaitUntil.h"
 #include "tools/RenderToolRun.h"
 
@@ -87,26 +87,16 @@ class Process {
   int status_ = -1;
 };
 
-// Xvfb on a display number of its own choosing (-displayfd), 24-bit.
+// Xvfb on a display number of its own choosing (-displayfd), 24-bit; its
+// complaints go to xvfb.txt in dir.
 class Xvfb {
  public:
-  Xvfb(const std::string& dir, int width, int height) : dir_(dir) {
-    const std::string file = dir + "/display.txt";
-    unlink(file.c_str());
-    server_ = std::make_unique<Process>(dir,
-                                        "exec 3>" + Quote(file) +
-                                            "; exec Xvfb -displayfd 3 -nolisten tcp -screen 0 " +
-                                            std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                        "/dev/null", dir + "/xvfb.txt");
-    WaitUntil(
-        [&] {
-          const std::string n = rendertest::Slurp(file);
-          // A server that ended gives no display: no use waiting on.
-          if (n.empty() || n.back() != '\n') return server_->Ended();
-          display_ = ":" + n.substr(0, n.size() - 1);
-          return true;
-        },
-        60);
+  Xvfb(const std::string& dir, int width, int height)
+      : dir_(dir),
+        server_({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
+                 std::to_string(width) + "x" + std::to_string(height) + "x24"},
+                3, 60, dir + "/xvfb.txt") {
+    if (server_.Up()) display_ = ":" + server_.Line();
   }
   bool Up() const { return !display_.empty(); }
   const std::string& Display() const { return display_; }
@@ -124,8 +114,8 @@ class Xvfb {
 
  private:
   std::string dir_;
+  tolvtest::PrivateServer server_;
   std::string display_;
-  std::unique_ptr<Process> server_;
 };
 
 }  // namespace x11test

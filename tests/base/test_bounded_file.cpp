@@ -74,7 +74,7 @@ TEST(BoundedFile, RefusesWhatIsNotAPlainFileWithinItsLimit) {
     EXPECT_EQ(LastFileError(), error);
     EXPECT_EQ(OpenBoundedStream(c.path.c_str(), c.limit), nullptr);
     // Only a name under which nothing exists sends a search on to the next folder.
-    BoundedFile file;
+    CBoundedFile file;
     EXPECT_FALSE(file.Open(c.path.c_str(), c.limit));
     EXPECT_EQ(file.NotFound(), std::string(c.why) == "No such file");
   }

@@ -8,8 +8,8 @@
 #include "CSample.h"
 #include "CSong.h"
 #include "MidiFixtures.h"
-#include "loading/midi/GusPatch.h"
 #include "loading/StandardReaders.h"
+#include "loading/midi/GusPatch.h"
 #include "loading/midi/InstrumentFile.h"
 
 using namespace miditest;

@@ -12,8 +12,8 @@
 
 #include "CSong.h"
 #include "LoaderInfo.h"
-#include "engine/MixerKernel.h"
 #include "base/FileBytes.h"
+#include "engine/MixerKernel.h"
 #include "loading/mod/ModReader.h"
 #include "support/StreamValidator.h"
 #include "support/TestPaths.h"

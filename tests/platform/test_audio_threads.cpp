@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/Thread.h"
-#include "platform/audio/HeadlessAudio.h"
-#include "platform/audio/SdlAudio.h"
+#include "platform/audio/HeadlessAudioSystem.h"
+#include "platform/audio/SdlAudioSystem.h"
 
 namespace {
 
@@ -65,16 +65,16 @@ void Exercise(IAudioSystem& system, int frames, int rounds) {
 }  // namespace
 
 TEST(AudioThreads, HeadlessFastAndRealTime) {
-  CHeadlessAudioSystem fast(HeadlessAudioConfig{"", false, ""});
+  HeadlessAudioSystem fast(HeadlessAudioConfig{"", false, ""});
   Exercise(fast, 64, 100);
-  CHeadlessAudioSystem realtime(HeadlessAudioConfig{"", true, ""});
+  HeadlessAudioSystem realtime(HeadlessAudioConfig{"", true, ""});
   Exercise(realtime, 64, 50);
-  EXPECT_EQ(CThread::Unjoined(), 0);
+  EXPECT_EQ(Thread::Unjoined(), 0);
 }
 
 TEST(AudioThreads, SdlDummyDriver) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  CSdlAudioSystem sdl;
+  SdlAudioSystem sdl;
   Exercise(sdl, 512, 40);
-  EXPECT_EQ(CThread::Unjoined(), 0);
+  EXPECT_EQ(Thread::Unjoined(), 0);
 }

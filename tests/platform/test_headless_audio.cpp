@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/AudioLog.h"
-#include "platform/audio/HeadlessAudio.h"
+#include "platform/audio/HeadlessAudioSystem.h"
 #include "support/Scratch.h"
 
 namespace {
@@ -79,7 +79,7 @@ class HeadlessAudio : public ::testing::Test {
 TEST_F(HeadlessAudio, FastPaceWritesTheBuffersAndCompletesThemInOrderOnOneThread) {
   const std::string wav = dir + "/out.wav";
   tolvtest::WriteBytes(wav, "an older file");
-  CHeadlessAudioSystem system({wav, false, ""});
+  HeadlessAudioSystem system({wav, false, ""});
   Buffers b(4, 100);
   std::unique_ptr<IWaveOut> out;
   // Each completion writes the buffer after the next, twice round.
@@ -107,7 +107,7 @@ TEST_F(HeadlessAudio, FastPaceWritesTheBuffersAndCompletesThemInOrderOnOneThread
 }
 
 TEST_F(HeadlessAudio, PauseHoldsCompletionsAndResetHandsEverythingBack) {
-  CHeadlessAudioSystem system({"", false, ""});
+  HeadlessAudioSystem system({"", false, ""});
   Buffers b(3, 100);
   auto out = system.OpenOut(-1, format, &Log::Proc, &log);
   ASSERT_NE(out, nullptr);
@@ -131,7 +131,7 @@ TEST_F(HeadlessAudio, PauseHoldsCompletionsAndResetHandsEverythingBack) {
 }
 
 TEST_F(HeadlessAudio, RealTimePaceCompletesNoBufferBeforeItsLastFrameIsDue) {
-  CHeadlessAudioSystem system({dir + "/rt.wav", true, ""});
+  HeadlessAudioSystem system({dir + "/rt.wav", true, ""});
   Buffers b(2, 4410);  // 100 ms each
   auto out = system.OpenOut(0, format, &Log::Proc, &log);
   ASSERT_NE(out, nullptr);
@@ -159,7 +159,7 @@ TEST_F(HeadlessAudio, InputFillsOneBufferPerCompletedOutputBuffer) {
   std::vector<int16_t> mono;
   for (int i = 0; i < 150; ++i) mono.push_back(int16_t(i + 1));
   WriteWav(dir + "/in.wav", 1, mono);
-  CHeadlessAudioSystem system({"", false, dir + "/in.wav"});
+  HeadlessAudioSystem system({"", false, dir + "/in.wav"});
   Log inLog;
   auto in = system.OpenIn(0, format, &Log::Proc, &inLog);
   ASSERT_NE(in, nullptr);
@@ -191,23 +191,23 @@ TEST_F(HeadlessAudio, InputFillsOneBufferPerCompletedOutputBuffer) {
   EXPECT_EQ(inLog.done, (std::vector<intptr_t>{0, 1, 2})) << "close hands the last buffer back";
   out->Close();
 
-  CHeadlessAudioSystem silent({"", false, ""});
+  HeadlessAudioSystem silent({"", false, ""});
   EXPECT_NE(silent.OpenIn(0, format, &Log::Proc, &inLog), nullptr);
   tolvtest::WriteBytes(dir + "/bad.wav", "RIFF\x10\0\0\0WAVEdata");
   for (const std::string& bad : {dir + "/bad.wav", dir + "/missing.wav", dir}) {
-    CHeadlessAudioSystem refusing({"", false, bad});
+    HeadlessAudioSystem refusing({"", false, bad});
     EXPECT_EQ(refusing.OpenIn(0, format, &Log::Proc, &inLog), nullptr) << bad;
   }
 }
 
 TEST_F(HeadlessAudio, OnlySixteenBitStereoAndKnownDevicesOpen) {
-  CHeadlessAudioSystem system({"", false, ""});
+  HeadlessAudioSystem system({"", false, ""});
   WaveFormat mono;
   mono.channels = 1;
   mono.blockAlign = 2;
   EXPECT_EQ(system.OpenOut(0, mono, &Log::Proc, &log), nullptr);
   EXPECT_EQ(system.OpenOut(-2, format, &Log::Proc, &log), nullptr);
-  CHeadlessAudioSystem unwritable({dir + "/no/such/folder/out.wav", false, ""});
+  HeadlessAudioSystem unwritable({dir + "/no/such/folder/out.wav", false, ""});
   testing::internal::CaptureStderr();
   EXPECT_EQ(unwritable.OpenOut(0, format, &Log::Proc, &log), nullptr);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot write"), std::string::npos);

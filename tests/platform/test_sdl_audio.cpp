@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/AudioLog.h"
-#include "platform/audio/SdlAudio.h"
+#include "platform/audio/SdlAudioSystem.h"
 #include "support/WaitUntil.h"
 
 namespace {
@@ -22,7 +22,7 @@ using audiotest::Steady;
 class SdlAudio : public ::testing::Test {
  protected:
   void SetUp() override { setenv("SDL_AUDIODRIVER", "dummy", 1); }
-  CSdlAudioSystem system;
+  SdlAudioSystem system;
   WaveFormat format;
 };
 

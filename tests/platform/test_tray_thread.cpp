@@ -178,7 +178,7 @@ TEST_F(TrayThread, TheBusThreadKeepsTheProgramsNiceValue) {
   EXPECT_GE(watcher.Click(item->Name(), "Activate"), 0);
   EXPECT_EQ(seen.load(), base);
   item.reset();
-  EXPECT_EQ(CThread::Unjoined(), 0);
+  EXPECT_EQ(Thread::Unjoined(), 0);
 }
 
 TEST_F(TrayThread, FailsWithoutATrayHost) {
@@ -199,7 +199,7 @@ TEST_F(TrayThread, FailsWithoutATrayHost) {
     EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
   }
   EXPECT_TRUE(posted.Taken().empty());
-  EXPECT_EQ(CThread::Unjoined(), 0);
+  EXPECT_EQ(Thread::Unjoined(), 0);
 }
 
 TEST_F(TrayThread, AWatcherThatNeverAnswersFailsAfterTheTimeOut) {

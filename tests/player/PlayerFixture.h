@@ -13,7 +13,7 @@
 #include "CSong.h"
 #include "base/Settings.h"
 #include "loading/ModFixture.h"
-#include "platform/audio/FakeAudio.h"
+#include "platform/audio/FakeAudioSystem.h"
 #include "player/OutputSettings.h"
 #include "player/Player.h"
 #include "player/audio/SongSession.h"
@@ -80,7 +80,7 @@ class PlayerTest : public ::testing::Test {
     return users;
   }
 
-  CFakeAudioSystem fake;
+  FakeAudioSystem fake;
   std::string dir, ini, songA, songB;
   std::unique_ptr<CPlayer> player;
 };

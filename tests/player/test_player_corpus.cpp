@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/audio/HeadlessAudio.h"
+#include "platform/audio/HeadlessAudioSystem.h"
 #include "player/PlayerFixture.h"
 #include "support/CorpusSongs.h"
 
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, PlayerCorpus, testing::ValuesIn(tolvtest::Corpu
 TEST_F(PlayerTest, ASecondSongStartsOnABufferBoundaryWithItsOwnFrames) {
   tolvtest::InDirectory inRun(tolvtest::RunDir());
   const std::string wav = dir + "/two.wav";
-  CHeadlessAudioSystem headless({wav, false, ""});
+  HeadlessAudioSystem headless({wav, false, ""});
   SetAudioSystem(&headless);
   const std::string first = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
   const std::string second = tolvtest::CorpusDir() + "/xm/intro.xm";

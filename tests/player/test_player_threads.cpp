@@ -8,7 +8,7 @@
 #include <random>
 
 #include "platform/Thread.h"
-#include "platform/audio/HeadlessAudio.h"
+#include "platform/audio/HeadlessAudioSystem.h"
 #include "player/PlayerFixture.h"
 #include "player/WaveIn.h"
 
@@ -28,7 +28,7 @@ class PlayerThreads : public testing::TestWithParam<int> {
   }
   void TearDown() override { SetAudioSystem(nullptr); }
 
-  CHeadlessAudioSystem headless{HeadlessAudioConfig{"", false, ""}};
+  HeadlessAudioSystem headless{HeadlessAudioConfig{"", false, ""}};
   std::string dir, ini;
   std::vector<std::string> songs;
 };
@@ -103,7 +103,7 @@ TEST_P(PlayerThreads, WindowThreadOperationsAgainstTheRenderingThreads) {
     EXPECT_NE(checksum, INT64_MIN);
     EXPECT_GT(loads, 10);
   }
-  EXPECT_EQ(CThread::Unjoined(), 0) << "every thread is joined";
+  EXPECT_EQ(Thread::Unjoined(), 0) << "every thread is joined";
 }
 
 INSTANTIATE_TEST_SUITE_P(Timers, PlayerThreads, testing::Values(2, 0),
@@ -116,7 +116,7 @@ TEST(PlayerThreadsCapture, LineInWhilePlayingWithCaptureReopened) {
   const std::string song = LoopingMod(3).Write(dir + "/c.mod");
   const std::string ini = dir + "/tolv.ini";
   tolvtest::WriteBytes(ini, "[tolv]\ntimer=2\nmixbufsize=40\ntimerperiod=20\n[extensions]\nmod=loadmod\n");
-  CHeadlessAudioSystem headless(HeadlessAudioConfig{"", true, ""});  // real time: capture keeps pace
+  HeadlessAudioSystem headless(HeadlessAudioConfig{"", true, ""});  // real time: capture keeps pace
   SetAudioSystem(&headless);
   {
     CPlayer p;
@@ -137,5 +137,5 @@ TEST(PlayerThreadsCapture, LineInWhilePlayingWithCaptureReopened) {
     EXPECT_TRUE(p.WaveIn().IsOpen());
   }
   SetAudioSystem(nullptr);
-  EXPECT_EQ(CThread::Unjoined(), 0);
+  EXPECT_EQ(Thread::Unjoined(), 0);
 }

@@ -27,7 +27,7 @@ class WaveInTest : public ::testing::Test {
     in.reset();
     SetAudioSystem(nullptr);
   }
-  CFakeAudioSystem fake;
+  FakeAudioSystem fake;
   WaveFormat format;
   std::unique_ptr<CWaveIn> in = std::make_unique<CWaveIn>();
 };

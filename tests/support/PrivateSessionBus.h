@@ -1,16 +1,16 @@
 #pragma once
 // A session D-Bus of the test's own: dbus-daemon started with
-// --print-address --nofork, ended when the object goes.
-#include <sys/types.h>
-
+// --print-address --nofork as a PrivateServer, ended when the object goes.
+#include <memory>
 #include <string>
+
+#include "support/PrivateServer.h"
 
 namespace tolvtest {
 
 class PrivateSessionBus {
  public:
   PrivateSessionBus();
-  ~PrivateSessionBus();
   PrivateSessionBus(const PrivateSessionBus&) = delete;
   PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
 
@@ -19,7 +19,7 @@ class PrivateSessionBus {
   const std::string& Why() const { return why_; }
 
  private:
-  pid_t pid_ = -1;
+  std::unique_ptr<PrivateServer> daemon_;
   std::string address_;
   std::string why_;
 };

@@ -167,7 +167,7 @@ TEST_F(PackFixture, EveryFontLoadsAndThePaletteIsTheContract) {
 
 // The source font's glyph of a code, placed in a cell by the baseline.
 std::vector<std::string> SourceCell(const std::string& font, uint32_t code, int w, int h, int baseline) {
-  PcfFont pcf;
+  CPcfFont pcf;
   EXPECT_TRUE(pcf.Load(FontFolder + "/" + font + ".pcf.gz")) << pcf.Error();
   std::vector<std::string> cell(size_t(h), std::string(size_t(w), '.'));
   const PcfGlyph* g = pcf.Find(code);

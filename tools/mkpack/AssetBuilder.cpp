@@ -60,13 +60,13 @@ class Builder {
     error = why;
     return false;
   }
-  const PcfFont* Font(const ManifestLine& l, const std::string& name);
+  const CPcfFont* Font(const ManifestLine& l, const std::string& name);
   bool Glyphs(const ManifestLine& l, const GlyphArt*& art);
   bool Size(const ManifestLine& l, const std::string& key, int64_t& w, int64_t& h, int64_t max);
   bool Range(const ManifestLine& l, const std::string& text, int64_t& first, int64_t& last);
   // The cell of a code: the hand-drawn glyph, else the font's placed by
   // its baseline, else blank.
-  bool MakeCell(const ManifestLine& l, const PcfFont* font, const std::string& fontName, const GlyphArt* art,
+  bool MakeCell(const ManifestLine& l, const CPcfFont* font, const std::string& fontName, const GlyphArt* art,
                 uint32_t code, int64_t w, int64_t h, int64_t baseline, Cell& cell);
 
   bool SpriteFont(const ManifestLine& l, std::vector<uint8_t>& out);
@@ -80,14 +80,14 @@ class Builder {
   AssetBuildResult& result;
   std::string fontFolder;
   PaletteContract palette;
-  std::map<std::string, std::unique_ptr<PcfFont>> fonts;
+  std::map<std::string, std::unique_ptr<CPcfFont>> fonts;
   std::map<std::string, std::unique_ptr<GlyphArt>> glyphFiles;
 };
 
-const PcfFont* Builder::Font(const ManifestLine& l, const std::string& name) {
+const CPcfFont* Builder::Font(const ManifestLine& l, const std::string& name) {
   auto it = fonts.find(name);
   if (it != fonts.end()) return it->second.get();
-  auto font = std::make_unique<PcfFont>();
+  auto font = std::make_unique<CPcfFont>();
   std::string path = fontFolder + "/" + name + ".pcf.gz";
   struct stat st;
   if (stat(path.c_str(), &st) != 0) path = fontFolder + "/" + name + ".pcf";
@@ -129,7 +129,7 @@ bool Builder::Range(const ManifestLine& l, const std::string& text, int64_t& fir
   return true;
 }
 
-bool Builder::MakeCell(const ManifestLine& l, const PcfFont* font, const std::string& fontName,
+bool Builder::MakeCell(const ManifestLine& l, const CPcfFont* font, const std::string& fontName,
                        const GlyphArt* art, uint32_t code, int64_t w, int64_t h, int64_t baseline,
                        Cell& cell) {
   cell.assign(size_t(h), std::string(size_t(w), '.'));
@@ -192,7 +192,7 @@ bool Builder::SpriteFont(const ManifestLine& l, std::vector<uint8_t>& out) {
   if (int64_t(shade.size()) != h) return Fail(l, "shade= wants one value per cell row");
   int64_t offset = 0;
   if (l.Has("offset") && !ParseInt(l.Param("offset"), offset)) return Fail(l, "bad offset=");
-  const PcfFont* font = Font(l, l.args[3]);
+  const CPcfFont* font = Font(l, l.args[3]);
   const GlyphArt* art;
   if (!font || !Glyphs(l, art)) return false;
   const int64_t sheetW = columns * w, sheetH = rows * h;
@@ -220,7 +220,7 @@ bool Builder::GlyphStrip(const ManifestLine& l, std::vector<uint8_t>& out) {
       !ParseInt(l.Param("ink"), ink) || gap < 0 || ink < 1 || ink > 255) {
     return Fail(l, "glyph-strip wants gap=, baseline= and ink= (1 ... 255)");
   }
-  const PcfFont* font = Font(l, l.args[3]);
+  const CPcfFont* font = Font(l, l.args[3]);
   const GlyphArt* art;
   if (!font || !Glyphs(l, art)) return false;
   const int64_t count = last - first + 1, sheetW = count * (w + gap);
@@ -243,7 +243,7 @@ bool Builder::GlyphRun(const ManifestLine& l, std::vector<uint8_t>& out) {
   if (l.args.size() < 4) return Fail(l, "glyph-run wants a font");
   if (!Size(l, "cell", w, h, 64) || !Range(l, l.Param("codes"), first, last)) return false;
   if (!ParseInt(l.Param("baseline"), baseline)) return Fail(l, "glyph-run wants baseline=");
-  const PcfFont* font = Font(l, l.args[3]);
+  const CPcfFont* font = Font(l, l.args[3]);
   const GlyphArt* art;
   if (!font || !Glyphs(l, art)) return false;
   Cell cell;
@@ -273,7 +273,7 @@ bool Builder::GlyphPlane(const ManifestLine& l, std::vector<uint8_t>& out) {
       for (int64_t c = first; c <= last; ++c) sources[c] = part.substr(0, colon);
     }
     for (int64_t code = 0; code < 256; ++code) {
-      const PcfFont* font = nullptr;
+      const CPcfFont* font = nullptr;
       const std::string name = sources.count(code) ? sources[code] : "";
       if (!name.empty() && !(font = Font(l, name))) return false;
       if (!MakeCell(l, font, name, art, uint32_t(code), w, h, baseline, cell)) return false;
@@ -289,7 +289,7 @@ bool Builder::GlyphPlane(const ManifestLine& l, std::vector<uint8_t>& out) {
       return Fail(l, "jis= wants FONT:ROW-ROW with rows 0x21 ... 0x7E");
     }
     const std::string name = spec.substr(0, colon);
-    const PcfFont* font = Font(l, name);
+    const CPcfFont* font = Font(l, name);
     if (!font) return false;
     for (int64_t row = first; row <= last; ++row) {
       for (int64_t cellNo = 0x21; cellNo <= 0x7E; ++cellNo) {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-
 struct PackEntry {
   std::string name;           // empty: no entry
   std::vector<uint8_t> data;  // stored when name is set

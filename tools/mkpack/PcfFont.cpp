@@ -52,12 +52,12 @@ bool ReadGzip(const std::string& path, std::vector<uint8_t>& out) {
 
 }  // namespace
 
-bool PcfFont::Fail(const std::string& why) {
+bool CPcfFont::Fail(const std::string& why) {
   error = path + ": " + why;
   return false;
 }
 
-bool PcfFont::Load(const std::string& fontPath) {
+bool CPcfFont::Load(const std::string& fontPath) {
   path = fontPath;
   codes.clear();
   glyphs.clear();
@@ -185,12 +185,12 @@ bool PcfFont::Load(const std::string& fontPath) {
   return true;
 }
 
-const PcfGlyph* PcfFont::Find(uint32_t code) const {
+const PcfGlyph* CPcfFont::Find(uint32_t code) const {
   auto it = codes.find(code);
   return it == codes.end() ? nullptr : &glyphs[it->second];
 }
 
-std::string PcfFont::Property(const std::string& name) const {
+std::string CPcfFont::Property(const std::string& name) const {
   auto it = properties.find(name);
   return it == properties.end() ? std::string() : it->second;
 }

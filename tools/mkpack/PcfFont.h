@@ -17,7 +17,7 @@ struct PcfGlyph {
   bool Ink(int32_t x, int32_t y) const { return bits[size_t(y)][size_t(x)] != 0; }
 };
 
-class PcfFont {
+class CPcfFont {
  public:
   // False, with Error() set, when the file cannot be read or is no PCF font.
   bool Load(const std::string& path);

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   }
   const std::string ini = opt.ini.empty() ? DefaultSettingsFile() : opt.ini;
   {
-    BoundedFile settingsFile;
+    CBoundedFile settingsFile;
     if (!settingsFile.Open(ini.c_str(), FileLimit::Text)) {
       fprintf(stderr, "tolv-play: cannot read settings file %s\n", settingsFile.Error().c_str());
       return 2;

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   if (!opt.out.empty() && !opt.force && !RefuseExisting(opt.out, error)) return Fail(1, error);
   std::string ini = opt.ini.empty() ? DefaultSettingsFile() : opt.ini;
   {
-    BoundedFile settingsFile;
+    CBoundedFile settingsFile;
     if (!settingsFile.Open(ini.c_str(), FileLimit::Text))
       return Fail(2, "cannot read settings file " + settingsFile.Error());
   }
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   }
 
   COutputFile output;
-  CWavWriter wave;
+  WavWriter wave;
   if (!opt.out.empty()) {
     if (!output.Create(opt.out, opt.force, error)) return Fail(1, "cannot write " + error);
     if (!wave.Open(output.Stream())) return Fail(1, "cannot write " + opt.out);

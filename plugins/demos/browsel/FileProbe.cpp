@@ -70,7 +70,7 @@ bool ReadProbeHeader(const char* path, uint8_t (&header)[ProbeHeaderBytes + 1]) 
   // The bounded opener takes only a regular file and never blocks on
   // opening, so a FIFO or a device named like a song never holds the window
   // thread. Only the header is read: the file's size does not matter.
-  BoundedFile file;
+  CBoundedFile file;
   if (!file.Open(path, UINT64_MAX)) return false;
   size_t got = 0;
   while (got < size_t(ProbeHeaderBytes)) {

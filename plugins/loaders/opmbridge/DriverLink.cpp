@@ -10,43 +10,43 @@ namespace {
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 }  // namespace
 
-CDriverLink::CDriverLink() { ClearStatusTable(table_); }
+DriverLink::DriverLink() { ClearStatusTable(table_); }
 
-void CDriverLink::Reset() {
+void DriverLink::Reset() {
   Close();
   clientId_ = DriverClientId;
   ClearStatusTable(table_);
   status_.store(0);
 }
 
-bool CDriverLink::Open() { return block_.IsOpen() || block_.Open(DriverBlockName); }
+bool DriverLink::Open() { return block_.IsOpen() || block_.Open(DriverBlockName); }
 
-void CDriverLink::Close() { block_.Close(); }
+void DriverLink::Close() { block_.Close(); }
 
-std::atomic_ref<int32_t> CDriverLink::Word(size_t offset) const {
+std::atomic_ref<int32_t> DriverLink::Word(size_t offset) const {
   return std::atomic_ref<int32_t>(*reinterpret_cast<int32_t*>(block_.Data() + offset));
 }
 
 // The owner is the one whose increment makes -1 into 0.
-bool CDriverLink::TakeLockOnce() {
+bool DriverLink::TakeLockOnce() {
   if (Word(DriverBlock::Lock).fetch_add(1) + 1 == 0) return true;
   Word(DriverBlock::Lock).fetch_sub(1);
   return false;
 }
 
 // The driver answers a request by negating the client id in the request word.
-bool CDriverLink::Answered() const {
+bool DriverLink::Answered() const {
   return Word(DriverBlock::Request).load(std::memory_order_acquire) == -clientId_;
 }
 
-void CDriverLink::ReleaseLock() { Word(DriverBlock::Lock).fetch_sub(1); }
+void DriverLink::ReleaseLock() { Word(DriverBlock::Lock).fetch_sub(1); }
 
-void CDriverLink::SetStatusWord(int32_t status) {
+void DriverLink::SetStatusWord(int32_t status) {
   table_.status.status = status;
   status_.store(status);
 }
 
-int32_t CDriverLink::SendPlay(const char* path) {
+int32_t DriverLink::SendPlay(const char* path) {
   if (path == nullptr || !Open() || !block_.StillValid()) return 0;
   const size_t length = std::strlen(path);
   // The path, its NUL and the zero word after it must fit in the block.
@@ -90,7 +90,7 @@ int32_t CDriverLink::SendPlay(const char* path) {
   return 1;
 }
 
-int32_t CDriverLink::SendCommand(int32_t command, int32_t argument1, int32_t argument2) {
+int32_t DriverLink::SendCommand(int32_t command, int32_t argument1, int32_t argument2) {
   if (!Open() || !block_.StillValid()) return 0;
   if (!TakeLockOnce()) {
     Close();
@@ -123,11 +123,11 @@ int32_t CDriverLink::SendCommand(int32_t command, int32_t argument1, int32_t arg
   return fits ? 1 : 0;
 }
 
-void CDriverLink::CheckDriverWindow() {
+void DriverLink::CheckDriverWindow() {
   if (!FindDriverWindow(MdxDriverWindowClass)) SetStatusWord(-1);
 }
 
-int32_t CDriverLink::GetStatus() const {
+int32_t DriverLink::GetStatus() const {
   const int64_t state = int64_t(status_.load()) + 1;
   return state > INT32_MAX ? INT32_MAX : int32_t(state);
 }

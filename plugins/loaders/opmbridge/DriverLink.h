@@ -10,11 +10,11 @@
 #include "platform/driver/DriverBlock.h"
 #include "plugins/loaders/opmbridge/DriverReply.h"
 
-class CDriverLink {
+class DriverLink {
  public:
-  CDriverLink();
-  CDriverLink(const CDriverLink&) = delete;
-  CDriverLink& operator=(const CDriverLink&) = delete;
+  DriverLink();
+  DriverLink(const DriverLink&) = delete;
+  DriverLink& operator=(const DriverLink&) = delete;
 
   // Unmaps the block (the next command maps it afresh), client id 8, the
   // status copy and the records cleared.
@@ -49,7 +49,7 @@ class CDriverLink {
   void ReleaseLock();
   bool Answered() const;
   void SetStatusWord(int32_t status);
-  CDriverBlockView block_;
+  DriverBlockView block_;
   int32_t clientId_ = DriverClientId;
   DriverStatusTable table_;
   std::vector<uint8_t> copy_;

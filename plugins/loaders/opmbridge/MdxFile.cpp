@@ -9,7 +9,7 @@
 #include "plugins/loaders/common/LineHelpers.h"
 
 int ReadFirstLine(const char* path, char* destination, size_t size) {
-  BoundedFile file;
+  CBoundedFile file;
   if (path == nullptr || destination == nullptr || size == 0 || !file.Open(path, FileLimit::Song)) return 0;
   char head[LoaderFileHeaderBytes + 1] = {};
   const size_t n = file.Size() < LoaderFileHeaderBytes ? size_t(file.Size()) : LoaderFileHeaderBytes;

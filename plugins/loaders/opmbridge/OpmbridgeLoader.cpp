@@ -36,7 +36,7 @@ struct Library {
   std::mutex gate;
   std::atomic<CLiveDevice*> device{nullptr};                // re-attached before every message
   std::atomic<int64_t> frames{0};                           // rendered since the last mirror
-  CDriverLink link;                                         // under gate
+  DriverLink link;                                          // under gate
   MirrorMemory memory;                                      // under gate
   std::string driverPath = DefaultDriverProgram("mdxdrv");  // loads only
 

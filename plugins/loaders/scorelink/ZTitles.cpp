@@ -12,7 +12,7 @@ namespace {
 
 // The file's first n bytes at most, NUL-terminated; false when unreadable.
 bool ReadHead(const char* path, size_t n, std::string& head) {
-  BoundedFile file;
+  CBoundedFile file;
   if (path == nullptr || !file.Open(path, FileLimit::Song)) return false;
   if (file.Size() < n) n = size_t(file.Size());
   head.assign(n, 0);

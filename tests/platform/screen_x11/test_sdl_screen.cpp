@@ -4,21 +4,20 @@
 // palette, 1:1 in the window and twice the size in full screen, and
 // closing the full screen gives the window back.
 #include <SDL.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/screen/MemoryScreenOutput.h"
 #include "platform/screen/SdlScreenOutput.h"
 #include "player/screen/CFullScreen.h"
 #include "player/screen/CWindowScreen.h"
 #include "player/screen/FrameHook.h"
+#include "support/PrivateServer.h"
 
 // Xlib last: its macros (None, Bool, Status) would break the headers above.
 #include <SDL_syswm.h>
@@ -34,34 +33,13 @@ constexpr int ScreenW = 1280, ScreenH = 960;
 class XvfbServer : public ::testing::Environment {
  public:
   void SetUp() override {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      // The server ends with the test, however the test ends.
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      close(fds[0]);
-      // The server keeps no pipe of the test's open.
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0), dup2(null, 1), dup2(null, 2);
-      const std::string fd = std::to_string(fds[1]);
-      const std::string screen = std::to_string(ScreenW) + "x" + std::to_string(ScreenH) + "x24";
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-             "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    char number[32] = {};
-    size_t got = 0;
-    while (got < sizeof number - 1) {
-      const ssize_t n = read(fds[0], number + got, 1);
-      if (n <= 0 || number[got] == '\n') break;
-      ++got;
-    }
-    close(fds[0]);
-    number[got] = 0;
-    if (got == 0) return;
-    display = std::string(":") + number;
+    const std::string screen = std::to_string(ScreenW) + "x" + std::to_string(ScreenH) + "x24";
+    server = std::make_unique<tolvtest::PrivateServer>(
+        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp",
+                                 "-noreset"},
+        3, 60);
+    if (!server->Up()) return;
+    display = ":" + server->Line();
     setenv("DISPLAY", display.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("SDL_RENDER_DRIVER", "software", 1);
@@ -69,12 +47,9 @@ class XvfbServer : public ::testing::Environment {
   }
   void TearDown() override {
     if (ready) SDL_Quit();
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
+    server.reset();
   }
-  pid_t pid = -1;
+  std::unique_ptr<tolvtest::PrivateServer> server;
   std::string display;
   bool ready = false;
 };

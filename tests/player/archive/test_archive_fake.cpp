@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/archive/FakeArchive.h"
+#include "platform/archive/FakeArchiveSystem.h"
 #include "player/archive/ArchiveFixtures.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio/FakeAudio.h"
-#include "platform/audio/HeadlessAudio.h"
+#include "platform/audio/FakeAudioSystem.h"
+#include "platform/audio/HeadlessAudioSystem.h"
 #include "player/audio/OutputRing.h"
 
 namespace {
@@ -52,7 +52,7 @@ class CountingSource final : public IRingSource {
 };
 
 TEST(OutputRing, LeadAndCallbackBuffersReachTheDeviceInOrder) {
-  CFakeAudioSystem fake;
+  FakeAudioSystem fake;
   SetAudioSystem(&fake);
   {
     CountingSource source;
@@ -81,7 +81,7 @@ TEST(OutputRing, LeadAndCallbackBuffersReachTheDeviceInOrder) {
 }
 
 TEST(OutputRing, NoBufferIsQueuedPastTheWriteEnd) {
-  CFakeAudioSystem fake;
+  FakeAudioSystem fake;
   SetAudioSystem(&fake);
   {
     CountingSource source;
@@ -100,7 +100,7 @@ TEST(OutputRing, NoBufferIsQueuedPastTheWriteEnd) {
 }
 
 TEST(OutputRing, FrameRendersStepUnderTheLockNothing) {
-  CFakeAudioSystem fake;
+  FakeAudioSystem fake;
   SetAudioSystem(&fake);
   {
     CountingSource source;
@@ -122,7 +122,7 @@ TEST(OutputRing, FrameRendersStepUnderTheLockNothing) {
 }
 
 TEST(OutputRingThreads, RenderThreadCallbackAndWindowThreadAgainstEachOther) {
-  CHeadlessAudioSystem headless{HeadlessAudioConfig{"", false, ""}};
+  HeadlessAudioSystem headless{HeadlessAudioConfig{"", false, ""}};
   SetAudioSystem(&headless);
   for (int timer : {2, 0}) {
     CountingSource source;

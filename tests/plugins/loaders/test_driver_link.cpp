@@ -46,14 +46,14 @@ TEST(DriverNames, TagAndFolders) {
 TEST(DriverWindow, OpenFindAndClose) {
   DriverEnv env;
   EXPECT_FALSE(FindDriverWindow(MdxDriverWindowClass));
-  CDriverWindowHost host;
+  DriverWindowHost host;
   ASSERT_TRUE(host.Create(MdxDriverWindowClass));
   struct stat st;
   ASSERT_EQ(::lstat(DriverSocketFolder().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_TRUE(FindDriverWindow(MdxDriverWindowClass));
   EXPECT_FALSE(FindDriverWindow(ZmusicWindowClass));
-  CDriverWindowHost second;
+  DriverWindowHost second;
   EXPECT_FALSE(second.Create(MdxDriverWindowClass)) << "one window of a class";
 
   std::thread serve([&] {
@@ -73,7 +73,7 @@ TEST(DriverWindow, OpenFindAndClose) {
 
 TEST(DriverWindow, CloseWithoutAnAnswerGivesUp) {
   DriverEnv env;
-  CDriverWindowHost host;
+  DriverWindowHost host;
   ASSERT_TRUE(host.Create(ZmusicWindowClass));
   std::atomic<bool> stop{false};
   std::thread silent([&] {
@@ -107,7 +107,7 @@ TEST(DriverWindow, StaleSocketIsNoWindowAndIsReplaced) {
   ASSERT_EQ(::mkdir(DriverSocketFolder().c_str(), 0700), 0);
   ::close(BindAt(DriverSocketPath(MdxDriverWindowClass), false));  // the name stays
   EXPECT_FALSE(FindDriverWindow(MdxDriverWindowClass));
-  CDriverWindowHost host;
+  DriverWindowHost host;
   EXPECT_TRUE(host.Create(MdxDriverWindowClass));
   EXPECT_TRUE(FindDriverWindow(MdxDriverWindowClass));
 }
@@ -121,7 +121,7 @@ TEST(DriverWindow, RefusedFolders) {
   ASSERT_TRUE(FindDriverWindow(MdxDriverWindowClass));
   ::chmod(folder.c_str(), 0755);
   EXPECT_FALSE(FindDriverWindow(MdxDriverWindowClass));
-  CDriverWindowHost host;
+  DriverWindowHost host;
   EXPECT_FALSE(host.Create(ZmusicWindowClass));
   ::close(listening);
   std::filesystem::remove_all(folder);
@@ -145,8 +145,8 @@ class Block : public testing::Test {
  protected:
   std::string Name() const { return DriverShmName(DriverBlockName); }
   DriverEnv env;
-  CDriverBlockHost host;
-  CDriverBlockView view;
+  DriverBlockHost host;
+  DriverBlockView view;
 };
 
 TEST_F(Block, MappedWhenPrivate) {

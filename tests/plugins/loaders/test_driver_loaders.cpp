@@ -65,7 +65,7 @@ class DriverLoaders : public testing::Test {
     return n;
   }
   int32_t Lock() {
-    CDriverBlockView view;
+    DriverBlockView view;
     if (!view.Open(DriverBlockName)) return 12345;
     int32_t v;
     std::memcpy(&v, view.Data(), 4);

@@ -8,7 +8,7 @@
 #include "DriverFixtures.h"
 #include "base/Settings.h"
 #include "loading/ModFixture.h"
-#include "platform/audio/FakeAudio.h"
+#include "platform/audio/FakeAudioSystem.h"
 #include "player/Player.h"
 #include "player/archive/ArchiveFixtures.h"
 #include "player/archive/ExtractedMember.h"
@@ -20,7 +20,7 @@ using drivertest::DriverEnv;
 TEST(DriverPlayer, ExtractedMemberStaysForTheDriverUntilTheNextOpen) {
   DriverEnv env;
   env.Select(drivertest::FakeMdxDriver());
-  CFakeAudioSystem fake;
+  FakeAudioSystem fake;
   SetAudioSystem(&fake);
   ASSERT_NE(CreateTempFolder(env.work.c_str()), nullptr);
   CreateArchivers();

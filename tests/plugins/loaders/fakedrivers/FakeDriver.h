@@ -67,7 +67,7 @@ using Clock = std::chrono::steady_clock;
 
 // Serves the window for up to waitMs: true once "close" came (answered
 // "ok" after slowOkMs).
-inline bool ServeWindow(CDriverWindowHost& window, int waitMs, int slowOkMs) {
+inline bool ServeWindow(DriverWindowHost& window, int waitMs, int slowOkMs) {
   std::string line;
   if (!window.NextLine(waitMs, line)) return false;
   if (line != "close") {

@@ -124,7 +124,7 @@ Script ReadScript(const std::string& path) {
 
 class Driver {
  public:
-  Driver(CDriverBlockHost& block, Script script) : block_(block), script_(std::move(script)) {}
+  Driver(DriverBlockHost& block, Script script) : block_(block), script_(std::move(script)) {}
 
   std::atomic_ref<int32_t> Word(size_t at) {
     return std::atomic_ref<int32_t>(*reinterpret_cast<int32_t*>(block_.Data() + at));
@@ -209,7 +209,7 @@ class Driver {
     }
   }
 
-  CDriverBlockHost& block_;
+  DriverBlockHost& block_;
   Script script_;
   size_t next_ = 0;
 };
@@ -220,13 +220,13 @@ int main(int argc, char** argv) {
   fake::LogStart(argc, argv);
   Script script = argc > 1 ? ReadScript(argv[1]) : Script{};
   // The block first: a client that sees the window finds the block.
-  CDriverBlockHost block;
+  DriverBlockHost block;
   if (!block.Create(DriverBlockName, script.block)) {
     fake::Log("no block");
     return 1;
   }
   if (script.holdLock) std::atomic_ref<int32_t>(*reinterpret_cast<int32_t*>(block.Data())).store(0);
-  CDriverWindowHost window;
+  DriverWindowHost window;
   if (!window.Create(MdxDriverWindowClass)) {
     fake::Log("no window");
     return 1;

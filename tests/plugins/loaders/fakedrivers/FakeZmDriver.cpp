@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
   fake::LogStart(argc, argv);
-  CDriverWindowHost window;
+  DriverWindowHost window;
   if (!window.Create(ZmusicWindowClass)) {
     fake::Log("no window");
     return 1;

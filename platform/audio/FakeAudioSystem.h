@@ -12,7 +12,7 @@
 
 #include "platform/audio/WaveDevice.h"
 
-class CFakeAudioSystem final : public IAudioSystem {
+class FakeAudioSystem final : public IAudioSystem {
  public:
   struct Written {
     intptr_t user;

@@ -28,10 +28,10 @@ struct HeadlessAudioConfig {
 
 class HeadlessWaveIn;
 
-class CHeadlessAudioSystem final : public IAudioSystem {
+class HeadlessAudioSystem final : public IAudioSystem {
  public:
-  CHeadlessAudioSystem() = default;  // the environment at each open
-  explicit CHeadlessAudioSystem(HeadlessAudioConfig config) : config_(std::move(config)) {}
+  HeadlessAudioSystem() = default;  // the environment at each open
+  explicit HeadlessAudioSystem(HeadlessAudioConfig config) : config_(std::move(config)) {}
 
   std::unique_ptr<IWaveOut> OpenOut(int32_t device, const WaveFormat& format, WaveDoneProc done,
                                     void* context) override;

@@ -1,4 +1,4 @@
-#include "platform/archive/FakeArchive.h"
+#include "platform/archive/FakeArchiveSystem.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/audio/HeadlessAudio.h"
+#include "platform/audio/HeadlessAudioSystem.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,7 +26,7 @@ std::string Env(const char* name) {
 // callbacks, so completions come in order on one thread.
 class HeadlessWaveOut final : public IWaveOut {
  public:
-  HeadlessWaveOut(CHeadlessAudioSystem& system, bool realtime, WaveDoneProc done, void* context)
+  HeadlessWaveOut(HeadlessAudioSystem& system, bool realtime, WaveDoneProc done, void* context)
       : system_(system), realtime_(realtime), done_(done), context_(context) {}
   ~HeadlessWaveOut() override { Close(); }
 
@@ -38,7 +38,7 @@ class HeadlessWaveOut final : public IWaveOut {
       }
     }
     runStart_ = SteadyClock::now();
-    opened_ = thread_.Start([this] { Run(); }, CThread::MinStack);
+    opened_ = thread_.Start([this] { Run(); }, Thread::MinStack);
     return opened_;
   }
 
@@ -167,11 +167,11 @@ class HeadlessWaveOut final : public IWaveOut {
     }
   }
 
-  CHeadlessAudioSystem& system_;
+  HeadlessAudioSystem& system_;
   const bool realtime_;
   WaveDoneProc done_;
   void* context_;
-  CWavSink sink_;
+  WavSink sink_;
   mutable std::mutex lock_;
   std::condition_variable wake_;
   std::deque<Item> queue_;
@@ -181,7 +181,7 @@ class HeadlessWaveOut final : public IWaveOut {
   bool opened_ = false, running_ = true, closed_ = false, stopping_ = false;
   int64_t handed_ = 0, delivered_ = 0;
   WaveOutStats stats_;
-  CThread thread_;
+  Thread thread_;
 };
 
 }  // namespace
@@ -190,7 +190,7 @@ class HeadlessWaveOut final : public IWaveOut {
 // completion thread of its own.
 class HeadlessWaveIn final : public IWaveIn {
  public:
-  HeadlessWaveIn(CHeadlessAudioSystem& system, WaveDoneProc done, void* context)
+  HeadlessWaveIn(HeadlessAudioSystem& system, WaveDoneProc done, void* context)
       : system_(system), completions_(done, context) {}
   ~HeadlessWaveIn() override { Close(); }
 
@@ -251,15 +251,15 @@ class HeadlessWaveIn final : public IWaveIn {
   }
 
  private:
-  CHeadlessAudioSystem& system_;
-  CCompletionThread completions_;
-  CWavSource source_;
+  HeadlessAudioSystem& system_;
+  CompletionThread completions_;
+  WavSource source_;
   std::mutex lock_;
   std::deque<WaveBuffer*> queue_;
   bool started_ = false, closed_ = false;
 };
 
-HeadlessAudioConfig CHeadlessAudioSystem::Config() const {
+HeadlessAudioConfig HeadlessAudioSystem::Config() const {
   if (config_) return *config_;
   HeadlessAudioConfig c;
   c.outPath = Env("TOLV_AUDIO_OUT");
@@ -268,8 +268,8 @@ HeadlessAudioConfig CHeadlessAudioSystem::Config() const {
   return c;
 }
 
-std::unique_ptr<IWaveOut> CHeadlessAudioSystem::OpenOut(int32_t device, const WaveFormat& format,
-                                                        WaveDoneProc done, void* context) {
+std::unique_ptr<IWaveOut> HeadlessAudioSystem::OpenOut(int32_t device, const WaveFormat& format,
+                                                       WaveDoneProc done, void* context) {
   if (device < -1 || !IsStereo16(format) || !done) return nullptr;
   const HeadlessAudioConfig c = Config();
   auto out = std::make_unique<HeadlessWaveOut>(*this, c.realtime, done, context);
@@ -277,40 +277,40 @@ std::unique_ptr<IWaveOut> CHeadlessAudioSystem::OpenOut(int32_t device, const Wa
   return out;
 }
 
-std::unique_ptr<IWaveIn> CHeadlessAudioSystem::OpenIn(int32_t device, const WaveFormat& format,
-                                                      WaveDoneProc done, void* context) {
+std::unique_ptr<IWaveIn> HeadlessAudioSystem::OpenIn(int32_t device, const WaveFormat& format,
+                                                     WaveDoneProc done, void* context) {
   if (device < -1 || !IsStereo16(format) || !done) return nullptr;
   auto in = std::make_unique<HeadlessWaveIn>(*this, done, context);
   if (!in->Open(Config().inPath)) return nullptr;
   return in;
 }
 
-WaveOutStats CHeadlessAudioSystem::LastStats() const {
+WaveOutStats HeadlessAudioSystem::LastStats() const {
   std::lock_guard<std::mutex> hold(lock_);
   return last_;
 }
 
-void CHeadlessAudioSystem::SetLastStats(const WaveOutStats& stats) {
+void HeadlessAudioSystem::SetLastStats(const WaveOutStats& stats) {
   std::lock_guard<std::mutex> hold(lock_);
   last_ = stats;
 }
 
-void CHeadlessAudioSystem::OutputBlockDone() {
+void HeadlessAudioSystem::OutputBlockDone() {
   std::lock_guard<std::mutex> hold(lock_);
   for (HeadlessWaveIn* in : inputs_) in->OnOutputBlock();
 }
 
-void CHeadlessAudioSystem::AddInput(HeadlessWaveIn* input) {
+void HeadlessAudioSystem::AddInput(HeadlessWaveIn* input) {
   std::lock_guard<std::mutex> hold(lock_);
   inputs_.push_back(input);
 }
 
-void CHeadlessAudioSystem::RemoveInput(HeadlessWaveIn* input) {
+void HeadlessAudioSystem::RemoveInput(HeadlessWaveIn* input) {
   std::lock_guard<std::mutex> hold(lock_);
   inputs_.erase(std::remove(inputs_.begin(), inputs_.end(), input), inputs_.end());
 }
 
-IAudioSystem& HeadlessAudioSystem() {
-  static CHeadlessAudioSystem system;
+IAudioSystem& HeadlessAudioBackend() {
+  static HeadlessAudioSystem system;
   return system;
 }

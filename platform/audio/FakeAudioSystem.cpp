@@ -1,11 +1,11 @@
-#include "platform/audio/FakeAudio.h"
+#include "platform/audio/FakeAudioSystem.h"
 
 #include <climits>
 #include <cstring>
 
-class CFakeAudioSystem::Out final : public IWaveOut {
+class FakeAudioSystem::Out final : public IWaveOut {
  public:
-  explicit Out(CFakeAudioSystem& s) : s_(s) {}
+  explicit Out(FakeAudioSystem& s) : s_(s) {}
   ~Out() override { Close(); }
   bool Write(WaveBuffer* b) override {
     std::lock_guard<std::mutex> hold(s_.lock_);
@@ -39,14 +39,14 @@ class CFakeAudioSystem::Out final : public IWaveOut {
   void Drain() {
     s_.Complete(s_.out_, INT_MAX, [this] { return !closed_; });
   }
-  CFakeAudioSystem& s_;
+  FakeAudioSystem& s_;
   bool closed_ = false;
   WaveOutStats stats_;
 };
 
-class CFakeAudioSystem::In final : public IWaveIn {
+class FakeAudioSystem::In final : public IWaveIn {
  public:
-  explicit In(CFakeAudioSystem& s) : s_(s) {}
+  explicit In(FakeAudioSystem& s) : s_(s) {}
   ~In() override { Close(); }
   bool AddBuffer(WaveBuffer* b) override {
     std::lock_guard<std::mutex> hold(s_.lock_);
@@ -73,12 +73,12 @@ class CFakeAudioSystem::In final : public IWaveIn {
   void Drain() {
     s_.Complete(s_.in_, INT_MAX, [this] { return !closed_; });
   }
-  CFakeAudioSystem& s_;
+  FakeAudioSystem& s_;
   bool closed_ = false;
 };
 
-std::unique_ptr<IWaveOut> CFakeAudioSystem::OpenOut(int32_t device, const WaveFormat& format,
-                                                    WaveDoneProc done, void* context) {
+std::unique_ptr<IWaveOut> FakeAudioSystem::OpenOut(int32_t device, const WaveFormat& format,
+                                                   WaveDoneProc done, void* context) {
   std::lock_guard<std::mutex> hold(lock_);
   calls_.push_back("out.open " + std::to_string(device));
   format_ = format;
@@ -91,8 +91,8 @@ std::unique_ptr<IWaveOut> CFakeAudioSystem::OpenOut(int32_t device, const WaveFo
   return std::make_unique<Out>(*this);
 }
 
-std::unique_ptr<IWaveIn> CFakeAudioSystem::OpenIn(int32_t device, const WaveFormat& format, WaveDoneProc done,
-                                                  void* context) {
+std::unique_ptr<IWaveIn> FakeAudioSystem::OpenIn(int32_t device, const WaveFormat& format, WaveDoneProc done,
+                                                 void* context) {
   std::lock_guard<std::mutex> hold(lock_);
   calls_.push_back("in.open " + std::to_string(device));
   if (failIn_ > 0) {
@@ -104,14 +104,14 @@ std::unique_ptr<IWaveIn> CFakeAudioSystem::OpenIn(int32_t device, const WaveForm
   return std::make_unique<In>(*this);
 }
 
-void CFakeAudioSystem::Set(Device& device, const bool& closed, const char* call, bool running) {
+void FakeAudioSystem::Set(Device& device, const bool& closed, const char* call, bool running) {
   std::lock_guard<std::mutex> hold(lock_);
   if (closed) return;
   calls_.push_back(call);
   device.running = running;
 }
 
-void CFakeAudioSystem::Close(Device& device, bool& closed, const char* call) {
+void FakeAudioSystem::Close(Device& device, bool& closed, const char* call) {
   {
     std::lock_guard<std::mutex> hold(lock_);
     if (closed) return;
@@ -123,8 +123,8 @@ void CFakeAudioSystem::Close(Device& device, bool& closed, const char* call) {
   device = Device{};
 }
 
-int CFakeAudioSystem::Complete(Device& device, int n, const std::function<bool()>& ready,
-                               const std::function<void(WaveBuffer*)>& fill) {
+int FakeAudioSystem::Complete(Device& device, int n, const std::function<bool()>& ready,
+                              const std::function<void(WaveBuffer*)>& fill) {
   int completed = 0;
   while (completed < n) {
     WaveBuffer* b;
@@ -145,11 +145,11 @@ int CFakeAudioSystem::Complete(Device& device, int n, const std::function<bool()
   return completed;
 }
 
-int CFakeAudioSystem::CompleteOut(int n) {
+int FakeAudioSystem::CompleteOut(int n) {
   return Complete(out_, n, [this] { return out_.open && out_.running; });
 }
 
-int CFakeAudioSystem::CompleteIn(int n, const std::function<void(uint8_t*, size_t)>& fill) {
+int FakeAudioSystem::CompleteIn(int n, const std::function<void(uint8_t*, size_t)>& fill) {
   return Complete(
       in_, n, [this] { return in_.open && in_.running; },
       [&fill](WaveBuffer* b) {
@@ -158,18 +158,18 @@ int CFakeAudioSystem::CompleteIn(int n, const std::function<void(uint8_t*, size_
       });
 }
 
-std::vector<std::string> CFakeAudioSystem::Calls() const {
+std::vector<std::string> FakeAudioSystem::Calls() const {
   std::lock_guard<std::mutex> hold(lock_);
   return calls_;
 }
 
-void CFakeAudioSystem::ClearLog() {
+void FakeAudioSystem::ClearLog() {
   std::lock_guard<std::mutex> hold(lock_);
   calls_.clear();
   writes_.clear();
 }
 
-int CFakeAudioSystem::Count(const std::string& call) const {
+int FakeAudioSystem::Count(const std::string& call) const {
   std::lock_guard<std::mutex> hold(lock_);
   int n = 0;
   for (const std::string& c : calls_)
@@ -177,12 +177,12 @@ int CFakeAudioSystem::Count(const std::string& call) const {
   return n;
 }
 
-std::vector<CFakeAudioSystem::Written> CFakeAudioSystem::Writes() const {
+std::vector<FakeAudioSystem::Written> FakeAudioSystem::Writes() const {
   std::lock_guard<std::mutex> hold(lock_);
   return writes_;
 }
 
-std::vector<int16_t> CFakeAudioSystem::Samples() const {
+std::vector<int16_t> FakeAudioSystem::Samples() const {
   std::lock_guard<std::mutex> hold(lock_);
   std::vector<int16_t> all;
   for (const Written& w : writes_) {
@@ -193,52 +193,52 @@ std::vector<int16_t> CFakeAudioSystem::Samples() const {
   return all;
 }
 
-size_t CFakeAudioSystem::QueuedOut() const {
+size_t FakeAudioSystem::QueuedOut() const {
   std::lock_guard<std::mutex> hold(lock_);
   return out_.queue.size();
 }
 
-size_t CFakeAudioSystem::QueuedIn() const {
+size_t FakeAudioSystem::QueuedIn() const {
   std::lock_guard<std::mutex> hold(lock_);
   return in_.queue.size();
 }
 
-bool CFakeAudioSystem::OutOpen() const {
+bool FakeAudioSystem::OutOpen() const {
   std::lock_guard<std::mutex> hold(lock_);
   return out_.open;
 }
 
-bool CFakeAudioSystem::OutPaused() const {
+bool FakeAudioSystem::OutPaused() const {
   std::lock_guard<std::mutex> hold(lock_);
   return out_.open && !out_.running;
 }
 
-bool CFakeAudioSystem::InOpen() const {
+bool FakeAudioSystem::InOpen() const {
   std::lock_guard<std::mutex> hold(lock_);
   return in_.open;
 }
 
-bool CFakeAudioSystem::InStarted() const {
+bool FakeAudioSystem::InStarted() const {
   std::lock_guard<std::mutex> hold(lock_);
   return in_.open && in_.running;
 }
 
-WaveFormat CFakeAudioSystem::LastFormat() const {
+WaveFormat FakeAudioSystem::LastFormat() const {
   std::lock_guard<std::mutex> hold(lock_);
   return format_;
 }
 
-void CFakeAudioSystem::FailOutOpens(int n) {
+void FakeAudioSystem::FailOutOpens(int n) {
   std::lock_guard<std::mutex> hold(lock_);
   failOut_ = n;
 }
 
-void CFakeAudioSystem::FailInOpens(int n) {
+void FakeAudioSystem::FailInOpens(int n) {
   std::lock_guard<std::mutex> hold(lock_);
   failIn_ = n;
 }
 
-void CFakeAudioSystem::OnOutReset(std::function<void()> hook) {
+void FakeAudioSystem::OnOutReset(std::function<void()> hook) {
   std::lock_guard<std::mutex> hold(lock_);
   onOutReset_ = std::move(hook);
 }

@@ -10,7 +10,7 @@
 
 constexpr int SdlDeviceFrames = 1024;
 
-class CSdlAudioSystem final : public IAudioSystem {
+class SdlAudioSystem final : public IAudioSystem {
  public:
   std::unique_ptr<IWaveOut> OpenOut(int32_t device, const WaveFormat& format, WaveDoneProc done,
                                     void* context) override;

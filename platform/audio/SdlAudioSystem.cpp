@@ -1,4 +1,4 @@
-#include "platform/audio/SdlAudio.h"
+#include "platform/audio/SdlAudioSystem.h"
 
 #include <SDL2/SDL.h>
 
@@ -87,7 +87,7 @@ class SdlDevice {
     if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
   }
 
-  CCompletionThread completions_;
+  CompletionThread completions_;
   mutable std::mutex lock_;
   std::deque<WaveBuffer*> queue_;
   uint32_t offset_ = 0;  // bytes of the front buffer already played
@@ -218,23 +218,23 @@ class SdlWaveIn final : public IWaveIn, private SdlDevice {
 
 }  // namespace
 
-std::unique_ptr<IWaveOut> CSdlAudioSystem::OpenOut(int32_t device, const WaveFormat& format,
-                                                   WaveDoneProc done, void* context) {
+std::unique_ptr<IWaveOut> SdlAudioSystem::OpenOut(int32_t device, const WaveFormat& format, WaveDoneProc done,
+                                                  void* context) {
   if (!IsStereo16(format) || !done) return nullptr;
   auto out = std::make_unique<SdlWaveOut>(done, context);
   if (!out->Open(device)) return nullptr;
   return out;
 }
 
-std::unique_ptr<IWaveIn> CSdlAudioSystem::OpenIn(int32_t device, const WaveFormat& format, WaveDoneProc done,
-                                                 void* context) {
+std::unique_ptr<IWaveIn> SdlAudioSystem::OpenIn(int32_t device, const WaveFormat& format, WaveDoneProc done,
+                                                void* context) {
   if (!IsStereo16(format) || !done) return nullptr;
   auto in = std::make_unique<SdlWaveIn>(done, context);
   if (!in->Open(device)) return nullptr;
   return in;
 }
 
-IAudioSystem& SdlAudioSystem() {
-  static CSdlAudioSystem system;
+IAudioSystem& SdlAudioBackend() {
+  static SdlAudioSystem system;
   return system;
 }
