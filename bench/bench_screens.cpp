@@ -14,7 +14,7 @@
 #include "player/graphics/CSprite.h"
 #include "player/screen/CWindowScreen.h"
 #include "player/screen/FrameHook.h"
-#include "player/ResourcePack.h"
+#include "player/resources/ResourcePack.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "engine/SongLoaders.h"
+#include "engine/song/SongLoaders.h"
 #include "loading/Loader.h"
 
 class CSettings;

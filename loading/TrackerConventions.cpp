@@ -5,7 +5,7 @@
 #include "CChannel.h"
 #include "CSample.h"
 #include "CSong.h"
-#include "CTrackBuilder.h"
+#include "engine/song/CTrackBuilder.h"
 #include "EventStream.h"
 #include "TrackRecord.h"
 

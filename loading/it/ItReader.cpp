@@ -9,7 +9,7 @@
 #include "CInstrument.h"
 #include "CSample.h"
 #include "CSong.h"
-#include "CTrackBuilder.h"
+#include "engine/song/CTrackBuilder.h"
 #include "EventStream.h"
 #include "LoaderInfo.h"
 #include "loading/BuiltinReaders.h"

@@ -7,7 +7,7 @@
 #include "CInstrument.h"
 #include "CSample.h"
 #include "CSong.h"
-#include "CTrackBuilder.h"
+#include "engine/song/CTrackBuilder.h"
 #include "EventStream.h"
 #include "base/BoundedFile.h"
 #include "loading/BuiltinReaders.h"

@@ -8,7 +8,7 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/Thread.h"
+#include "platform/thread/Thread.h"
 #include "platform/audio/WaveDevice.h"
 
 class CCompletionThread {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <deque>
 
-#include "platform/Thread.h"
+#include "platform/thread/Thread.h"
 #include "platform/audio/CompletionThread.h"
 #include "platform/audio/WavFile.h"
 

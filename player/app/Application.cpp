@@ -5,10 +5,10 @@
 #include <ctime>
 
 #include "WinNumbers.h"
-#include "engine/ModuleCache.h"
-#include "platform/Clock.h"
-#include "player/Player.h"
-#include "player/ResourcePack.h"
+#include "engine/mix/ModuleCache.h"
+#include "platform/clock/Clock.h"
+#include "player/audio/Player.h"
+#include "player/resources/ResourcePack.h"
 #include "player/app/AppPlayerHost.h"
 #include "player/app/FrameReport.h"
 #include "player/app/MainWindow.h"

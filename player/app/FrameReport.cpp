@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/Clock.h"
+#include "platform/clock/Clock.h"
 
 CFrameReport::CFrameReport() {
   if (const char* path = std::getenv("TOLV_FRAME_REPORT"); path && *path) path_ = path;

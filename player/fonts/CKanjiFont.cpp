@@ -5,7 +5,7 @@
 #include <new>
 
 #include "base/TextHelpers.h"
-#include "player/ResourceEntries.h"
+#include "player/resources/ResourceEntries.h"
 #include "player/graphics/CSprite.h"
 #include "player/screen/Frame.h"
 

@@ -16,7 +16,7 @@
 
 #include "CSong.h"
 #include "WinNumbers.h"
-#include "player/Player.h"
+#include "player/audio/Player.h"
 #include "player/app/Application.h"
 #include "player/app/MainWindow.h"
 #include "player/demo/DemoManager.h"

@@ -12,7 +12,7 @@
 
 #include "CSong.h"
 #include "LoaderInfo.h"
-#include "engine/MixerKernel.h"
+#include "engine/mix/MixerKernel.h"
 #include "base/FileBytes.h"
 #include "loading/mod/ModReader.h"
 #include "support/StreamValidator.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Thread.h"
+#include "platform/thread/Thread.h"
 #include "platform/audio/HeadlessAudio.h"
 #include "platform/audio/SdlAudio.h"
 

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "platform/screen/IndexedPng.h"
-#include "player/ResourcePack.h"
+#include "player/resources/ResourcePack.h"
 #include "player/fonts/Fonts.h"
 #include "player/graphics/CSprite.h"
 #include "support/BitmapFixtures.h"

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "IniValues.h"
-#include "engine/MixerKernel.h"
+#include "engine/mix/MixerKernel.h"
 #include "loading/StandardReaders.h"
-#include "player/SongLoad.h"
+#include "player/audio/SongLoad.h"
 
 CStandInPlayer::CStandInPlayer() { queue_.Init(&queueTarget_); }
 CStandInPlayer::~CStandInPlayer() = default;

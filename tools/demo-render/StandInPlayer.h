@@ -9,7 +9,7 @@
 
 #include "CSong.h"
 #include "loading/LoaderList.h"
-#include "player/CommandQueue.h"
+#include "player/commandqueue/CommandQueue.h"
 #include "player/demo/PlayerHost.h"
 
 class CStandInPlayer final : public IPlayerHost {

@@ -6,7 +6,7 @@
 
 #include "base/BoundedFile.h"
 #include "platform/screen/MemoryScreenOutput.h"
-#include "player/ResourcePack.h"
+#include "player/resources/ResourcePack.h"
 #include "player/fonts/Fonts.h"
 #include "player/graphics/CSprite.h"
 #include "player/screen/CWindowScreen.h"

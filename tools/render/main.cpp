@@ -15,12 +15,12 @@
 #include "ToolSupport.h"
 #include "WaveFile.h"
 #include "base/BoundedFile.h"
-#include "engine/EffectLibraries.h"
-#include "engine/MixerKernel.h"
+#include "engine/effects/EffectLibraries.h"
+#include "engine/mix/MixerKernel.h"
 #include "loading/LoaderList.h"
 #include "loading/StandardReaders.h"
-#include "platform/DynamicLibrary.h"
-#include "player/SongLoad.h"
+#include "platform/library/DynamicLibrary.h"
+#include "player/audio/SongLoad.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "DemoPluginTest.h"
 #include "loading/LoaderList.h"
 #include "loading/StandardReaders.h"
-#include "player/CommandQueue.h"
-#include "player/SongLoad.h"
+#include "player/commandqueue/CommandQueue.h"
+#include "player/audio/SongLoad.h"
 
 namespace trackviewtest {
 

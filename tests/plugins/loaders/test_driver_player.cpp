@@ -9,7 +9,7 @@
 #include "base/Settings.h"
 #include "loading/ModFixture.h"
 #include "platform/audio/FakeAudio.h"
-#include "player/Player.h"
+#include "player/audio/Player.h"
 #include "player/archive/ArchiveFixtures.h"
 #include "player/archive/ExtractedMember.h"
 
