@@ -1,6 +1,6 @@
 #pragma once
 // Where the bitmap and font readers take their data from: numbered entries
-// of the resource pack (player/ResourcePack implements it; tests give small
+// of the resource pack (player/resources/ResourcePack implements it; tests give small
 // stand-ins). Each entry comes with its length, so that a reader bounds its
 // reads by it.
 #include <cstdint>
