@@ -14,12 +14,12 @@
 #include "CInstrument.h"
 #include "CSample.h"
 #include "CSong.h"
-#include "CTrackBuilder.h"
 #include "CVoice.h"
 #include "TrackRecord.h"
-#include "engine/MixerKernel.h"
-#include "engine/WaveMixer.h"
-#include "tests/engine/MixReference.h"
+#include "engine/mix/MixerKernel.h"
+#include "engine/mix/WaveMixer.h"
+#include "engine/song/CTrackBuilder.h"
+#include "tests/engine/mix/MixReference.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "platform/screen/MemoryScreenOutput.h"
 #include "platform/screen/SdlScreenOutput.h"
-#include "player/ResourcePack.h"
 #include "player/fonts/Fonts.h"
 #include "player/graphics/CSprite.h"
+#include "player/resources/ResourcePack.h"
 #include "player/screen/CWindowScreen.h"
 #include "player/screen/FrameHook.h"
 

@@ -6,7 +6,7 @@
 
 #include "CEnvelope.h"
 #include "CSample.h"
-#include "engine/WaveDecoders.h"
+#include "engine/sequencer/WaveDecoders.h"
 
 static void BM_BuildPitchTable(benchmark::State& state) {
   CSample s;

@@ -8,7 +8,7 @@
 
 #include "CSong.h"
 #include "LoaderInfo.h"
-#include "engine/MixerKernel.h"
+#include "engine/mix/MixerKernel.h"
 
 // A reader's memory entry: 0 when the song was read.
 using ReaderMemoryFn = int (*)(CSong* song, const uint8_t* bytes, size_t size, int flags);

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/ModuleCache.h"
+#include "engine/mix/ModuleCache.h"
 #include "fuzz/ReaderFuzz.h"
-#include "platform/DynamicLibrary.h"
+#include "platform/library/DynamicLibrary.h"
 #include "plugins/loaders/opmlog/CymReader.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "CInstrument.h"
 #include "CSample.h"
 #include "CSong.h"
-#include "engine/MixerKernel.h"
+#include "engine/mix/MixerKernel.h"
 #include "loading/midi/GusPatch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "FileFuzz.h"
-#include "player/ResourcePack.h"
+#include "player/resources/ResourcePack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InFuzzScratch here;

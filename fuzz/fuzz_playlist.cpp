@@ -9,7 +9,7 @@
 
 #include "FileFuzz.h"
 #include "base/BoundedFile.h"
-#include "player/PlayList.h"
+#include "player/playlist/PlayList.h"
 
 namespace {
 std::string Slurp(const std::string& path) {

@@ -5,8 +5,8 @@
 
 #include "FileFuzz.h"
 #include "base/Settings.h"
-#include "player/OutputSettings.h"
-#include "player/StartupSettings.h"
+#include "player/resources/OutputSettings.h"
+#include "player/resources/StartupSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InFuzzScratch here;

@@ -9,7 +9,7 @@
 
 #include "FileFuzz.h"
 #include "WinNumbers.h"
-#include "platform/FakeLibraries.h"
+#include "platform/library/FakeLibraries.h"
 #include "player/demo/DemoManager.h"
 
 namespace {

@@ -20,8 +20,8 @@ class CMidiOut;
 class CWaveTable;
 class CSample;
 class CInstrument;
-class CAttachment;   // engine/Attachment.h
-class ISongLoaders;  // engine/SongLoaders.h, implemented by the loader registry
+class CAttachment;   // engine/mix/Attachment.h
+class ISongLoaders;  // engine/song/SongLoaders.h, implemented by the loader registry
 class CLiveDevice;
 class CRecordDevice;
 

@@ -6,8 +6,8 @@
 
 #include "CSong.h"
 #include "CSoundDevice.h"
-#include "engine/SongLoaders.h"
-#include "platform/DynamicLibrary.h"
+#include "engine/song/SongLoaders.h"
+#include "platform/library/DynamicLibrary.h"
 
 namespace {
 void ClearInfo(LoaderInfo& info) { std::memset(&info, 0, sizeof info); }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "engine/SongLoaders.h"
+#include "engine/song/SongLoaders.h"
 #include "loading/Loader.h"
 
 class CSettings;
@@ -52,7 +52,7 @@ class CLoaderList final : public ISongLoaders {
   CLoader* GetActiveFor(const CSong* song);
   CSong* GetActiveSong() const { return activeSong.load(); }
 
-  // What the songs ask of the registry (engine/SongLoaders.h); the device's
+  // What the songs ask of the registry (engine/song/SongLoaders.h); the device's
   // slots 45..47 reach the last four.
   bool HasActiveFor(const CSong* song) override { return GetActiveFor(song) != nullptr; }
   int32_t RenderActive(const CSong* song, CSoundDevice* liveDevice, int32_t frames) override;

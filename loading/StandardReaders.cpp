@@ -1,6 +1,6 @@
 #include "loading/StandardReaders.h"
 
-#include "engine/SoundDevice.h"
+#include "engine/devices/SoundDevice.h"
 #include "loading/it/ItReader.h"
 #include "loading/midi/InstrumentFile.h"
 #include "loading/midi/MidReader.h"

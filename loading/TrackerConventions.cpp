@@ -5,9 +5,9 @@
 #include "CChannel.h"
 #include "CSample.h"
 #include "CSong.h"
-#include "CTrackBuilder.h"
 #include "EventStream.h"
 #include "TrackRecord.h"
+#include "engine/song/CTrackBuilder.h"
 
 bool TrackerLoopValid(int64_t start, int64_t end, int64_t length) {
   return start >= 0 && start < end && end <= length;

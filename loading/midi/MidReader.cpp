@@ -9,11 +9,11 @@
 
 #include "CChannel.h"
 #include "CSong.h"
-#include "CTrackBuilder.h"
 #include "EventStream.h"
 #include "LoaderInfo.h"
 #include "TrackRecord.h"
 #include "base/FileBytes.h"
+#include "engine/song/CTrackBuilder.h"
 #include "loading/BuiltinReaders.h"
 #include "loading/midi/TimidityConfig.h"
 

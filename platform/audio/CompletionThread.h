@@ -8,8 +8,8 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/Thread.h"
 #include "platform/audio/WaveDevice.h"
+#include "platform/thread/Thread.h"
 
 class CompletionThread {
  public:

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <deque>
 
-#include "platform/Thread.h"
 #include "platform/audio/CompletionThread.h"
 #include "platform/audio/WavFile.h"
+#include "platform/thread/Thread.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 // relocating it at start-up.
 #include <cstdint>
 
-#include "platform/MidiOut.h"
-#include "platform/MidiTimer.h"
+#include "platform/midi/MidiOut.h"
+#include "platform/midi/MidiTimer.h"
 
 #if TOLV_HAVE_ALSA
 #include <alsa/asoundlib.h>

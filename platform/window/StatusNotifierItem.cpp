@@ -13,8 +13,8 @@
 #include <future>
 
 #include "WinNumbers.h"
-#include "platform/Clock.h"
-#include "platform/Thread.h"
+#include "platform/clock/Clock.h"
+#include "platform/thread/Thread.h"
 
 namespace {
 

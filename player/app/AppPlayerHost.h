@@ -2,7 +2,7 @@
 // The demo manager's player: CPlayer's own operations under the names the
 // demo host asks for.
 #include "platform/window/WindowSystem.h"
-#include "player/Player.h"
+#include "player/audio/Player.h"
 #include "player/demo/PlayerHost.h"
 
 class CAppPlayerHost final : public IPlayerHost {

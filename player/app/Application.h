@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/Settings.h"
-#include "platform/InstanceLock.h"
+#include "platform/instance/InstanceLock.h"
 #include "platform/window/WindowSystem.h"
-#include "player/StartupSettings.h"
+#include "player/resources/StartupSettings.h"
 
 class CAppPlayerHost;
 class CMainWindow;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "base/ReplaceFile.h"
-#include "platform/Clock.h"
+#include "platform/clock/Clock.h"
 
 CFrameReport::CFrameReport() {
   if (const char* path = std::getenv("TOLV_FRAME_REPORT"); path && *path) path_ = path;

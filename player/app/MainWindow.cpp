@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "WinNumbers.h"
-#include "platform/Clock.h"
-#include "player/Player.h"
+#include "platform/clock/Clock.h"
 #include "player/app/widgets/BuiltinWidgets.h"
+#include "player/audio/Player.h"
 #include "player/demo/DemoManager.h"
 #include "player/screen/CScreen.h"
 #include "player/screen/Frame.h"

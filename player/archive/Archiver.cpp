@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/TextHelpers.h"
-#include "platform/DynamicLibrary.h"
+#include "platform/library/DynamicLibrary.h"
 #include "player/archive/ArchiverCommand.h"
 #include "player/archive/ArchiverLibraries.h"
 #include "player/archive/ConsoleLine.h"

@@ -6,7 +6,7 @@
 // the archive reader.
 #include <cstdint>
 
-#include "platform/DynamicLibrary.h"
+#include "platform/library/DynamicLibrary.h"
 
 // GetVersion's answer: the program's version x 100 (alpha.1: 0.01).
 constexpr int32_t ArchiverVersion = 1;

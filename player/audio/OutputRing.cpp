@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/Clock.h"
+#include "platform/clock/Clock.h"
 
 COutputRing::~COutputRing() {
   if (IsOpen()) Close();

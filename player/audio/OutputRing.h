@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/Thread.h"
 #include "platform/audio/WaveDevice.h"
-#include "player/SpinFlag.h"
+#include "platform/thread/Thread.h"
+#include "player/audio/SpinFlag.h"
 
 enum PlayerBufferState : int32_t { BufferFree = 0, BufferRendered = 1, BufferQueued = 2 };
 

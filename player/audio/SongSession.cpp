@@ -4,10 +4,10 @@
 
 #include "CSong.h"
 #include "base/BoundedFile.h"
-#include "engine/MixerKernel.h"
+#include "engine/mix/MixerKernel.h"
 #include "loading/LoaderList.h"
 #include "loading/StandardReaders.h"
-#include "player/SongLoad.h"
+#include "player/audio/SongLoad.h"
 
 CSongSession::CSongSession() : loaders_(std::make_unique<CLoaderList>()) {}
 

@@ -21,7 +21,7 @@
 
 #include "CallBackTable.h"
 #include "DemoInfo.h"
-#include "platform/DynamicLibrary.h"
+#include "platform/library/DynamicLibrary.h"
 #include "player/demo/DemoInstance.h"
 #include "player/demo/DemoList.h"
 #include "player/demo/DemoPlugin.h"

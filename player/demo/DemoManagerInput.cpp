@@ -1,6 +1,6 @@
 // The demo manager's frame, keys, mouse and tick.
 #include "WinNumbers.h"
-#include "platform/TickClock.h"
+#include "platform/clock/TickClock.h"
 #include "player/demo/DemoManager.h"
 #include "player/screen/Frame.h"
 

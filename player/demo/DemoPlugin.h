@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "DemoInfo.h"
-#include "platform/DynamicLibrary.h"
+#include "platform/library/DynamicLibrary.h"
 
 struct CallBackTable;
 

@@ -5,8 +5,8 @@
 
 #include "BusyHold.h"
 #include "CSong.h"
-#include "engine/Attachment.h"
-#include "engine/MixerKernel.h"
+#include "engine/mix/Attachment.h"
+#include "engine/mix/MixerKernel.h"
 #include "player/archive/Archiver.h"
 #include "player/demo/DemoManager.h"
 #include "player/fonts/Fonts.h"

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "base/TextHelpers.h"
-#include "player/ResourceEntries.h"
 #include "player/graphics/CSprite.h"
+#include "player/resources/ResourceEntries.h"
 #include "player/screen/Frame.h"
 
 namespace {

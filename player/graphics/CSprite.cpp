@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/BoundedFile.h"
-#include "player/ResourceEntries.h"
+#include "player/resources/ResourceEntries.h"
 #include "player/screen/Frame.h"
 
 namespace {

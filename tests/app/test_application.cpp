@@ -16,9 +16,9 @@
 
 #include "CSong.h"
 #include "WinNumbers.h"
-#include "player/Player.h"
 #include "player/app/Application.h"
 #include "player/app/MainWindow.h"
+#include "player/audio/Player.h"
 #include "player/demo/DemoManager.h"
 #include "support/CorpusSongs.h"
 #include "support/RecordingWindowSystem.h"

@@ -14,8 +14,8 @@
 
 #include "CSong.h"
 #include "LoaderInfo.h"
-#include "engine/MixerKernel.h"
-#include "player/LoadAmplify.h"
+#include "engine/mix/MixerKernel.h"
+#include "player/audio/LoadAmplify.h"
 #include "support/ReaderLoad.h"
 #include "support/StreamValidator.h"
 

@@ -10,12 +10,12 @@
 
 #include "CSong.h"
 #include "LoaderInfo.h"
-#include "engine/MixerKernel.h"
+#include "engine/mix/MixerKernel.h"
 #include "loading/it/ItReader.h"
 #include "loading/mod/ModReader.h"
 #include "loading/s3m/S3mReader.h"
 #include "loading/xm/XmReader.h"
-#include "player/LoadAmplify.h"
+#include "player/audio/LoadAmplify.h"
 #include "support/TestPaths.h"
 #include "tests/loading/TrackerCorpus.h"
 

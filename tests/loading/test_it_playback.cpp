@@ -11,7 +11,7 @@
 
 #include "CChannel.h"
 #include "CSong.h"
-#include "engine/MixerKernel.h"
+#include "engine/mix/MixerKernel.h"
 #include "loading/it/ItReader.h"
 #include "support/ReaderLoad.h"
 #include "support/SignalMeasure.h"

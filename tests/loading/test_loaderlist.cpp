@@ -10,12 +10,12 @@
 
 #include "CSong.h"
 #include "CSoundDevice.h"
-#include "CTrackBuilder.h"
 #include "LoaderInfo.h"
 #include "TrackRecord.h"
+#include "engine/song/CTrackBuilder.h"
 #include "loading/BuiltinReaders.h"
 #include "loading/LoaderList.h"
-#include "platform/FakeLibraries.h"
+#include "platform/library/FakeLibraries.h"
 #include "support/TestPaths.h"
 
 namespace {

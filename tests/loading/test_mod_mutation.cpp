@@ -13,7 +13,7 @@
 #include "CSong.h"
 #include "LoaderInfo.h"
 #include "base/FileBytes.h"
-#include "engine/MixerKernel.h"
+#include "engine/mix/MixerKernel.h"
 #include "loading/mod/ModReader.h"
 #include "support/StreamValidator.h"
 #include "support/TestPaths.h"

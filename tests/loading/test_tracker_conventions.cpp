@@ -10,7 +10,7 @@
 
 #include "CSample.h"
 #include "CSong.h"
-#include "CTrackBuilder.h"
+#include "engine/song/CTrackBuilder.h"
 #include "loading/ModFixture.h"
 #include "loading/TrackerConventions.h"
 #include "support/StreamValidator.h"

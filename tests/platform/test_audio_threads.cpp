@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Thread.h"
 #include "platform/audio/HeadlessAudioSystem.h"
 #include "platform/audio/SdlAudioSystem.h"
+#include "platform/thread/Thread.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "WinNumbers.h"
-#include "platform/Thread.h"
+#include "platform/thread/Thread.h"
 #include "platform/window/StatusNotifierItem.h"
 #include "support/FakeTrayWatcher.h"
 #include "support/PrivateSessionBus.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/screen/MemoryScreenOutput.h"
-#include "player/ResourceEntries.h"
+#include "player/resources/ResourceEntries.h"
 #include "player/screen/CWindowScreen.h"
 #include "player/screen/FrameHook.h"
 

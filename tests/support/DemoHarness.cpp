@@ -1,7 +1,7 @@
 #include "support/DemoHarness.h"
 
-#include "player/ResourcePack.h"
 #include "player/fonts/Fonts.h"
+#include "player/resources/ResourcePack.h"
 #include "player/screen/FrameHook.h"
 #include "support/TestPaths.h"
 

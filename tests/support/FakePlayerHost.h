@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "player/CommandQueue.h"
+#include "player/commandqueue/CommandQueue.h"
 #include "player/demo/PlayerHost.h"
 
 namespace tolvtest {

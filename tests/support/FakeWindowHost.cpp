@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "platform/TickClock.h"
+#include "platform/clock/TickClock.h"
 #include "platform/keyboard/KeyTable.h"
 #include "player/screen/CScreen.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CSong.h"
-#include "engine/MixerKernel.h"
+#include "engine/mix/MixerKernel.h"
 
 namespace tolvtest {
 

@@ -11,9 +11,9 @@
 #include <sstream>
 
 #include "platform/screen/IndexedPng.h"
-#include "player/ResourcePack.h"
 #include "player/fonts/Fonts.h"
 #include "player/graphics/CSprite.h"
+#include "player/resources/ResourcePack.h"
 #include "support/BitmapFixtures.h"
 #include "support/TestPaths.h"
 #include "tools/mkpack/AssetFiles.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/DynamicLibrary.h"
+#include "platform/library/DynamicLibrary.h"
 
 std::string DefaultSettingsFile() {
   if (::access("tolv.ini", F_OK) == 0) return "tolv.ini";

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "CSong.h"
-#include "player/CommandQueue.h"
 #include "player/audio/SongSession.h"
+#include "player/commandqueue/CommandQueue.h"
 #include "player/demo/PlayerHost.h"
 
 class CStandInPlayer final : public IPlayerHost {

@@ -4,7 +4,7 @@
 // directory of 32-byte entries (flags with bit 0 = stored, int32 offset,
 // int32 size, a terminated name of at most 19 characters), then the data,
 // little-endian. Offsets count from the file's start plus base. The player
-// reads it with CResourcePack (player/ResourcePack.h).
+// reads it with CResourcePack (player/resources/ResourcePack.h).
 #include <cstdint>
 #include <string>
 #include <vector>

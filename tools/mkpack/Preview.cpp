@@ -6,9 +6,9 @@
 
 #include "base/BoundedFile.h"
 #include "platform/screen/MemoryScreenOutput.h"
-#include "player/ResourcePack.h"
 #include "player/fonts/Fonts.h"
 #include "player/graphics/CSprite.h"
+#include "player/resources/ResourcePack.h"
 #include "player/screen/CWindowScreen.h"
 #include "player/screen/FrameHook.h"
 #include "player/screen/FramePrimitives.h"

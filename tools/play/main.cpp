@@ -8,8 +8,8 @@
 #include "ToolSupport.h"
 #include "base/BoundedFile.h"
 #include "base/Settings.h"
-#include "platform/Clock.h"
-#include "player/Player.h"
+#include "platform/clock/Clock.h"
+#include "player/audio/Player.h"
 
 int main(int argc, char** argv) {
   PlayOptions opt;

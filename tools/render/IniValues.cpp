@@ -1,7 +1,7 @@
 #include "IniValues.h"
 
 #include "base/Settings.h"
-#include "player/OutputSettings.h"
+#include "player/resources/OutputSettings.h"
 
 RenderSettings ReadRenderSettings(const std::string& iniPath) {
   CSettings settings;

@@ -14,10 +14,10 @@
 #include "RenderOptions.h"
 #include "ToolSupport.h"
 #include "base/BoundedFile.h"
-#include "engine/EffectLibraries.h"
-#include "engine/MixerKernel.h"
-#include "platform/DynamicLibrary.h"
+#include "engine/effects/EffectLibraries.h"
+#include "engine/mix/MixerKernel.h"
 #include "platform/audio/WavFile.h"
+#include "platform/library/DynamicLibrary.h"
 #include "player/audio/SongSession.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "CEffectPlugin.h"
 #include "CEffectSlot.h"
-#include "engine/EffectLibraries.h"
-#include "platform/DynamicLibrary.h"
+#include "engine/effects/EffectLibraries.h"
+#include "platform/library/DynamicLibrary.h"
 
 namespace {
 

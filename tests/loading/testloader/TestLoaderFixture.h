@@ -8,7 +8,7 @@
 
 #include "LoaderInfo.h"
 #include "TestLoaderApi.h"
-#include "platform/DynamicLibrary.h"
+#include "platform/library/DynamicLibrary.h"
 #include "support/TestPaths.h"
 
 inline const TestLoaderConfig kDefault = {LoaderInfoVersion, 1, 0, 0x747374, 0, 0, 0, 0, 0, 0};

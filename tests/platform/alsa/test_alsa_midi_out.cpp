@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/MidiOut.h"
+#include "platform/midi/MidiOut.h"
 
 namespace {
 

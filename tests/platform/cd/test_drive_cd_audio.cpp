@@ -9,7 +9,7 @@
 
 #include "platform/cd/DriveCdAudio.h"
 #include "platform/cd/FakeCdDrive.h"
-#include "player/CdTrack.h"
+#include "player/audio/CdTrack.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FakeLibraries.h"
+#include "platform/library/FakeLibraries.h"
 #include "player/archive/ArchiveFixtures.h"
 #include "player/archive/ArchiverLibraries.h"
 #include "player/archive/ZipListing.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "CSong.h"
-#include "platform/DynamicLibrary.h"
-#include "player/CommandQueue.h"
+#include "platform/library/DynamicLibrary.h"
+#include "player/commandqueue/CommandQueue.h"
 #include "support/TestPaths.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "CSong.h"
 #include "DemoFixtures.h"
-#include "engine/Attachment.h"
-#include "engine/MixerKernel.h"
+#include "engine/mix/Attachment.h"
+#include "engine/mix/MixerKernel.h"
 #include "player/demo/HostServices.h"
 #include "player/graphics/SpriteSheets.h"
 #include "support/BitmapFixtures.h"

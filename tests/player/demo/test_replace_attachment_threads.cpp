@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "CSong.h"
-#include "engine/Attachment.h"
+#include "engine/mix/Attachment.h"
 #include "player/demo/DemoManager.h"
 #include "player/demo/HostServices.h"
 #include "support/FakePlayerHost.h"

@@ -16,8 +16,8 @@
 #include "CVoice.h"
 #include "DemoPluginTest.h"
 #include "loading/StandardReaders.h"
-#include "player/CommandQueue.h"
 #include "player/audio/SongSession.h"
+#include "player/commandqueue/CommandQueue.h"
 
 namespace trackviewtest {
 

@@ -76,8 +76,8 @@ inline std::vector<int64_t> TrackTicks(CSong& song) {
 
 }  // namespace loadertest
 
-#include "engine/ModuleCache.h"
-#include "platform/DynamicLibrary.h"
+#include "engine/mix/ModuleCache.h"
+#include "platform/library/DynamicLibrary.h"
 
 namespace loadertest {
 

@@ -9,9 +9,9 @@
 #include "base/Settings.h"
 #include "loading/ModFixture.h"
 #include "platform/audio/FakeAudioSystem.h"
-#include "player/Player.h"
 #include "player/archive/ArchiveFixtures.h"
 #include "player/archive/ExtractedMember.h"
+#include "player/audio/Player.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "CSong.h"
 #include "DriverFixtures.h"
 #include "LoaderInfo.h"
-#include "platform/DynamicLibrary.h"
+#include "platform/library/DynamicLibrary.h"
 
 namespace {
 

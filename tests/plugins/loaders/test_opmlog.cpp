@@ -10,7 +10,7 @@
 
 #include "LoaderFixtures.h"
 #include "LoaderInfo.h"
-#include "engine/Attachment.h"
+#include "engine/mix/Attachment.h"
 #include "plugins/loaders/opmlog/CymReader.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "CSong.h"
 #include "CSoundDevice.h"
 #include "SampleDesc.h"
-#include "engine/Attachment.h"
+#include "engine/mix/Attachment.h"
 #include "support/TestPaths.h"
 
 namespace synthtest {

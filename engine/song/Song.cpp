@@ -1,0 +1,325 @@
+// Song construction, Create and Reset, the accessors, the instrument
+// libraries and the sample and instrument arrays.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "BusyHold.h"
+#include "CInstrument.h"
+#include "CSample.h"
+#include "CSong.h"
+#include "CSoundDevice.h"
+#include "CWaveTable.h"
+#include "SharedWords.h"
+#include "engine/devices/CMidiOut.h"
+#include "engine/mix/Attachment.h"
+#include "engine/mix/NullMixer.h"
+#include "engine/mix/WaveMixer.h"
+
+namespace {
+// Counts beyond these are refused by clamping: no song needs more, and a
+// count from a file must not exhaust memory.
+constexpr int kMaxCount = 65536;
+int ClampCount(int n) { return std::clamp(n, 0, kMaxCount); }
+
+// "ユーザー定義" (user defined) in Shift-JIS.
+const char kUserLibraryName[] = "\x83\x86\x81\x5B\x83\x55\x81\x5B\x92\xE8\x8B\x60";
+
+struct LibraryShape {
+  int banks;
+  int programs;
+};
+constexpr LibraryShape kLibraryShapes[CSong::LibraryCount] = {{1, 256}, {129, 128}, {64, 1}, {64, 1},
+                                                              {64, 1},  {64, 1},    {64, 1}, {64, 1}};
+
+template <typename T>
+void DeleteArray(T*& array) {
+  delete[] array;
+  array = nullptr;
+}
+}  // namespace
+
+CSong::CSong() {
+  if (!getcwd(workingDirectory, sizeof workingDirectory)) workingDirectory[0] = 0;
+  LoadMasterEffect("default.efctplug");
+  liveDevice = new CLiveDevice(this);
+  recordDevice = new CRecordDevice(this);
+}
+
+CSong::~CSong() {
+  Reset();
+  delete liveDevice;
+  delete recordDevice;
+  liveDevice = nullptr;
+  recordDevice = nullptr;
+}
+
+int CSong::Create(int nSamples, int nInstruments, int nVoices, int nChannels, int nTracks, int) {
+  Reset();
+
+  libraryCount = LibraryCount;
+  MakeLibraries();
+
+  midiOut = new CMidiOut;
+
+  waveTableCount = WaveTableCount;
+  waveTables = new CWaveTable[WaveTableCount];
+  waveTables[0].Fill(SineWave, 256);
+  waveTables[1].Fill(SawWave, 256);
+  waveTables[2].Fill(SquareWave, 256);
+
+  spareVoice = new CVoice;
+  spareVoice->Start(this, nullptr);
+
+  sampleCount = ClampCount(nSamples);
+  samples = sampleCount ? new CSample[size_t(sampleCount)] : nullptr;
+
+  instrumentCount = ClampCount(nInstruments);
+  instruments = instrumentCount ? new CInstrument[size_t(instrumentCount)] : nullptr;
+  for (int i = 0; i < instrumentCount; ++i) {
+    instruments[i].Reset();
+    instruments[i].song = this;
+  }
+
+  voiceCount = ClampCount(nVoices);
+  voices = voiceCount ? new CVoice[size_t(voiceCount)] : nullptr;
+  for (int i = 0; i < voiceCount; ++i) voices[i].song = this;
+
+  channelCount = ClampCount(nChannels);
+  channels = channelCount ? new CChannel[size_t(channelCount)] : nullptr;
+  for (int i = 0; i < channelCount; ++i) {
+    channels[i].SetSong(this);
+    channels[i].Setup(voiceCount, 4);
+    channels[i].number = i;
+  }
+
+  conductor.SetSong(this);
+  conductor.number = 0;
+  conductor.Setup(0, 4);
+  auxChannel.SetSong(this);
+  auxChannel.Setup(8, 4);
+  auxChannel.stream = ParkedStream();
+
+  trackCount = ClampCount(nTracks);
+  tracks = trackCount ? new TrackRecord[size_t(trackCount)] : nullptr;
+
+  attachmentCount = AttachmentCount;
+  attachments = new CAttachment[AttachmentCount];
+  attachments[0].AttachInfo(&WaveMixerInfo);
+  attachments[0].SetParameter(waveMix);
+  attachments[1].AttachInfo(&NullMixerInfo);
+
+  effectCount = EffectCount;
+  effects = new CEffectPlugin[EffectCount];
+
+  masterEffect.Bind(-1, masterSlot);
+
+  SetSpeed(256);
+  SetTempo(220);
+  SetTempoBase(480);
+  SetEnvelopeTempo(8);
+  SetEnvelopeBase(1000);
+  return 0;
+}
+
+void CSong::MakeLibraries() {
+  libraries = new InstrumentLibrary[LibraryCount];
+  for (int l = 0; l < LibraryCount; ++l) {
+    InstrumentLibrary& lib = libraries[l];
+    std::memset(lib.name, 0, sizeof lib.name);
+    if (l == 0)
+      std::snprintf(lib.name, sizeof lib.name, "%s", kUserLibraryName);
+    else if (l == 1)
+      std::snprintf(lib.name, sizeof lib.name, "General MIDI");
+    else
+      std::snprintf(lib.name, sizeof lib.name, "Library %0d", l - 1);
+    lib.bankCount = kLibraryShapes[l].banks;
+    lib.banks = new InstrumentBank*[size_t(lib.bankCount)];
+    for (int b = 0; b < lib.bankCount; ++b) {
+      InstrumentBank* bank = new InstrumentBank;
+      std::memset(bank->name, 0, sizeof bank->name);
+      bank->programCount = kLibraryShapes[l].programs;
+      bank->instrument = new int32_t[size_t(bank->programCount)];
+      std::fill(bank->instrument, bank->instrument + bank->programCount, -1);
+      lib.banks[b] = bank;
+    }
+  }
+}
+
+void CSong::Reset() {
+  if (HasStreamingLoader()) LoaderClose();
+
+  CBusyHold hold(busy, "a song reset waits for a render step to end");
+
+  delete spareVoice;
+  spareVoice = nullptr;
+  delete midiOut;
+  midiOut = nullptr;
+  masterSlot.Unbind();
+
+  if (libraries) {
+    for (int l = 0; l < libraryCount; ++l) {
+      for (int b = 0; b < libraries[l].bankCount; ++b) {
+        delete[] libraries[l].banks[b]->instrument;
+        delete libraries[l].banks[b];
+      }
+      delete[] libraries[l].banks;
+    }
+    DeleteArray(libraries);
+  }
+  // Channels first: their effect slots name the song's effect plug-ins.
+  DeleteArray(channels);
+  conductor.Clear();
+  StoreShared(conductor.flags, 0);
+  auxChannel.Clear();
+  StoreShared(auxChannel.flags, 0);
+  DeleteArray(samples);
+  DeleteArray(instruments);
+  DeleteArray(voices);
+  DeleteArray(tracks);
+  DeleteArray(effects);
+  DeleteArray(attachments);
+  DeleteArray(waveTables);
+
+  sampleCount = instrumentCount = voiceCount = channelCount = trackCount = 0;
+  effectCount = attachmentCount = waveTableCount = libraryCount = 0;
+  title[0] = 0;
+  playState = 0;
+  samplesRendered = 0;
+  StoreShared(transpose, 0);
+  songLength = 0;
+  samplesPerTick = 0;
+  masterVolume = 255;
+  masterExpression = 255;
+  fadeOn = 0;
+  fadeCountdown = 0;
+  fadeStep = 0;
+  amplifySet = 0;
+  channelsSuspended = 0;
+}
+
+// --- accessors ---
+
+CChannel* CSong::GetChannel(int i) {
+  if (i == -1 || i == -2) return &conductor;
+  return i >= 0 && i < channelCount ? &channels[i] : nullptr;
+}
+
+CVoice* CSong::GetPoolVoice(int i) { return i >= 0 && i < voiceCount ? &voices[i] : nullptr; }
+CSample* CSong::GetSample(int i) { return i >= 0 && i < sampleCount ? &samples[i] : nullptr; }
+CEffectPlugin* CSong::GetEffectPlugin(int i) { return i >= 0 && i < effectCount ? &effects[i] : nullptr; }
+CWaveTable* CSong::GetWaveTable(int i) { return i >= 0 && i < waveTableCount ? &waveTables[i] : nullptr; }
+CAttachment* CSong::GetAttachment(int i) { return i >= 0 && i < attachmentCount ? &attachments[i] : nullptr; }
+TrackRecord* CSong::GetTrack(int i) { return i >= 0 && i < trackCount ? &tracks[i] : nullptr; }
+
+int CSong::FindFreeVoice() {
+  for (int i = 0; i < voiceCount; ++i)
+    if (LoadShared(voices[i].state) == VoiceStateFree) return i;
+  return -1;
+}
+
+void CSong::SetMasterVolume(int v) {
+  if (v >= 0 && v <= 255) masterVolume = v;
+}
+
+void CSong::SetMasterExpression(int v) {
+  if (v >= 0 && v <= 255) masterExpression = v;
+}
+
+// --- instruments ---
+
+namespace {
+int32_t* LibraryEntry(InstrumentLibrary* libraries, int libraryCount, int program, int bank, int library) {
+  if (!libraries || library < 0 || library >= libraryCount) return nullptr;
+  InstrumentLibrary& lib = libraries[library];
+  if (bank < 0 || bank >= lib.bankCount) return nullptr;
+  InstrumentBank* b = lib.banks[bank];
+  if (program < 0 || program >= b->programCount) return nullptr;
+  return &b->instrument[program];
+}
+}  // namespace
+
+int CSong::LookupInstrument(int program, int bank, int library) {
+  int32_t* entry = LibraryEntry(libraries, libraryCount, program, bank, library);
+  if (!entry || *entry < 0 || *entry >= instrumentCount) return -1;
+  return *entry;
+}
+
+CInstrument* CSong::FindInstrument(int program, int bank, int library) {
+  int i = LookupInstrument(program, bank, library);
+  return i >= 0 ? &instruments[i] : nullptr;
+}
+
+int CSong::AllocInstrument(int program, int bank, int library) {
+  if (program >= 0 && bank >= 0) {
+    int i = LookupInstrument(program, bank, library);
+    if (i >= 0) return i;
+  }
+  for (;;) {
+    for (int i = 0; i < instrumentCount; ++i) {
+      if (instruments[i].inUse != 0) continue;
+      if (program < 0) return i;
+      int32_t* entry = LibraryEntry(libraries, libraryCount, program, bank, library);
+      if (!entry) return -1;
+      *entry = i;
+      return i;
+    }
+    if (instrumentCount + 32 > kMaxCount) return -1;
+    GrowInstruments();
+  }
+}
+
+CInstrument* CSong::GetInstrument(int program, int bank, int library) {
+  if (program < 0) return nullptr;
+  int i = LookupInstrument(program, bank, library);
+  if (i < 0) i = AllocInstrument(program, bank, library);
+  return i >= 0 ? &instruments[i] : nullptr;
+}
+
+namespace {
+// Every voice of the song: the pool, the spare voice and the channels'
+// template voices.
+template <typename Fn>
+void ForEveryVoice(CSong& song, Fn fn) {
+  for (int i = 0; i < song.voiceCount; ++i) fn(song.voices[i]);
+  if (song.spareVoice) fn(*song.spareVoice);
+  for (int i = 0; i < song.channelCount; ++i) fn(song.channels[i].templateVoice);
+  fn(song.conductor.templateVoice);
+  fn(song.auxChannel.templateVoice);
+}
+}  // namespace
+
+void CSong::GrowInstruments() {
+  int oldCount = instrumentCount;
+  CInstrument* old = instruments;
+  CInstrument* grown = new CInstrument[size_t(oldCount) + 32];
+  for (int i = 0; i < oldCount; ++i) grown[i] = old[i];
+  for (int i = 0; i < oldCount + 32; ++i) grown[i].song = this;
+  instruments = grown;
+  instrumentCount = oldCount + 32;
+  // Voices keep pointers into the array: move them over with it.
+  ForEveryVoice(*this, [&](CVoice& v) {
+    if (v.instrument >= old && v.instrument < old + oldCount) v.instrument = grown + (v.instrument - old);
+  });
+  delete[] old;
+}
+
+int CSong::AllocSample() {
+  for (int i = 0; i < sampleCount; ++i)
+    if (samples[i].bytesPerSample == SampleFreeSlot) return i;
+  if (sampleCount + 32 > kMaxCount) return -1;
+  int oldCount = sampleCount;
+  CSample* old = samples;
+  CSample* grown = new CSample[size_t(oldCount) + 32];
+  for (int i = 0; i < oldCount; ++i) grown[i] = std::move(old[i]);
+  samples = grown;
+  sampleCount = oldCount + 32;
+  // Sounding voices keep their sample: point them at its new place.
+  ForEveryVoice(*this, [&](CVoice& v) {
+    if (v.sample >= old && v.sample < old + oldCount) v.sample = grown + (v.sample - old);
+  });
+  delete[] old;
+  return oldCount;
+}

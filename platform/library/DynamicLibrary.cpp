@@ -1,0 +1,120 @@
+#include "platform/library/DynamicLibrary.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+
+namespace {
+
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// path as it stands, or the entry of its folder whose name differs only in
+// case; the path itself when neither exists.
+std::string FindIgnoringCase(const std::string& path) {
+  if (IsFile(path)) return path;
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string found = path;
+  if (DIR* d = opendir(dir.empty() ? "/" : dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (strcasecmp(e->d_name, name.c_str()) == 0) {
+        found = dir + "/" + e->d_name;
+        if (IsFile(found)) break;
+        found = path;
+      }
+    }
+    closedir(d);
+  }
+  return found;
+}
+
+thread_local std::string lastError;
+
+class SystemDynamicLibraries : public IDynamicLibraries {
+ public:
+  ModuleHandle Open(const char* path, const std::vector<std::string>& searchDirs) override {
+    lastError.clear();
+    if (path == nullptr || *path == 0) {
+      lastError = "no library name";
+      return nullptr;
+    }
+    for (const std::string& candidate : LibraryCandidates(path, searchDirs)) {
+      if (!IsFile(candidate)) continue;
+      if (void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        lastError.clear();
+        return module;
+      }
+      // dlerror names the file already.
+      const char* why = dlerror();
+      if (lastError.empty()) lastError = why ? why : candidate + ": cannot be loaded";
+    }
+    if (lastError.empty()) lastError = std::string(path) + ": not found";
+    return nullptr;
+  }
+  void* Symbol(ModuleHandle module, const char* name) override {
+    return module != nullptr ? dlsym(module, name) : nullptr;
+  }
+  void Close(ModuleHandle module) override {
+    if (module != nullptr) dlclose(module);
+  }
+};
+
+}  // namespace
+
+const std::string& LastLibraryError() { return lastError; }
+
+IDynamicLibraries& SystemLibraries() {
+  static SystemDynamicLibraries libraries;
+  return libraries;
+}
+
+const void* LibraryBaseOf(const void* address) {
+  Dl_info info;
+  if (address == nullptr || dladdr(address, &info) == 0) return nullptr;
+  return info.dli_fbase;
+}
+
+std::string ProgramDirectory() {
+  char buffer[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return ".";
+  std::string exe(buffer, static_cast<size_t>(n));
+  const size_t slash = exe.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : exe.substr(0, slash);
+}
+
+std::vector<std::string> LibraryCandidates(const char* path, const std::vector<std::string>& searchDirs) {
+  std::string name = path != nullptr ? path : "";
+  bool bare = true;
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+    if (c == '/') bare = false;
+  }
+  std::vector<std::string> out;
+  if (name.empty()) return out;
+  if (!bare) {
+    out.push_back(FindIgnoringCase(name));
+    return out;
+  }
+  std::vector<std::string> dirs = searchDirs;
+  if (dirs.empty()) dirs.push_back(".");
+  dirs.push_back(ProgramDirectory());
+  for (const std::string& dir : dirs) {
+    std::string base = dir.empty() ? "." : dir;
+    for (char& c : base) {
+      if (c == '\\') c = '/';
+    }
+    if (base.back() != '/') base += '/';
+    out.push_back(FindIgnoringCase(base + name));
+  }
+  return out;
+}

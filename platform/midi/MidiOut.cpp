@@ -1,0 +1,33 @@
+#include "platform/midi/MidiOut.h"
+
+#include <atomic>
+
+#include "platform/PlatformChoice.h"
+#include "platform/midi/MidiTimer.h"
+
+namespace {
+class NullSystem final : public IMidiOutSystem {
+ public:
+  IMidiPort* OpenPort(int) override { return nullptr; }
+  void ClosePort(IMidiPort*) override {}
+  int32_t StartTimer(int periodMs, MidiTimerProc proc, void* context) override {
+    return StartMidiTimer(periodMs, proc, context);
+  }
+  void StopTimer(int32_t id) override { StopMidiTimer(id); }
+};
+
+std::atomic<IMidiOutSystem*> installed{nullptr};
+
+}  // namespace
+
+IMidiOutSystem& NullMidiOutSystem() {
+  static NullSystem system;
+  return system;
+}
+
+IMidiOutSystem& MidiOutSystem() {
+  if (IMidiOutSystem* s = installed.load()) return *s;
+  return HeadlessPlatform() ? NullMidiOutSystem() : AlsaMidiOutSystem();
+}
+
+void SetMidiOutSystem(IMidiOutSystem* system) { installed.store(system); }

@@ -1,0 +1,269 @@
+// The player object: construction, settings, opening and loading songs,
+// the swap back to the previous song and the master effect.
+#include "player/audio/Player.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "CSong.h"
+#include "LoaderInfo.h"
+#include "base/Settings.h"
+#include "engine/devices/CMidiOut.h"
+#include "engine/mix/MixerKernel.h"
+#include "loading/LoaderList.h"
+#include "loading/StandardReaders.h"
+#include "platform/clock/Clock.h"
+#include "player/archive/Archiver.h"
+#include "player/archive/ExtractedMember.h"
+#include "player/audio/CdTrack.h"
+#include "player/audio/SongLoad.h"
+#include "player/audio/WaveIn.h"
+#include "player/resources/OutputSettings.h"
+
+namespace {
+// The address NoNewFile stands for: never read, only compared.
+const char noNewFileMark[] = "";
+
+std::once_flag readersBound;
+
+// CSong's table of virtual operations is part of its fixed layout and holds
+// no destructor; no class derives from it.
+void DeleteSong(CSong* song) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
+  delete song;
+#pragma GCC diagnostic pop
+}
+
+// The request a loader thread carries out; it lives with the caller.
+struct OpenRequest {
+  const char* path;
+  int32_t formatId;
+  std::atomic<int32_t> done{0};
+};
+}  // namespace
+
+const char* const CPlayer::NoNewFile = noNewFileMark;
+
+CPlayer::CPlayer()
+    : playingCopy_(size_t(CScopeRing::Frames) * 2),
+      playListCommands_(
+          playList_, [this](const char* name) { return Open(name, 0) && LastOpenOutcome() == OpenLoaded; },
+          [] { return uint32_t(std::rand()); }) {
+  std::call_once(readersBound, [] { BindStandardReaders(); });
+  commandQueue_.Init(&commandTarget_);
+  loaderList_ = std::make_unique<CLoaderList>();
+  currentSong_.store(new CSong);
+  standbySong_.store(new CSong);
+  waveIn_ = std::make_unique<CWaveIn>();
+  // The song renderer reads capture through the program's one capture object.
+  CWaveIn::SetCaptureObject(waveIn_.get());
+  CSong::captureSource = &CWaveIn::CaptureRead;
+  Reset(0);
+  currentSong_.load()->SetLoaderList(loaderList_.get());
+  standbySong_.load()->SetLoaderList(loaderList_.get());
+}
+
+CPlayer::~CPlayer() {
+  Stop(StopClose);
+  CSong* current = currentSong_.exchange(nullptr);
+  CSong* standby = standbySong_.exchange(nullptr);
+  // A song's reset still talks to the registry's streaming loader.
+  current->Reset();
+  DeleteSong(current);
+  DeleteSong(standby);
+  loaderList_.reset();
+  if (CWaveIn::CaptureObject() == waveIn_.get()) CWaveIn::SetCaptureObject(nullptr);
+  waveIn_.reset();
+}
+
+void CPlayer::ReadSettings(const CSettings& settings) {
+  const OutputSettings o = ReadOutputSettings(settings, rendcnt_);
+  waveDevice_ = o.waveDevice;
+  midiDevice_ = o.midiDevice;
+  mixbufsize_ = o.mixbufsize;
+  timerperiod_ = o.timerperiod;
+  timer_ = o.timer;
+  mixbufnum_ = o.mixbufnum;
+  leadBuffers_ = o.leadBuffers;
+  rendcnt_ = o.rendcnt;
+  mixingAmp_ = o.mixingAmp;
+  RegisterExtensions(settings, *loaderList_);
+  Reset(o.wavemix);
+}
+
+int32_t CPlayer::AddExtension(const char* key, const char* module) {
+  return loaderList_->AddExtension(key, module);
+}
+
+int32_t CPlayer::Reset(int32_t mixMode) {
+  SelectMixMode(mixMode);
+  for (CSong* song : {currentSong_.load(), standbySong_.load()}) {
+    song->Reset();
+    song->waveMix = mixMode;
+  }
+  const MixerKernel* kernel = CurrentMixerKernel.load();
+  output_.Reset(kernel->bits * kernel->channels / 8);
+  loaderBusy_.store(0);
+  songBusy_.Release();
+  playState_.store(0);
+  return 1;
+}
+
+int32_t CPlayer::Open(const char* path, int32_t formatId) {
+  if (loading_.load()) return 0;
+  if (!path) {
+    Stop(StopHalt);
+    TakeSong();
+    CSong* song = currentSong_.load();
+    song->SetFadeOut(0, 30);
+    song->conductor.expression = 255;
+    const int rewound = song->Rewind(0);
+    songBusy_.Release();
+    if (!rewound) return 0;
+    output_.ClearPassEnd();
+    playing_.store(1);
+    return 1;
+  }
+
+  int32_t expected = 0;
+  if (!loading_.compare_exchange_strong(expected, 1)) return 0;
+  openOutcome_.store(OpenNone);
+  if (loaderBusy_.load()) {
+    loading_.store(0);
+    return 0;
+  }
+
+  // A member kept for the song before (its driver program has read it by
+  // now) goes when the next open begins.
+  ReleaseKeptMember();
+  char member[ArchiveOutSize] = {};
+  bool extracted = false;
+  if (path != NoNewFile && path[0] == '\n') {
+    // A member that cannot be extracted loads as "", which no loader takes.
+    extracted = ExtractArchiveMember(path, member) != nullptr;
+    path = member;
+  }
+
+  // The song that plays fades while the new one loads.
+  TakeSong();
+  currentSong_.load()->SetFadeOut(1, 30);
+  standbySong_.load()->SetFadeOut(0, 30);
+  songBusy_.Release();
+
+  CSong* target = standbySong_.load();  // the song the loader thread loads into
+  OpenRequest request{path, formatId};
+  Thread loader;
+  const bool started = loader.Start([this, &request] {
+    LoadAndStart(request.path, request.formatId);
+    request.done.store(1);
+    request.done.notify_all();
+  });
+  if (started) {
+    request.done.wait(0);
+    loader.Join();
+  }
+  loading_.store(0);
+  if (openOutcome_.load() == OpenLoaded) playListCommands_.SongLoaded();
+  // A streaming loader may hand the file to a program that reads it while
+  // the song plays: that member stays until the next open.
+  if (extracted) SettleExtractedMember(member, started && loaderList_->GetActiveSong() == target);
+  return started ? 1 : 0;
+}
+
+int32_t CPlayer::LoadAndStart(const char* path, int32_t formatId) {
+  loaderBusy_.store(1);
+  auto fail = [this](PlayerOpenOutcome outcome) {
+    openOutcome_.store(outcome);
+    loaderBusy_.store(0);
+    loading_.store(0);
+    return 0;
+  };
+  if (!LoadSong(path, formatId, standbySong_.load())) return fail(OpenLoadFailed);
+
+  Stop(StopHalt);
+  songBusy_.Take(100, 1000, "a load waits for a render step to end");
+  currentSong_.load()->LoadMasterEffect(nullptr);
+  BindMasterEffect(standbySong_.load(), effectName_);
+  songBusy_.Release();
+
+  const bool opened = !output_.IsOpen();
+  if (opened && !OpenOutput()) return fail(OpenOutputFailed);
+  SwapCurrent();
+  if (opened) {
+    if (!StartOutput()) return fail(OpenStartFailed);
+    CSong* song = currentSong_.load();
+    if (song->midiMode && song->midiOut) song->midiOut->Open(midiDevice_);
+  } else {
+    playing_.store(1);
+  }
+  openOutcome_.store(OpenLoaded);
+  loading_.store(0);
+  loaderBusy_.store(0);
+  return 1;
+}
+
+int32_t CPlayer::LoadSong(const char* path, int32_t formatId, CSong* song) {
+  return LoadSongFile(*loaderList_, song, path == NoNewFile ? nullptr : path, formatId, mixingAmp_);
+}
+
+void CPlayer::SwapCurrent() {
+  TakeSong();
+  CSong* previous = currentSong_.load();
+  currentSong_.store(standbySong_.load());
+  standbySong_.store(previous);
+  NewCurrentSong();
+  songBusy_.Release();
+}
+
+void CPlayer::NewCurrentSong() {
+  playState_.store(currentSong_.load()->playState);
+  output_.ClearPassEnd();
+}
+
+int32_t CPlayer::SwapSongs() {
+  Stop(StopHalt);
+  TakeSong();
+  CSong* previous = currentSong_.load();
+  currentSong_.store(standbySong_.load());
+  standbySong_.store(previous);
+  CSong* song = currentSong_.load();
+  song->SetFadeOut(0, 30);
+  song->conductor.expression = 255;
+  NewCurrentSong();
+  songBusy_.Release();
+  playing_.store(1);
+  return 1;
+}
+
+int32_t CPlayer::SetEffect(const char* name) {
+  std::snprintf(effectName_, sizeof effectName_, "%s", name ? name : "");
+  TakeSong();
+  standbySong_.load()->LoadMasterEffect(nullptr);
+  const int32_t result = BindMasterEffect(currentSong_.load(), effectName_);
+  songBusy_.Release();
+  return result;
+}
+
+int32_t CPlayer::GetOption(int32_t index, int32_t* value) const {
+  if (index < 0 || index >= OptionCount || !value) return 0;
+  *value = options_[index];
+  return 1;
+}
+
+int32_t CPlayer::SetOption(int32_t index, int32_t value) {
+  if (index < 0 || index >= OptionCount) return 0;
+  options_[index] = value;
+  return 1;
+}
+
+void CPlayer::GetStandbyTitle(char* out, size_t size) const {
+  if (!out || size == 0) return;
+  std::snprintf(out, size, "%.*s", int(sizeof CSong::title), standbySong_.load()->title);
+}
+
+int32_t CPlayer::RefreshLoader() { return currentSong_.load()->SendLoaderMessage(LoaderMsgRefresh, 0, 0); }
+
+int32_t CPlayer::PlayCd(intptr_t notifyWindow, int32_t track) { return PlayCdTrack(notifyWindow, track); }

@@ -1,0 +1,49 @@
+#pragma once
+// What the player does with its playlist: the next entry handed to an open
+// function, and the playlist commands that plug-ins send through the host
+// services. The player wires its open-and-play operation in as open.
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+#include "player/playlist/PlayList.h"
+
+enum PlayListCommand : int32_t {
+  PlayListCmdNext = 8,
+  PlayListCmdClear = 16,
+  PlayListCmdAdd = 20,
+  PlayListCmdLoad = 32,
+  PlayListCmdSave = 33,
+};
+
+// Opens and plays a file by name (the player's open with no format id);
+// true when it loaded and plays.
+using PlayListOpen = std::function<bool(const char* name)>;
+
+class CPlayListCommands {
+ public:
+  CPlayListCommands(CPlayList& list, PlayListOpen open, PlayListRandom random)
+      : list_(list), open_(std::move(open)), random_(std::move(random)) {}
+
+  // 1 when the next entry's whole name was handed to open (whether or not
+  // it then loads); 0 for an empty list, and 0 without opening anything
+  // once as many entries in a row as the list holds have failed to load:
+  // a list whose every entry fails is tried once through, not for ever.
+  // A load that succeeds (SongLoaded) or a list cleared or loaded anew
+  // starts the count again; an added entry is tried.
+  int32_t PlayNext();
+  // 1 in every case.
+  int32_t Add(const char* path);
+  int32_t Clear();
+  // A song was loaded and plays (from the list or not).
+  void SongLoaded() { failedRun_ = 0; }
+  // Next 8, Clear 16, Add 20 (path), Load 32 (path, flag non-zero appends:
+  // 0), Save 33 (path: the result of the save); any other command 0.
+  int32_t Command(int32_t command, const char* path, int32_t flag);
+
+ private:
+  CPlayList& list_;
+  PlayListOpen open_;
+  PlayListRandom random_;
+  int32_t failedRun_ = 0;  // entries that failed to load since the last success
+};

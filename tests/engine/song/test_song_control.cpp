@@ -1,0 +1,287 @@
+// Rewind, ResetChannels, SetTrack, fades, amplification, the effect
+// libraries and the streaming loader inside Render.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "AttachmentInfo.h"
+#include "LoaderInfo.h"
+#include "SpineFixtures.h"
+#include "engine/mix/Attachment.h"
+#include "loading/LoaderList.h"
+#include "platform/library/FakeLibraries.h"
+
+namespace {
+
+using namespace spinetest;
+
+// A song of 4 channels with 5 finished tracks that play one long note each.
+std::unique_ptr<CSong> FourChannels(int tracks = 5) {
+  auto song = std::make_unique<CSong>();
+  song->Create(1, 1, 8, 4, tracks);
+  SetTrackBytes(*song, 0, {0x90, 0x7F, 0x80});
+  for (int t = 1; t < tracks; ++t)
+    SetTrackBytes(*song, t, {0xA8, 0x00, 0x00, uint8_t(0x3C + t), 0x64, 0x7F, 0x80});
+  return song;
+}
+
+TEST(Rewind, BindsTrackZeroToTheConductorAndTrackKPlusOneToChannelK) {
+  auto song = FourChannels();
+  EXPECT_EQ(song->Rewind(0), 1);
+  EXPECT_EQ(song->conductor.stream, song->tracks[0].data);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(song->channels[k].stream, song->tracks[k + 1].data);
+}
+
+TEST(Rewind, TooFewTracksBindsNothing) {
+  auto song = FourChannels(4);
+  EXPECT_EQ(song->Rewind(0), 0);
+  EXPECT_EQ(song->conductor.stream, nullptr);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(song->channels[k].stream, nullptr);
+  CSong empty;
+  EXPECT_EQ(empty.Rewind(0), 0);
+}
+
+TEST(Rewind, StopParksTheChannels) {
+  auto song = FourChannels();
+  song->Rewind(0);
+  EXPECT_EQ(song->Rewind(1), 1);
+  EXPECT_EQ(song->conductor.stream, nullptr);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(song->channels[k].stream, ParkedStream());
+}
+
+TEST(Rewind, AnUnfinishedTrackParksItsChannel) {
+  auto song = FourChannels();
+  song->tracks[3].Clear();
+  EXPECT_EQ(song->Rewind(0), 1);
+  EXPECT_EQ(song->channels[2].stream, ParkedStream());
+  EXPECT_EQ(song->channels[1].stream, song->tracks[2].data);
+  EXPECT_EQ(song->channels[3].stream, song->tracks[4].data);
+}
+
+TEST(Rewind, RestartsFromTheBeginning) {
+  FakeVoices fake;
+  auto song = FourChannels();
+  song->Rewind(0);
+  std::vector<int32_t> out(2 * 1000);
+  song->Render(out.data(), 1000);
+  EXPECT_EQ(fake.notes.size(), 4u);
+  song->Rewind(0);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(song->channels[k].voiceCount, 0);
+  song->Render(out.data(), 1000);
+  EXPECT_EQ(fake.notes.size(), 8u);
+  EXPECT_EQ(fake.notes[4].time, 1000);  // the channel clock starts at samplesRendered
+}
+
+TEST(ResetChannels, FreesEveryVoiceAndLeavesNoStaleEntries) {
+  FakeVoices fake;
+  auto song = FourChannels();
+  song->tracks[2].Clear();  // channel 1 is not set up again
+  song->Rewind(0);
+  song->channels[1].SetTemplate(0, -1, -1);
+  CVoice* v = song->channels[1].NoteOn(70);
+  ASSERT_NE(v, nullptr);
+  std::vector<int32_t> out(2 * 100);
+  song->Render(out.data(), 100);
+  song->ResetChannels();
+  for (int i = 0; i < song->voiceCount; ++i) EXPECT_EQ(song->voices[i].state, 0);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(song->channels[k].voiceCount, 0) << k;
+  EXPECT_EQ(song->channels[1].voiceList[0], nullptr);
+}
+
+TEST(SetTrack, BindsAtOnce) {
+  auto song = FourChannels();
+  song->Rewind(0);
+  song->channels[0].wait = 500;
+  EXPECT_EQ(song->SetTrack(0, 3), 1);
+  EXPECT_EQ(song->channels[0].stream, song->tracks[3].data);
+  EXPECT_EQ(song->channels[0].wait, 500);
+  EXPECT_EQ(song->SetTrack(-1, 2), 1);
+  EXPECT_EQ(song->conductor.stream, song->tracks[2].data);
+  EXPECT_EQ(song->SetTrack(4, 1), 0);
+  EXPECT_EQ(song->SetTrack(0, 5), 0);
+  EXPECT_EQ(song->channels[0].stream, song->tracks[3].data);
+}
+
+// --- fades ---
+
+TEST(Fade, StepLengths) {
+  auto song = FourChannels();
+  EXPECT_EQ(song->SetFadeOut(1, 30, 0), 1);
+  EXPECT_EQ(song->fadeStep, 1323);
+  EXPECT_EQ(song->fadeCountdown, 1323);
+  song->SetFadeOut(1, 20, 0);
+  EXPECT_EQ(song->fadeStep, 882);
+  song->SetFadeOut(1, 0, 0);  // never a fade step of 0 frames
+  EXPECT_EQ(song->fadeStep, 1);
+}
+
+TEST(Fade, TakesExactly256StepsOfTheStepLength) {
+  FakeVoices fake;
+  auto song = std::make_unique<CSong>();
+  song->Create(1, 1, 8, 1, 2);
+  SetTrackBytes(*song, 0, {0x84, 0x00, 0x00, 0x90, 0x81, 0x00, 0x84, 0x01, 0x80});
+  SetTrackBytes(*song, 1,
+                {0xA8, 0x00, 0x00, 0x3C, 0x64, 0x00, 0x84, 0x00, 0x00, 0x90, 0x8F, 0x7F, 0x84, 0x01, 0x80});
+  song->Rewind(0);
+  song->SetFadeOut(1, 30, 0);
+  std::vector<int32_t> out(2 * 4096);
+  song->Render(out.data(), 4096);
+  EXPECT_EQ(song->conductor.expression, 252);  // fade points at 1323, 2646, 3969
+  EXPECT_EQ(song->masterExpression, 252);
+  // Every piece of the channel ends at a fade point, a block end or a
+  // conductor event (every 128 ticks = 12288 frames).
+  int64_t at = 0;
+  for (int piece : fake.PiecesOf(&song->channels[0])) {
+    at += piece;
+    EXPECT_TRUE(at % 1323 == 0 || at % 4096 == 0 || at % 12288 == 0) << at;
+  }
+  int blocks = 1;
+  while (song->fadeOn && blocks < 200) {
+    song->Render(out.data(), 4096);
+    ++blocks;
+  }
+  EXPECT_EQ(song->fadeOn, 0);
+  EXPECT_EQ(song->conductor.expression, 255);  // set up again by the stop
+  // The note sounded up to the 256th fade point, where the song stopped.
+  ASSERT_FALSE(fake.notes.empty());
+  EXPECT_EQ(fake.FramesOf(fake.notes[0].voice), 256 * 1323);
+  EXPECT_EQ(song->conductor.stream, nullptr);
+  EXPECT_EQ(song->channels[0].stream, ParkedStream());
+  song->Render(out.data(), 4096);
+  EXPECT_EQ(song->playState, 0);
+}
+
+TEST(Fade, StepLowersTheConductorsExpressionThenStops) {
+  auto song = FourChannels();
+  song->Rewind(0);
+  song->fadeOn = 1;
+  song->conductor.expression = 1;
+  song->FadeStep();
+  EXPECT_EQ(song->conductor.expression, 0);
+  EXPECT_EQ(song->fadeOn, 1);
+  song->FadeStep();
+  EXPECT_EQ(song->fadeOn, 0);
+  EXPECT_EQ(song->channels[0].stream, ParkedStream());
+}
+
+// --- amplification ---
+
+std::vector<int> amplifyMessages;
+int RecordingProc(CVoice*, int message, int a, int) {
+  if (message == AttachMsgAmplify) amplifyMessages.push_back(a);
+  return 0;
+}
+AttachmentInfo recordingInfo = {};
+
+struct AmplifyCase {
+  double amplify;
+  int sent;
+};
+
+class Amplify : public ::testing::TestWithParam<AmplifyCase> {};
+
+TEST_P(Amplify, SendsTheValueToEveryAttachment) {
+  auto song = FourChannels();
+  recordingInfo.size = AttachmentInfoSize;
+  recordingInfo.name = "recorder";
+  recordingInfo.proc = RecordingProc;
+  song->attachments[3].AttachInfo(&recordingInfo);
+  amplifyMessages.clear();
+  song->SetAmplify(GetParam().amplify);
+  EXPECT_EQ(amplifyMessages, std::vector<int>{GetParam().sent});
+  EXPECT_EQ(song->amplifySet, 1);
+  EXPECT_EQ(song->amplify, GetParam().amplify);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Amplify,
+                         ::testing::Values(AmplifyCase{1.0, 268435455}, AmplifyCase{2.0, 134217727},
+                                           AmplifyCase{0.125, 2147483647},
+                                           // No amplification cannot be divided by: the loudest value.
+                                           AmplifyCase{0.0, 2147483647}, AmplifyCase{-1.0, 0}));
+
+TEST(Effects, LoadEffectOutOfRangeLeavesTheMasterUnbound) {
+  auto song = FourChannels();
+  EXPECT_EQ(song->LoadEffect(32, "lofi.efctplug"), 0);
+  EXPECT_EQ(song->masterSlot.bound, 0);
+  EXPECT_EQ(song->LoadEffect(0, "missing.efctplug"), 0);
+  EXPECT_EQ(song->LoadMasterEffect(nullptr), 0);
+  EXPECT_EQ(song->LoadAttachment(8, "x.hsp"), 0);
+  EXPECT_EQ(song->LoadAttachment(2, ""), 0);
+}
+
+TEST(Loader, NoActiveLoader) {
+  auto song = FourChannels();
+  EXPECT_EQ(song->SendLoaderMessage(LoaderMsgGetPlayState, 0, 0), 0);
+  song->WaitIdle(1);  // not busy: returns at once
+}
+
+// --- a streaming loader inside Render ---
+
+int32_t renderAnswer = 0;
+std::vector<int32_t> renderAsked;
+int32_t StreamProc(int32_t message, intptr_t, intptr_t b) {
+  switch (message) {
+    case LoaderMsgLoad:
+      return 0;
+    case LoaderMsgRender:
+      renderAsked.push_back(int32_t(b));
+      return renderAnswer == 0 ? int32_t(b) : renderAnswer;
+    case LoaderMsgGetPlayState:
+      return 7;
+    default:
+      return 0;
+  }
+}
+LoaderInfo streamInfo = {LoaderInfoVersion, "Stream", "Stream", "", "stm", StreamProc, 1};
+const LoaderInfo* StreamGetInfo() { return &streamInfo; }
+
+class StreamingLoader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    renderAsked.clear();
+    renderAnswer = 0;
+    libs.Add("stream.dll", {{"GetInfo", reinterpret_cast<void*>(&StreamGetInfo)}});
+    list.libraries = &libs;
+    ASSERT_EQ(list.AddExtension("stm", "stream.dll"), 1);
+    song.SetLoaderList(&list);
+    ASSERT_EQ(list.OpenSong(&song, "song.stm", 0, -1), 0);
+    ASSERT_EQ(list.GetActiveFor(&song) != nullptr, true);
+    song.Create(1, 1, 4, 1, 2);
+  }
+  void TearDown() override { song.SetLoaderList(nullptr); }
+  FakeLibraries libs;
+  CLoaderList list;
+  CSong song;
+  FakeVoices fake;
+  std::vector<int32_t> out = std::vector<int32_t>(2 * 4096);
+};
+
+TEST_F(StreamingLoader, PiecesAreWhatTheLoaderRenders) {
+  renderAnswer = 1000;
+  song.Render(out.data(), 4096);
+  EXPECT_EQ(renderAsked, (std::vector<int32_t>{4096, 3096, 2096, 1096, 96}));
+  EXPECT_EQ(song.playState, 7);
+  EXPECT_EQ(song.SendLoaderMessage(LoaderMsgGetPlayState, 0, 0), 7);
+}
+
+TEST_F(StreamingLoader, ZeroOrLessEndsTheBlock) {
+  renderAnswer = -1;
+  song.Render(out.data(), 4096);
+  EXPECT_EQ(renderAsked.size(), 1u);
+  renderAsked.clear();
+  renderAnswer = 0x7FFFFFFF;  // more than asked: clamped
+  song.Render(out.data(), 4096);
+  EXPECT_EQ(renderAsked, (std::vector<int32_t>{4096}));
+  EXPECT_EQ(song.samplesRendered, 8192);
+}
+
+TEST_F(StreamingLoader, FadePointsCutTheLoadersPiecesAndNeverAskForZero) {
+  song.SetFadeOut(1, 30, 0);
+  song.Render(out.data(), 4096);
+  EXPECT_EQ(renderAsked, (std::vector<int32_t>{1323, 1323, 1323, 127}));
+  EXPECT_EQ(song.conductor.expression, 252);
+  for (int i = 0; i < 100; ++i) song.Render(out.data(), 4096);
+  for (int32_t asked : renderAsked) ASSERT_GT(asked, 0);
+}
+
+}  // namespace

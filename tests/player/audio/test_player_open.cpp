@@ -1,0 +1,228 @@
+// Opening songs on the recording backend: the second load swaps without
+// reopening, fades, failed loads, F7, the request that loads nothing, the
+// output commands, a refused second open, archive members and the master
+// effect.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "loading/BuiltinReaders.h"
+#include "loading/mod/ModReader.h"
+#include "player/archive/ArchiveFixtures.h"
+#include "player/archive/Archiver.h"
+#include "player/archive/TempFolder.h"
+#include "player/audio/PlayerFixture.h"
+#include "support/TestPaths.h"
+
+using playertest::DirectRender;
+using playertest::PlayerTest;
+
+namespace {
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+}  // namespace
+
+TEST_F(PlayerTest, SecondLoadSwapsSongsAndTheFirstFadesOut) {
+  CPlayer& p = Make("timer=2\n");
+  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  CSong* a = p.GetCurrentSong();
+  EXPECT_EQ(a->playState, 1);
+  EXPECT_TRUE(p.Output().RenderThreadRunning());
+  ASSERT_EQ(p.Open(songB.c_str()), 1);
+  EXPECT_EQ(p.LastOpenOutcome(), OpenLoaded);
+  CSong* b = p.GetCurrentSong();
+  EXPECT_NE(b, a);
+  EXPECT_EQ(p.GetStandbySong(), a);
+  EXPECT_EQ(fake.Count("out.open"), 1) << "the output stays open";
+  EXPECT_TRUE(p.Output().RenderThreadRunning());
+  EXPECT_TRUE(p.IsPlaying());
+  EXPECT_EQ(a->fadeOn, 1);
+  EXPECT_EQ(a->fadeStep, 1323) << "one step every 30 ms";
+  EXPECT_EQ(b->fadeOn, 0);
+}
+
+TEST_F(PlayerTest, AFailedLoadLeavesTheOldSongFadingOut) {
+  CPlayer& p = Make("timer=1\n");
+  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  CSong* a = p.GetCurrentSong();
+  tolvtest::WriteBytes(dir + "/junk.mod", "not a module");
+  tolvtest::WriteBytes(dir + "/nodot", "x");
+  for (const std::string& bad : {dir + "/missing.mod", dir + "/junk.mod", dir + "/nodot"}) {
+    SCOPED_TRACE(bad);
+    a->SetFadeOut(0, 30);
+    EXPECT_EQ(p.Open(bad.c_str()), 1);
+    EXPECT_EQ(p.LastOpenOutcome(), OpenLoadFailed);
+    EXPECT_EQ(p.GetCurrentSong(), a);
+    EXPECT_EQ(a->fadeOn, 1);
+    EXPECT_EQ(a->fadeStep, 1323);
+    EXPECT_TRUE(p.IsPlaying());
+  }
+  // The fade runs to its end: 256 steps of 30 ms, then the song stops.
+  for (int i = 0; i < 40 && a->playState != 0; ++i) fake.CompleteOut(1);
+  EXPECT_EQ(a->playState, 0);
+  EXPECT_EQ(a->fadeOn, 0);
+}
+
+TEST_F(PlayerTest, SwapSongsBringsBackThePreviousSongWhereItWas) {
+  CPlayer& p = Make("timer=1\n");
+  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  CSong* a = p.GetCurrentSong();
+  ASSERT_EQ(p.Open(songB.c_str()), 1);
+  EXPECT_EQ(a->fadeOn, 1);
+  a->conductor.expression = 100;  // as if it had faded a while
+  fake.CompleteOut(2);
+  const int32_t rendered = a->samplesRendered;
+  ASSERT_EQ(p.SwapSongs(), 1);
+  EXPECT_EQ(p.GetCurrentSong(), a);
+  EXPECT_EQ(a->fadeOn, 0);
+  EXPECT_EQ(a->conductor.expression, 255);
+  EXPECT_EQ(a->samplesRendered, rendered) << "not rewound";
+  EXPECT_TRUE(p.IsPlaying());
+  EXPECT_EQ(fake.Count("out.open"), 1);
+}
+
+TEST_F(PlayerTest, NoNewFileWithNothingLoadedPlaysAnEmptySong) {
+  CPlayer& p = Make("timer=1\n");
+  CSong* empty = p.GetStandbySong();
+  ASSERT_EQ(p.Open(CPlayer::NoNewFile), 1);
+  EXPECT_EQ(p.LastOpenOutcome(), OpenLoaded);
+  EXPECT_TRUE(p.IsOutputOpen());
+  EXPECT_EQ(p.GetCurrentSong(), empty);
+  EXPECT_EQ(empty->amplifySet, 0) << "a song without voices keeps its amplification";
+  fake.CompleteOut(1);
+  const std::vector<int16_t> w = Written();
+  EXPECT_EQ(w.size(), 3u * 11040 * 2);
+  EXPECT_TRUE(std::all_of(w.begin(), w.end(), [](int16_t s) { return s == 0; }));
+}
+
+TEST_F(PlayerTest, OutputCommandsCloseAndReopenInOneFrame) {
+  CPlayer& p = Make("timer=2\n");
+  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  ASSERT_EQ(p.Open(songB.c_str()), 1);
+  CSong* a = p.GetStandbySong();
+  CCommandQueue& queue = p.CommandQueue();
+  ASSERT_EQ(queue.Post(CmdOutput, 0, 0), 1);
+  ASSERT_EQ(queue.Post(CmdOutput, 1, 0), 1);
+  fake.ClearLog();
+  ASSERT_EQ(p.TryLockOutput(), 1);
+  p.ProcessCommands();
+  p.UnlockOutput();
+  const std::vector<std::string> calls = fake.Calls();
+  ASSERT_GE(calls.size(), 11u);
+  EXPECT_EQ(
+      std::vector<std::string>(calls.begin(), calls.begin() + 11),
+      (std::vector<std::string>{"out.pause", "out.reset", "out.close", "in.stop", "in.reset", "in.close",
+                                "out.open 0", "in.open 0", "out.pause", "out.write 1", "out.write 2"}));
+  EXPECT_EQ(p.GetCurrentSong(), a) << "the standby song becomes current";
+  EXPECT_TRUE(p.Output().RenderThreadRunning());
+  EXPECT_EQ(queue.GetPlayer(), &p);
+  EXPECT_EQ(queue.GetSong(), a);
+}
+
+namespace {
+std::atomic<int> entered{0};
+std::atomic<int> release{0};
+int32_t BlockingReader(CSong*, const char*, int32_t) {
+  entered.store(1);
+  while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 1;
+}
+}  // namespace
+
+TEST_F(PlayerTest, ASecondOpenWhileOneRunsIsRefused) {
+  CPlayer& p = Make("timer=1\n");
+  ASSERT_EQ(BindBuiltinReader("loadmod", BlockingReader), 1);
+  std::atomic<int> first{-1};
+  std::thread opener([&] { first.store(p.Open(songA.c_str())); });
+  while (!entered.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(p.Loading());
+  EXPECT_TRUE(p.LoaderBusy());
+  EXPECT_EQ(p.Open(songB.c_str()), 0);
+  EXPECT_EQ(p.Open(nullptr), 0) << "no restart while loading";
+  release.store(1);
+  opener.join();
+  EXPECT_EQ(first.load(), 1);
+  EXPECT_EQ(p.LastOpenOutcome(), OpenLoadFailed);
+  EXPECT_FALSE(p.Loading());
+  EXPECT_FALSE(p.LoaderBusy());
+  BindModReader();
+  EXPECT_EQ(p.Open(songA.c_str()), 1);
+  EXPECT_EQ(p.LastOpenOutcome(), OpenLoaded);
+}
+
+TEST_F(PlayerTest, ArchiveMembersAreExtractedPlayedAndDeleted) {
+  ASSERT_NE(CreateTempFolder(dir.c_str()), nullptr);
+  CreateArchivers();
+  const std::string folder = TempFolder();
+  const std::string zip = archivetest::WriteZipWithLibarchive(
+      dir + "/songs.zip", {{"a.mod", tolvtest::ReadBytes(songA)}, {"junk.mod", "not a module"}});
+  CPlayer& p = Make("timer=1\n");
+
+  ASSERT_EQ(p.Open(archivetest::MemberSpec(zip, "a.mod").c_str()), 1);
+  EXPECT_EQ(p.LastOpenOutcome(), OpenLoaded);
+  EXPECT_FALSE(Exists(folder + "a.mod")) << "deleted after the load";
+  EXPECT_EQ(Written(), DirectRender(ini, songA, 22080));
+
+  ASSERT_EQ(p.Open(archivetest::MemberSpec(zip, "junk.mod").c_str()), 1);
+  EXPECT_EQ(p.LastOpenOutcome(), OpenLoadFailed);
+  EXPECT_FALSE(Exists(folder + "junk.mod")) << "deleted after a failed load too";
+
+  // A member that is not there extracts nothing: a file of that name that
+  // was there already stays.
+  tolvtest::WriteBytes(folder + "other.mod", "kept");
+  ASSERT_EQ(p.Open(archivetest::MemberSpec(zip, "other.mod").c_str()), 1);
+  EXPECT_EQ(p.LastOpenOutcome(), OpenLoadFailed);
+  EXPECT_EQ(tolvtest::ReadBytes(folder + "other.mod"), "kept");
+  ASSERT_EQ(p.Open(("\n" + dir + "/missing.zip\na.mod").c_str()), 1);
+  EXPECT_EQ(p.LastOpenOutcome(), OpenLoadFailed);
+  player.reset();
+  DestroyArchivers();
+  RemoveTempFolder();
+}
+
+TEST_F(PlayerTest, TheMasterEffectGoesToTheCurrentSongAndLaterLoads) {
+  tolvtest::InDirectory inBin(tolvtest::BinDir());
+  CPlayer& p = Make("timer=1\n");
+  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  EXPECT_FALSE(p.GetCurrentSong()->masterSlot.IsBound()) << "no master effect until one is chosen";
+  EXPECT_EQ(p.SetEffect("lofi.efctplug"), 1);
+  EXPECT_TRUE(p.GetCurrentSong()->masterSlot.IsBound());
+  ASSERT_EQ(p.Open(songB.c_str()), 1);
+  EXPECT_TRUE(p.GetCurrentSong()->masterSlot.IsBound());
+  EXPECT_FALSE(p.GetStandbySong()->masterSlot.IsBound()) << "the old song gives it up";
+  EXPECT_EQ(p.SetEffect(""), 0);
+  EXPECT_FALSE(p.GetCurrentSong()->masterSlot.IsBound());
+  EXPECT_EQ(p.SetEffect("../lofi.efctplug"), 0) << "a name with a folder is refused";
+}
+
+TEST_F(PlayerTest, OptionsFlagsAndPlaylist) {
+  CPlayer& p = Make("timer=1\n");
+  int32_t v = 7;
+  EXPECT_EQ(p.GetOption(OptionRandom, &v), 1);
+  EXPECT_EQ(v, 0);
+  EXPECT_EQ(p.SetOption(63, 5), 1);
+  EXPECT_EQ(p.GetOption(63, &v), 1);
+  EXPECT_EQ(v, 5);
+  EXPECT_EQ(p.SetOption(64, 1), 0);
+  EXPECT_EQ(p.GetOption(-1, &v), 0);
+  EXPECT_EQ(v, 5);
+  EXPECT_EQ(p.ToggleLineIn(), PlayerFlagLineIn);
+  EXPECT_EQ(p.GetPlayerFlags(), PlayerFlagLineIn);
+  EXPECT_EQ(p.ToggleLineIn(), 0);
+
+  EXPECT_EQ(p.PlayNext(), 0) << "an empty playlist";
+  EXPECT_EQ(p.PlayListCommand(PlayListCmdAdd, songB.c_str(), 0), 1);
+  EXPECT_EQ(p.PlayListCommand(PlayListCmdNext, nullptr, 0), 1);
+  EXPECT_EQ(p.LastOpenOutcome(), OpenLoaded);
+  EXPECT_EQ(Written(), DirectRender(ini, songB, 22080));
+  EXPECT_EQ(p.CurrentPlayState(), 1);
+  EXPECT_EQ(p.RefreshLoader(), 0) << "no streaming loader";
+  char title[64];
+  p.GetStandbyTitle(title, sizeof title);
+  EXPECT_STREQ(title, "");
+}

@@ -1,0 +1,300 @@
+// The player's output ring on the recording backend: the ring's sizes and
+// lead buffers, what each cadence renders, pause, the stop modes, the
+// scope read-back and the output lock.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "player/audio/PlayerFixture.h"
+
+using playertest::DirectRender;
+using playertest::PlayerTest;
+
+namespace {
+std::vector<int16_t> Slice(const std::vector<int16_t>& v, size_t fromFrame, size_t frames) {
+  return std::vector<int16_t>(v.begin() + ptrdiff_t(fromFrame * 2),
+                              v.begin() + ptrdiff_t((fromFrame + frames) * 2));
+}
+bool Silent(const std::vector<int16_t>& v) {
+  return std::all_of(v.begin(), v.end(), [](int16_t s) { return s == 0; });
+}
+}  // namespace
+
+TEST_F(PlayerTest, RingSizesAndLeadBuffers) {
+  struct Case {
+    const char* settings;
+    int buffers, frames, fillIndex;
+    std::vector<intptr_t> lead;
+  } cases[] = {
+      {"", 3, 11040, 0, {1, 2}},
+      {"mixbufnum=1\n", 3, 11040, 0, {1, 2}},
+      {"mixbufnum=3\nleadbufnum=5\n", 3, 11040, 0, {1, 2}},
+      {"mixbufnum=3\nleadbufnum=3\n", 3, 11040, 0, {1, 2}},
+      {"mixbufnum=5\nleadbufnum=2\n", 5, 11040, 4, {1, 2, 3}},
+      {"mixbufnum=12\n", 8, 11040, 0, {1, 2, 3, 4, 5, 6, 7}},
+      {"mixbufsize=100\n", 3, 4416, 0, {1, 2}},
+      {"mixbufsize=1\n", 3, 48, 0, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    fake.ClearLog();
+    CPlayer& p = Make(std::string("timer=1\n") + c.settings);
+    ASSERT_EQ(p.Open(songA.c_str()), 1);
+    EXPECT_EQ(p.LastOpenOutcome(), OpenLoaded);
+    EXPECT_EQ(p.Output().BufferCount(), c.buffers);
+    EXPECT_EQ(p.Output().BufferFrames(), c.frames);
+    EXPECT_EQ(p.Output().FillIndex(), c.fillIndex);
+    EXPECT_EQ(p.Output().FillPos(), 0);
+    EXPECT_EQ(WrittenBuffers(), c.lead);
+    std::vector<std::string> expected = {"out.open 0", "in.open 0", "out.pause"};
+    for (intptr_t u : c.lead) expected.push_back("out.write " + std::to_string(u));
+    expected.push_back("out.restart");
+    EXPECT_EQ(fake.Calls(), expected);
+    for (const auto& w : fake.Writes()) EXPECT_EQ(w.bytes.size(), size_t(c.frames) * 4);
+    const WaveFormat f = fake.LastFormat();
+    EXPECT_EQ(f.formatTag, 1);
+    EXPECT_EQ(f.channels, 2);
+    EXPECT_EQ(f.samplesPerSec, 44100u);
+    EXPECT_EQ(f.avgBytesPerSec, 176400u);
+    EXPECT_EQ(f.blockAlign, 4);
+    EXPECT_EQ(f.bitsPerSample, 16);
+    player.reset();
+  }
+}
+
+TEST_F(PlayerTest, TimerOneRendersEachReturnedBufferWhole) {
+  CPlayer& p = Make("timer=1\n");
+  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  EXPECT_FALSE(p.Output().RenderThreadRunning());
+  EXPECT_EQ(fake.CompleteOut(6), 6);
+  EXPECT_EQ(WrittenBuffers(), (std::vector<intptr_t>{1, 2, 0, 1, 2, 0, 1, 2}));
+  const std::vector<int16_t> written = Written();
+  EXPECT_EQ(written, DirectRender(ini, songA, int64_t(written.size() / 2)));
+  EXPECT_EQ(p.Output().StepFrames(), 11040);
+}
+
+TEST_F(PlayerTest, TimerZeroFramesRenderTheirMillisecondsUpToTheBufferEnd) {
+  CPlayer& p = Make("timer=0\n");
+  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  EXPECT_FALSE(p.Output().RenderThreadRunning());
+  // 40 ms at rendcnt 900: 1960 frames, rounded up to 1968; the sixth step
+  // takes the buffer's last 1200.
+  std::vector<int> steps = {11040, 11040};
+  for (int buffer = 0; buffer < 4; ++buffer) {
+    for (int i = 0; i < 6; ++i) {
+      ASSERT_EQ(p.FrameRender(40), 1);
+      steps.push_back(p.Output().StepFrames());
+    }
+    const int filled = (buffer + 3) % 3;
+    EXPECT_EQ(p.Output().BufferStateOf(filled), BufferRendered);
+    // The next buffer is still queued: a frame renders nothing.
+    EXPECT_EQ(p.FrameRender(40), 1);
+    EXPECT_EQ(p.Output().FillPos(), 0);
+    EXPECT_EQ(p.Output().FillIndex(), (filled + 1) % 3);
+    ASSERT_EQ(fake.CompleteOut(1), 1);
+  }
+  EXPECT_EQ(std::vector<int>(steps.begin() + 2, steps.begin() + 8),
+            (std::vector<int>{1968, 1968, 1968, 1968, 1968, 1200}));
+  EXPECT_EQ(WrittenBuffers(), (std::vector<intptr_t>{1, 2, 0, 1, 2, 0}));
+  const std::vector<int16_t> written = Written();
+  EXPECT_EQ(written, DirectRender(ini, songA, int64_t(written.size() / 2), steps));
+}
+
+TEST_F(PlayerTest, PauseLeavesTheBufferBeingFilledSilentToItsEnd) {
+  CPlayer& p = Make("timer=0\n");
+  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  ASSERT_EQ(p.FrameRender(40), 1);
+  ASSERT_EQ(p.FrameRender(40), 1);
+  ASSERT_EQ(p.Pause(), 1);
+  EXPECT_FALSE(p.IsPlaying());
+  EXPECT_TRUE(fake.OutPaused());
+  EXPECT_EQ(p.GetPlayingBlock(), nullptr);
+  EXPECT_EQ(fake.CompleteOut(1), 0) << "a paused device returns nothing";
+  for (int i = 0; i < 8; ++i) p.FrameRender(40);
+  EXPECT_EQ(p.Output().BufferStateOf(0), BufferRendered);
+  ASSERT_EQ(p.Pause(), 1);  // resume
+  EXPECT_TRUE(p.IsPlaying());
+  ASSERT_EQ(fake.CompleteOut(1), 1);
+  for (int i = 0; i < 6; ++i) p.FrameRender(40);
+  ASSERT_EQ(fake.CompleteOut(1), 1);
+  ASSERT_EQ(WrittenBuffers(), (std::vector<intptr_t>{1, 2, 0, 1}));
+
+  // The queued sound, then the buffer from before the pause with its
+  // silent rest, then the song where it stopped.
+  const std::vector<int16_t> w = Written();
+  const std::vector<int16_t> song = DirectRender(ini, songA, 22080 + 3936 + 11040);
+  EXPECT_EQ(Slice(w, 0, 22080 + 3936), Slice(song, 0, 22080 + 3936));
+  EXPECT_TRUE(Silent(Slice(w, 22080 + 3936, 11040 - 3936)));
+  EXPECT_EQ(Slice(w, 33120, 11040), Slice(song, 22080 + 3936, 11040));
+  EXPECT_EQ(p.Stop(StopClose), 1);
+  EXPECT_EQ(p.Pause(), 0);
+}
+
+TEST_F(PlayerTest, StopModes) {
+  CPlayer& p = Make("timer=1\n");
+  EXPECT_EQ(p.Stop(StopHalt), 0) << "a closed output: nothing done";
+  EXPECT_EQ(p.Stop(StopClose), 0);
+  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  CSong* song = p.GetCurrentSong();
+
+  EXPECT_EQ(p.Stop(StopFade), 1);
+  EXPECT_EQ(song->fadeOn, 1);
+  EXPECT_EQ(song->fadeStep, 882);
+  EXPECT_TRUE(p.IsPlaying());
+
+  EXPECT_EQ(p.Stop(StopHalt), 1);
+  EXPECT_FALSE(p.IsPlaying());
+  ASSERT_EQ(fake.CompleteOut(1), 1);
+  EXPECT_TRUE(Silent(Slice(Written(), 22080, 11040))) << "a halted song renders silence";
+
+  ASSERT_EQ(p.Restart(), 1);
+  EXPECT_TRUE(p.IsPlaying());
+  EXPECT_EQ(song->fadeOn, 0);
+  EXPECT_EQ(song->conductor.expression, 255);
+  ASSERT_EQ(fake.CompleteOut(1), 1);
+  EXPECT_EQ(Slice(Written(), 33120, 11040), DirectRender(ini, songA, 11040)) << "the song from its start";
+
+  EXPECT_EQ(p.Stop(StopSong), 1);
+  EXPECT_FALSE(p.IsPlaying());
+  EXPECT_EQ(song->conductor.stream, nullptr);
+
+  // Any other mode resets the channels and closes capture, output open.
+  EXPECT_EQ(p.Stop(5), 1);
+  EXPECT_TRUE(p.IsOutputOpen());
+  EXPECT_FALSE(fake.InOpen());
+  EXPECT_EQ(fake.Count("out.close"), 0);
+}
+
+TEST_F(PlayerTest, StopCloseTearsDownInOrderAndIgnoresTheBuffersItGetsBack) {
+  CPlayer& p = Make("timer=2\n");
+  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  EXPECT_TRUE(p.Output().RenderThreadRunning());
+  // The device hands its two buffers back while the output closes: the
+  // callback neither renders nor writes, and no render step runs.
+  int fillDuringClose = -1;
+  fake.OnOutReset([&] {
+    p.FrameRender(40);
+    fillDuringClose = p.Output().FillPos();
+  });
+  const int fillBefore = p.Output().FillPos();
+  fake.ClearLog();
+  ASSERT_EQ(p.Stop(StopClose), 1);
+  EXPECT_EQ(fillDuringClose, fillBefore);
+  EXPECT_EQ(fake.Calls(), (std::vector<std::string>{"out.pause", "out.reset", "out.close", "in.stop",
+                                                    "in.reset", "in.close"}));
+  EXPECT_FALSE(p.IsOutputOpen());
+  EXPECT_FALSE(p.IsPlaying());
+  EXPECT_FALSE(p.Output().RenderThreadRunning());
+  EXPECT_EQ(p.GetPlayingBlock(), nullptr);
+  int16_t scope[16] = {};
+  EXPECT_EQ(p.ReadScope(scope, 16, 0x10000, 0), 0);
+  EXPECT_EQ(p.FrameRender(40), 1);
+  EXPECT_EQ(fake.Count("out.write"), 0);
+  for (int i = 0; i < CPlayer::MaxBuffers; ++i) EXPECT_EQ(p.Output().BufferStateOf(i), BufferFree);
+
+  // A new load opens the output again with fresh lead buffers and a new
+  // render thread.
+  fake.ClearLog();
+  ASSERT_EQ(p.Open(songB.c_str()), 1);
+  EXPECT_EQ(fake.Count("out.open"), 1);
+  EXPECT_TRUE(p.Output().RenderThreadRunning());
+  EXPECT_EQ(p.Output().FillPos(), 0);
+  EXPECT_EQ(WrittenBuffers(), (std::vector<intptr_t>{1, 2}));
+  EXPECT_EQ(Written(), DirectRender(ini, songB, 22080));
+}
+
+TEST_F(PlayerTest, ReadScopeReadsTheNewestFramesBackwards) {
+  CPlayer& p = Make("timer=1\n");
+  int16_t none[4] = {7, 7, 7, 7};
+  EXPECT_EQ(p.ReadScope(none, 4, 0x10000, 0), 0);
+  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  // The newest frames are the end of lead buffer 2.
+  const std::vector<int16_t> w = Written();
+  const size_t last = w.size() / 2 - 1;
+  struct Case {
+    int32_t step;
+    int channel;
+    std::vector<size_t> framesBack;
+  } cases[] = {
+      {0x10000, 0, {0, 1, 2, 3, 4, 5}}, {0x10000, 1, {0, 1, 2, 3, 4, 5}},  {0x8000, 0, {0, 0, 1, 1, 2, 2}},
+      {0x18000, 1, {0, 1, 3, 4, 6, 7}}, {0x20000, 0, {0, 2, 4, 6, 8, 10}}, {0, 0, {0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    int16_t dst[6] = {};
+    ASSERT_EQ(p.ReadScope(dst, 6, c.step, c.channel), 1) << c.step;
+    for (int j = 0; j < 6; ++j)
+      EXPECT_EQ(dst[j], w[2 * (last - c.framesBack[j]) + c.channel]) << c.step << " " << j;
+  }
+  for (auto [step, channel] : {std::pair{-1, 0}, {0x10000, 2}, {0x10000, -1}}) {
+    int16_t dst[2] = {5, 5};
+    EXPECT_EQ(p.ReadScope(dst, 2, step, channel), 0);
+    EXPECT_EQ(dst[0], 5);
+  }
+  // The playing block is a copy of the newest step.
+  const int16_t* block = p.GetPlayingBlock();
+  ASSERT_NE(block, nullptr);
+  ASSERT_EQ(p.GetBlockLength(), 11040);
+  EXPECT_EQ(std::vector<int16_t>(block, block + 2 * 11040), Slice(w, w.size() / 2 - 11040, 11040));
+}
+
+TEST_F(PlayerTest, OutputLockHoldsRenderStepsOff) {
+  CPlayer& p = Make("timer=0\n");
+  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  ASSERT_EQ(p.TryLockOutput(), 1);
+  EXPECT_EQ(p.TryLockOutput(), 0);
+  EXPECT_EQ(p.FrameRender(40), 1);
+  EXPECT_EQ(p.Output().FillPos(), 0) << "no render step under the lock";
+  // The callback retries until the lock is given back.
+  std::thread unlock([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    p.UnlockOutput();
+  });
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(fake.CompleteOut(1), 1);
+  unlock.join();
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(40));
+  EXPECT_EQ(WrittenBuffers(), (std::vector<intptr_t>{1, 2, 0}));
+  EXPECT_EQ(Slice(Written(), 22080, 11040), Slice(DirectRender(ini, songA, 33120), 22080, 11040));
+  EXPECT_EQ(p.UnlockOutput(), 1);
+}
+
+TEST_F(PlayerTest, SongBusyTakenFromOutsideKeepsTheOutputLockAway) {
+  CPlayer& p = Make("timer=0\n");
+  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  ASSERT_TRUE(p.TryTakeSongBusy());
+  EXPECT_FALSE(p.TryTakeSongBusy()) << "held once at a time";
+  EXPECT_EQ(p.TryLockOutput(), 0);
+  p.ReleaseSongBusy();
+  ASSERT_EQ(p.TryLockOutput(), 1);
+  EXPECT_EQ(p.UnlockOutput(), 1);
+  EXPECT_TRUE(p.TryTakeSongBusy());
+  p.ReleaseSongBusy();
+  ASSERT_EQ(p.FrameRender(40), 1);
+  EXPECT_EQ(p.Output().FillPos(), 1968) << "a released flag lets the next step render";
+}
+
+TEST_F(PlayerTest, FailedDeviceOpenIsRetriedOnce) {
+  CPlayer& p = Make("timer=1\n");
+  fake.FailOutOpens(1);
+  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  EXPECT_EQ(p.LastOpenOutcome(), OpenLoaded);
+  EXPECT_EQ(fake.Count("out.open"), 2);
+
+  Make("timer=1\n");
+  fake.ClearLog();
+  fake.FailOutOpens(2);
+  CSong* before = player->GetCurrentSong();
+  ASSERT_EQ(player->Open(songA.c_str()), 1);
+  EXPECT_EQ(player->LastOpenOutcome(), OpenOutputFailed);
+  EXPECT_EQ(fake.Count("out.open"), 2);
+  EXPECT_FALSE(player->IsOutputOpen());
+  EXPECT_EQ(player->GetCurrentSong(), before) << "not swapped in";
+  EXPECT_GT(player->GetStandbySong()->channelCount, 0) << "the new song stays loaded";
+
+  // A capture device that cannot be opened leaves the output running.
+  fake.FailInOpens(1);
+  ASSERT_EQ(player->Open(songA.c_str()), 1);
+  EXPECT_EQ(player->LastOpenOutcome(), OpenLoaded);
+  EXPECT_FALSE(fake.InOpen());
+}

@@ -1,0 +1,358 @@
+// The playlist: the order of Next in both modes, the file format byte for
+// byte in both directions, growth, and the command dispatch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "player/playlist/PlayList.h"
+#include "player/playlist/PlayListCommands.h"
+#include "support/Scratch.h"
+
+namespace {
+
+const std::string kHeader =
+    "; PlayList File (CPlayList Tue Aug  3 23:26:06 1999)\n"
+    ";  fmt : [filename] (tab userdata) (tab userdata) ...\n";
+
+// A fixed random source: the values in turn, again from the start.
+PlayListRandom Fixed(std::vector<uint32_t> values) {
+  size_t i = 0;
+  return [values, i]() mutable { return values[i++ % values.size()]; };
+}
+
+std::vector<int32_t> Picks(CPlayList& list, const PlayListRandom& random, int n) {
+  std::vector<int32_t> out;
+  for (int i = 0; i < n; ++i) out.push_back(list.Next(random));
+  return out;
+}
+
+TEST(PlayList, OrderMode) {
+  CPlayList list;
+  EXPECT_EQ(list.Next(nullptr), -1);
+  for (const char* n : {"a", "b", "c"}) list.Add(n);
+  EXPECT_EQ(Picks(list, nullptr, 7), (std::vector<int32_t>{0, 1, 2, 0, 1, 2, 0}));
+  list.Clear();
+  EXPECT_EQ(list.Current(), -1);
+  EXPECT_EQ(list.Next(nullptr), -1);
+  list.Add("d");
+  EXPECT_EQ(Picks(list, nullptr, 3), (std::vector<int32_t>{0, 0, 0}));  // one entry comes again
+}
+
+TEST(PlayList, RandomModeEveryEntryOncePerRound) {
+  const std::vector<std::vector<uint32_t>> sources = {
+      {0}, {1}, {2}, {0xFFFFFFFFu}, {0x7FFFFFFFu, 5}, {0, 1, 2, 3, 4, 5, 6}, {12345, 999, 31337}};
+  for (int count = 1; count <= 4; ++count)
+    for (const auto& values : sources) {
+      CPlayList list;
+      list.SetRandom(PlayListFlagRandom);
+      for (int i = 0; i < count; ++i) list.Add("x");
+      const std::vector<int32_t> picks = Picks(list, Fixed(values), count * 5);
+      for (size_t i = 0; i < picks.size(); ++i) {
+        ASSERT_GE(picks[i], 0);
+        ASSERT_LT(picks[i], count);
+        if (i > 0 && count > 1) {
+          EXPECT_NE(picks[i], picks[i - 1]) << count << " " << i;
+        }
+      }
+      for (int round = 0; round < 5; ++round) {
+        std::vector<bool> seen(size_t(count), false);
+        for (int k = 0; k < count; ++k) seen[size_t(picks[size_t(round * count + k)])] = true;
+        for (int k = 0; k < count; ++k) EXPECT_TRUE(seen[size_t(k)]) << count << " round " << round;
+      }
+    }
+}
+
+TEST(PlayList, RandomWithTwoEntriesAlternates) {
+  for (const auto& values : std::vector<std::vector<uint32_t>>{{0}, {1}, {7, 8, 9}}) {
+    CPlayList list;
+    list.SetRandom(1);
+    list.Add("a");
+    list.Add("b");
+    const std::vector<int32_t> picks = Picks(list, Fixed(values), 8);
+    for (size_t i = 1; i < picks.size(); ++i) EXPECT_NE(picks[i], picks[i - 1]);
+  }
+}
+
+// Option 33 reaches SetRandom as the user set it: any value but 0 is the
+// random order. A source that always draws 1 makes the first pick 1
+// (at random) rather than 0 (in order).
+TEST(PlayList, AnyNonZeroValueIsRandom) {
+  const struct {
+    int32_t value;
+    int32_t flags, first;
+  } cases[] = {{0, 0, 0},
+               {1, PlayListFlagRandom, 1},
+               {2, PlayListFlagRandom, 1},
+               {33, PlayListFlagRandom, 1},
+               {-1, PlayListFlagRandom, 1},
+               {0x100, PlayListFlagRandom, 1}};
+  for (const auto& c : cases) {
+    CPlayList list;
+    for (const char* n : {"a", "b", "c"}) list.Add(n);
+    list.SetRandom(c.value);
+    EXPECT_EQ(list.Flags(), c.flags) << c.value;
+    EXPECT_EQ(list.Next(Fixed({1})), c.first) << c.value;
+  }
+}
+
+TEST(PlayList, EntriesAndGrowth) {
+  CPlayList list;
+  EXPECT_EQ(list.Add(nullptr), -1);
+  const std::string longName(10000, 'n');
+  EXPECT_EQ(list.Add(longName.c_str()), 0);
+  EXPECT_EQ(list.PoolCapacity(), 16384);  // one doubling is not enough
+  EXPECT_EQ(list.PoolUsed(), 10016);
+  for (int i = 1; i < 40; ++i) EXPECT_EQ(list.Add(("e" + std::to_string(i)).c_str()), i);
+  EXPECT_EQ(list.Capacity(), 64);
+  EXPECT_EQ(list.Name(0), longName);
+  EXPECT_STREQ(list.Name(39), "e39");
+  EXPECT_EQ(list.Name(40), nullptr);
+
+  char out[4];
+  EXPECT_EQ(list.GetName(39, out, sizeof out), 1);
+  EXPECT_STREQ(out, "e39");
+  EXPECT_EQ(list.GetName(0, out, sizeof out), 1);
+  EXPECT_STREQ(out, "nnn");
+  EXPECT_EQ(list.GetName(40, out, sizeof out), 0);
+  EXPECT_EQ(list.GetName(-1, out, sizeof out), 0);
+  list.Add("\x82\xa0\x82\xa2");
+  EXPECT_EQ(list.GetName(40, out, sizeof out), 1);
+  EXPECT_STREQ(out, "\x82\xa0");  // never half a character
+
+  int32_t v = -1;
+  EXPECT_EQ(list.GetUserData(1, 0, &v), 1);
+  EXPECT_EQ(v, 0);
+  EXPECT_EQ(list.SetUserData(1, 7, 42), 1);
+  EXPECT_EQ(list.GetUserData(1, 7, &v), 1);
+  EXPECT_EQ(v, 42);
+  EXPECT_EQ(list.SetUserData(1, 8, 1), 0);
+  EXPECT_EQ(list.SetUserData(1, -1, 1), 0);
+  EXPECT_EQ(list.SetUserData(41, 0, 1), 0);
+  EXPECT_EQ(list.GetUserData(41, 0, &v), 0);
+
+  // The pool keeps its size over Clear; new entries start unmarked.
+  list.Next(nullptr);
+  list.Clear();
+  EXPECT_EQ(list.PoolCapacity(), 16384);
+  list.Add("fresh");
+  EXPECT_EQ(list.Entry(0)->flags & EntryPlayed, 0);
+}
+
+struct SaveCase {
+  std::string name;
+  int32_t user3;
+  std::string line;
+};
+
+TEST(PlayListFile, SavedByteForByte) {
+  const SaveCase cases[] = {
+      {"a.mod", 0, "a.mod\n"},
+      {"b.mod", 7, "b.mod\t0\t0\t0\t7\t0\t0\t0\t0\n"},
+      {"x\ty.mod", 0, "x%09y.mod\n"},
+      {"100%.mod", 0, "100%25.mod\n"},
+      {"\x01\x1f\r", 0, "%01%1f%0d\n"},
+      {"\xb1\xb2\xb3\xdf.mod", 0, "\xb1\xb2\xb3\xdf.mod\n"},  // half-width katakana
+      {"\x82\xa0\x95\x5c.mid", 0, "\x82\xa0\x95\x5c.mid\n"},  // two-byte characters, one with '\'
+      {"ab\x82", 0, "ab%82\n"},                               // a lead byte last
+      {"\x82\tz", 0, "%82%09z\n"},                            // a lead byte never takes a TAB
+      {"\x82%", 0, "\x82%\n"},                                // but pairs with any printable byte
+      {";semi.mod", 0, "%3bsemi.mod\n"},                      // else it would read as a comment
+      {"a;b", -5, "a;b\t0\t0\t0\t-5\t0\t0\t0\t0\n"},
+      {std::string(300, 'l'), 0, std::string(255, 'l') + "\n"},
+      {std::string(254, 'l') + "\x82\xa0", 0, std::string(254, 'l') + "\n"},
+  };
+  const std::string dir = tolvtest::ScratchDir("playlist");
+  for (const SaveCase& c : cases) {
+    CPlayList list;
+    list.Add(c.name.c_str());
+    list.SetUserData(0, 3, c.user3);
+    const std::string path = dir + "/one.lst";
+    ASSERT_EQ(list.Save(path.c_str()), 1);
+    EXPECT_EQ(tolvtest::ReadBytes(path), kHeader + c.line) << c.name;
+
+    // And back: the name as the line holds it.
+    CPlayList back;
+    back.Load(path.c_str(), 0);
+    ASSERT_EQ(back.Count(), 1) << c.name;
+    const std::string held = c.name.size() > 255 ? c.line.substr(0, c.line.size() - 1) : c.name;
+    EXPECT_EQ(back.Name(0), held) << c.name;
+    int32_t v = 0;
+    back.GetUserData(0, 3, &v);
+    EXPECT_EQ(v, c.user3);
+  }
+}
+
+struct LoadCase {
+  const char* what;
+  std::string text;
+  std::vector<std::pair<std::string, std::vector<int32_t>>> entries;  // user values from 0
+};
+
+TEST(PlayListFile, Loaded) {
+  const std::string name200(200, 'm');
+  const LoadCase cases[] = {
+      {"200-character name, TAB 5", name200 + "\t5\n", {{name200, {5}}}},
+      {"comments, blank lines, CR LF", "; c\r\n\r\na\r\n;b\r\nc", {{"a", {}}, {"c", {}}}},
+      {"TAB first", "\t7\n\n\tx\n", {{"", {7}}, {"", {0}}}},
+      {"escapes", "%41%zz%4A%4\n", {{"A%zz%4A%4", {}}}},
+      {"eight values at most", "n\t1\t2\t3\t4\t5\t6\t7\t8\t9\n", {{"n", {1, 2, 3, 4, 5, 6, 7, 8}}}},
+      {"values clamped", "n\t99999999999\t-99999999999\t12x\t%35\n", {{"n", {INT32_MAX, INT32_MIN, 12, 5}}}},
+      {"lead byte before TAB", "\x82\t5\n", {{"\x82", {5}}}},
+      {"lead byte last", "z\x82\n", {{"z\x82", {}}}},
+      {"over-long field", std::string(300, 'a') + "\t5\n", {{std::string(255, 'a'), {0, 5}}}},
+      {"over-long line in pieces",
+       std::string(1023, 'b') + "c\n",
+       {{std::string(255, 'b'), {0, 0, 0, 0}}, {"c", {}}}},
+  };
+  const std::string path = tolvtest::ScratchDir("playlist") + "/in.lst";
+  for (const LoadCase& c : cases) {
+    tolvtest::WriteBytes(path, c.text);
+    CPlayList list;
+    list.Add("old");
+    EXPECT_EQ(list.Load(path.c_str(), 0), 0);
+    ASSERT_EQ(list.Count(), int32_t(c.entries.size())) << c.what;
+    for (size_t i = 0; i < c.entries.size(); ++i) {
+      EXPECT_EQ(list.Name(int32_t(i)), c.entries[i].first) << c.what;
+      for (int32_t k = 0; k < CPlayList::UserValues; ++k) {
+        int32_t v = -1;
+        list.GetUserData(int32_t(i), k, &v);
+        const auto& want = c.entries[i].second;
+        EXPECT_EQ(v, size_t(k) < want.size() ? want[size_t(k)] : 0) << c.what << " value " << k;
+      }
+    }
+  }
+}
+
+TEST(PlayListFile, AppendMissingAndEmpty) {
+  const std::string dir = tolvtest::ScratchDir("playlist");
+  const std::string path = dir + "/list.lst";
+  tolvtest::WriteBytes(path, kHeader + "a\nb\t0\t1\nc\n");
+  CPlayList list;
+  list.Load(path.c_str(), 1);
+  list.Next(nullptr);
+  list.Load(path.c_str(), 1);
+  ASSERT_EQ(list.Count(), 6);
+  EXPECT_STREQ(list.Name(4), "b");
+  EXPECT_EQ(list.Entry(0)->flags & EntryPlayed, EntryPlayed);  // marks persist in append mode
+  EXPECT_EQ(list.Load((dir + "/missing.lst").c_str(), 0), 0);
+  EXPECT_EQ(list.Load(dir.c_str(), 0), 0);
+  EXPECT_EQ(list.Load(nullptr, 0), 0);
+  EXPECT_EQ(list.Count(), 6);  // unchanged
+
+  CPlayList empty;
+  EXPECT_EQ(empty.Save((dir + "/empty.lst").c_str()), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/empty.lst"));
+
+  // A save that cannot replace its target leaves it as it was and no
+  // half-written file beside it.
+  ASSERT_TRUE(std::filesystem::create_directory(dir + "/taken"));
+  EXPECT_EQ(list.Save((dir + "/taken").c_str()), 0);
+  EXPECT_EQ(list.Save((dir + "/no/such/folder.lst").c_str()), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/taken"));
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
+
+  // Saving over a good file replaces it whole.
+  ASSERT_EQ(list.Save(path.c_str()), 1);
+  EXPECT_EQ(tolvtest::ReadBytes(path),
+            kHeader + "a\nb\t0\t1\t0\t0\t0\t0\t0\t0\nc\na\nb\t0\t1\t0\t0\t0\t0\t0\t0\nc\n");
+
+  // Through a symbolic link: the file it names is replaced, the link stays.
+  std::filesystem::create_symlink("list.lst", dir + "/link.lst");
+  CPlayList one;
+  one.Add("one");
+  ASSERT_EQ(one.Save((dir + "/link.lst").c_str()), 1);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.lst"));
+  EXPECT_EQ(tolvtest::ReadBytes(path), kHeader + "one\n");
+}
+
+TEST(PlayListCommands, Dispatch) {
+  CPlayList list;
+  std::vector<std::string> opened;
+  CPlayListCommands commands(
+      list,
+      [&](const char* name) {
+        opened.push_back(name);
+        return true;
+      },
+      nullptr);
+  EXPECT_EQ(commands.Command(PlayListCmdNext, nullptr, 0), 0);
+  const std::string longName(10000, 'w');
+  EXPECT_EQ(commands.Command(PlayListCmdAdd, longName.c_str(), 0), 1);
+  EXPECT_EQ(commands.Command(PlayListCmdAdd, "two.mod", 0), 1);
+  EXPECT_EQ(commands.Command(PlayListCmdAdd, nullptr, 0), 1);
+  EXPECT_EQ(commands.Command(PlayListCmdNext, nullptr, 0), 1);
+  EXPECT_EQ(commands.PlayNext(), 1);
+  EXPECT_EQ(opened, (std::vector<std::string>{longName, "two.mod"}));  // the whole name
+
+  const std::string path = tolvtest::ScratchDir("playlist") + "/cmd.lst";
+  EXPECT_EQ(commands.Command(PlayListCmdSave, path.c_str(), 0), 1);
+  EXPECT_EQ(commands.Command(PlayListCmdClear, nullptr, 0), 1);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(commands.Command(PlayListCmdSave, path.c_str(), 0), 0);  // empty: the file stays
+  EXPECT_EQ(commands.Command(PlayListCmdLoad, path.c_str(), 0), 0);
+  EXPECT_EQ(commands.Command(PlayListCmdLoad, path.c_str(), 1), 0);
+  ASSERT_EQ(list.Count(), 4);
+  EXPECT_EQ(list.Name(0), std::string(255, 'w'));  // the file holds 255 bytes of a name
+  EXPECT_EQ(commands.Command(7, path.c_str(), 0), 0);
+  EXPECT_EQ(commands.Command(34, path.c_str(), 0), 0);
+  EXPECT_EQ(list.Count(), 4);
+}
+
+// Entries that fail to load are each tried once, then the list rests until
+// something loads or the list changes.
+TEST(PlayListCommands, AListWhoseEntriesFailIsTriedOnceThrough) {
+  CPlayList list;
+  std::vector<std::string> opened;
+  std::vector<std::string> loadable;
+  CPlayListCommands commands(
+      list,
+      [&](const char* name) {
+        opened.push_back(name);
+        return std::find(loadable.begin(), loadable.end(), name) != loadable.end();
+      },
+      nullptr);
+  auto next = [&](int n) {
+    std::vector<int32_t> results;
+    for (int i = 0; i < n; ++i) results.push_back(commands.PlayNext());
+    return results;
+  };
+  commands.Add("bad.mod");
+  EXPECT_EQ(next(4), (std::vector<int32_t>{1, 0, 0, 0}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"bad.mod"}));
+
+  // An added entry is tried; both failed: the list rests again.
+  commands.Add("worse.mod");
+  opened.clear();
+  EXPECT_EQ(next(3), (std::vector<int32_t>{1, 0, 0}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"worse.mod"}));
+
+  // A song loaded from elsewhere: the list is tried once through again.
+  commands.SongLoaded();
+  opened.clear();
+  EXPECT_EQ(next(3), (std::vector<int32_t>{1, 1, 0}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"bad.mod", "worse.mod"}));
+
+  // One entry that loads keeps the list going past those that fail.
+  commands.Add("good.mod");
+  loadable = {"good.mod"};
+  opened.clear();
+  EXPECT_EQ(next(7), (std::vector<int32_t>{1, 1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"good.mod", "bad.mod", "worse.mod", "good.mod", "bad.mod",
+                                              "worse.mod", "good.mod"}));
+
+  // Cleared and filled anew: tried again.
+  loadable.clear();
+  EXPECT_EQ(next(4), (std::vector<int32_t>{1, 1, 1, 0}));
+  commands.Clear();
+  commands.Add("bad.mod");
+  opened.clear();
+  EXPECT_EQ(next(2), (std::vector<int32_t>{1, 0}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"bad.mod"}));
+}
+
+}  // namespace
