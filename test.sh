@@ -2,8 +2,8 @@
 # Installs what is missing; checks that the C and C++ files are formatted
 # (scripts/check-format.sh --fix formats them); builds the sanitizer build
 # and runs every test (the replays of what the fuzzers found among them);
-# builds in the thread
-# sanitizer build only the programs of the tests of threads and runs those;
+# builds in the thread sanitizer build only the programs of the tests of
+# threads and runs those;
 # builds in the optimised build (the one ./run.sh and ./bench.sh make) only
 # what the checks whose result depends on the build's flags need (label
 # "flags": the plug-ins' symbols, the layers, the render tool with its
