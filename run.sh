@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the optimised build and starts the player
+# Installs what is missing, builds in the optimised build what the player
+# needs (the program, the shipped plug-ins, the run directory) and starts it
 # in its run directory. ./run.sh SONG starts it playing SONG (dropped on the
 # window once it is up: TOLV_DROP).
 set -euo pipefail
@@ -15,7 +16,7 @@ if [ $# -eq 1 ]; then
 fi
 scripts/deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default
+cmake --build --preset default --target player_run
 cd build/default/run
 if [ -n "$song" ]; then
   export TOLV_DROP="$song"

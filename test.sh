@@ -8,20 +8,32 @@
 # what the checks whose result depends on the build's flags need (label
 # "flags": the plug-ins' symbols, the layers, the render tool with its
 # static runtime) and runs those; then fuzzes every target within one shared
-# budget (FUZZ_SECONDS, default 60).
+# budget (FUZZ_SECONDS, default 60). Prints the time of each stage at the end.
 set -euo pipefail
 cd "$(dirname "$0")"
-start=$(date +%s)
-scripts/deps.sh
-scripts/check-format.sh
-cmake --preset asan
-cmake --build --preset asan
-scripts/ctest.sh asan
-cmake --preset tsan
-cmake --build --preset tsan --target thread_tests
-scripts/ctest.sh tsan
-cmake --preset default
-cmake --build --preset default --target flag_checks
-ctest --preset flags
-scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
-echo "test.sh: passed in $(( $(date +%s) - start )) s"
+stages=()
+# stage NAME COMMAND...: runs the command; the time of every stage run is
+# printed at the end, also when a stage fails.
+stage() {
+  local name=$1 began=$SECONDS
+  shift
+  "$@"
+  stages+=("$(printf '%-14s %5d s' "$name" $((SECONDS - began)))")
+}
+report() {
+  local s
+  for s in "${stages[@]}"; do echo "test.sh: $s"; done
+}
+trap report EXIT
+stage deps scripts/deps.sh
+stage format scripts/check-format.sh
+stage asan-build eval 'cmake --preset asan && cmake --build --preset asan'
+stage asan-tests scripts/ctest.sh asan
+stage tsan-build eval 'cmake --preset tsan && cmake --build --preset tsan --target thread_tests'
+stage tsan-tests scripts/ctest.sh tsan
+stage flags-build eval 'cmake --preset default && cmake --build --preset default --target flag_checks'
+stage flags-tests ctest --preset flags
+stage fuzz scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
+trap - EXIT
+report
+echo "test.sh: passed in $SECONDS s"

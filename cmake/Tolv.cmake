@@ -58,6 +58,12 @@ function(tolv_add_plugin target)
     target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
   endif()
   target_link_libraries(${target} PRIVATE tolv_include ${P_LIBS})
+  # The shipped plug-ins (not the tests' own) belong to what the player
+  # needs: the target player_run, which ./run.sh builds.
+  string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${CMAKE_SOURCE_DIR}/plugins/" at)
+  if(at EQUAL 0)
+    tolv_join_group(player_run ${target})
+  endif()
 endfunction()
 
 # tolv_host_exports(target): a host program (the player, the test programs)

@@ -44,7 +44,12 @@ void Exercise(IAudioSystem& system, int frames, int rounds) {
   std::unique_ptr<IWaveOut> out = system.OpenOut(0, format, &Loop::Proc, &loop);
   ASSERT_NE(out, nullptr);
   loop.out = out.get();
+  // The ring is queued paused, as the player queues its lead buffers: a
+  // running output may hand the first buffer back (and the loop write it
+  // again) before the others are queued, which would order the ring anew.
+  out->Pause();
   for (WaveBuffer& h : loop.headers) out->Write(&h);
+  out->Restart();
   for (int i = 0; i < rounds; ++i) {
     out->Pause();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
