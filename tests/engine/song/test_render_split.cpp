@@ -92,6 +92,19 @@ void FillSong(CSong& song, unsigned seed, bool releases, int lowNote = 40, int h
   ASSERT_EQ(song.Rewind(0), 1);
 }
 
+// Tracks 0..tracks-1 written by write(track, builder), each ended; the song
+// rewound and playing.
+void WriteTracks(CSong& song, int tracks, const std::function<void(int, CTrackBuilder&)>& write) {
+  for (int t = 0; t < tracks; ++t) {
+    CTrackBuilder b;
+    write(t, b);
+    b.WriteTrackEnd();
+    song.GetTrack(t)->FinishFrom(b);
+  }
+  ASSERT_EQ(song.Rewind(0), 1);
+  song.playState = 1;
+}
+
 std::vector<int32_t> RenderWhole(CSong& song, int frames) {
   std::vector<int32_t> out(size_t(frames) * 2);
   song.Render(out.data(), frames);
@@ -305,18 +318,13 @@ TEST(FirstPass, AnEndingStreamEndsItAtTheSameFrameForEveryBlockSize) {
       FakeVoices fake;
       CSong song;
       song.Create(1, 1, 8, 1, 2);
-      for (int t = 0; t < 2; ++t) {
-        CTrackBuilder b;
+      WriteTracks(song, 2, [&](int t, CTrackBuilder& b) {
         for (int w : t == 0 ? waits : std::vector<int>{}) {
           b.AddWait(w);
           b.PutCommand(0x90);
           b.PutDelta(0);
         }
-        b.WriteTrackEnd();
-        song.GetTrack(t)->FinishFrom(b);
-      }
-      ASSERT_EQ(song.Rewind(0), 1);
-      song.playState = 1;
+      });
       std::vector<int32_t> out(size_t(block) * 2);
       int64_t frames = 0;
       while (song.playState == 1 && frames < 10'000'000) {
@@ -338,22 +346,16 @@ TEST(FirstPass, ALoopPassedAtTheStartEndsItAtFrameZero) {
     FakeVoices fake;
     CSong song;
     song.Create(1, 1, 64, kChannels, kChannels + 1);
-    for (int t = 0; t <= kChannels; ++t) {
-      CTrackBuilder b;
-      if (t == 0) {
-        b.WriteLoopStart(2);
-        b.PutCommand(0x90);
-        b.PutDelta(0);
-        b.WriteLoopEnd();
-        b.AddWait(50);
-        b.PutCommand(0x90);
-        b.PutDelta(0);
-      }
-      b.WriteTrackEnd();
-      song.GetTrack(t)->FinishFrom(b);
-    }
-    ASSERT_EQ(song.Rewind(0), 1);
-    song.playState = 1;
+    WriteTracks(song, kChannels + 1, [](int t, CTrackBuilder& b) {
+      if (t != 0) return;
+      b.WriteLoopStart(2);
+      b.PutCommand(0x90);
+      b.PutDelta(0);
+      b.WriteLoopEnd();
+      b.AddWait(50);
+      b.PutCommand(0x90);
+      b.PutDelta(0);
+    });
     std::vector<int32_t> out(size_t(block) * 2);
     song.Render(out.data(), block);
     EXPECT_NE(song.playState, 1);
