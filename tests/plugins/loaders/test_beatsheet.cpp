@@ -99,6 +99,36 @@ INSTANTIATE_TEST_SUITE_P(
                   Waits(0) + Calls{"SetInstrument(3,0)", "KeyOn(3,13,-1)"}}),
     [](const testing::TestParamInfo<ChartCase>& info) { return std::string(info.param.name); });
 
+// Every key channel of both players sounds its objects on its player's
+// track; the channels beside the two ranges sound nothing.
+TEST(BmsChart, EveryKeyChannelSoundsOnItsTrack) {
+  struct Row {
+    int channel, track;  // track 0: no key
+  };
+  for (const Row& row : std::vector<Row>{{10, 0},
+                                         {11, 2},
+                                         {12, 2},
+                                         {13, 2},
+                                         {14, 2},
+                                         {15, 2},
+                                         {16, 2},
+                                         {17, 0},
+                                         {20, 0},
+                                         {21, 3},
+                                         {22, 3},
+                                         {23, 3},
+                                         {24, 3},
+                                         {25, 3},
+                                         {26, 3},
+                                         {27, 0}}) {
+    Recorded r;
+    ASSERT_EQ(Read(r, "#001" + std::to_string(row.channel) + ":0061\n"), 0);
+    const std::string t = std::to_string(row.track);
+    const Calls keys = row.track ? Calls{"SetInstrument(" + t + ",1)", "KeyOn(" + t + ",13,-1)"} : Calls{};
+    EXPECT_EQ(Walk(r), Waits(192 + 96) + keys) << "channel " << row.channel;
+  }
+}
+
 TEST(BmsHeader, TitleAndTempoOnly) {
   Recorded r;
   ASSERT_EQ(Read(r, "#TITLE Demo\r\n#BPM 150\r\n"), 0);
