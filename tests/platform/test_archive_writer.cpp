@@ -44,6 +44,21 @@ TEST(MemberNames, ConversionsAndTrailBytes) {
   }
 }
 
+// The lead bytes are 0x80..0x9F and 0xE0..0xFF, the same as the text
+// helpers: only after one of them is a '/' a trail byte to put back.
+TEST(MemberNames, TrailBackslashesAtTheEdgesOfTheLeadRanges) {
+  const struct {
+    unsigned char byte;
+    bool lead;
+  } edges[] = {{0x7F, false}, {0x80, true}, {0x9F, true}, {0xA0, false},
+               {0xDF, false}, {0xE0, true}, {0xFC, true}, {0xFF, true}};
+  for (const auto& e : edges) {
+    std::string name = std::string(1, char(e.byte)) + "/x";
+    RestoreTrailBackslashes(name);
+    EXPECT_EQ(name, std::string(1, char(e.byte)) + (e.lead ? "\\x" : "/x")) << std::hex << int(e.byte);
+  }
+}
+
 // The base of an lha header of level (method -lh0-), then the extension
 // chain as given (size words included).
 std::string LhaBase(int level, const std::string& chain) {

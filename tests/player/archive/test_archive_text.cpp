@@ -60,6 +60,24 @@ TEST(MemberName, PathUsesSlashesExceptForTrailBytes) {
   EXPECT_EQ(MemberPath("plain"), "plain");
 }
 
+// A '\\' right after a lead byte (0x80..0x9F, 0xE0..0xFF) is that
+// character's trail byte, never a separator: it stays in the path and a
+// ".." after it is part of the same component.
+TEST(MemberName, TrailBackslashAtTheEdgesOfTheLeadRanges) {
+  const struct {
+    unsigned char byte;
+    bool lead;
+  } edges[] = {{0x7E, false}, {0x80, true}, {0x9F, true}, {0xA0, false},
+               {0xDF, false}, {0xE0, true}, {0xFC, true}, {0xFF, true}};
+  for (const auto& e : edges) {
+    const std::string c(1, char(e.byte));
+    SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << int(e.byte));
+    EXPECT_EQ(MemberPath(c + "\\x"), c + (e.lead ? "\\x" : "/x"));
+    EXPECT_EQ(IsSafeMemberName(c + "\\.."), e.lead);
+    EXPECT_FALSE(IsSafeMemberName("\x95" + c + "\\..")) << "as a trail byte it leads nothing";
+  }
+}
+
 struct LineCase {
   const char* what;
   std::string text;
