@@ -8,6 +8,8 @@
 #include "DemoFixtures.h"
 #include "HostExports.h"
 #include "WinNumbers.h"
+#include "platform/window/HeadlessWindowSystem.h"
+#include "player/app/MainWindow.h"
 #include "player/demo/HostServices.h"
 #include "support/DemoHarness.h"
 #include "support/Scratch.h"
@@ -238,6 +240,29 @@ TEST_F(DemoManagerTest, HitTestIncludesTheFarEdgesAndReachesEveryInstanceUnderTh
   const auto hovered = Events("demonew", WM_MOUSEMOVE);
   ASSERT_EQ(hovered.size(), 1u);
   EXPECT_EQ(hovered[0].b, 2 | 3 << 16);
+}
+
+// A scripted click on the headless window system reaches the plug-in under
+// it through the main window, as the player takes it: x across, y down.
+TEST(DemoManagerClicks, ScriptedClickHitsTheInstanceAtItsPosition) {
+  ClearLog();
+  auto system = HeadlessWindowSystem::FromText("click 205 43\n");
+  ASSERT_TRUE(system->CreateMainWindow("t", 640, 480));
+  CMainWindow window{*system, nullptr, ".", "startup.skin"};
+  CDemoManager& manager = *window.CreateDemoManager(nullptr, tolvtest::ScratchDir("clicks"));
+  ASSERT_EQ(manager.LoadDemo(-1, "demonew.demoplug", nullptr), 0);
+  for (const auto [x, y] : {std::pair{200, 40}, std::pair{40, 200}})
+    manager.GetInstance(manager.PutDemo(0, x, y, -1))->Message(WM_SIZE, 0, 20 | 10 << 16);
+  WindowMessage m;
+  while (system->GetMessage(m, nullptr) && m.message != WM_CLOSE) window.MainWindowProc(m);
+  const auto downs = Events("demonew", WM_LBUTTONDOWN), ups = Events("demonew", WM_LBUTTONUP);
+  ASSERT_EQ(downs.size(), 1u);
+  ASSERT_EQ(ups.size(), 1u);
+  EXPECT_EQ(downs[0].b, 5 | 3 << 16) << "the instance at (200, 40), 5 across and 3 down";
+  EXPECT_EQ(downs[0].a, MK_LBUTTON);
+  EXPECT_EQ(ups[0].b, 5 | 3 << 16);
+  window.DestroyDemoManager();
+  ClearLog();
 }
 
 TEST_F(DemoManagerTest, NamesAreFoundExactlyOrByAPrefixAfterAnAt) {
