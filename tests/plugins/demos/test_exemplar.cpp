@@ -4,6 +4,7 @@
 // size (huge areas drawn without hanging).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -31,14 +32,15 @@ int32_t NextKind(int32_t kind) { return kind >= 1 && kind <= 4 ? kind + 1 : 1; }
 int32_t Sine(int32_t i) { return int32_t(32767 * std::sin(i * 9.587379924285889e-05)); }
 
 // Mismatching pixels of the frame against the unbent pattern at angle and
-// zoom over the area (x, y, w, h) clipped to the frame.
+// zoom over the area (x, y, w, h) clipped to the frame (only its rows from
+// fromRow up to toRow when given).
 int32_t Mismatches(const demos::Bench& b, const Tile& tile, int32_t angle, int32_t zoom, int32_t x, int32_t y,
-                   int32_t w, int32_t h) {
+                   int32_t w, int32_t h, int32_t fromRow = 0, int32_t toRow = INT32_MAX) {
   const int64_t s = Sine(angle) / (zoom + 16), c = Sine(angle + 16384) / (zoom + 16);
   const int64_t du = c * 8, dv = -s * 8;
   const int64_t u0 = (dv * h - du * w) / 2, v0 = -((du * h + dv * w) / 2);
   int32_t bad = 0;
-  for (int32_t i = 0; i < h && y + i < b.Height(); ++i)
+  for (int32_t i = fromRow; i < h && i < toRow && y + i < b.Height(); ++i)
     for (int32_t j = 0; j < w && x + j < b.Width(); ++j) {
       const int64_t k = w - 1 - j, u = u0 - i * dv + k * du, v = v0 + i * du + k * dv;
       if (b.Pixel(x + j, y + i) != tile[size_t((v >> 16) & 15)][size_t((u >> 16) & 15)]) ++bad;
@@ -80,6 +82,34 @@ TEST(Pattern, LoudnessBelowABeatAddsSpin) {
   b.h.Frame();
   // Angles 0, 64 (spin 64 + 15), then 64 + trunc(79 * 0.9) = 135.
   EXPECT_EQ(Mismatches(b, Pattern(b.kind), 135, 125, 0, 0, 640, 344), 0);
+}
+
+// A rise of 2048 over the last peak is a beat: it bends the picture from
+// its first row on; above 2867 the beat hands the bending along the row to
+// the turn between rows, which the even frames' loudness sets, so a strong
+// beat on the even frames alone leaves the first row straight. Levels are
+// taken from each frame's two samples as one word (the second high).
+TEST(Pattern, ABeatBendsThePictureAsItsLoudnessSays) {
+  struct Case {
+    const char* what;
+    std::vector<int16_t> twoFrames;  // repeated over the block
+    bool firstRowStraight, otherRowsStraight;
+  } cases[] = {
+      {"a rise below a beat", {0, 500, 0, 500}, true, true},                 // G 1000
+      {"a weak beat on the even frames", {0, 2500, 0, 0}, false, false},     // G 2500
+      {"a strong beat on the even frames", {0, -32768, 0, 0}, true, false},  // G 32768
+      {"a strong beat on the odd frames", {0, 0, 0, -32768}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TripBench b;
+    b.Place(0, 0);
+    for (int32_t f = 0; f < 500; ++f)
+      b.h.player.playingBlock.insert(b.h.player.playingBlock.end(), c.twoFrames.begin(), c.twoFrames.end());
+    b.h.Frame();
+    EXPECT_EQ(Mismatches(b, Pattern(b.kind), 0, 127, 0, 0, 640, 344, 0, 1) == 0, c.firstRowStraight);
+    EXPECT_EQ(Mismatches(b, Pattern(b.kind), 0, 127, 0, 0, 640, 344, 1) == 0, c.otherRowsStraight);
+  }
 }
 
 TEST(Pattern, KeysZoomAndCycleTheTiles) {
