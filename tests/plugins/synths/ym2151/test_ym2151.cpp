@@ -163,6 +163,59 @@ TEST(Ym2151, ReleaseRateHalvesPerStep) {
   }
 }
 
+// The decay stages of one operator (key code 0: no key scaling). The
+// envelope runs at clock / 192 (18643 ticks a second, 0.4228 a frame); at
+// rate 2 x D1R its attenuation rises by (4 + rate % 4) units every eight
+// updates, one update every 2^(11 - rate / 4) ticks. D1L steps are 32 units
+// (3 dB), 15 is 93 dB. Frames to the D1L point are counted from the end of
+// the attack; the level is read once more one D1R-10 decay (38755 frames)
+// after it.
+TEST(Ym2151, DecayStagesReachD1lAtD1rThenGoOnAtD2r) {
+  struct Case {
+    const char* what;
+    int ar, d1r, d1l, d2r;
+    int framesToD1l;  // D1R 10 and D1L 4: 128 units, 16384 ticks
+    int levelLater;
+  } cases[] = {
+      {"D1R 10 to D1L 4 (12 dB)", 31, 10, 4, 0, 38755, 128},
+      {"D1R 11 is 3/2 as fast", 31, 11, 4, 0, 25837, 128},
+      {"D1R 12 twice as fast", 31, 12, 4, 0, 19378, 128},
+      {"D1L 1 (3 dB)", 31, 10, 1, 0, 9689, 32},
+      {"D1L 15 is 93 dB", 31, 14, 15, 0, 75087, 992},
+      {"D2R 10 goes on as fast", 31, 10, 4, 10, 38755, 256},
+      {"D2R 12 goes on twice as fast", 31, 10, 4, 12, 38755, 384},
+      {"after a slow attack", 20, 10, 4, 0, 38755, 128},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ym2151::OpmChannel ch;
+    ch.Write(0x20, 0xC7);
+    ch.Write(0x80, c.ar);
+    ch.Write(0xA0, c.d1r);
+    ch.Write(0xC0, c.d2r);
+    ch.Write(0xE0, c.d1l << 4 | 15);
+    ch.Write(8, 0x08);  // M1 on
+    int32_t out[2];
+    int frame = 0;
+    auto renderWhile = [&](ym2151::EgStage stage) {
+      for (; ch.Operator(0).stage == stage && frame < 400000; ++frame) ch.Render(out, 1, 0, 0);
+    };
+    renderWhile(ym2151::EgStage::Attack);
+    EXPECT_EQ(frame > 0, c.ar < 31) << "attack frames " << frame;
+    EXPECT_EQ(ch.Operator(0).level, 0);
+    const int attackEnd = frame;
+    renderWhile(ym2151::EgStage::Decay);
+    if (ch.Operator(0).stage != ym2151::EgStage::Sustain) {
+      ADD_FAILURE() << "no D1L point in " << frame << " frames";
+      continue;
+    }
+    EXPECT_NEAR(frame - attackEnd, c.framesToD1l, c.framesToD1l / 100 + 160);
+    EXPECT_EQ(ch.Operator(0).level, c.d1l == 15 ? 992 : c.d1l * 32);
+    ch.Render(std::vector<int32_t>(2 * 38755).data(), 38755, 0, 0);
+    EXPECT_NEAR(ch.Operator(0).level, c.levelLater, 2);
+  }
+}
+
 TEST(Ym2151, AttackRates) {
   SynthSong instant;
   instant.Patch(7);
