@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "CSong.h"
 #include "LoaderFixtures.h"
+#include "tests/loading/MidiFixtures.h"
 
 namespace {
 
@@ -86,30 +88,60 @@ std::vector<int16_t> Tone(double hz, int frames) {
   return s;
 }
 
+// A WAVE sample sounds at its own rate on o5 c (its base note 48 + 12).
 TEST(RenderLoaders, MmlWithAWaveSample) {
   TempDir dir("render_hvm");
   dir.Write("tone.wav", loadertest::WaveFile(Tone(441.0, 12000)));
   const std::string song =
       dir.Write("tune.hvm",
                 ".title Render\r\n.maxchannel 1\r\n.initialize\r\n\r\n.load_wave 0 tone.wav\r\n"
-                "t120\r\nA @0 v15 l4 c r e r g r < c r\r\n");
+                "t120\r\nA @0 v15 l4 c r a r g r < c r\r\n");
   int status = -1;
   const std::vector<double> left = Render(dir, song, status);
   ASSERT_EQ(status, 0);
   const long tick = CSong::TickLength(256, 1250, 120);
   const long quarter = 48 * tick;
   ASSERT_GE(long(left.size()), 8 * quarter);
-  const int semis[4] = {0, 4, 7, 12};  // "<" raises the octave
-  double first = 0;
+  const int notes[4] = {48, 57, 55, 60};  // o4 c, a, g; "<" raises the octave
   for (int k = 0; k < 4; ++k) {
     const long at = 2 * k * quarter;
     EXPECT_EQ(Onset(left, at - 200), at) << "note " << k;
-    const double f = PeakFrequency(left, 100, 2000, at + 64, 8192);
-    if (k == 0) first = f;
-    EXPECT_NEAR(f / first, std::exp2(semis[k] / 12.0), 0.003) << "note " << k << ": " << f << " Hz";
+    const double hz = 441.0 * std::exp2((notes[k] - 60) / 12.0);
+    EXPECT_NEAR(PeakFrequency(left, 100, 2000, at + 64, 8192), hz, hz * 0.002) << "note " << k;
   }
-  // The rests between are silent: each tone stops at its key off.
-  EXPECT_LT(std::fabs(left[size_t(quarter + quarter / 2)]), 200);
+}
+
+// A held tone (a looping GUS patch that sustains until its key off and
+// then releases at its fastest rate, within an envelope tick): the second
+// half of the rest right after each note is silent.
+TEST(RenderLoaders, MmlRestAfterAHeldNoteIsSilent) {
+  TempDir dir("render_hvm_rest");
+  miditest::GusWave w;
+  w.modes = 1 | 4 | 32 | 64;  // 16-bit, loop, sustain, envelope
+  w.data.clear();
+  for (const int16_t v : Tone(882.0, 200)) miditest::Le(w.data, uint16_t(v), 2);
+  w.loopEnd = int32_t(w.data.size());
+  const uint8_t offsets[6] = {250, 250, 250, 250, 40, 10};  // at the default rates, all the fastest
+  std::copy(offsets, offsets + 6, w.offsets);
+  const std::vector<uint8_t> patch = miditest::GusPatch({w});
+  dir.Write("held.pat", std::string(patch.begin(), patch.end()));
+  const std::string song = dir.Write(
+      "rest.hvm",
+      ".maxchannel 1\r\n.initialize\r\n\r\n.load_wave 0 held.pat\r\nt120\r\nA @0 v15 l4 c r a r\r\n");
+  int status = -1;
+  const std::vector<double> left = Render(dir, song, status);
+  ASSERT_EQ(status, 0);
+  const long quarter = 48 * CSong::TickLength(256, 1250, 120);
+  ASSERT_GE(long(left.size()), 4 * quarter);
+  for (int k = 0; k < 2; ++k) {
+    const long at = 2 * k * quarter;
+    double held = 0, rest = 0;
+    for (long i = at + quarter / 2; i < at + quarter; ++i) held = std::max(held, std::fabs(left[size_t(i)]));
+    for (long i = at + quarter + quarter / 2; i < at + 2 * quarter; ++i)
+      rest = std::max(rest, std::fabs(left[size_t(i)]));
+    EXPECT_GT(held, 5000) << "note " << k << " sounds to its end";
+    EXPECT_LT(rest, 100) << "the rest after note " << k;
+  }
 }
 
 TEST(RenderLoaders, BmsWithTwoKeySounds) {
