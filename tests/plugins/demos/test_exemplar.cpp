@@ -1,7 +1,7 @@
 // The pattern demo: its first frames against the texels the rotation and
 // zoom formulas give (no bending while nothing beats), the spin the
-// loudness adds, its keys and tile cycle, and areas and frames of every
-// size (huge areas drawn without hanging).
+// loudness adds, what a beat bends, its keys and tile cycle, and areas and
+// frames of every size (huge areas drawn without hanging).
 #include <gtest/gtest.h>
 
 #include <climits>
