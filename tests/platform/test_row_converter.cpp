@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int32_t W = 5, H = 12;
+constexpr int32_t W = 13, H = 12;  // one run of eight pixels and five more
 constexpr uint32_t Untouched = 0xDEADBEEFu;
 
 // A bottom-up 8-bit frame (row 0 last in memory, as the window screen
