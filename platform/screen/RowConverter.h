@@ -11,7 +11,9 @@
 
 class RowConverter {
  public:
-  // Rows top, ..., top + count - 1 were written and are to be shown.
+  // Rows top, ..., top + count - 1 are to be shown again: every written
+  // row is in a band; only the last of MaxBands also holds rows that were
+  // not written (the target has them from before).
   struct Band {
     int32_t top;
     int32_t count;
