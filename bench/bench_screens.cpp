@@ -1,6 +1,7 @@
 // Frame, sprite and text speed: presenting a 640 x 480 frame (memory
-// output, and the SDL window output unpaced on SDL's software renderer),
-// drawing a full-frame sprite, and 6 x 12 text from the built pack.
+// output, and the SDL window output unpaced on its window surface, a frame
+// that does not change), drawing a full-frame sprite, and 6 x 12 text from
+// the built pack.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -55,9 +56,11 @@ void PresentSdlWindow(benchmark::State& state) {
       SetFrameHook(nullptr);
       state.SetItemsProcessed(state.iterations() * 640 * 480);
       SDL_RendererInfo info{};
-      SDL_GetRendererInfo(output.Renderer(), &info);
-      state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + ", " + (info.name ? info.name : "?") +
-                     " renderer");
+      const std::string form = !output.Renderer() ? "window surface"
+                               : SDL_GetRendererInfo(output.Renderer(), &info) == 0 && info.name
+                                   ? std::string(info.name) + " renderer"
+                                   : "renderer";
+      state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + ", " + form);
     }
   }
   if (window) SDL_DestroyWindow(window);

@@ -3,8 +3,9 @@
 # thread's CPU time (TOLV_FRAME_REPORT), with the shipped start-up skin
 # alone and with a song playing, on the headless backend (memory screen,
 # unpaced: the frame time is what drawing and presenting cost) and on SDL2
-# under Xvfb (software renderer, paced to the display's 60 Hz; goal: at
-# least 60 frames a second with the window thread at most 10% of one core).
+# under Xvfb (the window's shared-memory surface, paced to the display's
+# 60 Hz; goal: at least 60 frames a second with the window thread at most
+# 4% of one core, printed beside each Xvfb row).
 #
 #   bench/player_frames.sh BIN_DIR RUN_DIR [SONG]
 #   (SECONDS_PER_RUN=10: seconds a run under Xvfb; HEADLESS_FRAMES=600: frames a headless run)
@@ -26,11 +27,11 @@ cp -r "$run_dir"/. "$work"
 mkdir -m 700 "$work/xdg"
 cd "$work"
 
-# line BACKEND CASE REPORT: one row of the table.
+# line BACKEND CASE REPORT [NOTE]: one row of the table.
 line() {
-  sed 's/[a-z_]*=//g' "$3" | awk -v b="$1" -v c="$2" '{
+  sed 's/[a-z_]*=//g' "$3" | awk -v b="$1" -v c="$2" -v note="${4:-}" '{
     fps = $1 / ($2 > 0 ? $2 : 1e-9); ms = $2 * 1000 / ($1 > 0 ? $1 : 1); cpu_ms = $3 * 1000 / ($1 > 0 ? $1 : 1)
-    printf "%-9s %-12s %7d %8.2f %9.1f %9.2f %12.2f %9.1f\n", b, c, $1, $2, fps, ms, cpu_ms, 100 * $3 / ($2 > 0 ? $2 : 1e-9)
+    printf "%-9s %-12s %7d %8.2f %9.1f %9.2f %12.2f %9.1f%s\n", b, c, $1, $2, fps, ms, cpu_ms, 100 * $3 / ($2 > 0 ? $2 : 1e-9), note
   }'
 }
 
@@ -93,8 +94,8 @@ x11() {  # CASE [SONG]
   sleep "$seconds"
   xdotool key Escape
   wait "$player" || true
-  if [ -s report.txt ]; then line xvfb "$1" report.txt; else echo "xvfb      $1: no report"; fi
+  if [ -s report.txt ]; then line xvfb "$1" report.txt "   goal: ≤ 4 % of a core"; else echo "xvfb      $1: no report"; fi
 }
 x11 start-up
 x11 song "$song"
-echo "goal under Xvfb: frames/s >= 60 and window_% <= 10 (window thread CPU time over wall time)"
+echo "goal under Xvfb: frames/s >= 60 and window_% <= 4 (window thread CPU time over wall time); load: $(uptime | sed 's/.*load average/load average/')"

@@ -2,16 +2,26 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstring>
 #include <thread>
 
 SdlScreenOutput::SdlScreenOutput(SDL_Window* w, bool pacedShows)
     : window(w), paced(pacedShows), vsyncWanted(pacedShows) {
-  for (uint32_t& c : colours) c = 0xFF000000u;
+  // The window's surface is the display's own image (X11: shared memory),
+  // not a texture of a renderer SDL would make for it: on a software GL
+  // that upload and draw costs several times the whole frame. Read when
+  // the first window surface is made; the environment still overrides it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
-SdlScreenOutput::~SdlScreenOutput() { CloseTexture(); }
+SdlScreenOutput::~SdlScreenOutput() {
+  LeaveSurface();
+  CloseTexture();
+}
 
 bool SdlScreenOutput::OpenTexture(int32_t w, int32_t h) {
+  LeaveSurface();
   CloseTexture();
   if (!window || w <= 0 || h <= 0) return false;
   renderer = SDL_GetRenderer(window);
@@ -32,6 +42,8 @@ bool SdlScreenOutput::OpenTexture(int32_t w, int32_t h) {
   }
   width = w;
   height = h;
+  converter.Reset(w, h);
+  ApplyPalette(nullptr);
   nextPresent = std::chrono::steady_clock::now();
   return true;
 }
@@ -44,15 +56,95 @@ void SdlScreenOutput::CloseTexture() {
   ownsRenderer = false;
 }
 
-bool SdlScreenOutput::Open(int32_t w, int32_t h) { return OpenTexture(w, h); }
+bool SdlScreenOutput::Open(int32_t w, int32_t h) {
+  LeaveSurface();
+  CloseTexture();
+  if (!window || w <= 0 || h <= 0) return false;
+  // A window that has a renderer already is drawn through it.
+  if (!SDL_GetRenderer(window)) {
+    width = w;
+    height = h;
+    windowId = SDL_GetWindowID(window);
+    SDL_AddEventWatch(WatchWindow, this);
+    onSurface = true;
+    bool whole = false;
+    if (CurrentSurface(&whole)) {
+      nextPresent = std::chrono::steady_clock::now();
+      return true;
+    }
+    LeaveSurface();
+  }
+  return OpenTexture(w, h);
+}
 
-void SdlScreenOutput::Close() { CloseTexture(); }
+void SdlScreenOutput::Close() {
+  LeaveSurface();
+  CloseTexture();
+}
+
+void SdlScreenOutput::LeaveSurface() {
+  if (onSurface) SDL_DelEventWatch(WatchWindow, this);
+  onSurface = false;
+  surface = nullptr;
+  surfacePixels = nullptr;
+  surfaceW = surfaceH = 0;
+}
+
+SDL_Surface* SdlScreenOutput::CurrentSurface(bool* whole) {
+  SDL_Surface* s = SDL_GetWindowSurface(window);
+  if (!s || s->format->BytesPerPixel != 4) return nullptr;
+  const bool fresh = s != surface || s->pixels != surfacePixels || s->w != surfaceW || s->h != surfaceH;
+  *whole = repaint.exchange(false) || fresh;
+  if (fresh) {
+    surface = s;
+    surfacePixels = s->pixels;
+    surfaceW = s->w;
+    surfaceH = s->h;
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    converter.Reset(std::min(width, s->w), std::min(height, s->h));
+    ApplyPalette(s->format);
+  } else if (paletteGiven) {
+    ApplyPalette(s->format);
+  }
+  if (*whole) converter.Invalidate();
+  return s;
+}
+
+int SdlScreenOutput::WatchWindow(void* self, SDL_Event* e) {
+  auto* output = static_cast<SdlScreenOutput*>(self);
+  if (e->type != SDL_WINDOWEVENT || e->window.windowID != output->windowId) return 0;
+  switch (e->window.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESTORED:
+      output->repaint.store(true);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
 
 void SdlScreenOutput::SetPalette(const uint8_t* p) {
-  for (int i = 0; i < 256; ++i) {
-    colours[i] =
-        p ? 0xFF000000u | uint32_t(p[i * 4 + 2]) << 16 | uint32_t(p[i * 4 + 1]) << 8 | p[i * 4] : 0xFF000000u;
+  if (p) {
+    std::memcpy(palette, p, sizeof palette);
+  } else {
+    std::memset(palette, 0, sizeof palette);
   }
+  paletteGiven = true;
+  if (texture) ApplyPalette(nullptr);
+}
+
+void SdlScreenOutput::ApplyPalette(const SDL_PixelFormat* format) {
+  uint32_t colours[256];
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t r = palette[i * 4 + 2], g = palette[i * 4 + 1], b = palette[i * 4];
+    colours[i] =
+        format ? SDL_MapRGB(format, r, g, b) : 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+  }
+  converter.SetColours(colours);
+  paletteGiven = false;
 }
 
 void SdlScreenOutput::SetVsync(bool on) {
@@ -62,15 +154,41 @@ void SdlScreenOutput::SetVsync(bool on) {
 }
 
 void SdlScreenOutput::Show(const uint8_t* pixels, const int32_t* rows) {
-  if (!texture || !pixels || !rows) return;
+  if (!pixels || !rows) return;
+  if (onSurface) {
+    ShowOnSurface(pixels, rows);
+  } else if (texture) {
+    ShowOnTexture(pixels, rows);
+  }
+}
+
+void SdlScreenOutput::ShowOnSurface(const uint8_t* pixels, const int32_t* rows) {
+  bool whole = false;
+  SDL_Surface* s = CurrentSurface(&whole);
+  if (!s || (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0)) {
+    Pace();
+    return;
+  }
+  const auto& bands = converter.Convert(pixels, rows, static_cast<uint8_t*>(s->pixels), s->pitch);
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  Pace();
+  if (whole) {
+    SDL_UpdateWindowSurface(window);
+    return;
+  }
+  SDL_Rect rects[RowConverter::MaxBands];
+  int n = 0;
+  for (const RowConverter::Band& b : bands) rects[n++] = {0, b.top, converter.Width(), b.count};
+  if (n > 0) SDL_UpdateWindowSurfaceRects(window, rects, n);
+}
+
+// The texture keeps the rows not written: every renderer SDL has on Linux
+// locks a streaming texture in a copy of its pixels that it keeps.
+void SdlScreenOutput::ShowOnTexture(const uint8_t* pixels, const int32_t* rows) {
   void* target = nullptr;
   int targetPitch = 0;
   if (SDL_LockTexture(texture, nullptr, &target, &targetPitch) != 0) return;
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* from = pixels + rows[y];
-    uint32_t* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + size_t(y) * targetPitch);
-    for (int32_t x = 0; x < width; ++x) to[x] = colours[from[x]];
-  }
+  converter.Convert(pixels, rows, static_cast<uint8_t*>(target), targetPitch);
   SDL_UnlockTexture(texture);
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
@@ -84,7 +202,8 @@ void SdlScreenOutput::Show(const uint8_t* pixels, const int32_t* rows) {
 void SdlScreenOutput::Pace() {
   if (!paced) return;
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) && vsyncWanted) {
+  if (renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) &&
+      vsyncWanted) {
     return;
   }
   SDL_DisplayMode mode{};
@@ -138,7 +257,7 @@ bool SdlFullScreenOutput::Open(int32_t w, int32_t h) {
 }
 
 void SdlFullScreenOutput::Close() {
-  CloseTexture();
+  SdlScreenOutput::Close();
   if (fullScreen) RestoreWindow();
 }
 

@@ -1,20 +1,30 @@
 #pragma once
 // The SDL backends. Both draw on a window the program made (tests make
-// their own), through the window's one renderer: pixels go through a
-// 256-entry colour table into an ARGB8888 streaming texture the size given
-// to Open. The window form copies the texture 1:1 to the window's top-left;
-// the full-screen form makes the window fill the desktop and scales the
-// texture to it (whole multiples where it fits, nearest neighbour).
+// their own). The window form converts the frame through a 256-entry
+// colour table straight into the window's own surface (SDL's window
+// framebuffer: on X11 a shared-memory image of the display's format) at
+// its top-left, the rest black, and sends the X server only the rows that
+// changed since the last frame (all of them again after an exposure, a
+// resize or a new palette); where the window has no 32-bit surface it
+// draws as the full-screen form does, through a renderer. The full-screen
+// form converts into an ARGB8888 streaming texture the size given to Open,
+// makes the window fill the desktop and scales the texture to it (whole
+// multiples where it fits, nearest neighbour).
 // Presents are paced: by vertical sync where the renderer has it, else one
 // per display refresh period (60 Hz when unknown).
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
+#include "platform/screen/RowConverter.h"
 #include "platform/screen/ScreenOutput.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_PixelFormat;
+union SDL_Event;
 
 class SdlScreenOutput : public IScreenOutput {
  public:
@@ -30,7 +40,8 @@ class SdlScreenOutput : public IScreenOutput {
   void Close() override;
   void SetVsync(bool on) override;
 
-  bool IsOpen() const { return texture != nullptr; }
+  bool IsOpen() const { return texture != nullptr || onSurface; }
+  // Null while the window form draws on the window's surface.
   SDL_Renderer* Renderer() const { return renderer; }
 
  protected:
@@ -44,6 +55,16 @@ class SdlScreenOutput : public IScreenOutput {
   SDL_Window* window;
 
  private:
+  void ShowOnSurface(const uint8_t* pixels, const int32_t* rows);
+  void ShowOnTexture(const uint8_t* pixels, const int32_t* rows);
+  // The window's surface when it is 32-bit, else null; a new one (or an
+  // exposed window) is cleared to black and drawn whole.
+  SDL_Surface* CurrentSurface(bool* whole);
+  void LeaveSurface();
+  // The palette as the converter's colours in the target's format (null:
+  // the texture's ARGB8888).
+  void ApplyPalette(const SDL_PixelFormat* format);
+  static int WatchWindow(void* self, SDL_Event* event);
   void Pace();
 
   bool paced;
@@ -53,7 +74,19 @@ class SdlScreenOutput : public IScreenOutput {
   SDL_Texture* texture = nullptr;
   int32_t width = 0;
   int32_t height = 0;
-  uint32_t colours[256] = {};
+  uint8_t palette[256 * 4] = {};  // as given; all 0 (black) when released
+  bool paletteGiven = false;      // not yet in the converter's colours
+  RowConverter converter;
+  // The window form on the window's surface: which surface the converter
+  // drew on last (SDL makes a new one when the window's size changes).
+  bool onSurface = false;
+  SDL_Surface* surface = nullptr;
+  void* surfacePixels = nullptr;
+  int surfaceW = 0, surfaceH = 0;
+  uint32_t windowId = 0;
+  // Set by SDL's event watch (on whichever thread posts the event): the
+  // server lost the window's picture or its size changed.
+  std::atomic<bool> repaint{false};
   std::chrono::steady_clock::time_point nextPresent{};
 };
 

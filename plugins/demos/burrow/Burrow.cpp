@@ -2,6 +2,7 @@
 // point; the left channel's loudness moves it along the tunnel, the right
 // one's turns it.
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "DemoClass.h"
@@ -18,8 +19,12 @@ struct BurrowState {
   // 64-bit: long sessions at high DEMO SPEED would overflow 32 bits.
   int64_t phaseDepth = 0, phaseAngle = 0;
   uint8_t overlayOff = 0;
-  int8_t angle[TableHeight][TableWidth];
-  uint8_t depth[TableHeight][TableWidth];
+  // Each pixel's texel as angle << 8 | depth, both taken modulo 128: a
+  // frame adds its two phases to both bytes at once (neither byte carries
+  // into the next) and keeps the low 7 bits of each.
+  uint16_t texel[TableHeight][TableWidth];
+  // The class's texture with rows of 256 bytes, indexed by such a word.
+  uint8_t wide[TextureSize][256];
 
   intptr_t Proc(int32_t message, intptr_t a, intptr_t b);
 };
@@ -31,10 +36,12 @@ BurrowState* Create() {
   for (int32_t r = 0; r < TableHeight; ++r)
     for (int32_t c = 0; c < TableWidth; ++c) {
       const int32_t dr = r - 128, dc = c - 128;
-      t->angle[r][c] = int8_t(int32_t(std::atan2(double(dr), double(dc)) * 20.37183271576126));
+      const int32_t angle = int32_t(std::atan2(double(dr), double(dc)) * 20.37183271576126);
       const double d = std::sqrt(double(dr * dr + dc * dc));
-      t->depth[r][c] = d == 0 ? 0 : uint8_t(int32_t(18100 / d) & 0xFF);
+      const int32_t depth = d == 0 ? 0 : int32_t(18100 / d);
+      t->texel[r][c] = uint16_t((angle & 127) << 8 | (depth & 127));
     }
+  std::memset(t->wide, 0, sizeof t->wide);
   return t;
 }
 
@@ -50,10 +57,13 @@ void Draw(BurrowState& t, const DemoSurface* surface) {
   const int64_t u = t.phaseDepth * s.demoSpeed / 10, v = t.phaseAngle * s.demoSpeed / 10;
   const AreaSpan a = VisibleArea(s, view);
   if (!a.Empty()) {
+    for (int32_t k = 0; k < TextureSize; ++k) std::memcpy(t.wide[k], Class.texture[k], TextureSize);
+    const uint16_t phase = uint16_t((v & 127) << 8 | (u & 127));
+    const uint8_t* wide = &t.wide[0][0];
     for (int32_t r = a.r0; r < a.r1; ++r) {
       uint8_t* out = view.At(s.x + a.c0, s.y + r);
-      for (int32_t c = a.c0; c < a.c1; ++c)
-        *out++ = Class.texture[(t.angle[r][c] + v) & 127][(t.depth[r][c] + u) & 127];
+      const uint16_t* texel = t.texel[r];
+      for (int32_t c = a.c0; c < a.c1; ++c) out[c - a.c0] = wide[(texel[c] + phase) & 0x7F7F];
     }
   }
   DrawSettingTexts(Class, s, view);

@@ -1,12 +1,15 @@
 // The SDL window and full-screen outputs under a private Xvfb server
 // (1280 x 960, 24 bits, SDL's software renderer): a 256-colour frame read
 // back from the server equals the memory screen's picture through the
-// palette, 1:1 in the window and twice the size in full screen, and
-// closing the full screen gives the window back.
+// palette, 1:1 in the window (also after a changed row, a new palette and
+// an exposure) and twice the size in full screen, and closing the full
+// screen gives the window back.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -183,6 +186,64 @@ TEST_F(SdlScreens, WindowShowsTheFrameOneToOne) {
   ASSERT_NE(image, nullptr);
   EXPECT_EQ((XGetPixel(image, 0, 0) >> 16) & 0xFF, 0x12u);
   XDestroyImage(image);
+  EXPECT_EQ(screen.Close(), 1);
+}
+
+// The window sends the server only the rows that changed, so each kind of
+// change must still show whole: one row, a new palette, and the part of
+// the window another window covered for a while.
+TEST_F(SdlScreens, WindowShowsAChangedRowANewPaletteAndWhatWasCovered) {
+  struct OneRowHook : PatternHook {
+    int32_t row = -1;
+    void OnFrame(uint8_t* p) override {
+      PatternHook::OnFrame(p);
+      if (row >= 0) std::memset(p + Frame.Rows()[row], 7, size_t(Frame.displayWidth));
+    }
+  } changing;
+  SetFrameHook(&changing);
+  int32_t pw, ph;
+  const auto picture = MemoryPicture<CWindowScreen>(640, 480, &pw, &ph);
+  ASSERT_EQ(pw, 640);
+  SdlScreenOutput output(window);
+  CWindowScreen screen(output);
+  ASSERT_EQ(screen.Open(640, 480, 8), 1);
+  screen.SetPalette(Frame.palette);
+  ASSERT_TRUE(WaitForSize(640, 480));
+  PresentFrames(screen, 3);
+  ASSERT_EQ(Differences(0, 0, 640, 480, picture, pw, 1), 0);
+
+  auto oneRow = picture;
+  std::fill_n(oneRow.begin() + 100 * 640, 640, uint8_t(7));
+  changing.row = 100;
+  PresentFrames(screen, 1);
+  EXPECT_EQ(Differences(0, 0, 640, 480, oneRow, pw, 1), 0);
+  changing.row = -1;
+  PresentFrames(screen, 1);
+  EXPECT_EQ(Differences(0, 0, 640, 480, picture, pw, 1), 0);
+
+  // Every entry changed: every row shows the new colours.
+  for (int i = 0; i < 256 * 4; i += 4) std::swap(Frame.palette[i], Frame.palette[i + 2]);
+  screen.SetPalette(Frame.palette);
+  PresentFrames(screen, 1);
+  EXPECT_EQ(Differences(0, 0, 640, 480, picture, pw, 1), 0);
+
+  // A white window over the left half, then gone: the server shows what
+  // it left behind until the window is drawn again.
+  XSetWindowAttributes over{};
+  over.override_redirect = True;
+  over.background_pixel = WhitePixel(x, DefaultScreen(x));
+  const ::Window cover = XCreateWindow(x, DefaultRootWindow(x), 0, 0, 320, 480, 0, CopyFromParent,
+                                       InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &over);
+  XMapRaised(x, cover);
+  XSync(x, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  XDestroyWindow(x, cover);
+  XSync(x, False);
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    PresentFrames(screen, 1);
+  }
+  EXPECT_EQ(Differences(0, 0, 640, 480, picture, pw, 1), 0);
   EXPECT_EQ(screen.Close(), 1);
 }
 

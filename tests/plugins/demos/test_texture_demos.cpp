@@ -106,6 +106,21 @@ TEST(Water, EveryPixelIsTheTextureMovedByTheWave) {
   }
 }
 
+// The tunnel's pixels below its text lines that differ from the texel of
+// their angle and depth moved by the two phases.
+int32_t TunnelMismatches(TextureBench& b, const std::vector<std::vector<uint8_t>>& texture, int64_t u,
+                         int64_t v) {
+  int32_t mismatches = 0;
+  for (int32_t r = 33; r < 464; ++r)
+    for (int32_t c = 0; c < 640; ++c) {
+      const int32_t angle = int32_t(std::atan2(double(r - 128), double(c - 128)) * 20.37183271576126);
+      const double dist = std::sqrt(double((r - 128) * (r - 128) + (c - 128) * (c - 128)));
+      const int32_t depth = dist == 0 ? 0 : int32_t(18100 / dist) & 0xFF;
+      if (b.Pixel(c, r) != texture[size_t((angle + v) & 127)][size_t((depth + u) & 127)]) ++mismatches;
+    }
+  return mismatches;
+}
+
 TEST(Tunnel, AtZeroPhasesEachPixelIsTheTexelOfItsAngleAndDepth) {
   const auto texture = Texture("tunnel");
   TextureBench b;
@@ -115,28 +130,19 @@ TEST(Tunnel, AtZeroPhasesEachPixelIsTheTexelOfItsAngleAndDepth) {
   b.h.Frame();
   b.h.Frame();
   b.Picture("tunnel");
-  int32_t mismatches = 0;
-  for (int32_t r = 33; r < 464; ++r)
-    for (int32_t c = 0; c < 640; ++c) {
-      const int32_t angle = int32_t(std::atan2(double(r - 128), double(c - 128)) * 20.37183271576126);
-      const double dist = std::sqrt(double((r - 128) * (r - 128) + (c - 128) * (c - 128)));
-      const int32_t depth = dist == 0 ? 0 : int32_t(18100 / dist) & 0xFF;
-      if (b.Pixel(c, r) != texture[size_t(angle & 127)][size_t(depth & 127)]) ++mismatches;
-    }
-  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(TunnelMismatches(b, texture, 0, 0), 0);
 }
 
 TEST(Tunnel, SilenceMovesTheDepthByThresholdTimesSpeed) {
   const auto texture = Texture("tunnel");
   TextureBench b;
   b.Place("burrow", 0, 0);
-  for (int i = 0; i < 5; ++i) b.h.Frame();  // no block: depth phase -16 a frame, angle -8
-  const int64_t u = -16 * 5 / 10, v = (-16 >> 1) * 5 / 10;
-  const int32_t r = 300, c = 500;
-  const int32_t angle = int32_t(std::atan2(double(r - 128), double(c - 128)) * 20.37183271576126);
-  const int32_t depth =
-      int32_t(18100 / std::sqrt(double((r - 128) * (r - 128) + (c - 128) * (c - 128)))) & 0xFF;
-  EXPECT_EQ(b.Pixel(c, r), texture[size_t((angle + v) & 127)][size_t((depth + u) & 127)]);
+  // No block: depth phase -16 a frame, angle -8; both negative, and after
+  // 5 and 23 frames neither a multiple of 128.
+  for (int i = 0; i < 5; ++i) b.h.Frame();
+  EXPECT_EQ(TunnelMismatches(b, texture, -16 * 5 / 10, (-16 >> 1) * 5 / 10), 0);
+  for (int i = 5; i < 23; ++i) b.h.Frame();
+  EXPECT_EQ(TunnelMismatches(b, texture, -16 * 23 / 10, (-16 >> 1) * 23 / 10), 0);
 }
 
 TEST(Tunnel, NewWaterHidesTheTunnelsGraph) {
