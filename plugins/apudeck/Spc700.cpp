@@ -149,7 +149,9 @@ void Spc700::SkipIdle(uint32_t ticksLeft, uint64_t& boundary, uint32_t& ticksDon
   idleLoop_ = 0;
   watch_.valid = false;
   const uint64_t horizon = boundary + uint64_t(kStepsPerTick) * io_.QuietTicks(ticksLeft - 1);
-  steps_ += (horizon - steps_) / pass * pass;
+  const uint64_t skip = (horizon - steps_) / pass * pass;
+  steps_ += skip;
+  skipped_ += skip;
   while (boundary < steps_) {  // a tick falls after step `boundary`: these are quiet
     io_.TickTimers();
     ++ticksDone;

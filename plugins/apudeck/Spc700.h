@@ -41,6 +41,8 @@ class Spc700 {
   bool IdleSkip() const { return idleSkip_; }
   // Instructions executed (skipped ones included) since construction.
   uint64_t Steps() const { return steps_; }
+  // Of those, the ones advanced over as idle rather than executed.
+  uint64_t SkippedSteps() const { return skipped_; }
 
   // PSW with N, V, Z and C packed in from the flag cells; the packed value
   // also becomes the stored PSW.
@@ -77,6 +79,7 @@ class Spc700 {
 
   SpcIoPage& io_;
   uint64_t steps_ = 0;
+  uint64_t skipped_ = 0;
   uint64_t batchEnd_ = 0;  // RunTicks steps while steps_ is below this
   LoopWatch watch_;
   uint32_t idleLoop_ = 0;  // steps of one idle iteration, once found
