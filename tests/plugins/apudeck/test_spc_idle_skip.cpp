@@ -149,16 +149,40 @@ const Case kCases[] = {
      [](Asm& a, SpcFileBuilder&) {
        MovImm(a, 0xFA, 0xC8);
        MovImm(a, 0xFC, 0x0A);
-       MovImm(a, 0xF1, 0x05);
-       a.Label("loop").B({0xE4, 0xFD}).Rel({0xD0}, "fired0");  // MOV A,$FD; BNE fired0
-       a.B({0xE4, 0xFF}).Rel({0xF0}, "loop");                  // MOV A,$FF; BEQ loop
-       a.B({0xAB, 0x24, 0xE4, 0x24, 0x28, 0x01}).Rel({0xF0}, "high");
-       MovImm(a, 0xFA, 0x03).Rel({0x2F}, "loop");
-       a.Label("high");
-       MovImm(a, 0xFA, 0xC8).Rel({0x2F}, "loop");
-       a.Label("fired0").B({0xAB, 0x25}).Rel({0x2F}, "loop");
+       a.Label("again");
+       MovImm(a, 0xF1, 0x05);  // timer 2 (re)started, timer 0 running
+       MovImm(a, 0x26, 0x04);
+       a.Label("w2").B({0xE4, 0xFF}).Rel({0xF0}, "w2").Rel({0x6E, 0x26}, "w2");  // four counts of timer 2
+       MovImm(a, 0xFA, 0x03);  // below timer 0's count: it wraps first
+       MovImm(a, 0xF1, 0x01);  // timer 2 stopped
+       a.Label("w0").B({0xE4, 0xFD}).Rel({0xF0}, "w0");
+       a.B({0xAB, 0x25});
+       MovImm(a, 0xFA, 0xC8).Rel({0x2F}, "again");
      },
      Expect::Idle},
+    {"a pass longer than a tick, timer 2 counting unread",
+     [](Asm& a, SpcFileBuilder&) {
+       MovImm(a, 0xFA, 0x02);
+       MovImm(a, 0xFC, 0x03);
+       MovImm(a, 0xF1, 0x05);
+       a.Label("loop").B({0xE4, 0xFD});
+       for (int i = 0; i < 40; ++i) a.B({0x00});  // NOP
+       a.Rel({0xF0}, "loop");
+       a.B({0xAB, 0x26}).Rel({0x2F}, "loop");
+     },
+     Expect::Any},  // timer 2 leaves little to skip
+    {"a counter read that clears the count the registers already hold",
+     [](Asm& a, SpcFileBuilder&) {
+       MovImm(a, 0xFA, 0x01);  // a count every 256 steps
+       MovImm(a, 0xF1, 0x01);
+       a.Rel({0x2F}, "wait");
+       a.Label("poll").B({0xF8, 0xFD, 0xC8, 0x01}).Rel({0xF0}, "poll");  // MOV X,$FD; CMP X,#1; BEQ
+       a.B({0xAB, 0x27});
+       a.Label("wait").B({0xE4, 0xFD}).Rel({0xF0}, "wait");
+       a.B({0x8D, 0x00}).Label("d").Rel({0xFE}, "d");      // 256 steps: the next count arrives
+       a.B({0xCD, 0x01, 0xC8, 0x01}).Rel({0x2F}, "poll");  // X and the flags as a pass reading 1 leaves them
+     },
+     Expect::Any},
     {"port compared with a value it never holds",
      [](Asm& a, SpcFileBuilder& f) {
        f.Ram(0xF4) = 0x12;
@@ -258,6 +282,26 @@ const Case kCases[] = {
        a.B({0xAB, 0x36}).Rel({0x2F}, "again");
      },
      Expect::Idle},
+    {"an ENDX read that clears the bit the registers already hold",
+     [](Asm& a, SpcFileBuilder& f) {
+       f.Dsp(RegAdsr1) = 0x8F;
+       f.Dsp(RegGain) = 0x9F;
+       a.Rel({0x2F}, "again");
+       a.Label("poll").B({0xE4, 0xF3, 0x68, 0x01}).Rel({0xF0}, "poll");  // MOV A,$F3; CMP A,#1; BEQ
+       a.B({0xAB, 0x28});
+       a.Label("again");
+       MovImm(a, 0xF2, RegAdsr1);
+       MovImm(a, 0xF3, 0x8F);
+       MovImm(a, 0xF2, RegKon);
+       MovImm(a, 0xF3, 0x01);
+       MovImm(a, 0xF2, RegAdsr1);
+       MovImm(a, 0xF3, 0x00);  // falls at once
+       MovImm(a, 0xF2, RegEnvx);
+       a.Label("down").B({0xE4, 0xF3}).Rel({0xD0}, "down");
+       MovImm(a, 0xF2, RegEndx);
+       a.B({0xE8, 0x01, 0x68, 0x01}).Rel({0x2F}, "poll");  // A and the flags as a pass reading 1 leaves them
+     },
+     Expect::Any},
     {"OUTX poll",
      [](Asm& a, SpcFileBuilder&) {
        MovImm(a, 0xF2, 0x09);
@@ -318,6 +362,7 @@ TEST(IdleSkip, ProgramsRunAlikeBothWays) {
     f.Source(0x03, 0, 0x0400, 0x0400).SquareBlock(0x0400).Voice(0, 0x1000);
     Asm a(0x0200);
     c.program(a, f);
+    ASSERT_LT(a.Bytes().size(), 0x100u);  // below the directory at $0300
     f.Code(0x0200, a.Bytes());
     uint64_t skipped = 0, steps = 0;
     RunBothWays(f.Bytes(), 30, &skipped, &steps);
