@@ -17,6 +17,7 @@
 #include "LoaderInfo.h"
 #include "SpcFileBuilder.h"
 #include "SpcTestMachine.h"
+#include "bench/SpcSong.h"
 #include "plugins/apudeck/SpcMachine.h"
 #include "support/TestPaths.h"
 
@@ -372,6 +373,13 @@ TEST(IdleSkip, ProgramsRunAlikeBothWays) {
       EXPECT_GT(skipped, steps / 2) << skipped << " of " << steps;
     }
   }
+}
+
+// The benchmark's song: eight voices stepped by a timer-paced driver.
+TEST(IdleSkip, BenchmarkSongRunsAlikeBothWays) {
+  uint64_t skipped = 0, steps = 0;
+  RunBothWays(WriteSpcSong(), 150, &skipped, &steps);
+  EXPECT_GT(skipped, steps / 2) << skipped << " of " << steps;
 }
 
 // The SPC files at hand: the fuzzing seeds, and the corpus's SPC songs if it
