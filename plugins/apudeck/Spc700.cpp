@@ -152,10 +152,12 @@ void Spc700::SkipIdle(uint32_t ticksLeft, uint64_t& boundary, uint32_t& ticksDon
   const uint64_t skip = (horizon - steps_) / pass * pass;
   steps_ += skip;
   skipped_ += skip;
-  while (boundary < steps_) {  // a tick falls after step `boundary`: these are quiet
-    io_.TickTimers();
-    ++ticksDone;
-    boundary += kStepsPerTick;
+  // A tick falls after step `boundary`: the ones passed are quiet.
+  if (boundary < steps_) {
+    const uint32_t passed = uint32_t((steps_ - boundary + kStepsPerTick - 1) / kStepsPerTick);
+    io_.SkipQuietTicks(passed);
+    ticksDone += passed;
+    boundary += uint64_t(kStepsPerTick) * passed;
   }
 }
 

@@ -143,6 +143,22 @@ uint32_t StepsToOutput(const SpcTimer& timer) {
 }
 }  // namespace
 
+void SpcIoPage::SkipQuietTicks(uint32_t ticks) {
+  bool inRange = tickCounter_ < kTicksPerSlowStep;
+  for (const SpcTimer& t : timers_) inRange = inRange && t.counter <= 255;
+  if (!inRange) {  // a state only a test sets up: tick one by one
+    for (uint32_t i = 0; i < ticks; ++i) TickTimers();
+    return;
+  }
+  // No output counter steps: each enabled internal counter just counts,
+  // wrapping after 255.
+  const uint32_t slow = (tickCounter_ + ticks) / kTicksPerSlowStep;
+  tickCounter_ = (tickCounter_ + ticks) % kTicksPerSlowStep;
+  const uint32_t steps[3] = {slow, slow, ticks};
+  for (int t = 0; t < 3; ++t)
+    if (timers_[t].enable) timers_[t].counter = uint16_t((timers_[t].counter + steps[t]) % 256);
+}
+
 uint32_t SpcIoPage::QuietTicks(uint32_t limit) const {
   uint32_t first = kNever;  // the first tick (1-based) that steps an output counter
   const uint32_t fast = StepsToOutput(timers_[2]);

@@ -65,6 +65,8 @@ class SpcIoPage {
   // counter: they change only state the program cannot see (the internal
   // counters and the tick counter). Never more than stepping would give.
   uint32_t QuietTicks(uint32_t limit) const;
+  // `ticks` TickTimers calls at once, `ticks` being at most QuietTicks.
+  void SkipQuietTicks(uint32_t ticks);
 
   // Counts every change the program could observe: each data write, a push
   // (NoteEffect), a read that clears a timer counter holding a count or that
