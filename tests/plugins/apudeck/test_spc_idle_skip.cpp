@@ -375,6 +375,83 @@ TEST(IdleSkip, ProgramsRunAlikeBothWays) {
   }
 }
 
+// Random polling loops: a few reads of timer counters, ports, DSP registers
+// and memory (now and then a write or a register change), closed by a
+// conditional branch back, with random timer settings; the code after the
+// loop counts, may change the timers or the selected DSP register, and
+// goes back.
+TEST(IdleSkip, RandomPollingLoopsRunAlikeBothWays) {
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return uint8_t(seed % n);
+  };
+  const uint8_t places[] = {0xFD, 0xFE, 0xFF, 0xF4, 0xF5, 0xF3, 0xF3, 0x40, 0x41, 0x42};
+  const uint8_t dspRegs[] = {0x08, 0x09, 0x7C, 0x18, 0x4C, 0x00};
+  const uint8_t branches[] = {0xF0, 0xD0, 0x90, 0xB0, 0x10, 0x30};  // BEQ BNE BCC BCS BPL BMI
+  uint64_t skippedAll = 0;
+  for (int program = 0; program < 100; ++program) {
+    SCOPED_TRACE(program);
+    SpcFileBuilder f;
+    f.Source(0x03, 0, 0x0400, 0x0400).SquareBlock(0x0400).Voice(0, 0x1000);
+    f.Dsp(RegAdsr1) = 0x8A;
+    f.Dsp(RegKon) = 0x01;
+    f.Ram(0xF4) = next(3);
+    f.Ram(0x41) = next(2);
+    Asm a(0x0200);
+    for (uint8_t t = 0; t < 3; ++t) MovImm(a, uint8_t(0xFA + t), uint8_t(next(4) == 0 ? 1 : next(255) + 1));
+    MovImm(a, 0xF1, next(8));
+    MovImm(a, 0xF2, dspRegs[next(6)]);
+    a.Label("top");
+    const int body = 1 + next(5);
+    for (int i = 0; i < body; ++i) {
+      const uint8_t at = places[next(10)];
+      switch (next(12)) {
+        case 0:
+          a.B({0xF8, at});
+          break;  // MOV X,dp
+        case 1:
+          a.B({0xEB, at});
+          break;  // MOV Y,dp
+        case 2:
+          a.B({0x64, at});
+          break;  // CMP A,dp
+        case 3:
+          a.B({0x04, at});
+          break;  // OR A,dp
+        case 4:
+          a.B({0x68, next(3)});
+          break;  // CMP A,#imm
+        case 5:
+          a.B({0x65, 0x40, 0x00});
+          break;  // CMP A,!$0040
+        case 6:
+          a.B({next(8) == 0 ? uint8_t(0xBC) : uint8_t(0x00)});
+          break;  // INC A, rarely; else NOP
+        case 7:
+          a.B({next(6) == 0 ? uint8_t(0xAB) : uint8_t(0xE4), 0x42});
+          break;  // INC $42, rarely
+        default:
+          a.B({0xE4, at});
+          break;  // MOV A,dp
+      }
+    }
+    a.Rel({branches[next(6)]}, "top");
+    a.B({0xAB, 0x43});
+    if (next(4) == 0) MovImm(a, 0xF1, next(8));
+    if (next(4) == 0) MovImm(a, 0xF2, dspRegs[next(6)]);
+    if (next(4) == 0) MovImm(a, uint8_t(0xFA + next(3)), next(255));
+    a.Rel({0x2F}, "top");
+    f.Code(0x0200, a.Bytes());
+    uint64_t skipped = 0, steps = 0;
+    RunBothWays(f.Bytes(), 9, &skipped, &steps);
+    skippedAll += skipped;
+  }
+  EXPECT_GT(skippedAll, 0u);
+}
+
 // The benchmark's song: eight voices stepped by a timer-paced driver.
 TEST(IdleSkip, BenchmarkSongRunsAlikeBothWays) {
   uint64_t skipped = 0, steps = 0;
