@@ -3,17 +3,21 @@
 # process, tolv-render against Debian's openmpt123 (tracker modules,
 # 16-bit, 44100 Hz, no dither, --quiet; --filter 1 against --wavemix 0 and
 # --filter 2 against --wavemix 1) and timidity with freepats alone and
-# without its reverb and chorus (MIDI; bench/timidity-freepats.sh). The
-# programs take turns REPS times per file and pairing; the table gives the
+# without its reverb and chorus (MIDI; bench/timidity-freepats.sh), and
+# Debian's libgme through bench/gme_render.cpp (SPC songs, SPC_SECONDS of
+# each). The programs take turns REPS times per file and pairing; the table
+# gives the
 # medians, the speed ratio (audio seconds per CPU second of tolv-render over
 # those of the other program) and the peak memory of both, split into songs
 # shorter than SHORT seconds (start-up dominated) and longer ones. Then the
 # player's main loop and the micro-benchmarks run.
 #
-#   ./bench.sh [SONG...]   (default: the corpus ../shared/corpus/{mod,s3m,xm,it,mid}/*
-#                           and the long songs that bench/make_songs.cpp writes)
+#   ./bench.sh [SONG...]   (default: the corpus ../shared/corpus/{mod,s3m,xm,it,mid,spc}/*,
+#                           the long songs that bench/make_songs.cpp writes and
+#                           the SPC seed fuzz/seeds/spc/program.spc)
 #   REPS=5                 runs per program and pairing (default 5)
 #   SHORT=20               the split, in seconds of audio (default 20)
+#   SPC_SECONDS=60         the length rendered of each SPC song (they play for ever)
 #   MICRO=0                skip the Google Benchmark programs
 #   REALTIME=0             skip the real-time playback under load
 #   PLAYER=0               skip the player's main-loop frames (headless and Xvfb)
@@ -28,6 +32,8 @@ scripts/deps.sh >/dev/null
 command -v openmpt123 >/dev/null || { echo "bench: openmpt123 is not installed" >&2; exit 1; }
 cmake --preset default >/dev/null
 cmake --build --preset default --target tolv-render tolv-play tolv_run_dir tolv-cputime tolv-make-songs >/dev/null
+# Built only where libgme is found: without it the SPC table is left out.
+cmake --build --preset default --target tolv-gme-render >/dev/null 2>&1 || true
 bin=$root/build/default/bin
 render=$bin/tolv-render
 cputime=$bin/tolv-cputime
@@ -44,13 +50,19 @@ else
   "$bin/tolv-make-songs" "$generated" >/dev/null
   shopt -s nullglob nocaseglob
   songs=(../shared/corpus/mod/*.mod ../shared/corpus/s3m/*.s3m ../shared/corpus/xm/*.xm
-         ../shared/corpus/it/*.it "$generated"/*.xm "$generated"/*.it ../shared/corpus/mid/*.mid)
+         ../shared/corpus/it/*.it "$generated"/*.xm "$generated"/*.it ../shared/corpus/mid/*.mid
+         ../shared/corpus/spc/*.spc "$generated"/*.spc fuzz/seeds/spc/program.spc)
   shopt -u nocaseglob
 fi
 midi_songs=()
+spc_songs=()
 tracker_songs=()
 for song in "${songs[@]}"; do
-  case "${song,,}" in *.mid) midi_songs+=("$(realpath "$song")") ;; *) tracker_songs+=("$song") ;; esac
+  case "${song,,}" in
+    *.mid) midi_songs+=("$(realpath "$song")") ;;
+    *.spc | *.sp[0-9]) spc_songs+=("$(realpath "$song")") ;;
+    *) tracker_songs+=("$song") ;;
+  esac
 done
 
 # ---- Measuring --------------------------------------------------------------
@@ -163,6 +175,35 @@ if [ ${#midi_songs[@]} -gt 0 ] && command -v timidity >/dev/null && [ -f /etc/ti
   table "$work/midi.rows" "Standard MIDI files" timidity
   echo "ratio = audio seconds per CPU second, tolv-render over timidity -EFreverb=d -EFchorus=d" \
     "with freepats (default timidity.cfg hidden: $hidden) (goal: at least 3x)"
+fi
+
+# ---- SPC songs against libgme ------------------------------------------------
+# tolv-render --seconds SPC_SECONDS against tolv-gme-render (Debian's libgme,
+# bench/gme_render.cpp: track 0, silence not skipped, no fade), each writing
+# a 16-bit stereo 44100 Hz WAVE file of that length.
+spc_seconds=${SPC_SECONDS:-60}
+if [ ${#spc_songs[@]} -gt 0 ] && [ -x "$bin/tolv-gme-render" ]; then
+  : >"$work/spc.rows"
+  for song in "${spc_songs[@]}"; do
+    rm -f "$work"/tolv.cpu "$work"/tolv.mem "$work"/gme.cpu "$work"/gme.mem
+    for ((r = 0; r < reps; r++)); do
+      rm -f "$work/tolv.wav"
+      run_cpu "$work/tolv" "$render" --seconds "$spc_seconds" "$song" "$work/tolv.wav" || true
+      run_cpu "$work/gme" "$bin/tolv-gme-render" "$song" "$spc_seconds" "$work/gme.wav" || true
+    done
+    if [ ! -s "$work/tolv.cpu" ] || [ ! -s "$work/gme.cpu" ]; then
+      printf "%-30s failed\n" "$(basename "$song")"
+      continue
+    fi
+    row "$work/spc.rows" "$(basename "$song")" spc "$(audio_seconds "$work/tolv.wav")" \
+      "$(median <"$work/tolv.cpu")" "$(peak_mb "$work/tolv.mem")" "$(audio_seconds "$work/gme.wav")" \
+      "$(median <"$work/gme.cpu")" "$(peak_mb "$work/gme.mem")" "$(clip_share "$work/tolv.out")"
+    rm -f "$work/tolv.wav" "$work/gme.wav"
+  done
+  table "$work/spc.rows" "SPC songs, $spc_seconds s of each" libgme
+  echo "ratio = audio seconds per CPU second, tolv-render over libgme (tolv-gme-render) (goal: ≥ 1.0× libgme)"
+elif [ ${#spc_songs[@]} -gt 0 ]; then
+  echo "spc: tolv-gme-render was not built (libgme-dev is missing)"
 fi
 
 # The CYM loader and the YM2151 synth: a 60 s log with all eight channels

@@ -5,8 +5,10 @@
 //
 //   dense8.xm   24 channels, 8-bit samples, about 177 s
 //   dense16.it  32 channels, 16-bit samples, about 69 s
+//   driver8.spc eight DSP voices driven by a timer-paced sound program
+//               (bench/SpcSong.cpp); it plays for ever
 //
-// Both are plain enough (notes, volumes, key offs, note cuts, set-panning)
+// The two modules are plain enough (notes, volumes, key offs, note cuts, set-panning)
 // that every tracker player renders them alike. Each file is written aside
 // and renamed into place, so a failed run leaves no half-written song.
 #include <cmath>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "base/ReplaceFile.h"
+#include "bench/SpcSong.h"
 
 namespace {
 
@@ -503,7 +506,8 @@ int main(int argc, char** argv) {
     const char* name;
     std::vector<uint8_t> bytes;
   } files[] = {{"dense8.xm", WriteXm(xm, samples, "tolv dense 8-bit")},
-               {"dense16.it", WriteIt(it, samples, "tolv dense 16-bit")}};
+               {"dense16.it", WriteIt(it, samples, "tolv dense 16-bit")},
+               {"driver8.spc", WriteSpcSong()}};
   for (const auto& file : files) {
     const std::string path = dir + "/" + file.name;
     if (!WriteFile(path, file.bytes)) {

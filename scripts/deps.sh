@@ -13,6 +13,7 @@ packages=(
   libsdl2-dev                                                     # window, screens and audio
   sox freepats                                                    # tests: compressed WAVE files, GUS patches
   openmpt123 timidity time stress-ng                              # ./bench.sh (and /usr/bin/time, load)
+  libgme-dev                                                      # ./bench.sh: SPC songs against libgme
   xfonts-base xfonts-shinonome xfonts-mplus                     # fonts the asset builder converts
   libpng-dev libx11-dev xvfb xauth                                # PNG screenshots; window tests under Xvfb
   xdotool x11-apps x11-utils dbus-daemon libsystemd-dev           # window, tray and hot-key tests (xwd, xprop)

@@ -45,6 +45,8 @@ struct DspVoice {
   int32_t releaseTime;
   int32_t sustainLevel;  // SL 0..7
   int32_t mode;          // EnvelopeMode
+
+  bool operator==(const DspVoice&) const = default;
 };
 
 }  // namespace apudeck

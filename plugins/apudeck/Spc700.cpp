@@ -92,6 +92,7 @@ constexpr std::array<O::Routine, 256> kOpcodeTable = {
 }  // namespace
 
 void Spc700::Step() {
+  ++steps_;
   const uint8_t opcode = io_.Ram()[regs.pc++];
   kOpcodeTable[opcode](*this);
 }
@@ -100,10 +101,63 @@ void Spc700::Run(uint32_t steps) {
   for (uint32_t i = 0; i < steps; ++i) Step();
 }
 
+// The ticks fall after every 32nd step counted from the call's start; the
+// next one after the step count `boundary`.
 void Spc700::RunTicks(uint32_t ticks) {
-  for (uint32_t t = 0; t < ticks; ++t) {
-    Run(kStepsPerTick);
+  watch_.valid = false;  // the state may have changed since the last call
+  watching_ = idleSkip_;
+  uint64_t boundary = steps_ + kStepsPerTick;
+  uint32_t done = 0;
+  while (done < ticks) {
+    batchEnd_ = boundary;
+    while (steps_ < batchEnd_) Step();
+    if (idleLoop_) {  // WatchLoop cut the batch short
+      SkipIdle(ticks - done, boundary, done);
+      continue;
+    }
     io_.TickTimers();
+    ++done;
+    boundary += kStepsPerTick;
+  }
+  watching_ = false;
+}
+
+// A loop is idle when one pass through it, from its head back to its head,
+// left every register and flag as it was and made no observable change
+// (Effects): the machine is then in the state it started the pass in, and
+// until something outside the program changes (a timer steps an output
+// counter, the call ends and the DSP's voices move) it repeats that pass.
+void Spc700::WatchLoop() {
+  const uint32_t effects = io_.Effects();
+  if (watch_.valid && watch_.effects == effects && watch_.regs == regs) {
+    idleLoop_ = uint32_t(steps_ - watch_.steps);
+    batchEnd_ = 0;
+    return;
+  }
+  watch_.regs = regs;
+  watch_.steps = steps_;
+  watch_.effects = effects;
+  watch_.valid = true;
+}
+
+// Advances whole idle passes up to the next tick that steps an output
+// counter, or the last tick of the call; the quiet ticks on the way happen
+// as they would. `ticksLeft` counts the ticks still due in this call, the
+// first at `boundary`.
+void Spc700::SkipIdle(uint32_t ticksLeft, uint64_t& boundary, uint32_t& ticksDone) {
+  const uint32_t pass = idleLoop_;
+  idleLoop_ = 0;
+  watch_.valid = false;
+  const uint64_t horizon = boundary + uint64_t(kStepsPerTick) * io_.QuietTicks(ticksLeft - 1);
+  const uint64_t skip = (horizon - steps_) / pass * pass;
+  steps_ += skip;
+  skipped_ += skip;
+  // A tick falls after step `boundary`: the ones passed are quiet.
+  if (boundary < steps_) {
+    const uint32_t passed = uint32_t((steps_ - boundary + kStepsPerTick - 1) / kStepsPerTick);
+    io_.SkipQuietTicks(passed);
+    ticksDone += passed;
+    boundary += uint64_t(kStepsPerTick) * passed;
   }
 }
 

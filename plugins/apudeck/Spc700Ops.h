@@ -36,7 +36,10 @@ struct Spc700Ops {
   static uint8_t Read(Spc700& c, uint16_t a) { return c.io_.Read(a); }
   static void Write(Spc700& c, uint16_t a, uint8_t v) { c.io_.Write(a, v); }
   static uint16_t Dp(Spc700& c, uint8_t offset) { return uint16_t(c.regs.dp | offset); }
-  static void Push(Spc700& c, uint8_t v) { Ram(c)[0x100 | c.regs.sp--] = v; }
+  static void Push(Spc700& c, uint8_t v) {
+    c.io_.NoteEffect();
+    Ram(c)[0x100 | c.regs.sp--] = v;
+  }
   static uint8_t Pop(Spc700& c) { return Ram(c)[0x100 | ++c.regs.sp]; }
   static void Push16(Spc700& c, uint16_t v) {
     Push(c, uint8_t(v >> 8));
@@ -443,7 +446,9 @@ struct Spc700Ops {
   // ---- control flow ------------------------------------------------------
   static void BranchIf(Spc700& c, bool taken) {
     const int8_t rel = int8_t(Fetch(c));
-    if (taken) c.regs.pc = uint16_t(c.regs.pc + rel);
+    if (!taken) return;
+    c.regs.pc = uint16_t(c.regs.pc + rel);
+    if (rel < 0) c.NoteBackJump();
   }
   template <Flag f, bool set>
   static void Branch(Spc700& c) {
@@ -468,7 +473,11 @@ struct Spc700Ops {
   }
   static void DbnzY(Spc700& c) { BranchIf(c, --c.regs.y != 0); }
 
-  static void JmpAbs(Spc700& c) { c.regs.pc = Fetch16(c); }
+  static void JmpAbs(Spc700& c) {
+    const uint16_t from = c.regs.pc;
+    c.regs.pc = Fetch16(c);
+    if (c.regs.pc < from) c.NoteBackJump();
+  }
   static void JmpIndX(Spc700& c) {
     const uint16_t a = uint16_t(Fetch16(c) + c.regs.x);
     const uint16_t lo = Read(c, a);

@@ -30,6 +30,8 @@ struct Spc700Regs {
   // Set by power-on and restart, cleared by SLEEP and STOP; nothing else
   // consults it (the two instructions do not halt the interpreter).
   uint8_t run = 1;
+
+  bool operator==(const Spc700Regs&) const = default;
 };
 
 }  // namespace apudeck

@@ -30,6 +30,11 @@ class SpcDsp final : public ISpcDspPort {
 
   uint8_t ReadDspRegister(uint8_t address) override;
   void WriteDspRegister(uint8_t address, uint8_t value) override;
+  // Only a read of ENDX while it holds bits changes anything: ENVX and every
+  // other register read as stored or computed.
+  bool ReadChangesState(uint8_t address) const override {
+    return (address & 0x7F) == kDspEndx && regs[kDspEndx] != 0;
+  }
 
   // A voice ended: its ENDX bit set, its KON and KOF bits cleared.
   void VoiceEnded(int v);

@@ -39,11 +39,17 @@ uint8_t SpcIoPage::ReadSpecial(uint16_t address) {
     const uint32_t i = address - kIplRomBase;
     return romMapped_ ? kIplRom[i] : ramUnderRom_[i];
   }
-  if (address == kDspData) return dsp_ ? dsp_->ReadDspRegister(ram_[kDspAddress] & 0x7F) : 0;
+  if (address == kDspData) {
+    if (!dsp_) return 0;
+    const uint8_t selected = ram_[kDspAddress] & 0x7F;
+    if (dsp_->ReadChangesState(selected)) ++effects_;
+    return dsp_->ReadDspRegister(selected);
+  }
   if (address >= kCounter0) {
     // The output counters are 4 bits wide; a file may hold any byte in the
     // cell, and the upper bits read as 0. Reading clears the counter.
     const uint8_t count = ram_[address] & 0x0F;
+    if (ram_[address] != 0) ++effects_;
     ram_[address] = 0;
     return count;
   }
@@ -108,6 +114,7 @@ void SpcIoPage::StepTimer(SpcTimer& timer, uint8_t& output) {
   if (timer.counter == timer.target) {
     output = (output + 1) & 0x0F;
     timer.counter = 0;
+    ++effects_;
   } else if (timer.counter >= 256) {
     timer.counter = 0;
   }
@@ -121,6 +128,52 @@ void SpcIoPage::TickTimers() {
     StepTimer(timers_[0], ram_[kCounter0]);
     StepTimer(timers_[1], ram_[kCounter0 + 1]);
   }
+}
+
+namespace {
+constexpr uint32_t kNever = 0xFFFFFFFF;
+
+// The number of its own steps after which a timer steps its output counter
+// (mirrors StepTimer), or kNever.
+uint32_t StepsToOutput(const SpcTimer& timer) {
+  if (!timer.enable || timer.target == 0) return kNever;  // a target of 0 is never reached
+  if (timer.counter < timer.target) return uint32_t(timer.target - timer.counter);
+  if (timer.counter > 255) return 0;                    // outside the counter's range: claim nothing
+  return uint32_t(256 - timer.counter) + timer.target;  // wraps to 0 first
+}
+}  // namespace
+
+void SpcIoPage::SkipQuietTicks(uint32_t ticks) {
+  bool inRange = tickCounter_ < kTicksPerSlowStep;
+  for (const SpcTimer& t : timers_) inRange = inRange && t.counter <= 255;
+  if (!inRange) {  // a state only a test sets up: tick one by one
+    for (uint32_t i = 0; i < ticks; ++i) TickTimers();
+    return;
+  }
+  // No output counter steps: each enabled internal counter just counts,
+  // wrapping after 255.
+  const uint32_t slow = (tickCounter_ + ticks) / kTicksPerSlowStep;
+  tickCounter_ = (tickCounter_ + ticks) % kTicksPerSlowStep;
+  const uint32_t steps[3] = {slow, slow, ticks};
+  for (int t = 0; t < 3; ++t)
+    if (timers_[t].enable) timers_[t].counter = uint16_t((timers_[t].counter + steps[t]) % 256);
+}
+
+uint32_t SpcIoPage::QuietTicks(uint32_t limit) const {
+  uint32_t first = kNever;  // the first tick (1-based) that steps an output counter
+  const uint32_t fast = StepsToOutput(timers_[2]);
+  if (fast != kNever) first = fast;
+  // Timers 0 and 1 step on the tick that brings the tick counter to 8, then
+  // on every 8th.
+  const uint32_t firstSlow = tickCounter_ < kTicksPerSlowStep ? kTicksPerSlowStep - tickCounter_ : 1;
+  for (int t = 0; t < 2; ++t) {
+    const uint32_t steps = StepsToOutput(timers_[t]);
+    if (steps == kNever) continue;
+    if (steps == 0) return 0;
+    first = std::min(first, firstSlow + kTicksPerSlowStep * (steps - 1));
+  }
+  if (first == 0) return 0;
+  return first == kNever ? limit : std::min(limit, first - 1);
 }
 
 }  // namespace apudeck

@@ -43,6 +43,7 @@ class SpcIoPage {
     return ReadSpecial(address);
   }
   void Write(uint16_t address, uint8_t value) {
+    ++effects_;
     if (IsPlain(address)) {
       ram_[address] = value;
       return;
@@ -60,6 +61,20 @@ class SpcIoPage {
   // One timer tick of the frame loop: advances the tick counter, then steps
   // timer 2 and, every 8th tick, timers 0 and 1.
   void TickTimers();
+  // How many of the next TickTimers calls, at most `limit`, step no output
+  // counter: they change only state the program cannot see (the internal
+  // counters and the tick counter). Never more than stepping would give.
+  uint32_t QuietTicks(uint32_t limit) const;
+  // `ticks` TickTimers calls at once, `ticks` being at most QuietTicks.
+  void SkipQuietTicks(uint32_t ticks);
+
+  // Counts every change the program could observe: each data write, a push
+  // (NoteEffect), a read that clears a timer counter holding a count or that
+  // changes the DSP's state, and a timer tick that steps an output counter.
+  // Equal counts around a stretch of instructions mean that the stretch
+  // changed nothing in memory, the I/O page or the DSP.
+  uint32_t Effects() const { return effects_; }
+  void NoteEffect() { ++effects_; }
 
   // Power-on state of this page: RAM all 0xFF, the boot ROM image copied to
   // RAM $FFC0-$FFFF and to the RAM under the ROM, ROM mapped, RAM $F1 = 0x80
@@ -93,6 +108,7 @@ class SpcIoPage {
   std::array<SpcTimer, 3> timers_{};
   std::array<uint8_t, 4> outputPorts_{};
   uint32_t tickCounter_ = 0;
+  uint32_t effects_ = 0;
   ISpcDspPort* dsp_ = nullptr;
   bool romMapped_ = true;
   bool decoding_ = true;

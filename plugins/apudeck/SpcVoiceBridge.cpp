@@ -250,8 +250,21 @@ uint8_t SpcVoiceBridge::UpdateVoices(CSoundDevice* device, int frames, uint8_t f
       }
     }
     bool ended = false;
-    for (int pass = 0; pass < frames / kSamplesPerPass && !ended; ++pass)
+    int passes = frames / kSamplesPerPass;
+    while (passes > 0 && !ended) {
+      // The passes that leave the accumulator below one unit only add to
+      // it: they go in one addition.
+      const uint32_t add = uint32_t(voice.step) * uint32_t(kSamplesPerPass);
+      if (voice.accumulator < kUnit) {
+        const uint32_t quiet =
+            add == 0 ? uint32_t(passes) : std::min(uint32_t(passes), (kUnit - 1 - voice.accumulator) / add);
+        voice.accumulator += quiet * add;
+        passes -= int(quiet);
+        if (passes == 0) break;
+      }
       ended = StepEnvelope(voice, kSamplesPerPass);
+      --passes;
+    }
     if (device) device->SetVolumeLR(v, DeviceVolume(voice.envelopedLeft), DeviceVolume(voice.envelopedRight));
     if (ended) {
       voice.state = EnvelopeOff;
