@@ -78,10 +78,12 @@ TEST(RowConverter, FirstFrameIsWholeThenOnlyChangedRowsAreWritten) {
   bands = f.Convert();
   EXPECT_EQ(bands, (std::vector<RowConverter::Band>{{7, 1}}));
   EXPECT_EQ(f.Shown(W - 1, 7), f.colours[200]);
-  for (int32_t y = 0; y < H; ++y)
-    if (y != 7)
-      for (int32_t x = 0; x < W; ++x)
-        EXPECT_EQ(f.Shown(x, y), shown[size_t(y * (W + 3) + x)]) << x << "," << y;
+  for (int32_t y = 0; y < H; ++y) {
+    if (y == 7) continue;
+    for (int32_t x = 0; x < W; ++x) {
+      EXPECT_EQ(f.Shown(x, y), shown[size_t(y * (W + 3) + x)]) << x << "," << y;
+    }
+  }
   EXPECT_TRUE(f.ShowsFrame());
 }
 

@@ -251,7 +251,7 @@ TEST(DemoManagerClicks, ScriptedClickHitsTheInstanceAtItsPosition) {
   CMainWindow window{*system, nullptr, ".", "startup.skin"};
   CDemoManager& manager = *window.CreateDemoManager(nullptr, tolvtest::ScratchDir("clicks"));
   ASSERT_EQ(manager.LoadDemo(-1, "demonew.demoplug", nullptr), 0);
-  for (const auto [x, y] : {std::pair{200, 40}, std::pair{40, 200}})
+  for (const auto& [x, y] : {std::pair{200, 40}, std::pair{40, 200}})
     manager.GetInstance(manager.PutDemo(0, x, y, -1))->Message(WM_SIZE, 0, 20 | 10 << 16);
   WindowMessage m;
   while (system->GetMessage(m, nullptr) && m.message != WM_CLOSE) window.MainWindowProc(m);

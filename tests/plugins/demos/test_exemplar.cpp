@@ -131,7 +131,9 @@ TEST(Pattern, KeysZoomAndCycleTheTiles) {
     angle += 64;
     --zoom;
     EXPECT_EQ(Mismatches(b, Pattern(kind), angle, zoom, 0, 0, 640, 344), 0) << press;
-    if (press == 5) EXPECT_EQ(Pattern(kind), Pattern(b.kind));  // back to the first one shown
+    if (press == 5) {
+      EXPECT_EQ(Pattern(kind), Pattern(b.kind));  // back to the first one shown
+    }
     kind = NextKind(kind);
   }
 }

@@ -99,7 +99,9 @@ TEST(Water, EveryPixelIsTheTextureMovedByTheWave) {
             int32_t(2 * std::sqrt(double((r - 128) * (r - 128) + (col - 128) * (col - 128)))) & 0xFF;
         const int32_t w = WaveEntry(c.waveMode, (d - phase) & 127) >> shift;
         if (b.Pixel(col, 16 + r) != texture[size_t((r + w) & 127)][size_t((col + w) & 127)]) ++mismatches;
-        if (shift >= 7) ASSERT_TRUE(w == 0 || w == -1);
+        if (shift >= 7) {
+          ASSERT_TRUE(w == 0 || w == -1);
+        }
       }
     EXPECT_EQ(mismatches, 0);
     (void)index;
