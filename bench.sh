@@ -44,7 +44,8 @@ else
   "$bin/tolv-make-songs" "$generated" >/dev/null
   shopt -s nullglob nocaseglob
   songs=(../shared/corpus/mod/*.mod ../shared/corpus/s3m/*.s3m ../shared/corpus/xm/*.xm
-         ../shared/corpus/it/*.it "$generated"/*.xm "$generated"/*.it ../shared/corpus/mid/*.mid)
+         ../shared/corpus/it/*.it "$generated"/*.mod "$generated"/*.s3m "$generated"/*.xm "$generated"/*.it
+         ../shared/corpus/mid/*.mid)
   shopt -u nocaseglob
 fi
 midi_songs=()
@@ -82,17 +83,20 @@ row() {
     printf "%-30s %-9s %8.1f %9.3f %9.3f %7.2fx %8.1f %8.1f %7s\n", n, p, aa, ta, tb, sa / sb, ma, mb, c
   }' >>"$1"
 }
-# table FILE TITLE OTHER: prints the rows of FILE with the median ratio per pairing.
+# table FILE TITLE OTHER [GOAL]: prints the rows of FILE with the median
+# ratio per pairing, and GOAL beside the title and each median.
 table() {
   [ -s "$1" ] || return 0
-  echo "== $2"
+  local goal=${4:+"  (goal: $4)"}
+  echo "== $2$goal"
   printf "%-30s %-9s %8s %9s %9s %8s %8s %8s %7s\n" file pairing audio_s tolv_cpu "${3}_cpu" ratio tolv_MB "${3}_MB" clip_%
   cat "$1"
   local pairing
   for pairing in $(awk '{print $2}' "$1" | sort -u); do
     awk -v p="$pairing" '$2 == p {print $6 + 0}' "$1" | median |
       awk -v p="$pairing" -v n="$(awk -v p="$pairing" '$2 == p' "$1" | wc -l)" \
-        '{printf "median ratio %s: %.2fx over %d songs\n", p, $1, n}'
+        '{printf "median ratio %s: %.2fx over %d songs", p, $1, n}'
+    echo "$goal"
   done
 }
 
@@ -129,8 +133,8 @@ for song in "${tracker_songs[@]}"; do
   rm -f "$work/$name"
 done
 table "$work/short.rows" "tracker songs shorter than $short s (start-up dominated)" openmpt
-table "$work/long.rows" "tracker songs of $short s or longer" openmpt
-echo "ratio = audio seconds per CPU second, tolv-render over openmpt123 (goal on the long songs: 4x, no more peak memory)"
+table "$work/long.rows" "tracker songs of $short s or longer" openmpt "≥ 4× openmpt123"
+echo "ratio = audio seconds per CPU second, tolv-render over openmpt123 (goal on the long songs: ≥ 4× openmpt123 in both pairings, no more peak memory)"
 
 # ---- Standard MIDI files against timidity -----------------------------------
 # tolv-render in the run directory (its timidity.cfg sources freepats)
