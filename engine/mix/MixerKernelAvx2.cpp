@@ -369,9 +369,77 @@ TOLV_AVX2 void PlainPairs(int32_t* out, const uint8_t* data, int64_t pos, int64_
   }
 }
 
+// ---- Plain kernel: 8-bit mono from computed rows, eight frames a vector ----
+//
+// Where both rows of a call are computable (MixVolumeTable), each lane
+// multiplies instead of looking up: no pair tables to lay out, and the
+// source bytes come from the shared loads of the interpolating forms. For
+// calls of a tick or less this measured a third faster at the centre and
+// at the hard sides, where one row is computed, and about even with two
+// rows, where long calls favour the pairs. 16-bit data needs two products
+// per row: there the pairs measured as fast or faster.
+
+struct RowVectors {
+  __m256i q, rm;
+  TOLV_AVX2 explicit RowVectors(const MixRowFactors& f)
+      : q(_mm256_set1_epi32(f.q)), rm(_mm256_set1_epi32(f.rm)) {}
+};
+
+// rows[i][s + 128] for signed s and its magnitude as.
+TOLV_AVX2 inline __m256i RowValue(__m256i s, __m256i as, const RowVectors& r) {
+  const __m256i part = _mm256_srli_epi32(_mm256_mullo_epi32(as, r.rm), 20);
+  return _mm256_add_epi32(_mm256_mullo_epi32(s, r.q), _mm256_sign_epi32(part, s));
+}
+
+inline bool Silent(const MixRowFactors& f) { return f.q == 0 && f.rm == 0; }  // row 0
+
+// Which rows a call computes: the other side of a hard pan adds nothing.
+enum class Sides { Both, Same, LeftOnly, RightOnly };
+
+template <template <int, int> class Fetch, Sides S>
+TOLV_AVX2 void ComputedMono8(int32_t* out, const uint8_t* data, int64_t pos, int64_t step, int blocks,
+                             const RowFactors& f) {
+  const __m256i lanes = LaneSteps(step), zero = _mm256_setzero_si256(), bias = _mm256_set1_epi32(128);
+  const RowVectors left(f.left), right(f.right);
+  for (; blocks > 0; --blocks, out += 2 * kLanes, pos += kLanes * step) {
+    const Block b = At(pos, lanes);
+    const __m256i s = _mm256_sub_epi32(Fetch<1, 1>(data, b, step).template Pick<0, 1>(), bias);
+    const __m256i as = _mm256_abs_epi32(s);
+    const __m256i l = S == Sides::RightOnly ? zero : RowValue(s, as, left);
+    const __m256i r = S == Sides::Same ? l : S == Sides::LeftOnly ? zero : RowValue(s, as, right);
+    AddStereo(out, l, r);
+  }
+}
+
+template <template <int, int> class Fetch>
+BlockFn<RowFactors> ComputedBody(const RowFactors& f) {
+  return f.same            ? ComputedMono8<Fetch, Sides::Same>
+         : Silent(f.right) ? ComputedMono8<Fetch, Sides::LeftOnly>
+         : Silent(f.left)  ? ComputedMono8<Fetch, Sides::RightOnly>
+                           : ComputedMono8<Fetch, Sides::Both>;
+}
+
+constexpr MixRoutine kMono8Pairs = PlainForm<PlainPairs<Mono8Pairs>, MixMono8, true>;
+
+void MixMono8Avx2(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
+  if (frames <= 0) return;
+  constexpr int kPairsWin = 640;  // frames of a two-row call from which the pairs pay
+  const RowFactors f = PlainRowFactors(volume, pan, true);
+  const bool twoRows = !f.same && !Silent(f.left) && !Silent(f.right);
+  if (!f.computable || (twoRows && frames >= kPairsWin))
+    return kMono8Pairs(frames, out, data, voice, volume, pan);
+  if (Shared<1, 1>::Takes(voice->step))
+    return Run<kLanes, 0, Shared<1, 1>::kMinTop, false, true, 1>(frames, out, data, voice, volume, pan,
+                                                                 MixMono8, f, ComputedBody<Shared>(f));
+  if (Halves<1, 1>::Takes(voice->step))
+    return Run<kLanes, 0, Halves<1, 1>::kMinTop, false, true, 1>(frames, out, data, voice, volume, pan,
+                                                                 MixMono8, f, ComputedBody<Halves>(f));
+  kMono8Pairs(frames, out, data, voice, volume, pan);
+}
+
 FormTable MakeTable() {
   FormTable t = *Sse2Table();
-  t.plain[MixSlotMono8] = PlainForm<PlainPairs<Mono8Pairs>, MixMono8, true>;
+  t.plain[MixSlotMono8] = MixMono8Avx2;
   t.plain[MixSlotMono16] = PlainForm<PlainPairs<Mono16Pairs>, MixMono16, false>;
   t.interp[MixSlotMono8] = MixMono8InterpAvx2;
   t.interp[MixSlotMono16] = InterpForm<Mono16Values, MixMono16Interp, 17>;
