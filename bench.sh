@@ -50,8 +50,8 @@ else
   "$bin/tolv-make-songs" "$generated" >/dev/null
   shopt -s nullglob nocaseglob
   songs=(../shared/corpus/mod/*.mod ../shared/corpus/s3m/*.s3m ../shared/corpus/xm/*.xm
-         ../shared/corpus/it/*.it "$generated"/*.xm "$generated"/*.it ../shared/corpus/mid/*.mid
-         ../shared/corpus/spc/*.spc "$generated"/*.spc fuzz/seeds/spc/program.spc)
+         ../shared/corpus/it/*.it "$generated"/*.mod "$generated"/*.s3m "$generated"/*.xm "$generated"/*.it
+         ../shared/corpus/mid/*.mid ../shared/corpus/spc/*.spc "$generated"/*.spc fuzz/seeds/spc/program.spc)
   shopt -u nocaseglob
 fi
 midi_songs=()
@@ -85,26 +85,33 @@ median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (
 # clip_share FILE: the share=P% that tolv-render printed, as P.
 clip_share() { sed -n 's/^clipped=[0-9]* share=\([0-9.]*\)%$/\1/p' "$1" | tail -1; }
 peak_mb() { sort -g "$1" | tail -1 | awk '{printf "%.1f", $1 / 1024}'; }
-# row FILE NAME PAIRING AUDIO_A CPU_A FILE_A AUDIO_B CPU_B FILE_B CLIP: one
-# table row (ratio = audio per CPU second of A over that of B; CLIP the share
-# of tolv-render's samples that the clip to 16 bits cut), appended to FILE.
+# row FILE NAME PAIRING AUDIO_A CPU_A FILE_A AUDIO_B CPU_B FILE_B CLIP [GOAL]:
+# one table row (ratio = audio per CPU second of A over that of B; CLIP the
+# share of tolv-render's samples that the clip to 16 bits cut), appended to
+# FILE; with GOAL, "below" beside a ratio under it.
 row() {
-  awk -v n="$2" -v p="$3" -v aa="$4" -v ta="$5" -v ma="$6" -v ab="$7" -v tb="$8" -v mb="$9" -v c="${10}" 'BEGIN {
+  awk -v n="$2" -v p="$3" -v aa="$4" -v ta="$5" -v ma="$6" -v ab="$7" -v tb="$8" -v mb="$9" -v c="${10}" \
+    -v g="${11:-}" 'BEGIN {
     sa = aa / (ta > 0 ? ta : 1e-6); sb = ab / (tb > 0 ? tb : 1e-6)
-    printf "%-30s %-9s %8.1f %9.3f %9.3f %7.2fx %8.1f %8.1f %7s\n", n, p, aa, ta, tb, sa / sb, ma, mb, c
+    printf "%-30s %-9s %8.1f %9.3f %9.3f %7.2fx %8.1f %8.1f %7s%s\n", n, p, aa, ta, tb, sa / sb, ma, mb, c,
+      g != "" && sa / sb < g ? "  below" : ""
   }' >>"$1"
 }
-# table FILE TITLE OTHER: prints the rows of FILE with the median ratio per pairing.
+# table FILE TITLE OTHER [GOAL]: prints the rows of FILE with the median
+# ratio per pairing, and GOAL beside the title and each median.
 table() {
   [ -s "$1" ] || return 0
-  echo "== $2"
-  printf "%-30s %-9s %8s %9s %9s %8s %8s %8s %7s\n" file pairing audio_s tolv_cpu "${3}_cpu" ratio tolv_MB "${3}_MB" clip_%
+  local goal=${4:+"  (goal: $4)"}
+  echo "== $2$goal"
+  printf "%-30s %-9s %8s %9s %9s %8s %8s %8s %7s%s\n" file pairing audio_s tolv_cpu "${3}_cpu" ratio tolv_MB \
+    "${3}_MB" clip_% "${4:+  goal}"
   cat "$1"
   local pairing
   for pairing in $(awk '{print $2}' "$1" | sort -u); do
     awk -v p="$pairing" '$2 == p {print $6 + 0}' "$1" | median |
       awk -v p="$pairing" -v n="$(awk -v p="$pairing" '$2 == p' "$1" | wc -l)" \
-        '{printf "median ratio %s: %.2fx over %d songs\n", p, $1, n}'
+        '{printf "median ratio %s: %.2fx over %d songs", p, $1, n}'
+    echo "$goal"
   done
 }
 
@@ -131,18 +138,18 @@ for song in "${tracker_songs[@]}"; do
       continue
     fi
     audio=$(audio_seconds "$work/tolv.wav")
-    group=long
-    awk -v a="$audio" -v s="$short" 'BEGIN {exit !(a < s)}' && group=short
+    group=long goal=4
+    awk -v a="$audio" -v s="$short" 'BEGIN {exit !(a < s)}' && group=short goal=
     row "$work/$group.rows" "$name" "f$filter/w$mix" "$audio" "$(median <"$work/tolv.cpu")" \
       "$(peak_mb "$work/tolv.mem")" "$(audio_seconds "$work/$name.wav")" "$(median <"$work/mpt.cpu")" \
-      "$(peak_mb "$work/mpt.mem")" "$(clip_share "$work/tolv.out")"
+      "$(peak_mb "$work/mpt.mem")" "$(clip_share "$work/tolv.out")" $goal
     rm -f "$work/$name.wav" "$work/tolv.wav"
   done
   rm -f "$work/$name"
 done
 table "$work/short.rows" "tracker songs shorter than $short s (start-up dominated)" openmpt
-table "$work/long.rows" "tracker songs of $short s or longer" openmpt
-echo "ratio = audio seconds per CPU second, tolv-render over openmpt123 (goal on the long songs: 4x, no more peak memory)"
+table "$work/long.rows" "tracker songs of $short s or longer" openmpt "≥ 4× openmpt123"
+echo "ratio = audio seconds per CPU second, tolv-render over openmpt123 (goal on the long songs: ≥ 4× openmpt123 in both pairings, no more peak memory)"
 
 # ---- Standard MIDI files against timidity -----------------------------------
 # tolv-render in the run directory (its timidity.cfg sources freepats)

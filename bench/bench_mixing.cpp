@@ -1,8 +1,9 @@
 // Speed of the mixing kernels: every routine in every form (forms the
-// processor lacks are skipped), the per-frame reference the
-// tests compare them with, WaveMixerRender over a typical mix of voices,
-// the 16-bit clip, and whole song renders with 8 and 32 voices. Rates are
-// reported as voice-frames per second (one voice mixed into one frame).
+// processor lacks are skipped), the plain mono routines in calls of a tick
+// or less, the per-frame reference the tests compare them with,
+// WaveMixerRender over a typical mix of voices, the 16-bit clip, and whole
+// song renders with 8 and 32 voices. Rates are reported as voice-frames per
+// second (one voice mixed into one frame).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -124,6 +125,35 @@ void BM_ClipMixTo16(benchmark::State& state) {
       benchmark::Counter(double(state.iterations()) * 4096, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ClipMixTo16)->ArgName("form")->DenseRange(0, MixFormCount - 1);  // scalar, sse2, avx2
+
+// The plain mono routines of the chosen form as a song calls them: a tick
+// or less at a time (32 to 881 frames), at amplification 9 (a song of 8 to
+// 15 voices), at the centre, a hard side and a pan between.
+void BM_PlainTicks(benchmark::State& state) {
+  const bool wide = state.range(0) == 2;
+  const MixRoutine routine = PlainMixerKernel.routines[wide ? MixSlotMono16 : MixSlotMono8];
+  SetMixAmplify(9.0);
+  const uint8_t* data = DataFor(wide ? 2 : 1).bytes.data();
+  std::vector<int32_t> out(2 * kFrames);
+  std::mt19937 rng(3);
+  std::vector<int> calls(64);
+  for (int& n : calls) n = 32 + int(rng() % 850);
+  CVoice v;
+  v.step = kStep;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    for (int n : calls) {
+      v.samplePos = 0;
+      v.sampleFrac = 0;
+      routine(n, out.data(), data, &v, 120 + (n & 63), int(state.range(1)));
+      frames += n;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["voice_frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+  SetMixAmplify(MixDefaultAmplify);
+}
+BENCHMARK(BM_PlainTicks)->ArgNames({"bytes", "pan"})->ArgsProduct({{1, 2}, {0, -128, 17}});
 
 // A typical mix: 16 voices of mixed formats, loops and pitches, each
 // rendered into the same block, as a channel's voices are.

@@ -1,14 +1,20 @@
 // tolv-make-songs DIR: writes the benchmark's long songs into DIR. They are
-// the project's own: synthesized samples and generated patterns, dense
-// enough (24 and 32 channels, most of them sounding) that mixing, not
-// start-up, is what a render of them costs.
+// the project's own: synthesized samples and generated patterns. Two are
+// dense enough (24 and 32 channels, most of them sounding) that mixing, not
+// start-up, is what a render of them costs; four are light, as most songs
+// are (4 to 8 channels, a melody over a few others), so start-up, the
+// conversion to 16 bits and writing weigh as they do for real songs.
 //
 //   dense8.xm   24 channels, 8-bit samples, about 177 s
 //   dense16.it  32 channels, 16-bit samples, about 69 s
-//   driver8.spc eight DSP voices driven by a timer-paced sound program
-//               (bench/SpcSong.cpp); it plays for ever
+//   light4.mod   4 channels, 8-bit samples, about 184 s
+//   light8.s3m   8 channels, 8-bit samples, about 154 s
+//   light16.xm   6 channels, 16-bit samples, about 154 s
+//   loops.it     6 channels, 8-bit looped samples, about 154 s
+//   driver8.spc  eight DSP voices driven by a timer-paced sound program
+//                (bench/SpcSong.cpp); it plays for ever
 //
-// The two modules are plain enough (notes, volumes, key offs, note cuts, set-panning)
+// The modules are plain enough (notes, volumes, key offs, note cuts, set-panning)
 // that every tracker player renders them alike. Each file is written aside
 // and renamed into place, so a failed run leaves no half-written song.
 #include <cmath>
@@ -178,7 +184,8 @@ struct Song {
 };
 
 // Channel roles and their pans; every pattern follows a chord progression.
-Song Compose(const std::vector<Kind>& roles, int patternCount, uint32_t seed) {
+// Each volume is divided by headroom, room for the sum of the channels.
+Song Compose(const std::vector<Kind>& roles, int patternCount, uint32_t seed, int headroom = 4) {
   Random rng(seed);
   Song song;
   song.channels = int(roles.size());
@@ -264,9 +271,8 @@ Song Compose(const std::vector<Kind>& roles, int patternCount, uint32_t seed) {
         }
       }
     }
-    // Room for the sum of all channels: a quarter of each volume.
     for (Cell& c : cells)
-      if (c.volume >= 0) c.volume = (c.volume + 2) / 4;
+      if (c.volume >= 0) c.volume = (c.volume + headroom / 2) / headroom;
     song.patterns.push_back(std::move(cells));
   }
   return song;
@@ -285,6 +291,10 @@ struct Bytes {
     U16(int(v & 0xFFFF));
     U16(int(v >> 16));
   }
+  void U16BE(int v) {
+    U8((v >> 8) & 0xFF);
+    U8(v & 0xFF);
+  }
   void Text(const std::string& s, size_t n) {
     for (size_t i = 0; i < n; ++i) U8(i < s.size() ? s[i] : 0);
   }
@@ -292,13 +302,20 @@ struct Bytes {
   void Put32At(size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
   }
+  void Put16At(size_t at, int v) {
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+  }
   size_t Size() const { return b.size(); }
 };
 
 int To8(double v) { return std::max(-128, std::min(127, int(std::lround(v * 127)))); }
 int To16(double v) { return std::max(-32768, std::min(32767, int(std::lround(v * 32767)))); }
 
-std::vector<uint8_t> WriteXm(const Song& song, const std::vector<Sample>& samples, const std::string& title) {
+// bits: 8 or 16, the samples' resolution.
+std::vector<uint8_t> WriteXm(const Song& song, const std::vector<Sample>& samples, const std::string& title,
+                             int bits) {
+  const uint32_t bytes = bits / 8;
   Bytes f;
   f.Text("Extended Module: ", 17);
   f.Text(title, 20);
@@ -366,28 +383,32 @@ std::vector<uint8_t> WriteXm(const Song& song, const std::vector<Sample>& sample
     f.U16(e.fadeout);
     f.Zeros(2);
     f.Zeros(263 - (f.Size() - start));
-    // The sample header, then its data as 8-bit deltas.
-    f.U32(uint32_t(s.wave.size()));
-    f.U32(uint32_t(s.loopStart));
-    f.U32(uint32_t(s.loop ? s.loopEnd - s.loopStart : 0));
+    // The sample header (lengths in bytes), then its data as deltas.
+    f.U32(bytes * uint32_t(s.wave.size()));
+    f.U32(bytes * uint32_t(s.loopStart));
+    f.U32(bytes * uint32_t(s.loop ? s.loopEnd - s.loopStart : 0));
     f.U8(s.volume);
     f.U8(0);
-    f.U8(s.loop);
+    f.U8(s.loop | (bits == 16 ? 16 : 0));
     f.U8(128);
     f.U8(s.relativeNote & 0xFF);
     f.U8(0);
     f.Text(s.name, 22);
     int last = 0;
     for (double v : s.wave) {
-      const int x = To8(v);
-      f.U8((x - last) & 0xFF);
+      const int x = bits == 16 ? To16(v) : To8(v);
+      if (bits == 16)
+        f.U16((x - last) & 0xFFFF);
+      else
+        f.U8((x - last) & 0xFF);
       last = x;
     }
   }
   return f.b;
 }
 
-std::vector<uint8_t> WriteIt(const Song& song, const std::vector<Sample>& samples, const std::string& title) {
+std::vector<uint8_t> WriteIt(const Song& song, const std::vector<Sample>& samples, const std::string& title,
+                             int bits) {
   Bytes f;
   const int orders = int(song.patterns.size());
   f.Text("IMPM", 4);
@@ -427,7 +448,7 @@ std::vector<uint8_t> WriteIt(const Song& song, const std::vector<Sample>& sample
     f.Text(s.name, 12);
     f.U8(0);
     f.U8(64);
-    f.U8(1 | 2 | (s.loop ? 16 : 0) | (s.loop == 2 ? 64 : 0));
+    f.U8(1 | (bits == 16 ? 2 : 0) | (s.loop ? 16 : 0) | (s.loop == 2 ? 64 : 0));
     f.U8(s.volume);
     f.Text(s.name, 26);
     f.U8(1);  // signed data
@@ -443,7 +464,12 @@ std::vector<uint8_t> WriteIt(const Song& song, const std::vector<Sample>& sample
   }
   for (size_t i = 0; i < samples.size(); ++i) {
     f.Put32At(headers[i] + 0x48, uint32_t(f.Size()));
-    for (double v : samples[i].wave) f.U16(To16(v) & 0xFFFF);
+    for (double v : samples[i].wave) {
+      if (bits == 16)
+        f.U16(To16(v) & 0xFFFF);
+      else
+        f.U8(To8(v) & 0xFF);
+    }
   }
   for (size_t p = 0; p < song.patterns.size(); ++p) {
     Bytes d;
@@ -478,6 +504,150 @@ std::vector<uint8_t> WriteIt(const Song& song, const std::vector<Sample>& sample
   return f.b;
 }
 
+// ProTracker's periods of its three octaves; the sample sounds at its own
+// rate at 428 (C-2), which stands for note 48 here.
+constexpr int kModPeriods[36] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
+                                 428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
+                                 214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
+
+// A 4-channel "M.K." module. MOD has neither relative notes nor pans, so
+// notes are transposed by the sample's relative note (folded by octaves into
+// the three of ProTracker) and the Amiga's fixed pans hold; volumes become
+// Cxx, key offs and note cuts C00. Ping-pong loops play forward.
+std::vector<uint8_t> WriteMod(const Song& song, const std::vector<Sample>& samples,
+                              const std::string& title) {
+  Bytes f;
+  f.Text(title, 20);
+  for (int i = 0; i < 31; ++i) {
+    const Sample* s = i < int(samples.size()) ? &samples[i] : nullptr;
+    const int words = s ? int((s->wave.size() + 1) / 2) : 0;
+    f.Text(s ? s->name : "", 22);
+    f.U16BE(words);
+    f.U8(0);  // finetune
+    f.U8(s ? s->volume : 0);
+    f.U16BE(s && s->loop ? s->loopStart / 2 : 0);
+    f.U16BE(s && s->loop ? words - s->loopStart / 2 : 1);
+  }
+  f.U8(int(song.patterns.size()));
+  f.U8(127);
+  for (int i = 0; i < 128; ++i) f.U8(i < int(song.patterns.size()) ? i : 0);
+  f.Text("M.K.", 4);
+  for (const auto& cells : song.patterns) {
+    for (const Cell& c : cells) {
+      int period = 0, effect = 0, param = 0;
+      if (c.note >= 0 && c.instrument > 0) {
+        int m = c.note + samples[size_t(c.instrument - 1)].relativeNote;
+        while (m < 36) m += 12;
+        while (m > 71) m -= 12;
+        period = kModPeriods[m - 36];
+      }
+      if (c.volume >= 0) effect = 0xC, param = c.volume;
+      if (c.keyOff || c.cut) effect = 0xC, param = 0;
+      f.U8((c.instrument & 0xF0) | (period >> 8));
+      f.U8(period & 0xFF);
+      f.U8((c.instrument & 0x0F) << 4 | effect);
+      f.U8(param);
+    }
+  }
+  for (const Sample& s : samples) {
+    for (double v : s.wave) f.U8(To8(v) & 0xFF);
+    if (s.wave.size() % 2) f.U8(0);
+  }
+  return f.b;
+}
+
+// A Scream Tracker 3 module with unsigned 8-bit samples. Channels take
+// their pans from the pan table (the pans of the first pattern); key offs
+// and note cuts are note cuts (^^).
+std::vector<uint8_t> WriteS3m(const Song& song, const std::vector<Sample>& samples,
+                              const std::string& title) {
+  Bytes f;
+  const int orders = int(song.patterns.size()) + 1;  // an even count, with the end mark
+  const int paddedOrders = orders + (orders % 2);
+  f.Text(title, 28);
+  f.U8(0x1A);
+  f.U8(16);
+  f.U16(0);
+  f.U16(paddedOrders);
+  f.U16(int(samples.size()));
+  f.U16(int(song.patterns.size()));
+  f.U16(0);
+  f.U16(0x1320);
+  f.U16(2);  // unsigned samples
+  f.Text("SCRM", 4);
+  f.U8(64);
+  f.U8(song.speed);
+  f.U8(song.tempo);
+  f.U8(0x80 | 48);  // stereo
+  f.U8(0);
+  f.U8(252);  // the pan table follows
+  f.Zeros(8);
+  f.U16(0);
+  for (int c = 0; c < 32; ++c) f.U8(c < song.channels ? (c % 2 ? 8 + c / 2 : c / 2) : 255);
+  for (int i = 0; i < paddedOrders; ++i) f.U8(i < orders - 1 ? i : 255);
+  const size_t instrumentPointers = f.Size();
+  f.Zeros(2 * samples.size());
+  const size_t patternPointers = f.Size();
+  f.Zeros(2 * song.patterns.size());
+  for (int c = 0; c < 32; ++c) {
+    const int pan = c < song.channels ? song.patterns[0][size_t(c)].pan : -1;
+    f.U8(pan < 0 ? 0 : 0x20 | (pan >> 4));
+  }
+  auto align = [&f] { f.Zeros((16 - f.Size() % 16) % 16); };
+
+  std::vector<size_t> headers;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const Sample& s = samples[i];
+    align();
+    headers.push_back(f.Size());
+    f.Put16At(instrumentPointers + 2 * i, int(f.Size() / 16));
+    f.U8(1);
+    f.Text(s.name, 12);
+    f.Zeros(3);  // data pointer, filled below
+    f.U32(uint32_t(s.wave.size()));
+    f.U32(uint32_t(s.loop ? s.loopStart : 0));
+    f.U32(uint32_t(s.loop ? s.loopEnd : 0));
+    f.U8(s.volume);
+    f.U8(0);
+    f.U8(0);
+    f.U8(s.loop ? 1 : 0);
+    f.U32(uint32_t(std::lround(8363.0 * std::pow(2.0, s.relativeNote / 12.0))));
+    f.Zeros(12);
+    f.Text(s.name, 28);
+    f.Text("SCRS", 4);
+  }
+  for (size_t p = 0; p < song.patterns.size(); ++p) {
+    align();
+    f.Put16At(patternPointers + 2 * p, int(f.Size() / 16));
+    Bytes d;
+    for (int row = 0; row < song.rows; ++row) {
+      for (int ch = 0; ch < song.channels; ++ch) {
+        const Cell& c = song.patterns[p][size_t(row) * song.channels + ch];
+        const bool note = c.note >= 0 || c.keyOff || c.cut;
+        const int what = (note ? 0x20 : 0) | (c.volume >= 0 ? 0x40 : 0);
+        if (!what) continue;
+        d.U8(ch | what);
+        if (note) {
+          d.U8(c.note >= 0 ? (c.note / 12) << 4 | c.note % 12 : 254);
+          d.U8(c.note >= 0 ? c.instrument : 0);
+        }
+        if (c.volume >= 0) d.U8(c.volume);
+      }
+      d.U8(0);
+    }
+    f.U16(int(d.Size()) + 2);
+    f.b.insert(f.b.end(), d.b.begin(), d.b.end());
+  }
+  for (size_t i = 0; i < samples.size(); ++i) {
+    align();
+    const size_t at = f.Size() / 16;
+    f.b[headers[i] + 13] = uint8_t(at >> 16);
+    f.Put16At(headers[i] + 14, int(at & 0xFFFF));
+    for (double v : samples[i].wave) f.U8((To8(v) + 128) & 0xFF);
+  }
+  return f.b;
+}
+
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   CReplaceFile file;
   return file.Open(path) && file.Write(bytes.data(), bytes.size()) && file.Commit();
@@ -501,12 +671,21 @@ int main(int argc, char** argv) {
   std::vector<Kind> itRoles = xmRoles;
   for (Kind k : {Pad, Pad, Pad, Pad, Strings, Strings, Pluck, Pluck}) itRoles.push_back(k);
   Song it = Compose(itRoles, 9, 29);
+  // The light songs: an odd-numbered bell channel carries the melody.
+  const Song mod = Compose({Kick, Bass, Pad, Bell}, 24, 41, 2);
+  const Song s3m = Compose({Kick, Snare, Hat, Bass, Pad, Strings, Bell, Bell}, 20, 53, 3);
+  const Song xm16 = Compose({Kick, Hat, Bass, Pad, Pluck, Bell}, 20, 67, 2);
+  const Song loops = Compose({Bass, Pad, Strings, Strings, Bell, Bell}, 20, 79, 2);
 
   struct {
     const char* name;
     std::vector<uint8_t> bytes;
-  } files[] = {{"dense8.xm", WriteXm(xm, samples, "tolv dense 8-bit")},
-               {"dense16.it", WriteIt(it, samples, "tolv dense 16-bit")},
+  } files[] = {{"dense8.xm", WriteXm(xm, samples, "tolv dense 8-bit", 8)},
+               {"dense16.it", WriteIt(it, samples, "tolv dense 16-bit", 16)},
+               {"light4.mod", WriteMod(mod, samples, "tolv light 4 ch")},
+               {"light8.s3m", WriteS3m(s3m, samples, "tolv light 8 channels")},
+               {"light16.xm", WriteXm(xm16, samples, "tolv light 16-bit", 16)},
+               {"loops.it", WriteIt(loops, samples, "tolv light loops", 8)},
                {"driver8.spc", WriteSpcSong()}};
   for (const auto& file : files) {
     const std::string path = dir + "/" + file.name;

@@ -65,6 +65,7 @@ MixVolumeTable* BuildTable(double amplify) {
   auto* t = new MixVolumeTable;
   t->amplify = amplify;
   t->gain = static_cast<int32_t>(65536.0 / amplify);
+  t->divisor = amplify >= 1.0 && amplify <= 64.0 && amplify == std::floor(amplify) ? int32_t(amplify) : 0;
   return t;
 }
 
@@ -161,10 +162,24 @@ const int32_t* FillMixVolumeRow(const MixVolumeTable* table, int i) {
   std::lock_guard<std::mutex> hold(filling);
   if (!table->filled[i].load(std::memory_order_relaxed)) {
     // Tables are made writable by BuildTable and only handed out const.
-    int32_t* row = const_cast<MixVolumeTable*>(table)->rows[i];
+    MixVolumeTable* t = const_cast<MixVolumeTable*>(table);
+    int32_t* row = t->rows[i];
     const double scale = 65536.0 / table->amplify;
     for (int j = 0; j < 256; ++j) row[j] = static_cast<int32_t>(i * (j - 128) * scale);
-    const_cast<MixVolumeTable*>(table)->filled[i].store(true, std::memory_order_release);
+    const int64_t a = table->divisor;
+    bool computable = a > 0;
+    MixRowFactors f{0, 0};
+    if (computable) {
+      const int64_t k = int64_t(i) << 16;
+      f = {static_cast<int32_t>(k / a), static_cast<int32_t>((k % a) * ((1 << 20) / a + 1))};
+      for (int j = 0; j < 256 && computable; ++j) {
+        const int64_t s = j - 128, part = ((s < 0 ? -s : s) * f.rm) >> 20;
+        computable = s * f.q + (s < 0 ? -part : part) == row[j];
+      }
+    }
+    t->factors[i] = f;
+    t->computable[i] = computable;
+    t->filled[i].store(true, std::memory_order_release);
   }
   return table->rows[i];
 }

@@ -62,11 +62,26 @@ void SetMixAmplifyInterp(double amplify);
 // rows[i][b] = trunc(i * (b - 128) * (65536 / amplify)). Never freed while
 // the program runs. A row is filled when it is first asked for: a song uses
 // a few of the 256, and the pages of the others are never touched.
+//
+// For the whole-number amplifications songs get (1 to 64) a row can also be
+// computed, which lets a vector form multiply instead of looking up: with
+// s = b - 128, rows[i][b] = s * q + sign(s) * ((|s| * rm) >> 20), where
+// q = (i << 16) / A, rm = ((i << 16) % A) * ((1 << 20) / A + 1), A = the
+// amplification (the second term is trunc(|s| * ((i << 16) % A) / A)). The
+// rounding of the double product can make an entry differ from that (A = 49
+// does), so each row is checked against it when filled: `computable`.
+struct MixRowFactors {
+  int32_t q, rm;
+};
 struct alignas(1024) MixVolumeTable {
   int32_t rows[256][256];  // read through MixVolumeRow
   double amplify;
-  int32_t gain;  // trunc(65536 / amplify)
+  int32_t gain;     // trunc(65536 / amplify)
+  int32_t divisor;  // the amplification when a whole number from 1 to 64, else 0
   std::atomic<bool> filled[256];
+  // Set with the row, before `filled`.
+  bool computable[256];
+  MixRowFactors factors[256];
 };
 const MixVolumeTable* ActiveMixVolumeTable();
 // Row i (0 to 255) of table, filled on first use (by any thread).

@@ -369,10 +369,104 @@ TOLV_AVX2 void PlainPairs(int32_t* out, const uint8_t* data, int64_t pos, int64_
   }
 }
 
+// ---- Plain kernel: mono data from computed rows, eight frames a vector ----
+//
+// Where both rows of a call are computable (MixVolumeTable), each lane
+// multiplies instead of looking up: no pair tables to lay out, and the
+// source bytes come from the shared loads of the interpolating forms. In
+// calls of a tick or less, 8-bit data measured a third faster where one row
+// serves (the centre, the hard sides) and about even with two rows, where
+// long calls favour the pairs; 16-bit data, two products a row, measured 7
+// to 15 % faster with one row and even with two.
+
+struct RowVectors {
+  __m256i q, rm;
+  TOLV_AVX2 explicit RowVectors(const MixRowFactors& f)
+      : q(_mm256_set1_epi32(f.q)), rm(_mm256_set1_epi32(f.rm)) {}
+};
+
+// rows[i][s + 128] for signed s and its magnitude as.
+TOLV_AVX2 inline __m256i RowValue(__m256i s, __m256i as, const RowVectors& r) {
+  const __m256i part = _mm256_srli_epi32(_mm256_mullo_epi32(as, r.rm), 20);
+  return _mm256_add_epi32(_mm256_mullo_epi32(s, r.q), _mm256_sign_epi32(part, s));
+}
+
+inline bool Silent(const MixRowFactors& f) { return f.q == 0 && f.rm == 0; }  // row 0
+
+// Which rows a call computes: the other side of a hard pan adds nothing.
+enum class Sides { Both, Same, LeftOnly, RightOnly };
+
+// Each lane's value for one row: 8-bit T[b], 16-bit T[hi + 128] + (T[lo] >> 8).
+template <int Bytes>
+struct ComputedValues {
+  __m256i a, aa, b, ab;  // signed index and magnitude: of the byte, or of hi and lo - 128
+  template <typename Src>
+  TOLV_AVX2 explicit ComputedValues(const Src& src) {
+    const __m256i bias = _mm256_set1_epi32(128);
+    if (Bytes == 2) {
+      const __m256i w = src.template Pick<0, 2>();
+      a = _mm256_srai_epi32(_mm256_slli_epi32(w, 16), 24);
+      b = _mm256_sub_epi32(_mm256_and_si256(w, _mm256_set1_epi32(0xFF)), bias);
+      ab = _mm256_abs_epi32(b);
+    } else {
+      a = _mm256_sub_epi32(src.template Pick<0, 1>(), bias);
+    }
+    aa = _mm256_abs_epi32(a);
+  }
+  TOLV_AVX2 __m256i For(const RowVectors& r) const {
+    const __m256i v = RowValue(a, aa, r);
+    return Bytes == 2 ? _mm256_add_epi32(v, _mm256_srai_epi32(RowValue(b, ab, r), 8)) : v;
+  }
+};
+
+template <template <int, int> class Fetch, int Bytes, Sides S>
+TOLV_AVX2 void ComputedMono(int32_t* out, const uint8_t* data, int64_t pos, int64_t step, int blocks,
+                            const RowFactors& f) {
+  const __m256i lanes = LaneSteps(step), zero = _mm256_setzero_si256();
+  const RowVectors left(f.left), right(f.right);
+  for (; blocks > 0; --blocks, out += 2 * kLanes, pos += kLanes * step) {
+    const Block b = At(pos, lanes);
+    const ComputedValues<Bytes> v(Fetch<Bytes, Bytes>(data, b, step));
+    const __m256i l = S == Sides::RightOnly ? zero : v.For(left);
+    const __m256i r = S == Sides::Same ? l : S == Sides::LeftOnly ? zero : v.For(right);
+    AddStereo(out, l, r);
+  }
+}
+
+template <template <int, int> class Fetch, int Bytes>
+BlockFn<RowFactors> ComputedBody(const RowFactors& f) {
+  return f.same            ? ComputedMono<Fetch, Bytes, Sides::Same>
+         : Silent(f.right) ? ComputedMono<Fetch, Bytes, Sides::LeftOnly>
+         : Silent(f.left)  ? ComputedMono<Fetch, Bytes, Sides::RightOnly>
+                           : ComputedMono<Fetch, Bytes, Sides::Both>;
+}
+
+// The computed rows where the call's rows and step allow, else Pairs.
+// With two rows to compute, a call of pairsWin frames or more lays out the
+// pairs for less.
+template <int Bytes, MixRoutine Scalar, MixRoutine Pairs, int PairsWin>
+void PlainComputedForm(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
+  if (frames <= 0) return;
+  const RowFactors f = PlainRowFactors(volume, pan, Bytes == 1);
+  const bool twoRows = !f.same && !Silent(f.left) && !Silent(f.right);
+  if (!f.computable || (twoRows && frames >= PairsWin)) return Pairs(frames, out, data, voice, volume, pan);
+  if (Shared<Bytes, Bytes>::Takes(voice->step))
+    return Run<kLanes, 0, Shared<Bytes, Bytes>::kMinTop, false, true, Bytes>(
+        frames, out, data, voice, volume, pan, Scalar, f, ComputedBody<Shared, Bytes>(f));
+  if (Halves<Bytes, Bytes>::Takes(voice->step))
+    return Run<kLanes, 0, Halves<Bytes, Bytes>::kMinTop, false, true, Bytes>(
+        frames, out, data, voice, volume, pan, Scalar, f, ComputedBody<Halves, Bytes>(f));
+  Pairs(frames, out, data, voice, volume, pan);
+}
+
 FormTable MakeTable() {
   FormTable t = *Sse2Table();
-  t.plain[MixSlotMono8] = PlainForm<PlainPairs<Mono8Pairs>, MixMono8, true>;
-  t.plain[MixSlotMono16] = PlainForm<PlainPairs<Mono16Pairs>, MixMono16, false>;
+  // 8-bit: two-row calls of a tick or more favour the pairs; 16-bit (two
+  // products a row): two-row calls the pairs take (from kPairFrames on).
+  t.plain[MixSlotMono8] =
+      PlainComputedForm<1, MixMono8, PlainForm<PlainPairs<Mono8Pairs>, MixMono8, true>, 640>;
+  t.plain[MixSlotMono16] =
+      PlainComputedForm<2, MixMono16, PlainForm<PlainPairs<Mono16Pairs>, MixMono16, false>, kPairFrames>;
   t.interp[MixSlotMono8] = MixMono8InterpAvx2;
   t.interp[MixSlotMono16] = InterpForm<Mono16Values, MixMono16Interp, 17>;
   t.interp[MixSlotStereo8] = InterpForm<Stereo8Values, MixStereo8Interp, 9>;

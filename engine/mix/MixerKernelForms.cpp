@@ -7,16 +7,37 @@ using namespace mixpos;
 
 namespace mixform {
 
-Rows PlainRows(int volume, int pan, bool mono8) {
+namespace {
+
+struct RowIndexes {
+  int left, right;
+};
+RowIndexes PlainRowIndexes(int volume, int pan, bool mono8) {
   volume = ClampVolume(volume);
   pan = ClampPan(pan);
+  if (mono8 && (pan == 0 || pan == -128 || pan == 127))
+    return {pan == 127 ? 0 : volume >> 1, pan == -128 ? 0 : volume >> 1};
+  return {(volume * MixPanLeft.v[pan + 128]) >> 16, (volume * MixPanRight.v[pan + 128]) >> 16};
+}
+
+}  // namespace
+
+Rows PlainRows(int volume, int pan, bool mono8) {
+  const RowIndexes r = PlainRowIndexes(volume, pan, mono8);
   const MixVolumeTable* t = ActiveMixVolumeTable();
-  if (mono8 && (pan == 0 || pan == -128 || pan == 127)) {
-    const int32_t* half = MixVolumeRow(t, volume >> 1);
-    return {pan == 127 ? MixVolumeRow(t, 0) : half, pan == -128 ? MixVolumeRow(t, 0) : half};
-  }
-  return {MixVolumeRow(t, (volume * MixPanLeft.v[pan + 128]) >> 16),
-          MixVolumeRow(t, (volume * MixPanRight.v[pan + 128]) >> 16)};
+  return {MixVolumeRow(t, r.left), MixVolumeRow(t, r.right)};
+}
+
+RowFactors PlainRowFactors(int volume, int pan, bool mono8) {
+  const RowIndexes r = PlainRowIndexes(volume, pan, mono8);
+  const MixVolumeTable* t = ActiveMixVolumeTable();
+  MixVolumeRow(t, r.left);  // filled with their factors
+  MixVolumeRow(t, r.right);
+  RowFactors f{};
+  f.computable = t->computable[r.left] && t->computable[r.right];
+  if (f.computable) f.left = t->factors[r.left], f.right = t->factors[r.right];
+  f.same = r.left == r.right;
+  return f;
 }
 
 Gains InterpGains(int volume, int pan, int shift) {

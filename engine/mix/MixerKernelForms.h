@@ -24,6 +24,13 @@ struct Gains {
 // pan 0 takes the half-volume row on both sides, pan -128 and 127 on one
 // side only (the other side's row is row 0, which holds zeros).
 Rows PlainRows(int volume, int pan, bool mono8);
+// The plain kernel's rows for a call as factors (MixVolumeTable): set only
+// when both rows are computable. same: both sides use one row.
+struct RowFactors {
+  MixRowFactors left, right;
+  bool computable, same;
+};
+RowFactors PlainRowFactors(int volume, int pan, bool mono8);
 // The interpolating kernel's factors, scaled down by shift (9 for 8-bit
 // data, 17 for 16-bit data).
 Gains InterpGains(int volume, int pan, int shift);

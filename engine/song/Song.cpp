@@ -77,11 +77,9 @@ int CSong::Create(int nSamples, int nInstruments, int nVoices, int nChannels, in
   samples = sampleCount ? new CSample[size_t(sampleCount)] : nullptr;
 
   instrumentCount = ClampCount(nInstruments);
+  // Constructed reset (an IT song's 255 instruments are 400 KB to clear once).
   instruments = instrumentCount ? new CInstrument[size_t(instrumentCount)] : nullptr;
-  for (int i = 0; i < instrumentCount; ++i) {
-    instruments[i].Reset();
-    instruments[i].song = this;
-  }
+  for (int i = 0; i < instrumentCount; ++i) instruments[i].song = this;
 
   voiceCount = ClampCount(nVoices);
   voices = voiceCount ? new CVoice[size_t(voiceCount)] : nullptr;

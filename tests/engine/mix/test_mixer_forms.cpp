@@ -192,8 +192,10 @@ TEST_F(MixerForms, RandomVoicesRenderAsTheScalarRoutines) {
   const std::vector<MixForm> forms = VectorForms();
   if (forms.empty()) GTEST_SKIP() << "no vector form on this machine";
   std::mt19937 rng(20270127);
-  const double amplifies[] = {8.0, 1.0, 5.3, 2147483647.0};
-  for (int n = 0; n < 1500; ++n) {
+  // Whole numbers up to 64 let the plain rows be computed (49: some rows
+  // only), the others are looked up.
+  const double amplifies[] = {8.0, 1.0, 5.3, 2147483647.0, 11.0, 49.0, 64.0, 65.0};
+  for (int n = 0; n < 2000; ++n) {
     const Trial t = RandomTrial(rng, n);
     GuardedSample gs(t.frames, t.width, t.channels, t.guardAfter, rng);
     gs.s.loopMode = int16_t(t.loop);
@@ -203,7 +205,7 @@ TEST_F(MixerForms, RandomVoicesRenderAsTheScalarRoutines) {
     gs.s.loopEndFrac = t.loopEndFrac;
     std::vector<int32_t> start(2 * 3 * size_t(t.block));
     for (auto& x : start) x = int32_t(rng());
-    SetMixAmplify(amplifies[n % 4]);
+    SetMixAmplify(amplifies[(n / 2) % std::size(amplifies)]);
     SelectMixerKernel(n % 2 ? &InterpolationMixerKernel : &PlainMixerKernel);
     SelectMixForm(MixFormScalar);
     const Rendered want = RenderTrial(t, gs.s, start);

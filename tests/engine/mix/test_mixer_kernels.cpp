@@ -246,6 +246,40 @@ TEST(MixAmplifySetters, TablesAreSwappedNotRewritten) {
   EXPECT_EQ(ActiveMixVolumeTable(), eight);  // the same value reuses its table
 }
 
+// A row marked computable holds exactly what its factors give; the
+// whole-number amplifications songs get are computable in every row, the
+// others in none (49 in some: the double product rounds differently there).
+TEST(MixAmplifySetters, ComputableRowsMatchTheirFactors) {
+  struct Case {
+    double amplify;
+    int computableRows;  // -1: some, not all
+  } cases[] = {{1.0, 256},  {8.0, 256}, {9.0, 256}, {11.0, 256}, {14.0, 256},
+               {64.0, 256}, {49.0, -1}, {65.0, 0},  {5.3, 0},    {2147483647.0, 0}};
+  for (const Case& c : cases) {
+    SetMixAmplify(c.amplify);
+    const MixVolumeTable* t = ActiveMixVolumeTable();
+    int computable = 0;
+    for (int i = 0; i < 256; ++i) {
+      const int32_t* row = MixVolumeRow(t, i);
+      if (!t->computable[i]) continue;
+      ++computable;
+      const MixRowFactors f = t->factors[i];
+      for (int b = 0; b < 256; ++b) {
+        const int64_t s = b - 128, part = ((s < 0 ? -s : s) * f.rm) >> 20;
+        ASSERT_EQ(s * f.q + (s < 0 ? -part : part), row[b])
+            << "A=" << c.amplify << " row " << i << " byte " << b;
+      }
+    }
+    if (c.computableRows < 0) {
+      EXPECT_GT(computable, 0) << c.amplify;
+      EXPECT_LT(computable, 256) << c.amplify;
+    } else {
+      EXPECT_EQ(computable, c.computableRows) << c.amplify;
+    }
+  }
+  SetMixAmplify(MixDefaultAmplify);
+}
+
 // The interpolating setter leaves the table to its first use: whichever
 // way the plain kernel comes to read it, it finds the last value's table.
 TEST(MixAmplifySetters, ATableLeftForLaterIsTheLastValues) {
