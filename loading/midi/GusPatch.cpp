@@ -265,9 +265,14 @@ int ReadPatch(CInstrument* instrument, PatchSource& source, CSong* song, int amp
   if (drumNote >= 0) {
     if (drumNote > 127) return -1;
     const Wave& w = waves[size_t(ChooseWave(waves, 2.0 * GusKeyFrequency(drumNote)))];
-    const int s = LoadWave(source, w, song, amplification, true);
-    if (s < 0) return -1;
-    instrument->keys[drumNote] = {KeyKindSample | KeyFixedStep, WaveStep(w, double(w.root)), s};
+    const int32_t step = WaveStep(w, double(w.root));
+    if (options.keysUsed && !options.keysUsed[drumNote]) {
+      instrument->keys[drumNote] = {KeyKindEmpty | KeyFixedStep, step, -1};
+    } else {
+      const int s = LoadWave(source, w, song, amplification, true);
+      if (s < 0) return -1;
+      instrument->keys[drumNote] = {KeyKindSample | KeyFixedStep, step, s};
+    }
   } else if (waves.size() == 1) {
     // A key that the song never plays has no sound; its step stays for a
     // transposed key that looks it up.

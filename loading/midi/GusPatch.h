@@ -16,9 +16,9 @@ constexpr int GusWaveHeaderBytes = 96;
 // envelope.
 struct GusPatchOptions {
   int drumNote = -1;  // -1 melodic; 0..127 fills only that key
-  // Melodic: 128 flags, the keys the song plays. Only the waves that they
-  // play are read; the other keys keep their steps and have no sound. Null:
-  // every key.
+  // 128 flags, the keys the song plays: only the waves that they play are
+  // read; the other keys (a drum note not played) keep their steps and have
+  // no sound. Null: every key.
   const uint8_t* keysUsed = nullptr;
 };
 
