@@ -4,7 +4,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CEnvelope.h"
@@ -255,21 +258,21 @@ double GusKeyFrequency(int key) {
 
 namespace {
 
-// The patch's instrument from its source: only the waves that a wanted key
-// (or the drum note) plays are read into samples.
-int ReadPatch(CInstrument* instrument, PatchSource& source, CSong* song, int amplification,
-              const GusPatchOptions& options) {
-  std::vector<Wave> waves;
-  if (!ReadWaves(source, waves)) return -1;
+// Gives the sample of wave w (read for a drum note or not): its index, or
+// -1 when it cannot be read.
+template <typename WaveLoader>
+int BuildInstrument(CInstrument* instrument, const std::vector<Wave>& waves, const GusPatchOptions& options,
+                    WaveLoader&& loadWave) {
   const int drumNote = options.drumNote;
   if (drumNote >= 0) {
     if (drumNote > 127) return -1;
-    const Wave& w = waves[size_t(ChooseWave(waves, 2.0 * GusKeyFrequency(drumNote)))];
+    const size_t chosen = size_t(ChooseWave(waves, 2.0 * GusKeyFrequency(drumNote)));
+    const Wave& w = waves[chosen];
     const int32_t step = WaveStep(w, double(w.root));
     if (options.keysUsed && !options.keysUsed[drumNote]) {
       instrument->keys[drumNote] = {KeyKindEmpty | KeyFixedStep, step, -1};
     } else {
-      const int s = LoadWave(source, w, song, amplification, true);
+      const int s = loadWave(chosen, true);
       if (s < 0) return -1;
       instrument->keys[drumNote] = {KeyKindSample | KeyFixedStep, step, s};
     }
@@ -279,7 +282,7 @@ int ReadPatch(CInstrument* instrument, PatchSource& source, CSong* song, int amp
     bool wanted = !options.keysUsed;
     for (int key = 0; key < 128 && !wanted; ++key) wanted = options.keysUsed[key] != 0;
     if (wanted) {
-      const int s = LoadWave(source, waves[0], song, amplification, false);
+      const int s = loadWave(0, false);
       if (s < 0) return -1;
       char name[32];
       std::memcpy(name, instrument->name, sizeof name);
@@ -297,7 +300,7 @@ int ReadPatch(CInstrument* instrument, PatchSource& source, CSong* song, int amp
     }
     for (size_t w = 0; w < waves.size(); ++w) {
       if (index[w] < 0) continue;  // no wanted key plays it
-      index[w] = LoadWave(source, waves[w], song, amplification, false);
+      index[w] = loadWave(w, false);
       if (index[w] < 0) return -1;
     }
     for (int key = 0; key < 128; ++key) {
@@ -314,11 +317,26 @@ int ReadPatch(CInstrument* instrument, PatchSource& source, CSong* song, int amp
 
 }  // namespace
 
+struct GusPatchCache::Patch {
+  int result = 0;  // 0 read; else what LoadGusPatch answers for it
+  std::vector<Wave> waves;
+  // The samples made of its waves: (wave, amplification, drum) to index.
+  std::map<std::tuple<size_t, int, bool>, int> samples;
+};
+
+GusPatchCache::GusPatchCache() = default;
+GusPatchCache::~GusPatchCache() = default;
+std::unique_ptr<GusPatchCache::Patch>& GusPatchCache::Slot(const std::string& path) { return patches_[path]; }
+
 int ReadGusPatch(CInstrument* instrument, const uint8_t* data, size_t size, CSong* song, int amplification,
                  const GusPatchOptions& options) {
   if (!instrument || !song) return -1;
   MemorySource source{ByteView{data, size}};
-  return ReadPatch(instrument, source, song, amplification, options);
+  std::vector<Wave> waves;
+  if (!ReadWaves(source, waves)) return -1;
+  return BuildInstrument(instrument, waves, options, [&](size_t w, bool drum) {
+    return LoadWave(source, waves[w], song, amplification, drum);
+  });
 }
 
 int LoadGusPatch(CInstrument* instrument, const char* path, CSong* song, int amplification,
@@ -341,8 +359,32 @@ int LoadGusPatch(CInstrument* instrument, const char* path, CSong* song, int amp
   }
   std::string file = path;
   if (!*GetExtension(path)) file += ".pat";
+  // A patch seen before in this load answers as it did, and its samples
+  // are shared: the file is not opened again unless a wave is still unread.
+  GusPatchCache::Patch scratch;
+  GusPatchCache::Patch* patch = &scratch;
+  if (options.cache) {
+    std::unique_ptr<GusPatchCache::Patch>& entry = options.cache->Slot(file);
+    if (entry) {
+      if (entry->result != 0) return entry->result;
+    } else {
+      entry = std::make_unique<GusPatchCache::Patch>();
+      entry->result = -1;  // until its headers have been read
+    }
+    patch = entry.get();
+  }
   CBoundedFile opened;
-  if (!opened.Open(file.c_str(), MaxPatchBytes)) return opened.NotFound() ? -2 : -1;
   FileSource source{opened};
-  return ReadPatch(instrument, source, song, amplification, options);
+  if (patch->waves.empty()) {
+    if (!opened.Open(file.c_str(), MaxPatchBytes)) return patch->result = opened.NotFound() ? -2 : -1;
+    if (!ReadWaves(source, patch->waves)) return patch->result = -1;
+    patch->result = 0;
+  }
+  const int amp = std::clamp(amplification, 0, MaxAmplification);
+  return BuildInstrument(instrument, patch->waves, options, [&](size_t w, bool drum) {
+    int& s = patch->samples.try_emplace({w, amp, drum}, -1).first->second;
+    if (s >= 0) return s;
+    if (!opened.IsOpen() && !opened.Open(file.c_str(), MaxPatchBytes)) return -1;
+    return s = LoadWave(source, patch->waves[w], song, amp, drum);
+  });
 }

@@ -101,6 +101,7 @@ class ConfigReader {
     }
     if (!Wanted(program)) return true;
     if (state_.keysUsed) options.keysUsed = state_.keysUsed + size_t(program) * 128;
+    options.cache = &state_.patches;
     // A bank that the song's library does not have is passed over; only a
     // song that can take no more instruments ends the file.
     const InstrumentLibrary* library = song_->libraryCount > 0 ? &song_->libraries[0] : nullptr;

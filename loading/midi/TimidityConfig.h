@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "loading/midi/GusPatch.h"
+
 class CSong;
 
 struct TimidityConfigState {
@@ -32,6 +34,7 @@ struct TimidityConfigState {
   // The files being read, outermost first (device and inode): a file that
   // sources one of them is not read again.
   std::vector<std::pair<uint64_t, uint64_t>> reading;
+  GusPatchCache patches;  // each patch file is read once per load
 };
 
 // Reads the configuration at path (relative to baseDirectory, which a MIDI
