@@ -179,9 +179,9 @@ if [ ${#midi_songs[@]} -gt 0 ] && command -v timidity >/dev/null && [ -f /etc/ti
       "$(median <"$work/tim.cpu")" "$(peak_mb "$work/tim.mem")" "$(clip_share "$work/tolv.out")"
     rm -f "$work/tolv.wav" "$work/tim.wav"
   done
-  table "$work/midi.rows" "Standard MIDI files" timidity
+  table "$work/midi.rows" "Standard MIDI files (goal: ≥ 6× timidity)" timidity
   echo "ratio = audio seconds per CPU second, tolv-render over timidity -EFreverb=d -EFchorus=d" \
-    "with freepats (default timidity.cfg hidden: $hidden) (goal: at least 3x)"
+    "with freepats (default timidity.cfg hidden: $hidden) (goal: ≥ 6× timidity)"
 fi
 
 # ---- SPC songs against libgme ------------------------------------------------

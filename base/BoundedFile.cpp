@@ -89,6 +89,22 @@ bool CBoundedFile::Read(void* out, size_t n) {
   return true;
 }
 
+bool CBoundedFile::ReadAt(uint64_t offset, void* out, size_t n) {
+  if (fd_ < 0) return false;
+  uint8_t* p = static_cast<uint8_t*>(out);
+  while (n > 0) {
+    if (offset > uint64_t(INT64_MAX)) return ReadFailed("file ended early");
+    ssize_t got = ::pread(fd_, p, n, off_t(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0)
+      return ReadFailed(got < 0 ? std::string("read failed: ") + std::strerror(errno) : "file ended early");
+    p += got;
+    n -= size_t(got);
+    offset += uint64_t(got);
+  }
+  return true;
+}
+
 bool CBoundedFile::ReadAll(std::vector<uint8_t>& out) {
   out.clear();
   if (fd_ < 0) return false;

@@ -40,6 +40,9 @@ class CBoundedFile {
   uint64_t Size() const { return size_; }
   // Reads exactly n bytes at the current position; false on a short read.
   bool Read(void* out, size_t n);
+  // Exactly n bytes at offset, the current position left as it was; false
+  // on a short read.
+  bool ReadAt(uint64_t offset, void* out, size_t n);
   // The whole file from its start (Size() bytes); false on a short read.
   bool ReadAll(std::vector<uint8_t>& out);
   // Hands the descriptor over as a stdio stream (the caller closes it).

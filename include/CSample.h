@@ -82,6 +82,14 @@ class CSample {
                      int signedInput);
   int SetData16Stereo(const void* src, int32_t frames, int baseNote, int rate, int amplification,
                       int signedInput);
+  // The setters' work for a reader that writes the raw frames itself,
+  // straight from a file with no copy in between: fill(context, block,
+  // bytes) writes frames x width x channels bytes, as the setters' src would
+  // hold them, into the sample's new block. 0; -1 when the block cannot be
+  // had or fill answers false (the sample then has no data).
+  using FillFunction = bool (*)(void* context, uint8_t* block, size_t bytes);
+  int FillData(int32_t frames, int width, int channels, int baseNote, int rate, int amplification,
+               int signedInput, FillFunction fill, void* context);
   // Opaque parameter block for a voice renderer. 1.
   int SetRawData(int attachment, int32_t bytes, const void* block);
   // The per-key steps from rate, baseNote, fineTune and pitchMode. Modes 0
@@ -105,6 +113,10 @@ class CSample {
   void FoldFineTune();
   int StorePcm(const void* src, int32_t frames, int width, int chans, int baseNote, int rate,
                int amplification, int signedInput);
+  // The block filled: converts it in place, writes the guard frames and
+  // the pitch table.
+  void FinishPcm(int32_t frames, int width, int chans, int baseNote, int rate, int amplification,
+                 int signedInput);
 };
 
 // Stands in for the sound of placeholder instruments (ready, NullMixer slot).

@@ -158,7 +158,6 @@ void CSample::NormaliseLoop() {
 int CSample::StorePcm(const void* src, int32_t frames, int width, int chans, int note, int sampleRate,
                       int amplification, int signedInput) {
   if (frames < 0 || !src) frames = 0;
-  const size_t count = static_cast<size_t>(frames) * chans;
   const size_t frameBytes = static_cast<size_t>(width) * chans;
   delete[] data;
   data = new (std::nothrow) uint8_t[(static_cast<size_t>(frames) + SampleGuardFrames) * frameBytes];
@@ -166,22 +165,48 @@ int CSample::StorePcm(const void* src, int32_t frames, int width, int chans, int
     ready = 0;  // no data must never read as playable
     return 0;
   }
-  if (count) std::memcpy(data, src, count * width);
+  if (frames) std::memcpy(data, src, static_cast<size_t>(frames) * frameBytes);
+  FinishPcm(frames, width, chans, note, sampleRate, amplification, signedInput);
+  return 0;
+}
 
+int CSample::FillData(int32_t frames, int width, int chans, int note, int sampleRate, int amplification,
+                      int signedInput, FillFunction fill, void* context) {
+  delete[] data;
+  data = nullptr;
+  ready = 0;
+  if (frames < 0 || (width != 1 && width != 2) || (chans != 1 && chans != 2) || !fill) return -1;
+  const size_t frameBytes = static_cast<size_t>(width) * chans;
+  // Not zeroed: fill writes every byte of the frames, the guard follows.
+  data = new (std::nothrow) uint8_t[(static_cast<size_t>(frames) + SampleGuardFrames) * frameBytes];
+  if (!data) return -1;
+  if (frames && !fill(context, data, static_cast<size_t>(frames) * frameBytes)) {
+    Free();
+    return -1;
+  }
+  FinishPcm(frames, width, chans, note, sampleRate, amplification, signedInput);
+  return 0;
+}
+
+void CSample::FinishPcm(int32_t frames, int width, int chans, int note, int sampleRate, int amplification,
+                        int signedInput) {
+  const size_t count = static_cast<size_t>(frames) * chans;
+  const size_t frameBytes = static_cast<size_t>(width) * chans;
+  const bool scale = amplification != 100 && amplification > 0;
   if (width == 1) {
     uint8_t* p = data;
     if (signedInput)
       for (size_t i = 0; i < count; ++i) p[i] ^= 0x80;
-    if (amplification != 100 && amplification > 0)
+    if (scale)
       for (size_t i = 0; i < count; ++i) {
         const int v = static_cast<int8_t>(p[i] ^ 0x80) * amplification / 100;
         p[i] = static_cast<uint8_t>(std::clamp(v, -128, 127)) ^ 0x80;
       }
-  } else {
+  } else if (!signedInput || scale) {  // signed words at 100 % are stored as they are
     for (size_t i = 0; i < count; ++i) {
       int v = static_cast<int16_t>(data[2 * i] | data[2 * i + 1] << 8);
       if (!signedInput) v = static_cast<int16_t>(v ^ 0x8000);
-      if (amplification != 100 && amplification > 0) v = std::clamp(v * amplification / 100, -32768, 32767);
+      if (scale) v = std::clamp(v * amplification / 100, -32768, 32767);
       data[2 * i] = static_cast<uint8_t>(v);
       data[2 * i + 1] = static_cast<uint8_t>(v >> 8);
     }
@@ -212,7 +237,6 @@ int CSample::StorePcm(const void* src, int32_t frames, int width, int chans, int
   rate = sampleRate;
   BuildPitchTable();
   ready = 1;
-  return 0;
 }
 
 int CSample::SetData8(const void* src, int32_t bytes, int note, int r, int amp, int signedInput) {

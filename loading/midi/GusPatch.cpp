@@ -4,7 +4,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CEnvelope.h"
@@ -35,7 +38,7 @@ enum : int {
 };
 
 struct Wave {
-  size_t dataOffset = 0;
+  uint64_t dataOffset = 0;
   uint32_t bytes = 0;
   int fractions = 0;
   int32_t loopStart = 0, loopEnd = 0;
@@ -45,31 +48,73 @@ struct Wave {
   int modes = 0;
 };
 
+// Where a patch's bytes come from: the whole patch in memory, or the open
+// file, read a piece at a time so that waves no key plays stay unread.
+class PatchSource {
+ public:
+  virtual uint64_t Size() const = 0;
+  // n bytes at offset; false on a short read.
+  virtual bool ReadAt(uint64_t offset, uint8_t* out, size_t n) = 0;
+
+ protected:
+  ~PatchSource() = default;
+};
+
+class MemorySource final : public PatchSource {
+ public:
+  explicit MemorySource(const ByteView& file) : file_(file) {}
+  uint64_t Size() const override { return file_.size; }
+  bool ReadAt(uint64_t offset, uint8_t* out, size_t n) override {
+    if (!file_.Has(size_t(offset), n)) return false;
+    if (n) std::memcpy(out, file_.At(size_t(offset)), n);
+    return true;
+  }
+
+ private:
+  ByteView file_;
+};
+
+class FileSource final : public PatchSource {
+ public:
+  explicit FileSource(CBoundedFile& file) : file_(file) {}
+  uint64_t Size() const override { return file_.Size(); }
+  bool ReadAt(uint64_t offset, uint8_t* out, size_t n) override { return file_.ReadAt(offset, out, n); }
+
+ private:
+  CBoundedFile& file_;
+};
+
 // Reads and checks every wave header: false for a patch without waves, a
-// short header or wave, or a root frequency of 0.
-bool ReadWaves(const ByteView& file, std::vector<Wave>& waves) {
-  if (!file.Has(0, GusHeaderBytes)) return false;
-  const int count = file.S8(198);
+// short header or wave, or a root frequency of 0. The wave data is not
+// read; it has to lie inside the patch.
+bool ReadWaves(PatchSource& source, std::vector<Wave>& waves) {
+  const uint64_t size = source.Size();
+  uint8_t header[GusHeaderBytes];
+  if (size < GusHeaderBytes || !source.ReadAt(0, header, sizeof header)) return false;
+  const int count = int8_t(header[198]);
   if (count <= 0) return false;
-  size_t pos = GusHeaderBytes;
+  waves.reserve(size_t(count));
+  uint64_t pos = GusHeaderBytes;
   for (int w = 0; w < count; ++w) {
-    if (!file.Has(pos, GusWaveHeaderBytes)) return false;
+    uint8_t h[GusWaveHeaderBytes];
+    if (size - pos < GusWaveHeaderBytes || !source.ReadAt(pos, h, sizeof h)) return false;
+    const ByteView file{h, sizeof h};
     Wave v;
-    v.fractions = file.U8(pos + 7);
-    v.bytes = file.U32(pos + 8);
-    v.loopStart = int32_t(file.U32(pos + 12));
-    v.loopEnd = int32_t(file.U32(pos + 16));
-    v.rate = file.U16(pos + 20);
-    v.low = file.U32(pos + 22);
-    v.high = file.U32(pos + 26);
-    v.root = file.U32(pos + 30);
+    v.fractions = file.U8(7);
+    v.bytes = file.U32(8);
+    v.loopStart = int32_t(file.U32(12));
+    v.loopEnd = int32_t(file.U32(16));
+    v.rate = file.U16(20);
+    v.low = file.U32(22);
+    v.high = file.U32(26);
+    v.root = file.U32(30);
     for (int i = 0; i < 6; ++i) {
-      v.rates[i] = file.U8(pos + 37 + i);
-      v.offsets[i] = file.U8(pos + 43 + i);
+      v.rates[i] = file.U8(37 + i);
+      v.offsets[i] = file.U8(43 + i);
     }
-    v.modes = file.U8(pos + 55);
+    v.modes = file.U8(55);
     v.dataOffset = pos + GusWaveHeaderBytes;
-    if (v.root == 0 || !file.Has(v.dataOffset, v.bytes)) return false;
+    if (v.root == 0 || size - v.dataOffset < v.bytes) return false;
     pos = v.dataOffset + v.bytes;
     waves.push_back(v);
   }
@@ -139,8 +184,19 @@ void BuildEnvelope(const Wave& w, CSample* sample) {
   sample->volumeEnvelope.CopyFrom(env);
 }
 
-// One wave into a new sample of the song; its index or -1.
-int LoadWave(const ByteView& file, const Wave& w, CSong* song, int amplification, bool drum) {
+struct WaveData {
+  PatchSource* source;
+  uint64_t offset;
+};
+
+bool ReadWaveData(void* context, uint8_t* block, size_t bytes) {
+  const WaveData& d = *static_cast<const WaveData*>(context);
+  return d.source->ReadAt(d.offset, block, bytes);
+}
+
+// One wave into a new sample of the song, its data read straight into the
+// sample's own block; its index or -1.
+int LoadWave(PatchSource& source, const Wave& w, CSong* song, int amplification, bool drum) {
   const int s = song->AllocSample();
   if (s < 0) return -1;
   CSample* sample = song->GetSample(s);
@@ -161,11 +217,10 @@ int LoadWave(const ByteView& file, const Wave& w, CSong* song, int amplification
   sample->pitchMode = PitchLinear;
   const int amp = std::clamp(amplification, 0, MaxAmplification);
   const int isSigned = (w.modes & ModeUnsigned) ? 0 : 1;
-  const uint8_t* data = file.At(w.dataOffset);
-  if (wide)
-    sample->SetData16(data, int32_t(w.bytes / 2), 60, w.rate, amp, isSigned);
-  else
-    sample->SetData8(data, int32_t(w.bytes), 60, w.rate, amp, isSigned);
+  WaveData from{&source, w.dataOffset};
+  const int32_t frames = int32_t(wide ? w.bytes / 2 : w.bytes);
+  if (sample->FillData(frames, wide ? 2 : 1, 1, 60, w.rate, amp, isSigned, ReadWaveData, &from) != 0)
+    return -1;
   sample->releaseRate = int32_t(16 * GusRateValue(w.rates[5]));
   if ((w.modes & ModeEnvelope) && !drum) BuildEnvelope(w, sample);
   // Every key plays at its own frequency against the wave's root
@@ -201,41 +256,87 @@ double GusKeyFrequency(int key) {
   return 4086.0 * std::pow(2.0, double(e));
 }
 
-int ReadGusPatch(CInstrument* instrument, const uint8_t* data, size_t size, CSong* song, int amplification,
-                 const GusPatchOptions& options) {
-  if (!instrument || !song) return -1;
-  const ByteView file{data, size};
-  std::vector<Wave> waves;
-  if (!ReadWaves(file, waves)) return -1;
+namespace {
+
+// Gives the sample of wave w (read for a drum note or not): its index, or
+// -1 when it cannot be read.
+template <typename WaveLoader>
+int BuildInstrument(CInstrument* instrument, const std::vector<Wave>& waves, const GusPatchOptions& options,
+                    WaveLoader&& loadWave) {
   const int drumNote = options.drumNote;
   if (drumNote >= 0) {
     if (drumNote > 127) return -1;
-    const Wave& w = waves[size_t(ChooseWave(waves, 2.0 * GusKeyFrequency(drumNote)))];
-    const int s = LoadWave(file, w, song, amplification, true);
-    if (s < 0) return -1;
-    instrument->keys[drumNote] = {KeyKindSample | KeyFixedStep, WaveStep(w, double(w.root)), s};
+    const size_t chosen = size_t(ChooseWave(waves, 2.0 * GusKeyFrequency(drumNote)));
+    const Wave& w = waves[chosen];
+    const int32_t step = WaveStep(w, double(w.root));
+    if (options.keysUsed && !options.keysUsed[drumNote]) {
+      instrument->keys[drumNote] = {KeyKindEmpty | KeyFixedStep, step, -1};
+    } else {
+      const int s = loadWave(chosen, true);
+      if (s < 0) return -1;
+      instrument->keys[drumNote] = {KeyKindSample | KeyFixedStep, step, s};
+    }
   } else if (waves.size() == 1) {
-    const int s = LoadWave(file, waves[0], song, amplification, false);
-    if (s < 0) return -1;
-    char name[32];
-    std::memcpy(name, instrument->name, sizeof name);
-    instrument->MapSample(s, -1, -1);
-    std::memcpy(instrument->name, name, sizeof name);
+    // A key that the song never plays has no sound; its step stays for a
+    // transposed key that looks it up.
+    bool wanted = !options.keysUsed;
+    for (int key = 0; key < 128 && !wanted; ++key) wanted = options.keysUsed[key] != 0;
+    if (wanted) {
+      const int s = loadWave(0, false);
+      if (s < 0) return -1;
+      char name[32];
+      std::memcpy(name, instrument->name, sizeof name);
+      instrument->MapSample(s, -1, -1);
+      std::memcpy(instrument->name, name, sizeof name);
+    } else {
+      for (int key = 0; key < 128; ++key) instrument->keys[key] = {KeyKindEmpty, key, -1};
+    }
   } else {
+    int choice[128];
     std::vector<int> index(waves.size(), -1);
+    for (int key = 0; key < 128; ++key) {
+      choice[key] = ChooseWave(waves, 2.0 * GusKeyFrequency(key));
+      if (!options.keysUsed || options.keysUsed[key]) index[size_t(choice[key])] = 0;
+    }
     for (size_t w = 0; w < waves.size(); ++w) {
-      index[w] = LoadWave(file, waves[w], song, amplification, false);
+      if (index[w] < 0) continue;  // no wanted key plays it
+      index[w] = loadWave(w, false);
       if (index[w] < 0) return -1;
     }
     for (int key = 0; key < 128; ++key) {
-      const double f = 2.0 * GusKeyFrequency(key);
-      const size_t w = size_t(ChooseWave(waves, f));
-      instrument->keys[key] = {KeyKindSample | KeyFixedStep, WaveStep(waves[w], f), index[w]};
+      const size_t w = size_t(choice[key]);
+      const int32_t step = WaveStep(waves[w], 2.0 * GusKeyFrequency(key));
+      instrument->keys[key] = index[w] >= 0 ? KeyMapEntry{KeyKindSample | KeyFixedStep, step, index[w]}
+                                            : KeyMapEntry{KeyKindEmpty | KeyFixedStep, step, -1};
     }
   }
   instrument->inUse = 1;
   instrument->kind = InstrumentNormal;
   return 0;
+}
+
+}  // namespace
+
+struct GusPatchCache::Patch {
+  int result = 0;  // 0 read; else what LoadGusPatch answers for it
+  std::vector<Wave> waves;
+  // The samples made of its waves: (wave, amplification, drum) to index.
+  std::map<std::tuple<size_t, int, bool>, int> samples;
+};
+
+GusPatchCache::GusPatchCache() = default;
+GusPatchCache::~GusPatchCache() = default;
+std::unique_ptr<GusPatchCache::Patch>& GusPatchCache::Slot(const std::string& path) { return patches_[path]; }
+
+int ReadGusPatch(CInstrument* instrument, const uint8_t* data, size_t size, CSong* song, int amplification,
+                 const GusPatchOptions& options) {
+  if (!instrument || !song) return -1;
+  MemorySource source{ByteView{data, size}};
+  std::vector<Wave> waves;
+  if (!ReadWaves(source, waves)) return -1;
+  return BuildInstrument(instrument, waves, options, [&](size_t w, bool drum) {
+    return LoadWave(source, waves[w], song, amplification, drum);
+  });
 }
 
 int LoadGusPatch(CInstrument* instrument, const char* path, CSong* song, int amplification,
@@ -258,9 +359,32 @@ int LoadGusPatch(CInstrument* instrument, const char* path, CSong* song, int amp
   }
   std::string file = path;
   if (!*GetExtension(path)) file += ".pat";
-  std::vector<uint8_t> bytes;
+  // A patch seen before in this load answers as it did, and its samples
+  // are shared: the file is not opened again unless a wave is still unread.
+  GusPatchCache::Patch scratch;
+  GusPatchCache::Patch* patch = &scratch;
+  if (options.cache) {
+    std::unique_ptr<GusPatchCache::Patch>& entry = options.cache->Slot(file);
+    if (entry) {
+      if (entry->result != 0) return entry->result;
+    } else {
+      entry = std::make_unique<GusPatchCache::Patch>();
+      entry->result = -1;  // until its headers have been read
+    }
+    patch = entry.get();
+  }
   CBoundedFile opened;
-  if (!opened.Open(file.c_str(), MaxPatchBytes)) return opened.NotFound() ? -2 : -1;
-  if (!opened.ReadAll(bytes)) return -1;
-  return ReadGusPatch(instrument, bytes.data(), bytes.size(), song, amplification, options);
+  FileSource source{opened};
+  if (patch->waves.empty()) {
+    if (!opened.Open(file.c_str(), MaxPatchBytes)) return patch->result = opened.NotFound() ? -2 : -1;
+    if (!ReadWaves(source, patch->waves)) return patch->result = -1;
+    patch->result = 0;
+  }
+  const int amp = std::clamp(amplification, 0, MaxAmplification);
+  return BuildInstrument(instrument, patch->waves, options, [&](size_t w, bool drum) {
+    int& s = patch->samples.try_emplace({w, amp, drum}, -1).first->second;
+    if (s >= 0) return s;
+    if (!opened.IsOpen() && !opened.Open(file.c_str(), MaxPatchBytes)) return -1;
+    return s = LoadWave(source, patch->waves[w], song, amp, drum);
+  });
 }

@@ -69,9 +69,13 @@ struct Track {
 
 class MidConverter {
  public:
-  MidConverter(int32_t* programsUsed, bool smpte, bool scan)
-      : programsUsed_(programsUsed), smpte_(smpte), scan_(scan) {
+  // keysUsed: Programs x 128 flags that the writing pass fills with the
+  // keys each program plays (null: not kept).
+  MidConverter(int32_t* programsUsed, uint8_t* keysUsed, bool smpte, bool scan)
+      : programsUsed_(programsUsed), keysUsed_(keysUsed), smpte_(smpte), scan_(scan) {
     for (auto& b : builders_) b = std::make_unique<CTrackBuilder>();
+    program_.fill(0);
+    program_[MidDrumChannel] = DrumProgram;
   }
 
   CTrackBuilder& Builder(int k) { return *builders_[size_t(k)]; }
@@ -183,6 +187,7 @@ class MidConverter {
         break;
       case 0x90:
         if (!drums || d2 != 0) b.WriteKeyOn(d1, d2, 0);
+        if (d2 != 0) KeyPlayed(channel, d1);
         break;
       case 0xB0:
         if (d1 == 7)
@@ -196,11 +201,28 @@ class MidConverter {
         break;
       case 0xC0:
         b.WriteInstrumentUsed(drums ? DrumProgram : d1, 0);
+        ProgramChosen(channel, drums ? DrumProgram : d1);
         break;
       default:
         break;  // key pressure, channel pressure, pitch bend
     }
     return true;
+  }
+
+  // A voice takes its sample from the key map of the channel's program
+  // when its note starts; a voice that a later program change takes over
+  // looks its note up in the new program, so that program gets every key
+  // the channel has played as well.
+  void KeyPlayed(int channel, int key) {
+    if (!keysUsed_) return;
+    keysUsed_[size_t(program_[size_t(channel)]) * 128 + size_t(key)] = 1;
+    channelKeys_[size_t(channel)][size_t(key)] = 1;
+  }
+  void ProgramChosen(int channel, int program) {
+    program_[size_t(channel)] = program;
+    if (!keysUsed_) return;
+    uint8_t* keys = keysUsed_ + size_t(program) * 128;
+    for (int key = 0; key < 128; ++key) keys[key] |= channelKeys_[size_t(channel)][size_t(key)];
   }
 
   bool Meta(Track& t) {
@@ -223,6 +245,9 @@ class MidConverter {
 
   std::array<std::unique_ptr<CTrackBuilder>, BuilderCount> builders_;
   int32_t* programsUsed_;
+  uint8_t* keysUsed_;
+  std::array<int, ChannelTracks> program_{};
+  std::array<std::array<uint8_t, 128>, ChannelTracks> channelKeys_{};
   bool smpte_;
   bool scan_;
 };
@@ -260,6 +285,8 @@ int LoadMidMemory(CSong* song, const uint8_t* data, size_t size, int flags, cons
   if (!song || !data) return 1;
   int32_t programsUsed[256] = {};
   programsUsed[0] = 1;
+  // Only the waves of the keys that the song plays are read.
+  std::vector<uint8_t> keysUsed(size_t(TimidityConfigState::Programs) * 128, 0);
 
   if (size < 16 || std::memcmp(data, "MThd", 4) != 0) return 1;
   const int format = Be16(data + 8);
@@ -300,10 +327,10 @@ int LoadMidMemory(CSong* song, const uint8_t* data, size_t size, int flags, cons
     pos += length;
   }
 
-  MidConverter scan(programsUsed, smpte, true);
+  MidConverter scan(programsUsed, nullptr, smpte, true);
   scan.fastestTempo = int32_t(microseconds);
   Merge(scan, tracks);
-  MidConverter conv(programsUsed, smpte, false);
+  MidConverter conv(programsUsed, keysUsed.data(), smpte, false);
   const double framesPerTick = double(scan.fastestTempo) * 1e-6 * CSong::OutputRate / tempo;
   conv.group = std::clamp(int(std::ceil(MinFramesPerSongTick / framesPerTick)), 1, std::max(tempo, 1));
   conv.Begin(tempo, microseconds);
@@ -323,7 +350,7 @@ int LoadMidMemory(CSong* song, const uint8_t* data, size_t size, int flags, cons
   }
   if (cfgDirectory && !*cfgDirectory) return 0;
   const char* base = cfgDirectory ? cfgDirectory : song->workingDirectory;
-  return LoadTimidityConfig(song, "timidity.cfg", programsUsed, base);
+  return LoadTimidityConfig(song, "timidity.cfg", programsUsed, base, keysUsed.data());
 }
 
 int BindMidReader() { return BindBuiltinReader("loadmid", MidReaderEntry); }

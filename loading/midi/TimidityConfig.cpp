@@ -100,6 +100,8 @@ class ConfigReader {
       program = TimidityConfigState::DrumProgram;
     }
     if (!Wanted(program)) return true;
+    if (state_.keysUsed) options.keysUsed = state_.keysUsed + size_t(program) * 128;
+    options.cache = &state_.patches;
     // A bank that the song's library does not have is passed over; only a
     // song that can take no more instruments ends the file.
     const InstrumentLibrary* library = song_->libraryCount > 0 ? &song_->libraries[0] : nullptr;
@@ -193,10 +195,11 @@ int ParseTimidityConfig(CSong* song, const char* path, TimidityConfigState& stat
   return result;
 }
 
-int LoadTimidityConfig(CSong* song, const char* path, const int32_t* programsUsed,
-                       const char* baseDirectory) {
+int LoadTimidityConfig(CSong* song, const char* path, const int32_t* programsUsed, const char* baseDirectory,
+                       const uint8_t* keysUsed) {
   TimidityConfigState state;
   state.programsUsed = programsUsed;
+  state.keysUsed = keysUsed;
   state.baseDirectory = WithSlash(baseDirectory ? baseDirectory : "");
   return ParseTimidityConfig(song, path, state);
 }

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "loading/midi/GusPatch.h"
+
 class CSong;
 
 struct TimidityConfigState {
@@ -24,18 +26,23 @@ struct TimidityConfigState {
   std::string baseDirectory;              // relative paths start here; ends in '/' or is empty
   std::string root;                       // the last "root" line's directory
   const int32_t* programsUsed = nullptr;  // null: every program is wanted
-  int depth = 0;                          // "source" nesting
-  int filesRead = 0;                      // configuration files read so far
+  // Programs x 128 flags, the keys each program plays: the waves of other
+  // keys are not read (null: every key).
+  const uint8_t* keysUsed = nullptr;
+  int depth = 0;      // "source" nesting
+  int filesRead = 0;  // configuration files read so far
   // The files being read, outermost first (device and inode): a file that
   // sources one of them is not read again.
   std::vector<std::pair<uint64_t, uint64_t>> reading;
+  GusPatchCache patches;  // each patch file is read once per load
 };
 
 // Reads the configuration at path (relative to baseDirectory, which a MIDI
 // load sets to the song's working directory) and loads an instrument for
-// every used program. 0, or -2 when the file cannot be opened.
+// every used program (keysUsed: see TimidityConfigState). 0, or -2 when the
+// file cannot be opened.
 int LoadTimidityConfig(CSong* song, const char* path, const int32_t* programsUsed,
-                       const char* baseDirectory = nullptr);
+                       const char* baseDirectory = nullptr, const uint8_t* keysUsed = nullptr);
 // One configuration file into an existing state (the directory list and
 // the programs-used table carry over; the bank starts at 0). 0, or -2 when
 // the file cannot be opened, is already being read, is one file too many,

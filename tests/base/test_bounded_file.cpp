@@ -35,6 +35,23 @@ TEST(BoundedFile, ReadsARegularFileWhole) {
   std::fclose(f);
 }
 
+// Reads at an offset leave the position where it was; one past the end is
+// a short read that names the file.
+TEST(BoundedFile, ReadsPiecesAtOffsets) {
+  const std::string path = Scratch() + "/a.bin";
+  std::ofstream(path, std::ios::binary) << "0123456789";
+  CBoundedFile file;
+  ASSERT_TRUE(file.Open(path.c_str(), 10));
+  char piece[4] = {};
+  ASSERT_TRUE(file.ReadAt(6, piece, 4));
+  EXPECT_EQ(std::string(piece, 4), "6789");
+  ASSERT_TRUE(file.Read(piece, 2));
+  EXPECT_EQ(std::string(piece, 2), "01");
+  EXPECT_TRUE(file.ReadAt(10, piece, 0));
+  EXPECT_FALSE(file.ReadAt(8, piece, 4));
+  EXPECT_NE(file.Error().find("a.bin"), std::string::npos) << file.Error();
+}
+
 TEST(BoundedFile, RefusesWhatIsNotAPlainFileWithinItsLimit) {
   const std::string dir = Scratch();
   const std::string fifo = dir + "/pipe.mod";

@@ -9,11 +9,15 @@
 #include <memory>
 
 #include "CChannel.h"
+#include "CInstrument.h"
+#include "CSample.h"
 #include "CSong.h"
 #include "LoaderInfo.h"
 #include "MidiFixtures.h"
 #include "ModFixture.h"
 #include "TrackerCorpus.h"
+#include "base/FileBytes.h"
+#include "loading/midi/GusPatch.h"
 #include "loading/midi/MidReader.h"
 #include "support/StreamValidator.h"
 
@@ -225,6 +229,66 @@ TEST(MidReader, MissingConfigurationAnswersMinusTwoAndKeepsTheWorkingDirectory) 
   EXPECT_EQ(LoadMid(&song, (dir + "/a.mid").c_str(), LoadFlagAll), 0);
   ASSERT_NE(getcwd(after, sizeof after), nullptr);
   EXPECT_STREQ(before, after);
+}
+
+// The patches are read for the keys the song plays: a key whose wave no
+// played key needs has no sound but keeps its step (a transposed note looks
+// it up), and a channel's keys count for a program that it changes to,
+// whose key map its sounding voices then look their notes up in.
+TEST(MidReader, OnlyTheWavesOfPlayedKeysAreRead) {
+  const std::string dir = ScratchDir();
+  GusWave low, high, drum;
+  low.high = 130752 * 2 - 1;  // keys below 60 (f is twice the key's frequency)
+  low.data.assign(64, 0x11);
+  high.low = 130752 * 2;
+  high.data.assign(64, 0x22);
+  drum.data.assign(64, 0x33);
+  WriteFile(dir + "/split.pat", GusPatch({low, high}));
+  WriteFile(dir + "/drum.pat", GusPatch({drum}));
+  WriteText(dir + "/timidity.cfg",
+            "dir " + dir + "\nbank 0\n0 split\n1 split\ndrumset 0\n36 drum\n38 drum\n");
+  struct Case {
+    const char* what;
+    std::vector<Ev> events;  // channel 0 and the drum channel
+    int program, key;
+    int data;  // the first byte of the key's sample (stored unsigned); 0: no sound
+  };
+  const Case cases[] = {
+      {"a played key", {{0, {0x90, 40, 100}}}, 0, 40, 0x11 ^ 0x80},
+      {"a key of the other wave", {{0, {0x90, 40, 100}}}, 0, 80, 0},
+      {"a program that plays nothing", {{0, {0xC0, 1}}, {0, {0x90, 40, 100}}}, 0, 40, 0},
+      {"taken over by a program change", {{0, {0x90, 80, 100}}, {0, {0xC0, 1}}}, 1, 80, 0x22 ^ 0x80},
+      {"a key played before the change only", {{0, {0x90, 80, 100}}, {0, {0xC0, 1}}}, 1, 40, 0},
+      {"a played drum note", {{0, {0x99, 36, 100}}}, 128, 36, 0x33 ^ 0x80},
+      {"a drum note not played", {{0, {0x99, 36, 100}}}, 128, 38, 0},
+  };
+  for (const Case& c : cases) {
+    Smf smf;
+    smf.tracks.push_back(Smf::Track(c.events));
+    CSong song;
+    ASSERT_EQ(Load(song, smf, dir.c_str()), 0) << c.what;
+    CInstrument* ins = song.FindInstrument(c.program, 0, 0);
+    ASSERT_NE(ins, nullptr) << c.what;
+    const CSample* sample = ins->GetSampleForKey(c.key);
+    if (c.data == 0) {
+      EXPECT_EQ(sample, nullptr) << c.what;
+    } else {
+      ASSERT_NE(sample, nullptr) << c.what;
+      ASSERT_NE(sample->data, nullptr) << c.what;
+      EXPECT_EQ(sample->data[0], c.data) << c.what;
+    }
+    // Every key keeps the step that a whole load gives it.
+    CSong whole;
+    whole.Create(8, 8, 4, 1, 2, 0);
+    CInstrument* full = whole.GetInstrument(0, 0, 0);
+    std::vector<uint8_t> patch;
+    ASSERT_TRUE(ReadWholeFile((dir + (c.program == 128 ? "/drum.pat" : "/split.pat")).c_str(), patch));
+    GusPatchOptions options;
+    if (c.program == 128) options.drumNote = c.key;
+    ASSERT_EQ(ReadGusPatch(full, patch.data(), patch.size(), &whole, 100, options), 0);
+    EXPECT_EQ(ins->keys[c.key].key, full->keys[c.key].key) << c.what;
+    EXPECT_EQ(ins->keys[c.key].kind & KeyFixedStep, full->keys[c.key].kind & KeyFixedStep) << c.what;
+  }
 }
 
 // ---- corpus with freepats ----

@@ -94,6 +94,38 @@ TEST_F(TimidityConfig, OnlyUsedProgramsLoad) {
   EXPECT_EQ(song->FindInstrument(1, 0, 0), nullptr);
 }
 
+// A patch that several program lines name is read once per load: the
+// programs at one amplification share its samples, another amplification
+// gets samples of its own, and a damaged patch fails every line that names
+// it, each going on to the next directory.
+TEST_F(TimidityConfig, APatchNamedTwiceIsReadOnce) {
+  WriteFile(dir + "/patches/broken.pat", std::vector<uint8_t>(patch.begin(), patch.begin() + 250));
+  WriteFile(dir + "/other/broken.pat", patch);
+  struct Case {
+    const char* what;
+    std::string cfg;
+    int first, second;  // programs
+    bool shared;        // the same sample
+    int level;          // of the second
+  };
+  const Case cases[] = {
+      {"same amplification", "dir patches\n0 piano\n1 piano.pat\n", 0, 1, true, 10},
+      {"other amplification", "dir patches\n0 piano\n1 piano amp=200\n", 0, 1, false, 20},
+      {"another patch", "dir patches\n0 piano\n1 organ\n", 0, 1, false, 10},
+      {"damaged in the first directory", "dir patches\ndir other\n0 broken\n1 broken\n", 0, 1, true, 10},
+  };
+  for (const Case& c : cases) {
+    song->Create(16, 16, 8, 2, 3, 0);
+    ASSERT_EQ(Run(c.cfg, nullptr), 0) << c.what;
+    CInstrument* first = Loaded(c.first, 0);
+    CInstrument* second = Loaded(c.second, 0);
+    ASSERT_NE(first, nullptr) << c.what;
+    ASSERT_NE(second, nullptr) << c.what;
+    EXPECT_EQ(first->keys[60].sample == second->keys[60].sample, c.shared) << c.what;
+    EXPECT_EQ(Level(c.second, 0), c.level) << c.what;
+  }
+}
+
 TEST_F(TimidityConfig, SourceStartsWithBankZeroAndSharesTheDirectories) {
   // Only bank 0 exists in the song's library: a drum set stands for the
   // bank that the included file must not carry back.

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "CSample.h"
@@ -252,6 +253,60 @@ TEST(SampleData, GuardFrames) {
             : c.expectedFrame;
     EXPECT_EQ(0, std::memcmp(s.data + (frames + 1) * fb, s.data + second * fb, fb)) << c.what;
   }
+}
+
+bool CopyFrom(void* context, uint8_t* block, size_t bytes) {
+  std::memcpy(block, context, bytes);
+  return true;
+}
+bool FailToRead(void*, uint8_t*, size_t) { return false; }
+
+// A reader that writes the frames itself gets what the setter gives for
+// the same bytes; one whose read fails leaves no playable data.
+TEST(SampleData, FilledDataEqualsTheSetters) {
+  struct FillCase {
+    int width, channels, amplification, signedInput, loopMode;
+  };
+  const FillCase cases[] = {{1, 1, 100, 1, 1}, {1, 1, 120, 0, 2}, {2, 1, 100, 1, 2}, {2, 1, 100, 0, 1},
+                            {2, 1, 150, 1, 0}, {1, 2, 100, 0, 1}, {2, 2, 80, 0, 0}};
+  constexpr int frames = 24;
+  for (const FillCase& c : cases) {
+    const std::string what = "width " + std::to_string(c.width) + " channels " + std::to_string(c.channels) +
+                             " amp " + std::to_string(c.amplification);
+    std::vector<uint8_t> src(size_t(frames * c.width * c.channels));
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 37 + 11);
+    CSample set, filled;
+    for (CSample* s : {&set, &filled}) {
+      s->loopMode = static_cast<int16_t>(c.loopMode);
+      s->loopStart = 5;
+      s->loopEnd = 20;
+    }
+    if (c.width == 1)
+      c.channels == 1 ? set.SetData8(src.data(), frames, 60, 22050, c.amplification, c.signedInput)
+                      : set.SetData8Stereo(src.data(), frames, 60, 22050, c.amplification, c.signedInput);
+    else
+      c.channels == 1 ? set.SetData16(src.data(), frames, 60, 22050, c.amplification, c.signedInput)
+                      : set.SetData16Stereo(src.data(), frames, 60, 22050, c.amplification, c.signedInput);
+    ASSERT_EQ(0, filled.FillData(frames, c.width, c.channels, 60, 22050, c.amplification, c.signedInput,
+                                 CopyFrom, src.data()))
+        << what;
+    EXPECT_EQ(filled.ready, 1) << what;
+    EXPECT_EQ(filled.length, set.length) << what;
+    EXPECT_EQ(filled.bytesPerSample, set.bytesPerSample) << what;
+    EXPECT_EQ(filled.channels, set.channels) << what;
+    EXPECT_EQ(filled.loopMode, set.loopMode) << what;
+    EXPECT_EQ(0, std::memcmp(filled.steps, set.steps, sizeof set.steps)) << what;
+    EXPECT_EQ(
+        0, std::memcmp(filled.data, set.data, src.size() + size_t(SampleGuardFrames * c.width * c.channels)))
+        << what;
+  }
+  CSample failed;
+  failed.SetData8("abc", 3, 60, 22050, 100, 0);
+  EXPECT_EQ(-1, failed.FillData(frames, 2, 1, 60, 22050, 100, 1, FailToRead, nullptr));
+  EXPECT_EQ(failed.data, nullptr);
+  EXPECT_EQ(failed.ready, 0);
+  EXPECT_EQ(-1, failed.FillData(frames, 3, 1, 60, 22050, 100, 1, CopyFrom, nullptr));
+  EXPECT_EQ(failed.ready, 0);
 }
 
 TEST(SampleData, EmptyDataHasSilentGuards) {
