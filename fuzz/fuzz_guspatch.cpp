@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CSample* s = instrument->GetSampleForKey(key);
       if (!s || !s->data) continue;
       const size_t bytes = size_t(s->length + SampleGuardFrames) * size_t(s->FrameBytes());
-      for (size_t i = 0; i < bytes; ++i) sum += s->data[i];
+      for (size_t i = 0; i < bytes; ++i) sum = sum + s->data[i];
     }
   }
   return 0;
