@@ -9,7 +9,8 @@ class FakeMidiOutSystem::Port final : public IMidiPort {
   FakeMidiOutSystem& owner_;
 };
 
-IMidiPort* FakeMidiOutSystem::OpenPort(int) {
+IMidiPort* FakeMidiOutSystem::OpenPort(int deviceId) {
+  lastDevice = deviceId;
   if (refuseOpen) return nullptr;
   ++opened;
   return new Port(*this);

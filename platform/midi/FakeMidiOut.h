@@ -23,6 +23,7 @@ class FakeMidiOutSystem final : public IMidiOutSystem {
 
   bool refuseOpen = false;  // OpenPort fails
   int opened = 0, closed = 0, timersStarted = 0, timersStopped = 0;
+  int lastDevice = -1;  // the device of the last OpenPort
   int periodMs = 0;
   int32_t ticks = 0;
   std::vector<Sent> sent;

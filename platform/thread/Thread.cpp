@@ -9,6 +9,18 @@
 
 namespace {
 std::atomic<int32_t> unjoined{0};
+std::atomic<int32_t> startsBeforeFailing{0}, failingStarts{0};
+
+// True when this start is one FailStarts asked to fail.
+bool StartFailsForTest() {
+  if (failingStarts.load() <= 0) return false;
+  if (startsBeforeFailing.load() > 0) {
+    startsBeforeFailing.fetch_sub(1);
+    return false;
+  }
+  return failingStarts.fetch_sub(1) > 0;
+}
+
 // The nice value the program started with. Linux threads inherit their
 // creator's nice value, and the window thread lowers its own when the
 // window is activated: the threads it starts go back to this one.
@@ -31,7 +43,7 @@ void* Trampoline(void* arg) {
 Thread::~Thread() { Join(); }
 
 bool Thread::Start(std::function<void()> body, size_t stackBytes) {
-  if (started_ || !body) return false;
+  if (started_ || !body || StartFailsForTest()) return false;
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return false;
   pthread_attr_setstacksize(&attr, std::max(stackBytes, MinStack));
@@ -64,3 +76,9 @@ bool Thread::IsCurrent() const {
 }
 
 int32_t Thread::Unjoined() { return unjoined.load(); }
+
+void Thread::FailStarts(int32_t skip, int32_t count) {
+  failingStarts.store(0);
+  startsBeforeFailing.store(skip);
+  failingStarts.store(count);
+}

@@ -29,6 +29,9 @@ class Thread {
 
   // Threads started and not yet joined, program-wide.
   static int32_t Unjoined();
+  // For tests: after `skip` more starts, the next `count` fail as a start
+  // fails when the system has no thread to give.
+  static void FailStarts(int32_t skip, int32_t count);
 
  private:
   uintptr_t handle_ = 0;

@@ -88,12 +88,14 @@ class Process {
 };
 
 // Xvfb on a display number of its own choosing (-displayfd), 24-bit; its
-// complaints go to xvfb.txt in dir.
+// complaints go to xvfb.txt in dir. -noreset: by default the server resets
+// when its last client leaves, and a client connecting meanwhile (the
+// player right after a test's xdotool call) is refused.
 class Xvfb {
  public:
   Xvfb(const std::string& dir, int width, int height)
       : dir_(dir),
-        server_({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
+        server_({"Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0",
                  std::to_string(width) + "x" + std::to_string(height) + "x24"},
                 3, 60, dir + "/xvfb.txt") {
     if (server_.Up()) display_ = ":" + server_.Line();

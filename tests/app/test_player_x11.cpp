@@ -81,10 +81,36 @@ std::string VisibleWindow(const Xvfb& x) {
 }
 
 // The command that runs tolv on SDL2 on x's display in run's folder; env:
-// more VAR=value words.
+// more VAR=value words. SDL_VIDEODRIVER=x11: a player that cannot reach the
+// display ends ("no display") instead of running on SDL's off-screen driver,
+// where no window of it ever shows.
 std::string TolvOnDisplay(const Xvfb& x, const RunFolder& run, const std::string& env) {
   return "exec " + x.Env() + "XDG_RUNTIME_DIR=" + Quote(run.Path("xdg")) + " " + env +
-         " SDL_RENDER_DRIVER=software TOLV_PLATFORM=sdl " + Quote(tolvtest::BinDir() + "/tolv");
+         " SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software TOLV_PLATFORM=sdl " +
+         Quote(tolvtest::BinDir() + "/tolv");
+}
+
+// Waits until the window shows the headless start-up picture: by then the
+// player has finished starting (its hot keys are grabbed after the window
+// shows, its palette comes with its resources). False after seconds, with
+// how the last picture differed in *why.
+bool WaitForStartUpPicture(const Xvfb& x, const RunFolder& run, const std::string& window,
+                           const x11test::XwdImage& expected, double seconds, std::string* why) {
+  x11test::XwdImage shown;
+  size_t differ = 0;
+  const bool same = WaitUntil(
+      [&] {
+        if (x.Run("xwd -silent -id " + window + " -out start.xwd") != 0) return false;
+        if (!x11test::ReadXwd(rendertest::Slurp(run.Path("start.xwd")), shown, why)) return false;
+        differ = Differences(shown, expected);
+        return differ == 0;
+      },
+      seconds);
+  if (!same)
+    *why += " " + std::to_string(shown.width) + "x" + std::to_string(shown.height) + " against " +
+            std::to_string(expected.width) + "x" + std::to_string(expected.height) + ", " +
+            std::to_string(differ) + " pixels differ";
+  return same;
 }
 
 // The words of the window's _NET_WM_ICON (width, height, pixels...).
@@ -143,18 +169,7 @@ TEST(PlayerX11, StartsDrawsPlaysADropPausesAndEndsOnEscape) {
   }
 
   // The start-up screen, once drawn, is the headless one.
-  x11test::XwdImage shown;
-  size_t differ = 0;
-  const bool same = WaitUntil(
-      [&] {
-        if (x.Run("xwd -silent -id " + window + " -out start.xwd") != 0) return false;
-        if (!x11test::ReadXwd(rendertest::Slurp(run.Path("start.xwd")), shown, &why)) return false;
-        differ = Differences(shown, expected);
-        return differ == 0;
-      },
-      30);
-  EXPECT_TRUE(same) << shown.width << "x" << shown.height << " against " << expected.width << "x"
-                    << expected.height << ", " << differ << " pixels differ " << why;
+  EXPECT_TRUE(WaitForStartUpPicture(x, run, window, expected, 30, &why)) << why;
 
   // A song dropped on the window plays.
   const std::string song = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
@@ -213,7 +228,7 @@ TEST(PlayerX11, StartsDrawsPlaysADropPausesAndEndsOnEscape) {
 }
 
 TEST(PlayerX11, TrayIconClickShowsTheHiddenWindow) {
-  if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+  if (!Have("Xvfb") || !Have("xdotool") || !Have("xwd")) GTEST_SKIP() << "needs Xvfb, xdotool and xwd";
   tolvtest::PrivateSessionBus bus;
   if (bus.Address().empty()) GTEST_SKIP() << "no private session bus: " << bus.Why();
   tolvtest::FakeTrayWatcher watcher(bus.Address());
@@ -221,6 +236,9 @@ TEST(PlayerX11, TrayIconClickShowsTheHiddenWindow) {
   RunFolder run;
   ASSERT_FALSE(run.dir.empty());
   run.Write("startup.skin", StillSkin);
+  x11test::XwdImage expected;
+  std::string why;
+  ASSERT_TRUE(HeadlessStartPicture(run, expected, &why)) << why;
   Xvfb x(run.dir, 1024, 768);
   ASSERT_TRUE(x.Up()) << rendertest::Slurp(run.Path("xvfb.txt"));
   ASSERT_EQ(x.Run("xdotool mousemove 1000 700"), 0);
@@ -247,6 +265,9 @@ TEST(PlayerX11, TrayIconClickShowsTheHiddenWindow) {
       << err() << windowNames();
   ASSERT_FALSE(tolv.Ended()) << err();
   ASSERT_EQ(x.Run("xdotool windowfocus --sync " + window), 0);
+  // The hot keys are taken once the player has started, not when its
+  // window shows.
+  ASSERT_TRUE(WaitForStartUpPicture(x, run, window, expected, 60, &why)) << why << "\n" << err();
 
   // The task hot key hides the window and the icon registers.
   ASSERT_EQ(x.Run("xdotool key ctrl+alt+semicolon"), 0);

@@ -1,7 +1,8 @@
 // The title panel and the title strip drawn by a demo manager for a known
 // song: the pixels of their sprites (cut from a sheet made here, one
 // colour per sprite), of their texts (compared with the same texts drawn
-// by the host's own text routines) and of the position bar and beat dot.
+// by the host's own text routines) and of the position bar and beat dot;
+// and a start without the sheet, where the widget classes refuse to start.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "CSong.h"
 #include "CallBackTable.h"
 #include "player/app/widgets/BuiltinWidgets.h"
+#include "player/demo/DemoPlugin.h"
 #include "player/demo/HostServices.h"
 #include "support/BitmapFixtures.h"
 #include "support/DemoHarness.h"
@@ -332,6 +334,46 @@ TEST_F(TitleFixture, LongTitlesAreClippedAtTheFramesRightEdge) {
   for (int32_t y = 4; y < 16; ++y)
     for (int32_t x = 0; x < 48; ++x)
       ASSERT_TRUE(At(x, y) == 0 || At(x, y) == OnScreen(SongMark)) << x << " " << y;
+}
+
+// Without "tolv.bmp" (neither in the working nor in the start directory)
+// the panel, the strip and the button refuse to start: their slots stay
+// empty and the skin's putdemo lines place inert instances, which neither
+// draw nor take the pointer or keys; the scrollbar, drawn without the
+// sheet, starts all the same. With the sheet there the same skin draws the
+// panel and the strip as well.
+TEST(WidgetSheet, WithoutTheSheetTheClassesRefuseAndTheirInstancesAreInert) {
+  const std::string dir = tolvtest::ScratchDir("nosheet");
+  tolvtest::WriteBytes(dir + "/widgets.skin",
+                       "putdemo 0 8 40\nputdemo 1 0 4\nputdemo 3 100 100\nputdemo 4 200 100\n"
+                       "setdisplaysize 640 480\n");
+  tolvtest::InDirectory in(dir);
+  for (const bool sheet : {false, true}) {
+    if (sheet) tolvtest::WriteBytes(dir + "/tolv.bmp", MakeSheet());
+    tolvtest::DemoHarness h(640, 480);
+    ASSERT_TRUE(h.LoadResources());
+    RegisterBuiltinWidgets(h.manager, dir);
+    ASSERT_EQ(h.manager.LoadSkin("widgets.skin"), 1) << sheet;
+    for (const int32_t slot : {TitlePanelSlot, TitleStripSlot, ButtonSlot, ScrollBarSlot}) {
+      const CDemoPlugin* plugin = h.manager.GetPlugin(slot);
+      EXPECT_EQ(plugin && plugin->valid, sheet || slot == ScrollBarSlot)
+          << "slot " << slot << " sheet " << sheet;
+    }
+    EXPECT_EQ(h.manager.List().Count(), 4) << "one instance for each putdemo";
+    h.screen.Open(640, 480, 8);
+    h.manager.OnMouseMove(0, 20 | 20 << 16);
+    h.Click(205, 105);
+    h.Click(20, 45);
+    h.Key('A');
+    h.Frame();
+    h.Frame();
+    const int32_t bar = Inked(Region(100, 100, 8, 8)), all = Inked(Region(0, 0, 640, 480));
+    EXPECT_EQ(bar, 64) << sheet;
+    if (sheet)
+      EXPECT_GT(all, bar + 256 * 15) << "the panel and the strip draw";
+    else
+      EXPECT_EQ(all, bar) << "only the scrollbar draws";
+  }
 }
 
 }  // namespace

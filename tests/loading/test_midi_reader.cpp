@@ -116,6 +116,54 @@ TEST(MidReader, ChannelEventTable) {
   EXPECT_EQ(TrackText(song, 1), "ins0 sel50:slide60 n62v100 w1 end end");
 }
 
+// The first pass reads the tracks only for their fastest tempo, which sets
+// how many MIDI ticks make a song tick; it steps over channel events by
+// their sizes. Channel pressure (0xDn) has one data byte, alone and under
+// running status: a pass that took two would lose its place and miss the
+// Set Tempo 250000 behind it (the tick groups of 18 at division 960 would
+// be 9, the bases and waits twice as long), and the second pass reads
+// every event after it in its place.
+TEST(MidReader, ChannelPressureIsOneDataByteInBothPasses) {
+  const std::vector<uint8_t> tempo = {0xFF, 0x51, 3, 0x03, 0xD0, 0x90};
+  struct Case {
+    const char* what;
+    std::vector<Ev> events;
+    const char* channel;
+  };
+  const Case cases[] = {
+      {"pressure, then the tempo",
+       {{0, {0xD0, 0x40}}, {10, tempo}, {960, {0x90, 60, 100}}},
+       "ins0 w53 n60v100 w1 end end"},
+      {"pressure under running status",
+       {{0, {0xD0, 0x40}}, {0, {0x30}}, {0, {0x31}}, {0, {0x32}}, {10, tempo}, {960, {0x90, 60, 100}}},
+       "ins0 w53 n60v100 w1 end end"},
+      {"among note, program and pitch bend",
+       {{0, {0x90, 60, 100}},
+        {0, {0xD0, 0x40}},
+        {0, {0x30}},
+        {0, {0xC0, 5}},
+        {0, {0xE0, 0x00, 0x40}},
+        {0, {0xD0, 0x20}},
+        {0, {0x90, 62, 80}},
+        {0, {64, 81}},
+        {10, tempo},
+        {0, {0xD0, 0x10}},
+        {0, {0x11}},
+        {960, {0x80, 60, 0}}},
+       "ins0 n60v100 ins5 n62v80 n64v81 w53 sel60:keyoff w1 end end"},
+  };
+  for (const Case& c : cases) {
+    Smf smf;
+    smf.division = 960;
+    smf.tracks.push_back(Smf::Track(c.events));
+    CSong song;
+    ASSERT_EQ(Load(song, smf), 0) << c.what;
+    EXPECT_EQ(TrackText(song, 0), "ins0 tempo960 ebase1000 etempo16 base9000 base4500 w54 end end") << c.what;
+    EXPECT_EQ(TrackText(song, 1), c.channel) << c.what;
+    EXPECT_TRUE(Validate(song)) << c.what;
+  }
+}
+
 TEST(MidReader, RefusedFiles) {
   Smf good;
   good.tracks.push_back(Smf::Track({{0, {0x90, 60, 100}}}));

@@ -10,11 +10,14 @@
 #include <thread>
 
 #include "loading/BuiltinReaders.h"
+#include "loading/MidiFixtures.h"
 #include "loading/mod/ModReader.h"
+#include "platform/midi/FakeMidiOut.h"
 #include "player/archive/ArchiveFixtures.h"
 #include "player/archive/Archiver.h"
 #include "player/archive/TempFolder.h"
 #include "player/audio/PlayerFixture.h"
+#include "support/Scratch.h"
 #include "support/TestPaths.h"
 
 using playertest::DirectRender;
@@ -225,4 +228,39 @@ TEST_F(PlayerTest, OptionsFlagsAndPlaylist) {
   char title[64];
   p.GetStandbyTitle(title, sizeof title);
   EXPECT_STREQ(title, "");
+}
+
+// The first load of a song routed to MIDI opens the wave output and then
+// the song's MIDI output on the mididevID device, with its timer running,
+// and the player's end closes both; a song that is not routed to MIDI opens
+// none. The patch of a MIDI-routed song is not read: the configuration only
+// names it.
+TEST_F(PlayerTest, AMidiRoutedSongOpensTheMidiOutputOnItsDevice) {
+  const std::string folder = dir + "/midi";
+  miditest::Smf smf;
+  smf.tracks.push_back(miditest::Smf::Track({{0, {0x90, 60, 100}}, {96, {0x80, 60, 0}}}));
+  miditest::WriteFile(folder + "/song.mid", smf.Bytes());
+  miditest::WriteText(folder + "/timidity.cfg", "bank 0\n0 piano.pat\n");
+  ini = folder + "/tolv.ini";
+  tolvtest::WriteBytes(ini, "[tolv]\ntimer=1\nmididevID=3\n[extensions]\nmid=loadmid\n");
+  tolvtest::InDirectory in(folder);
+  for (const int32_t routed : {1, 0}) {
+    FakeMidiOutSystem midi;
+    SetMidiOutSystem(&midi);
+    CSettings settings;
+    settings.SetPath(ini.c_str());
+    player = std::make_unique<CPlayer>();
+    player->ReadSettings(settings);
+    player->GetStandbySong()->midiMode = routed;
+    ASSERT_EQ(player->Open((folder + "/song.mid").c_str()), 1) << routed;
+    ASSERT_EQ(player->LastOpenOutcome(), OpenLoaded) << routed;
+    EXPECT_TRUE(fake.OutOpen()) << routed;
+    EXPECT_EQ(midi.opened, routed);
+    EXPECT_EQ(midi.lastDevice, routed ? 3 : -1);
+    EXPECT_EQ(midi.timersStarted, routed);
+    player.reset();
+    EXPECT_EQ(midi.closed, routed) << "closed with the song";
+    EXPECT_EQ(midi.timersStopped, routed);
+    SetMidiOutSystem(nullptr);
+  }
 }

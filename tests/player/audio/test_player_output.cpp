@@ -1,12 +1,15 @@
 // The player's output ring on the recording backend: the ring's sizes and
 // lead buffers, what each cadence renders, pause, the stop modes, the
-// scope read-back and the output lock.
+// scope read-back, the output lock, and the threads of an open that cannot
+// be started.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
+#include "platform/thread/Thread.h"
 #include "player/audio/PlayerFixture.h"
+#include "support/WaitUntil.h"
 
 using playertest::DirectRender;
 using playertest::PlayerTest;
@@ -19,6 +22,7 @@ std::vector<int16_t> Slice(const std::vector<int16_t>& v, size_t fromFrame, size
 bool Silent(const std::vector<int16_t>& v) {
   return std::all_of(v.begin(), v.end(), [](int16_t s) { return s == 0; });
 }
+
 }  // namespace
 
 TEST_F(PlayerTest, RingSizesAndLeadBuffers) {
@@ -99,6 +103,27 @@ TEST_F(PlayerTest, TimerZeroFramesRenderTheirMillisecondsUpToTheBufferEnd) {
   EXPECT_EQ(WrittenBuffers(), (std::vector<intptr_t>{1, 2, 0, 1, 2, 0}));
   const std::vector<int16_t> written = Written();
   EXPECT_EQ(written, DirectRender(ini, songA, int64_t(written.size() / 2), steps));
+}
+
+// rendcnt divides the output rate for a frame's step: 40 ms at 1200 are
+// 1470 frames, rounded up to 1472. A value that is not a positive number
+// keeps the default 900 (1968 frames).
+TEST_F(PlayerTest, RendcntSetsTheFrameStep) {
+  struct Case {
+    const char* line;
+    int32_t step;
+  };
+  const Case cases[] = {
+      {"rendcnt=1200\n", 1472}, {"rendcnt=450\n", 3920}, {"rendcnt=0\n", 1968},
+      {"rendcnt=-5\n", 1968},   {"rendcnt=x\n", 1968},
+  };
+  for (const Case& c : cases) {
+    CPlayer& p = Make(std::string("timer=0\n") + c.line);
+    ASSERT_EQ(p.Open(songA.c_str()), 1) << c.line;
+    ASSERT_EQ(p.FrameRender(40), 1) << c.line;
+    EXPECT_EQ(p.Output().StepFrames(), c.step) << c.line;
+    EXPECT_EQ(p.Output().FillPos(), c.step) << c.line;
+  }
 }
 
 TEST_F(PlayerTest, PauseLeavesTheBufferBeingFilledSilentToItsEnd) {
@@ -297,4 +322,49 @@ TEST_F(PlayerTest, FailedDeviceOpenIsRetriedOnce) {
   ASSERT_EQ(player->Open(songA.c_str()), 1);
   EXPECT_EQ(player->LastOpenOutcome(), OpenLoaded);
   EXPECT_FALSE(fake.InOpen());
+}
+
+// A thread the system cannot give fails the open plainly. Without the
+// loader thread the request is refused with nothing opened; without the
+// render thread (timer 2) the load fails with the output open and paused,
+// nothing left running and no flag left set, and a close and reopen plays.
+TEST_F(PlayerTest, ThreadsThatCannotStartFailTheOpen) {
+  struct Case {
+    const char* what;
+    int32_t skip;  // starts that succeed before the one that fails
+    int32_t opened;
+    PlayerOpenOutcome outcome;
+    bool outputOpen;
+  };
+  const Case cases[] = {
+      {"loader thread", 0, 0, OpenNone, false},
+      {"render thread", 1, 1, OpenStartFailed, true},
+  };
+  for (const Case& c : cases) {
+    CPlayer& p = Make("timer=2\ntimerperiod=10\n");
+    fake.ClearLog();
+    Thread::FailStarts(c.skip, 1);
+    EXPECT_EQ(p.Open(songA.c_str()), c.opened) << c.what;
+    Thread::FailStarts(0, 0);
+    EXPECT_EQ(p.LastOpenOutcome(), c.outcome) << c.what;
+    EXPECT_EQ(p.IsOutputOpen(), c.outputOpen) << c.what;
+    EXPECT_EQ(Thread::Unjoined(), 0) << c.what << ": no thread left running";
+    if (c.outputOpen) EXPECT_TRUE(fake.OutPaused()) << c.what;
+    EXPECT_EQ(fake.Count("out.restart"), 0) << c.what << ": no sound";
+
+    // Nothing is left taken: the next request loads and plays.
+    if (c.outputOpen) p.Stop(StopClose);
+    fake.ClearLog();
+    ASSERT_EQ(p.Open(songA.c_str()), 1) << c.what;
+    EXPECT_EQ(p.LastOpenOutcome(), OpenLoaded) << c.what;
+    EXPECT_EQ(Thread::Unjoined(), 1) << c.what << ": the render thread runs";
+    EXPECT_FALSE(fake.OutPaused()) << c.what;
+    const int32_t fill = p.Output().FillPos();
+    const int32_t index = p.Output().FillIndex();
+    EXPECT_TRUE(tolvtest::WaitUntil(
+        [&] { return p.Output().FillPos() != fill || p.Output().FillIndex() != index; }, 10000))
+        << c.what << ": the render thread renders";
+    player.reset();
+    EXPECT_EQ(Thread::Unjoined(), 0) << c.what;
+  }
 }

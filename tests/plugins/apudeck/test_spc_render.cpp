@@ -1,8 +1,9 @@
 // SPC files from the builder rendered with tolv-render through the shipped
 // settings: the tone's fundamental is the hardware's, the note starts in the
 // first 20 ms frame, the program's key-off silences it within its release,
-// a file keyed only by its DSP register image plays through the restart, and
-// an attack swells in its own time.
+// a file keyed only by its DSP register image plays through the restart, a
+// write of the low pitch byte alone retunes a sounding voice, and an attack
+// swells in its own time.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -129,6 +130,45 @@ TEST(SpcRender, RegisterImageAloneKeysTheVoice) {
   const double hz = Fundamental(s, 0.05, 0.55);
   EXPECT_NEAR(Cents(hz, SquareHz(pitch)), 0.0, 5.0) << hz;
   EXPECT_GT(Rms(s, 0.05, 0.55), 1000.0);
+}
+
+// Vibrato and small slides of the drivers write PITCHL alone: the voice
+// keyed by the register image takes the new pitch as soon as the program
+// writes it, 0.3 s in, with PITCHH untouched.
+TEST(SpcRender, LowPitchByteAloneRetunesTheVoice) {
+  struct Case {
+    const char* what;
+    int from, to;
+  };
+  const Case cases[] = {
+      {"up", 0x0800, 0x08C0},
+      {"down", 0x08F0, 0x0810},
+  };
+  for (const Case& c : cases) {
+    SpcFileBuilder f;
+    f.Source(0x03, 0, 0x0400, 0x0400).SquareBlock(0x0400).Voice(0, uint16_t(c.from));
+    f.Dsp(RegKon) = 0x01;
+    Asm a(0x0200);
+    a.B({0x8F, 80, 0xFA})       // MOV $FA,#80    timer 0: 100 Hz
+        .B({0x8F, 0x01, 0xF1})  // MOV $F1,#$01   start it
+        .B({0x8F, 30, 0x10})    // MOV $10,#30    30 periods: 0.3 s
+        .Label("wait")
+        .B({0xE4, 0xFD})             // MOV A,$FD
+        .Rel({0xF0}, "wait")         // BEQ wait
+        .Rel({0x6E, 0x10}, "wait");  // DBNZ $10,wait
+    std::vector<uint8_t> low;
+    WriteDsp(low, RegPitchL, uint8_t(c.to));
+    for (uint8_t b : low) a.B({b});
+    a.Label("spin").Rel({0x2F}, "spin");  // BRA spin
+    f.Code(0x0200, a.Bytes());
+
+    const std::vector<int16_t> s = Render(f, std::string("pitchl_") + c.what, 0.7);
+    ASSERT_GE(s.size(), size_t(kRate * 0.69)) << c.what;
+    const double before = Fundamental(s, 0.05, 0.28), after = Fundamental(s, 0.34, 0.68);
+    EXPECT_NEAR(Cents(before, SquareHz(c.from)), 0.0, 5.0) << c.what << ": " << before;
+    EXPECT_NEAR(Cents(after, SquareHz(c.to)), 0.0, 5.0) << c.what << ": " << after;
+    EXPECT_GT(Rms(s, 0.34, 0.68), 1000.0) << c.what;
+  }
 }
 
 // ADSR1 0x84: attack rate 4, 640 ms from silence to the top (SL 7, held).
