@@ -99,21 +99,21 @@ function(tolv_flag_check test)
   tolv_join_group(flag_checks ${F_DEPENDS})
 endfunction()
 
-# tolv_discover_tests(exe source prefix [DEPENDS targets...] [ENVIRONMENT vars...] [FLAGS]): the
-# CTest cases of a GoogleTest program. A program whose source file name
-# contains "thread" tests threads: its cases carry the label "threads" (the
-# tsan build runs those), and the program joins the target thread_tests with
-# the targets it needs at run time. With FLAGS the cases carry the label
-# "flags" as well and the program joins flag_checks (tolv_flag_check).
-function(tolv_discover_tests exe src prefix)
-  cmake_parse_arguments(D "FLAGS" "" "DEPENDS;ENVIRONMENT" ${ARGN})
-  get_filename_component(file ${src} NAME_WE)
+# tolv_discover_tests(exe prefix [THREADS] [FLAGS] [DEPENDS targets...] [ENVIRONMENT vars...]):
+# the CTest cases of a GoogleTest program, named prefix.Suite.Case. With
+# THREADS the program tests threads: its cases carry the label "threads"
+# (the tsan build runs those), and the program joins the target
+# thread_tests with the targets it needs at run time. With FLAGS the cases
+# carry the label "flags" as well and the program joins flag_checks
+# (tolv_flag_check).
+function(tolv_discover_tests exe prefix)
+  cmake_parse_arguments(D "THREADS;FLAGS" "" "DEPENDS;ENVIRONMENT" ${ARGN})
   set(props "")
   if(D_ENVIRONMENT)
     list(APPEND props ENVIRONMENT "${D_ENVIRONMENT}")
   endif()
   set(labels "")
-  if(file MATCHES "thread")
+  if(D_THREADS)
     list(APPEND labels threads)
     tolv_join_group(thread_tests ${exe} ${D_DEPENDS})
   endif()
@@ -127,35 +127,75 @@ function(tolv_discover_tests exe src prefix)
   if(props)
     set(props PROPERTIES ${props})
   endif()
+  # The sanitizer builds compile the test code itself unoptimised: it is
+  # most of what they compile and little of what the tests run (the code
+  # under test keeps its flags), and -O0 halves its compile time.
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${exe} PRIVATE -O0)
+  endif()
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests TEST_PREFIX "${prefix}." ${props})
 endfunction()
 
-# tolv_add_tests(folder): every test_*.cpp directly in the folder becomes a
-# GoogleTest program of its own, linked with the whole program and the test
-# support library; EXTRA_LIBS are added to each, ENVIRONMENT is set for
-# their cases; the programs of the files named in FLAGS (without extension)
-# are flag checks (tolv_flag_check).
+# tolv_test_programs(prefix SOURCES files... [FLAGS names...] [OUT var]):
+# test sources split into the programs they go into, one program per kind:
+# the tests of threads (file names with "thread"; the tsan build makes only
+# these), the flag checks (the files named in FLAGS, without extension; the
+# optimised build makes these) and all the others. Sets var to the list of
+# kinds made, and for each kind K the variables K_exe (the program:
+# prefix_tests, prefix_thread_tests, prefix_flag_tests), K_sources and
+# K_options (THREADS / FLAGS for tolv_discover_tests). Linking one program
+# per folder instead of one per file is what keeps the sanitizer builds
+# short: every test program links the whole player.
+function(tolv_test_programs prefix)
+  cmake_parse_arguments(G "" "OUT" "SOURCES;FLAGS" ${ARGN})
+  set(kinds "")
+  foreach(src ${G_SOURCES})
+    get_filename_component(name ${src} NAME_WE)
+    set(kind tests)
+    set(options "")
+    if(name IN_LIST G_FLAGS)
+      set(kind flag_tests)
+      list(APPEND options FLAGS)
+    endif()
+    if(name MATCHES "thread")
+      set(kind thread_${kind})
+      list(APPEND options THREADS)
+    endif()
+    if(NOT kind IN_LIST kinds)
+      list(APPEND kinds ${kind})
+      set(${kind}_exe ${prefix}_${kind} PARENT_SCOPE)
+      set(${kind}_options ${options} PARENT_SCOPE)
+      set(${kind}_sources "")
+    endif()
+    list(APPEND ${kind}_sources ${src})
+    set(${kind}_sources ${${kind}_sources} PARENT_SCOPE)
+  endforeach()
+  set(${G_OUT} ${kinds} PARENT_SCOPE)
+endfunction()
+
+# tolv_add_tests(folder): the test_*.cpp files directly in the folder become
+# GoogleTest programs (tolv_test_programs: one for its tests of threads, one
+# for its flag checks, named in FLAGS without extension, one for the rest),
+# linked with the whole program and the test support library; EXTRA_LIBS
+# are added to each, ENVIRONMENT is set for their cases. The cases are named
+# after the folder (tests/a/b: a_b.Suite.Case).
 function(tolv_add_tests dir)
   cmake_parse_arguments(T "" "" "EXTRA_LIBS;DEPENDS;ENVIRONMENT;FLAGS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/test_*.cpp)
-  foreach(src ${tests})
-    get_filename_component(name ${src} NAME_WE)
-    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${dir})
-    string(REPLACE "/" "_" prefix "${rel}")
-    set(exe ${prefix}_${name})
-    add_executable(${exe} ${src})
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${dir})
+  string(REPLACE "/" "_" prefix "${rel}")
+  tolv_test_programs(${prefix} SOURCES ${tests} FLAGS ${T_FLAGS} OUT kinds)
+  foreach(kind ${kinds})
+    set(exe ${${kind}_exe})
+    add_executable(${exe} ${${kind}_sources})
     target_link_libraries(${exe} PRIVATE tolv_testsupport tolv_core GTest::gtest GTest::gmock GTest::gtest_main ${T_EXTRA_LIBS})
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     tolv_host_exports(${exe})
     if(T_DEPENDS)
       add_dependencies(${exe} ${T_DEPENDS})
     endif()
-    set(flags "")
-    if(name IN_LIST T_FLAGS)
-      set(flags FLAGS)
-    endif()
-    tolv_discover_tests(${exe} ${src} ${prefix} DEPENDS ${T_DEPENDS} ENVIRONMENT ${T_ENVIRONMENT} ${flags})
+    tolv_discover_tests(${exe} ${prefix} ${${kind}_options} DEPENDS ${T_DEPENDS} ENVIRONMENT ${T_ENVIRONMENT})
   endforeach()
 endfunction()
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs them on their seed corpora
-# within one shared time budget:
+# Builds the libFuzzer targets with clang (the target fuzz_targets: only they
+# and what they link) and runs them on their seed corpora within one shared
+# time budget:
 #
 #   scripts/fuzz.sh [TOTAL]     (seconds of wall time for all targets; default 60)
 #   FUZZ_JOBS=N                 (targets run at a time; default 4)
@@ -30,7 +31,7 @@ shopt -s nullglob
 sources=(fuzz/fuzz_*.cpp)
 [ ${#sources[@]} -gt 0 ] || { echo "fuzz: no targets"; exit 0; }
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
+cmake --build --preset fuzz --target fuzz_targets
 names=()
 for src in "${sources[@]}"; do names+=("$(basename "$src" .cpp)"); done
 per=$(( total * jobs / ${#names[@]} ))
