@@ -115,6 +115,28 @@ table() {
   done
 }
 
+# pair_song ROWS PAIRING SONG RUN_TOLV RUN_OTHER: runs RUN_TOLV SONG (which
+# meters tolv-render into $work/tolv, writing $work/tolv.wav) and RUN_OTHER
+# SONG (the other program into $work/other, writing $work/other.wav) by turns
+# REPS times and adds the song's row of medians to ROWS.
+pair_song() {
+  local rows=$1 pairing=$2 song=$3 r
+  rm -f "$work"/tolv.cpu "$work"/tolv.mem "$work"/other.cpu "$work"/other.mem
+  for ((r = 0; r < reps; r++)); do
+    rm -f "$work/tolv.wav" "$work/other.wav"
+    "$4" "$song" || true
+    "$5" "$song" || true
+  done
+  if [ ! -s "$work/tolv.cpu" ] || [ ! -s "$work/other.cpu" ]; then
+    printf "%-30s failed\n" "$(basename "$song")"
+    return 0
+  fi
+  row "$rows" "$(basename "$song")" "$pairing" "$(audio_seconds "$work/tolv.wav")" \
+    "$(median <"$work/tolv.cpu")" "$(peak_mb "$work/tolv.mem")" "$(audio_seconds "$work/other.wav")" \
+    "$(median <"$work/other.cpu")" "$(peak_mb "$work/other.mem")" "$(clip_share "$work/tolv.out")"
+  rm -f "$work/tolv.wav" "$work/other.wav"
+}
+
 # ---- Tracker modules against openmpt123 -------------------------------------
 : >"$work/short.rows"; : >"$work/long.rows"
 for song in "${tracker_songs[@]}"; do
@@ -162,23 +184,12 @@ if [ ${#midi_songs[@]} -gt 0 ] && command -v timidity >/dev/null && [ -f /etc/ti
   : >"$work/midi.rows"
   hidden=yes
   "$root/bench/timidity-freepats.sh" --check || hidden=no
-  for song in "${midi_songs[@]}"; do
-    rm -f "$work"/tolv.cpu "$work"/tolv.mem "$work"/tim.cpu "$work"/tim.mem
-    for ((r = 0; r < reps; r++)); do
-      rm -f "$work/tolv.wav"
-      (cd build/default/run && run_cpu "$work/tolv" "$render" "$song" "$work/tolv.wav") || true
-      run_in=$root/bench/timidity-freepats.sh run_cpu "$work/tim" timidity -Ow -s 44100 \
-        -EFreverb=d -EFchorus=d -c /etc/timidity/freepats.cfg -o "$work/tim.wav" "$song" || true
-    done
-    if [ ! -s "$work/tolv.cpu" ] || [ ! -s "$work/tim.cpu" ]; then
-      printf "%-30s failed\n" "$(basename "$song")"
-      continue
-    fi
-    row "$work/midi.rows" "$(basename "$song")" midi "$(audio_seconds "$work/tolv.wav")" \
-      "$(median <"$work/tolv.cpu")" "$(peak_mb "$work/tolv.mem")" "$(audio_seconds "$work/tim.wav")" \
-      "$(median <"$work/tim.cpu")" "$(peak_mb "$work/tim.mem")" "$(clip_share "$work/tolv.out")"
-    rm -f "$work/tolv.wav" "$work/tim.wav"
-  done
+  midi_tolv() { (cd build/default/run && run_cpu "$work/tolv" "$render" "$1" "$work/tolv.wav"); }
+  midi_other() {
+    run_in=$root/bench/timidity-freepats.sh run_cpu "$work/other" timidity -Ow -s 44100 \
+      -EFreverb=d -EFchorus=d -c /etc/timidity/freepats.cfg -o "$work/other.wav" "$1"
+  }
+  for song in "${midi_songs[@]}"; do pair_song "$work/midi.rows" midi "$song" midi_tolv midi_other; done
   table "$work/midi.rows" "Standard MIDI files (goal: ≥ 6× timidity)" timidity
   echo "ratio = audio seconds per CPU second, tolv-render over timidity -EFreverb=d -EFchorus=d" \
     "with freepats (default timidity.cfg hidden: $hidden) (goal: ≥ 6× timidity)"
@@ -191,22 +202,9 @@ fi
 spc_seconds=${SPC_SECONDS:-60}
 if [ ${#spc_songs[@]} -gt 0 ] && [ -x "$bin/tolv-gme-render" ]; then
   : >"$work/spc.rows"
-  for song in "${spc_songs[@]}"; do
-    rm -f "$work"/tolv.cpu "$work"/tolv.mem "$work"/gme.cpu "$work"/gme.mem
-    for ((r = 0; r < reps; r++)); do
-      rm -f "$work/tolv.wav"
-      run_cpu "$work/tolv" "$render" --seconds "$spc_seconds" "$song" "$work/tolv.wav" || true
-      run_cpu "$work/gme" "$bin/tolv-gme-render" "$song" "$spc_seconds" "$work/gme.wav" || true
-    done
-    if [ ! -s "$work/tolv.cpu" ] || [ ! -s "$work/gme.cpu" ]; then
-      printf "%-30s failed\n" "$(basename "$song")"
-      continue
-    fi
-    row "$work/spc.rows" "$(basename "$song")" spc "$(audio_seconds "$work/tolv.wav")" \
-      "$(median <"$work/tolv.cpu")" "$(peak_mb "$work/tolv.mem")" "$(audio_seconds "$work/gme.wav")" \
-      "$(median <"$work/gme.cpu")" "$(peak_mb "$work/gme.mem")" "$(clip_share "$work/tolv.out")"
-    rm -f "$work/tolv.wav" "$work/gme.wav"
-  done
+  spc_tolv() { run_cpu "$work/tolv" "$render" --seconds "$spc_seconds" "$1" "$work/tolv.wav"; }
+  spc_other() { run_cpu "$work/other" "$bin/tolv-gme-render" "$1" "$spc_seconds" "$work/other.wav"; }
+  for song in "${spc_songs[@]}"; do pair_song "$work/spc.rows" spc "$song" spc_tolv spc_other; done
   table "$work/spc.rows" "SPC songs, $spc_seconds s of each" libgme
   echo "ratio = audio seconds per CPU second, tolv-render over libgme (tolv-gme-render) (goal: ≥ 1.0× libgme)"
 elif [ ${#spc_songs[@]} -gt 0 ]; then

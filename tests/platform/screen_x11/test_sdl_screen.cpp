@@ -154,6 +154,15 @@ class SdlScreens : public ::testing::Test {
     XDestroyImage(image);
     return wrong;
   }
+  // Opens the window screen at 640 x 480 with the frame's palette and
+  // presents until the window shows the picture.
+  void OpenShowing(CWindowScreen& screen, const std::vector<uint8_t>& picture, int32_t pw) {
+    ASSERT_EQ(screen.Open(640, 480, 8), 1);
+    screen.SetPalette(Frame.palette);
+    ASSERT_TRUE(WaitForSize(640, 480));
+    PresentFrames(screen, 3);
+    ASSERT_EQ(Differences(0, 0, 640, 480, picture, pw, 1), 0);
+  }
   void PresentFrames(CScreen& screen, int n) {
     for (int i = 0; i < n; ++i) {
       SDL_PumpEvents();
@@ -172,11 +181,7 @@ TEST_F(SdlScreens, WindowShowsTheFrameOneToOne) {
   ASSERT_EQ(pw, 640);
   SdlScreenOutput output(window);
   CWindowScreen screen(output);
-  ASSERT_EQ(screen.Open(640, 480, 8), 1);
-  screen.SetPalette(Frame.palette);
-  ASSERT_TRUE(WaitForSize(640, 480));
-  PresentFrames(screen, 3);
-  EXPECT_EQ(Differences(0, 0, 640, 480, picture, pw, 1), 0);
+  ASSERT_NO_FATAL_FAILURE(OpenShowing(screen, picture, pw));
   // A changed palette entry, set again, shows at the next present (the
   // screen keeps its own copy, so the edit alone does not).
   Frame.palette[0 * 4 + 2] = 0x12;
@@ -206,11 +211,7 @@ TEST_F(SdlScreens, WindowShowsAChangedRowANewPaletteAndWhatWasCovered) {
   ASSERT_EQ(pw, 640);
   SdlScreenOutput output(window);
   CWindowScreen screen(output);
-  ASSERT_EQ(screen.Open(640, 480, 8), 1);
-  screen.SetPalette(Frame.palette);
-  ASSERT_TRUE(WaitForSize(640, 480));
-  PresentFrames(screen, 3);
-  ASSERT_EQ(Differences(0, 0, 640, 480, picture, pw, 1), 0);
+  ASSERT_NO_FATAL_FAILURE(OpenShowing(screen, picture, pw));
 
   auto oneRow = picture;
   std::fill_n(oneRow.begin() + 100 * 640, 640, uint8_t(7));

@@ -76,6 +76,20 @@ size_t Onset(const std::vector<int16_t>& s) {
 // P * 32000 / 4096 / 16 Hz.
 double SquareHz(int pitch) { return pitch * 32000.0 / 4096.0 / 16.0; }
 
+// Emits a wait of `periods` hundredths of a second on timer 0 (8000 / 80
+// = 100 Hz), counted down in $10, then the DSP writes and an endless BRA.
+void WaitThenWriteAndSpin(Asm& a, uint8_t periods, const std::vector<uint8_t>& dspWrites) {
+  a.B({0x8F, 80, 0xFA})       // MOV $FA,#80    timer 0: 100 Hz
+      .B({0x8F, 0x01, 0xF1})  // MOV $F1,#$01   start it
+      .B({0x8F, periods, 0x10})
+      .Label("wait")
+      .B({0xE4, 0xFD})             // MOV A,$FD
+      .Rel({0xF0}, "wait")         // BEQ wait
+      .Rel({0x6E, 0x10}, "wait");  // DBNZ $10,wait
+  for (uint8_t b : dspWrites) a.B({b});
+  a.Label("spin").Rel({0x2F}, "spin");  // BRA spin
+}
+
 TEST(SpcRender, ProgramKeysOnAndOffByTimer) {
   const int pitch = 0x0384;
   SpcFileBuilder f;
@@ -91,17 +105,9 @@ TEST(SpcRender, ProgramKeysOnAndOffByTimer) {
   WriteDsp(setup, 0x06, 0xE0);  // SL 7, hold
   WriteDsp(setup, RegKon, 0x01);
   for (uint8_t b : setup) a.B({b});
-  a.B({0x8F, 80, 0xFA})       // MOV $FA,#80    timer 0: 8000 / 80 = 100 Hz
-      .B({0x8F, 0x01, 0xF1})  // MOV $F1,#$01   start it
-      .B({0x8F, 50, 0x10})    // MOV $10,#50    50 periods: 0.5 s
-      .Label("wait")
-      .B({0xE4, 0xFD})             // MOV A,$FD
-      .Rel({0xF0}, "wait")         // BEQ wait
-      .Rel({0x6E, 0x10}, "wait");  // DBNZ $10,wait
   std::vector<uint8_t> off;
   WriteDsp(off, RegKof, 0x01);
-  for (uint8_t b : off) a.B({b});
-  a.Label("spin").Rel({0x2F}, "spin");  // BRA spin
+  WaitThenWriteAndSpin(a, 50, off);  // 0.5 s, then key off
   f.Code(0x0200, a.Bytes());
 
   const std::vector<int16_t> s = Render(f, "program", 1.0);
@@ -149,17 +155,9 @@ TEST(SpcRender, LowPitchByteAloneRetunesTheVoice) {
     f.Source(0x03, 0, 0x0400, 0x0400).SquareBlock(0x0400).Voice(0, uint16_t(c.from));
     f.Dsp(RegKon) = 0x01;
     Asm a(0x0200);
-    a.B({0x8F, 80, 0xFA})       // MOV $FA,#80    timer 0: 100 Hz
-        .B({0x8F, 0x01, 0xF1})  // MOV $F1,#$01   start it
-        .B({0x8F, 30, 0x10})    // MOV $10,#30    30 periods: 0.3 s
-        .Label("wait")
-        .B({0xE4, 0xFD})             // MOV A,$FD
-        .Rel({0xF0}, "wait")         // BEQ wait
-        .Rel({0x6E, 0x10}, "wait");  // DBNZ $10,wait
     std::vector<uint8_t> low;
     WriteDsp(low, RegPitchL, uint8_t(c.to));
-    for (uint8_t b : low) a.B({b});
-    a.Label("spin").Rel({0x2F}, "spin");  // BRA spin
+    WaitThenWriteAndSpin(a, 30, low);  // 0.3 s, then the low pitch byte alone
     f.Code(0x0200, a.Bytes());
 
     const std::vector<int16_t> s = Render(f, std::string("pitchl_") + c.what, 0.7);
