@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "BusyHold.h"
 #include "CInstrument.h"
@@ -122,11 +123,28 @@ int CSong::Create(int nSamples, int nInstruments, int nVoices, int nChannels, in
   return 0;
 }
 
+// Every library, bank and program table of a song in one block: over five
+// hundred banks, most of one program, in a thousand small allocations
+// spread over more pages than the tables fill.
 void CSong::MakeLibraries() {
-  libraries = new InstrumentLibrary[LibraryCount];
+  size_t bankTotal = 0, programTotal = 0;
+  for (const LibraryShape& shape : kLibraryShapes) {
+    bankTotal += size_t(shape.banks);
+    programTotal += size_t(shape.banks) * size_t(shape.programs);
+  }
+  static_assert(sizeof(InstrumentLibrary) % alignof(InstrumentBank*) == 0 &&
+                sizeof(InstrumentBank) % alignof(int32_t) == 0 &&
+                alignof(InstrumentBank) == alignof(InstrumentBank*));
+  const size_t bytes = sizeof(InstrumentLibrary) * LibraryCount + sizeof(InstrumentBank*) * bankTotal +
+                       sizeof(InstrumentBank) * bankTotal + sizeof(int32_t) * programTotal;
+  char* block = static_cast<char*>(::operator new(bytes));
+  libraries = reinterpret_cast<InstrumentLibrary*>(block);
+  InstrumentBank** bankSlot = reinterpret_cast<InstrumentBank**>(libraries + LibraryCount);
+  InstrumentBank* bank = reinterpret_cast<InstrumentBank*>(bankSlot + bankTotal);
+  int32_t* program = reinterpret_cast<int32_t*>(bank + bankTotal);
   for (int l = 0; l < LibraryCount; ++l) {
     InstrumentLibrary& lib = libraries[l];
-    std::memset(lib.name, 0, sizeof lib.name);
+    std::memset(&lib, 0, sizeof lib);
     if (l == 0)
       std::snprintf(lib.name, sizeof lib.name, "%s", kUserLibraryName);
     else if (l == 1)
@@ -134,14 +152,14 @@ void CSong::MakeLibraries() {
     else
       std::snprintf(lib.name, sizeof lib.name, "Library %0d", l - 1);
     lib.bankCount = kLibraryShapes[l].banks;
-    lib.banks = new InstrumentBank*[size_t(lib.bankCount)];
-    for (int b = 0; b < lib.bankCount; ++b) {
-      InstrumentBank* bank = new InstrumentBank;
-      std::memset(bank->name, 0, sizeof bank->name);
+    lib.banks = bankSlot;
+    for (int b = 0; b < lib.bankCount; ++b, ++bank) {
+      std::memset(bank, 0, sizeof *bank);
       bank->programCount = kLibraryShapes[l].programs;
-      bank->instrument = new int32_t[size_t(bank->programCount)];
-      std::fill(bank->instrument, bank->instrument + bank->programCount, -1);
-      lib.banks[b] = bank;
+      bank->instrument = program;
+      std::fill(program, program + bank->programCount, -1);
+      program += bank->programCount;
+      *bankSlot++ = bank;
     }
   }
 }
@@ -157,16 +175,9 @@ void CSong::Reset() {
   midiOut = nullptr;
   masterSlot.Unbind();
 
-  if (libraries) {
-    for (int l = 0; l < libraryCount; ++l) {
-      for (int b = 0; b < libraries[l].bankCount; ++b) {
-        delete[] libraries[l].banks[b]->instrument;
-        delete libraries[l].banks[b];
-      }
-      delete[] libraries[l].banks;
-    }
-    DeleteArray(libraries);
-  }
+  // The libraries' one block (MakeLibraries).
+  ::operator delete(libraries);
+  libraries = nullptr;
   // Channels first: their effect slots name the song's effect plug-ins.
   DeleteArray(channels);
   conductor.Clear();
