@@ -13,6 +13,7 @@
 #include "CSong.h"
 #include "CSoundDevice.h"
 #include "CWaveTable.h"
+#include "RecordArrays.h"
 #include "SharedWords.h"
 #include "engine/devices/CMidiOut.h"
 #include "engine/mix/Attachment.h"
@@ -75,11 +76,11 @@ int CSong::Create(int nSamples, int nInstruments, int nVoices, int nChannels, in
   spareVoice->Start(this, nullptr);
 
   sampleCount = ClampCount(nSamples);
-  samples = sampleCount ? new CSample[size_t(sampleCount)] : nullptr;
+  samples = NewRecords<CSample>(size_t(sampleCount));
 
   instrumentCount = ClampCount(nInstruments);
   // Constructed reset (an IT song's 255 instruments are 400 KB to clear once).
-  instruments = instrumentCount ? new CInstrument[size_t(instrumentCount)] : nullptr;
+  instruments = NewRecords<CInstrument>(size_t(instrumentCount));
   for (int i = 0; i < instrumentCount; ++i) instruments[i].song = this;
 
   voiceCount = ClampCount(nVoices);
@@ -184,8 +185,8 @@ void CSong::Reset() {
   StoreShared(conductor.flags, 0);
   auxChannel.Clear();
   StoreShared(auxChannel.flags, 0);
-  DeleteArray(samples);
-  DeleteArray(instruments);
+  DeleteRecords(samples, size_t(sampleCount));
+  DeleteRecords(instruments, size_t(instrumentCount));
   DeleteArray(voices);
   DeleteArray(tracks);
   DeleteArray(effects);
@@ -303,7 +304,7 @@ void ForEveryVoice(CSong& song, Fn fn) {
 void CSong::GrowInstruments() {
   int oldCount = instrumentCount;
   CInstrument* old = instruments;
-  CInstrument* grown = new CInstrument[size_t(oldCount) + 32];
+  CInstrument* grown = NewRecords<CInstrument>(size_t(oldCount) + 32);
   for (int i = 0; i < oldCount; ++i) grown[i] = old[i];
   for (int i = 0; i < oldCount + 32; ++i) grown[i].song = this;
   instruments = grown;
@@ -312,7 +313,7 @@ void CSong::GrowInstruments() {
   ForEveryVoice(*this, [&](CVoice& v) {
     if (v.instrument >= old && v.instrument < old + oldCount) v.instrument = grown + (v.instrument - old);
   });
-  delete[] old;
+  DeleteRecords(old, size_t(oldCount));
 }
 
 int CSong::AllocSample() {
@@ -321,7 +322,7 @@ int CSong::AllocSample() {
   if (sampleCount + 32 > kMaxCount) return -1;
   int oldCount = sampleCount;
   CSample* old = samples;
-  CSample* grown = new CSample[size_t(oldCount) + 32];
+  CSample* grown = NewRecords<CSample>(size_t(oldCount) + 32);
   for (int i = 0; i < oldCount; ++i) grown[i] = std::move(old[i]);
   samples = grown;
   sampleCount = oldCount + 32;
@@ -329,6 +330,6 @@ int CSong::AllocSample() {
   ForEveryVoice(*this, [&](CVoice& v) {
     if (v.sample >= old && v.sample < old + oldCount) v.sample = grown + (v.sample - old);
   });
-  delete[] old;
+  DeleteRecords(old, size_t(oldCount));
   return oldCount;
 }
