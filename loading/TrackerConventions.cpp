@@ -28,8 +28,7 @@ bool TrackerSetLoop(CSample* sample, int64_t start, int64_t end, int mode) {
 }
 
 CTrackerTracks::CTrackerTracks(int maxBuilders) : max_(maxBuilders) {
-  builders_.reserve(max_);
-  for (int i = 0; i < max_; ++i) builders_.push_back(std::make_unique<CTrackBuilder>());
+  builders_.resize(size_t(max_));
   used_.assign(max_, 0);
   cut_.assign(max_, -1);
   hasLoopStart_.assign(max_, 0);
@@ -37,12 +36,17 @@ CTrackerTracks::CTrackerTracks(int maxBuilders) : max_(maxBuilders) {
 
 CTrackerTracks::~CTrackerTracks() = default;
 
+CTrackBuilder& CTrackerTracks::Make(int k) {
+  builders_[size_t(k)] = std::make_unique<CTrackBuilder>();
+  return *builders_[size_t(k)];
+}
+
 bool CTrackerTracks::Begin(int channels, int startSpeed, int startTempo) {
   if (channels < 1 || channels > max_ - 1) return false;
   channels_ = channels;
   ticks_ = 0;
   for (int k = 0; k <= channels_; ++k) {
-    CTrackBuilder& b = *builders_[k];
+    CTrackBuilder& b = Builder(k);
     b.Reset();
     b.Clear();
     // Labels of an earlier song must not be taken for this one's orders.
@@ -66,7 +70,7 @@ void CTrackerTracks::BeginRow() {
 
 void CTrackerTracks::WriteTempoChange(bool flushConductor) {
   if (tempo == lastTempo) return;
-  for (int k = 0; k < channels_; ++k) builders_[k]->FlushWait();
+  for (int k = 0; k < channels_; ++k) Builder(k).FlushWait();
   if (flushConductor) Conductor().FlushWait();
   lastTempo = tempo;
   Conductor().WriteTempo(tempo);
@@ -78,7 +82,7 @@ void CTrackerTracks::NoteDelay(int k, int ticks) {
   int room = speed - used_[k];
   if (ticks > room) ticks = room;
   if (ticks <= 0) return;
-  builders_[k]->AddWait(ticks);
+  Builder(k).AddWait(ticks);
   used_[k] += ticks;
 }
 
@@ -92,7 +96,7 @@ void CTrackerTracks::NoteCut(int k, int tick) { cut_[k] = tick; }
 
 void CTrackerTracks::EndRow() {
   for (int k = 0; k <= channels_; ++k) {
-    CTrackBuilder& b = *builders_[k];
+    CTrackBuilder& b = Builder(k);
     int rest = speed - used_[k];
     if (rest < 0) rest = 0;
     int t = cut_[k] >= 0 ? cut_[k] - used_[k] : -1;
@@ -112,7 +116,7 @@ void CTrackerTracks::EndRow() {
 
 void CTrackerTracks::WriteLoopStartAll() {
   for (int k = 0; k <= channels_; ++k) {
-    builders_[k]->WriteLoopStart(0);
+    Builder(k).WriteLoopStart(0);
     hasLoopStart_[k] = 1;
   }
 }
@@ -120,8 +124,8 @@ void CTrackerTracks::WriteLoopStartAll() {
 void CTrackerTracks::MarkOrder(int order) {
   if (order < 0 || order > 255) return;
   for (int k = 0; k <= channels_; ++k) {
-    builders_[k]->Flush();
-    builders_[k]->MarkLabel(order);
+    Builder(k).Flush();
+    Builder(k).MarkLabel(order);
   }
 }
 
@@ -129,11 +133,11 @@ void CTrackerTracks::SpliceLoopStart(int order) {
   if (order > 255) order = 255;
   // The nearest order at or before the target that was marked.
   int o = order;
-  while (o >= 0 && builders_[0]->GetLabel(o) < 0) --o;
+  while (o >= 0 && Builder(0).GetLabel(o) < 0) --o;
   CTrackBuilder loopStart;
   loopStart.WriteLoopStart(0);
   for (int k = 0; k <= channels_; ++k) {
-    CTrackBuilder& b = *builders_[k];
+    CTrackBuilder& b = Builder(k);
     if (hasLoopStart_[k]) continue;
     int pos = o >= 0 ? b.GetLabel(o) : 0;
     if (pos < 0) pos = 0;
@@ -151,7 +155,7 @@ void CTrackerTracks::SpliceLoopStart(int order) {
 void CTrackerTracks::Finish(CSong* song) {
   int32_t ticks = ticks_ > kMaxVarLen ? kMaxVarLen : int32_t(ticks_);
   for (int k = 0; k <= channels_; ++k) {
-    CTrackBuilder& b = *builders_[k];
+    CTrackBuilder& b = Builder(k);
     if (b.length == 0 && b.pendingWait <= 0) continue;
     // A track without a loop start gets no loop end: its markers stay
     // balanced, and the song plays once either way.

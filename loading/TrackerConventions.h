@@ -37,9 +37,9 @@ class CTrackerTracks {
   bool Begin(int channels, int speed, int tempo);
 
   int Channels() const { return channels_; }
-  CTrackBuilder& Channel(int k) { return *builders_[k]; }
-  CTrackBuilder& Conductor() { return *builders_[channels_]; }
-  CTrackBuilder& Builder(int k) { return *builders_[k]; }
+  CTrackBuilder& Channel(int k) { return Builder(k); }
+  CTrackBuilder& Conductor() { return Builder(channels_); }
+  CTrackBuilder& Builder(int k) { return builders_[k] ? *builders_[k] : Make(k); }
 
   // Conversion tempo state. SetSpeed keeps speed >= 1.
   int speed = 6;
@@ -79,6 +79,10 @@ class CTrackerTracks {
   int64_t Ticks() const { return ticks_; }
 
  private:
+  // A builder is made when first used: an IT set has 256 slots and a song
+  // uses its channels' and the conductor's (each builder is over 1 KB).
+  CTrackBuilder& Make(int k);
+
   int max_;
   int channels_ = 0;
   int64_t ticks_ = 0;

@@ -7,6 +7,8 @@
 #include <new>
 #include <utility>
 
+#include "base/PrefaultPages.h"
+
 CSample PlaceholderSample;
 
 double LogRatio(double a, double b) { return std::log(b) / std::log(a); }
@@ -165,7 +167,10 @@ int CSample::StorePcm(const void* src, int32_t frames, int width, int chans, int
     ready = 0;  // no data must never read as playable
     return 0;
   }
-  if (frames) std::memcpy(data, src, static_cast<size_t>(frames) * frameBytes);
+  if (frames) {
+    PrefaultPages(data, static_cast<size_t>(frames) * frameBytes);
+    std::memcpy(data, src, static_cast<size_t>(frames) * frameBytes);
+  }
   FinishPcm(frames, width, chans, note, sampleRate, amplification, signedInput);
   return 0;
 }
@@ -180,6 +185,9 @@ int CSample::FillData(int32_t frames, int width, int chans, int note, int sample
   // Not zeroed: fill writes every byte of the frames, the guard follows.
   data = new (std::nothrow) uint8_t[(static_cast<size_t>(frames) + SampleGuardFrames) * frameBytes];
   if (!data) return -1;
+  // The file's bytes are read straight into the block: its pages faulted in
+  // at one go cost less than a fault per page in the middle of the read.
+  if (frames) PrefaultPages(data, static_cast<size_t>(frames) * frameBytes);
   if (frames && !fill(context, data, static_cast<size_t>(frames) * frameBytes)) {
     Free();
     return -1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "BusyHold.h"
 #include "CInstrument.h"
@@ -12,6 +13,7 @@
 #include "CSong.h"
 #include "CSoundDevice.h"
 #include "CWaveTable.h"
+#include "RecordArrays.h"
 #include "SharedWords.h"
 #include "engine/devices/CMidiOut.h"
 #include "engine/mix/Attachment.h"
@@ -74,11 +76,11 @@ int CSong::Create(int nSamples, int nInstruments, int nVoices, int nChannels, in
   spareVoice->Start(this, nullptr);
 
   sampleCount = ClampCount(nSamples);
-  samples = sampleCount ? new CSample[size_t(sampleCount)] : nullptr;
+  samples = NewRecords<CSample>(size_t(sampleCount));
 
   instrumentCount = ClampCount(nInstruments);
   // Constructed reset (an IT song's 255 instruments are 400 KB to clear once).
-  instruments = instrumentCount ? new CInstrument[size_t(instrumentCount)] : nullptr;
+  instruments = NewRecords<CInstrument>(size_t(instrumentCount));
   for (int i = 0; i < instrumentCount; ++i) instruments[i].song = this;
 
   voiceCount = ClampCount(nVoices);
@@ -122,11 +124,28 @@ int CSong::Create(int nSamples, int nInstruments, int nVoices, int nChannels, in
   return 0;
 }
 
+// Every library, bank and program table of a song in one block: over five
+// hundred banks, most of one program, in a thousand small allocations
+// spread over more pages than the tables fill.
 void CSong::MakeLibraries() {
-  libraries = new InstrumentLibrary[LibraryCount];
+  size_t bankTotal = 0, programTotal = 0;
+  for (const LibraryShape& shape : kLibraryShapes) {
+    bankTotal += size_t(shape.banks);
+    programTotal += size_t(shape.banks) * size_t(shape.programs);
+  }
+  static_assert(sizeof(InstrumentLibrary) % alignof(InstrumentBank*) == 0 &&
+                sizeof(InstrumentBank) % alignof(int32_t) == 0 &&
+                alignof(InstrumentBank) == alignof(InstrumentBank*));
+  const size_t bytes = sizeof(InstrumentLibrary) * LibraryCount + sizeof(InstrumentBank*) * bankTotal +
+                       sizeof(InstrumentBank) * bankTotal + sizeof(int32_t) * programTotal;
+  char* block = static_cast<char*>(::operator new(bytes));
+  libraries = reinterpret_cast<InstrumentLibrary*>(block);
+  InstrumentBank** bankSlot = reinterpret_cast<InstrumentBank**>(libraries + LibraryCount);
+  InstrumentBank* bank = reinterpret_cast<InstrumentBank*>(bankSlot + bankTotal);
+  int32_t* program = reinterpret_cast<int32_t*>(bank + bankTotal);
   for (int l = 0; l < LibraryCount; ++l) {
     InstrumentLibrary& lib = libraries[l];
-    std::memset(lib.name, 0, sizeof lib.name);
+    std::memset(&lib, 0, sizeof lib);
     if (l == 0)
       std::snprintf(lib.name, sizeof lib.name, "%s", kUserLibraryName);
     else if (l == 1)
@@ -134,14 +153,14 @@ void CSong::MakeLibraries() {
     else
       std::snprintf(lib.name, sizeof lib.name, "Library %0d", l - 1);
     lib.bankCount = kLibraryShapes[l].banks;
-    lib.banks = new InstrumentBank*[size_t(lib.bankCount)];
-    for (int b = 0; b < lib.bankCount; ++b) {
-      InstrumentBank* bank = new InstrumentBank;
-      std::memset(bank->name, 0, sizeof bank->name);
+    lib.banks = bankSlot;
+    for (int b = 0; b < lib.bankCount; ++b, ++bank) {
+      std::memset(bank, 0, sizeof *bank);
       bank->programCount = kLibraryShapes[l].programs;
-      bank->instrument = new int32_t[size_t(bank->programCount)];
-      std::fill(bank->instrument, bank->instrument + bank->programCount, -1);
-      lib.banks[b] = bank;
+      bank->instrument = program;
+      std::fill(program, program + bank->programCount, -1);
+      program += bank->programCount;
+      *bankSlot++ = bank;
     }
   }
 }
@@ -157,24 +176,17 @@ void CSong::Reset() {
   midiOut = nullptr;
   masterSlot.Unbind();
 
-  if (libraries) {
-    for (int l = 0; l < libraryCount; ++l) {
-      for (int b = 0; b < libraries[l].bankCount; ++b) {
-        delete[] libraries[l].banks[b]->instrument;
-        delete libraries[l].banks[b];
-      }
-      delete[] libraries[l].banks;
-    }
-    DeleteArray(libraries);
-  }
+  // The libraries' one block (MakeLibraries).
+  ::operator delete(libraries);
+  libraries = nullptr;
   // Channels first: their effect slots name the song's effect plug-ins.
   DeleteArray(channels);
   conductor.Clear();
   StoreShared(conductor.flags, 0);
   auxChannel.Clear();
   StoreShared(auxChannel.flags, 0);
-  DeleteArray(samples);
-  DeleteArray(instruments);
+  DeleteRecords(samples, size_t(sampleCount));
+  DeleteRecords(instruments, size_t(instrumentCount));
   DeleteArray(voices);
   DeleteArray(tracks);
   DeleteArray(effects);
@@ -292,7 +304,7 @@ void ForEveryVoice(CSong& song, Fn fn) {
 void CSong::GrowInstruments() {
   int oldCount = instrumentCount;
   CInstrument* old = instruments;
-  CInstrument* grown = new CInstrument[size_t(oldCount) + 32];
+  CInstrument* grown = NewRecords<CInstrument>(size_t(oldCount) + 32);
   for (int i = 0; i < oldCount; ++i) grown[i] = old[i];
   for (int i = 0; i < oldCount + 32; ++i) grown[i].song = this;
   instruments = grown;
@@ -301,7 +313,7 @@ void CSong::GrowInstruments() {
   ForEveryVoice(*this, [&](CVoice& v) {
     if (v.instrument >= old && v.instrument < old + oldCount) v.instrument = grown + (v.instrument - old);
   });
-  delete[] old;
+  DeleteRecords(old, size_t(oldCount));
 }
 
 int CSong::AllocSample() {
@@ -310,7 +322,7 @@ int CSong::AllocSample() {
   if (sampleCount + 32 > kMaxCount) return -1;
   int oldCount = sampleCount;
   CSample* old = samples;
-  CSample* grown = new CSample[size_t(oldCount) + 32];
+  CSample* grown = NewRecords<CSample>(size_t(oldCount) + 32);
   for (int i = 0; i < oldCount; ++i) grown[i] = std::move(old[i]);
   samples = grown;
   sampleCount = oldCount + 32;
@@ -318,6 +330,6 @@ int CSong::AllocSample() {
   ForEveryVoice(*this, [&](CVoice& v) {
     if (v.sample >= old && v.sample < old + oldCount) v.sample = grown + (v.sample - old);
   });
-  delete[] old;
+  DeleteRecords(old, size_t(oldCount));
   return oldCount;
 }

@@ -14,6 +14,7 @@
 #include "RenderOptions.h"
 #include "ToolSupport.h"
 #include "base/BoundedFile.h"
+#include "base/PrefaultPages.h"
 #include "engine/effects/EffectLibraries.h"
 #include "engine/mix/MixerKernel.h"
 #include "platform/audio/WavFile.h"
@@ -102,8 +103,13 @@ int main(int argc, char** argv) {
   constexpr int kWriteFrames = 32768;  // 128 KB
   const int blocksPerWrite = std::max(1, (kWriteFrames + opt.block / 2) / opt.block);
   const int batch = opt.out.empty() ? 0 : blocksPerWrite * opt.block;
-  // A block's mix takes two of its frames' places.
-  std::vector<int32_t> buffer(size_t(std::max(batch, opt.block)) + size_t(opt.block));
+  // A block's mix takes two of its frames' places. The buffer's pages are
+  // faulted in at one go (the first batch touches every one of them).
+  const size_t bufferWords = size_t(std::max(batch, opt.block)) + size_t(opt.block);
+  std::vector<int32_t> buffer;
+  buffer.reserve(bufferWords);
+  PrefaultPages(buffer.data(), bufferWords * sizeof(int32_t));
+  buffer.resize(bufferWords);
   int16_t* const pcm = reinterpret_cast<int16_t*>(buffer.data());
   int pending = 0;  // frames of samples in the buffer
   auto flush = [&] {
