@@ -109,6 +109,14 @@ struct Chunked {
     const __m256i d = ones == 1 ? distance : _mm256_mullo_epi32(distance, _mm256_set1_epi32(int32_t(ones)));
     return _mm256_shuffle_epi8(bytes, _mm256_add_epi32(d, _mm256_set1_epi32(int32_t(base))));
   }
+
+  // Byte Offset of a lane's bytes alone in byte To of its word.
+  template <int Offset, int To>
+  TOLV_AVX2 __m256i Place() const {
+    constexpr uint32_t base = (0x80808080u & ~(0xFFu << 8 * To)) | uint32_t(Offset) << 8 * To;
+    const __m256i d = To == 0 ? distance : _mm256_slli_epi32(distance, 8 * To);
+    return _mm256_shuffle_epi8(bytes, _mm256_add_epi32(d, _mm256_set1_epi32(int32_t(base))));
+  }
 };
 
 template <int Bytes, int Need>
@@ -145,6 +153,15 @@ TOLV_AVX2 inline void AddStereo(int32_t* out, __m256i left, __m256i right) {
   _mm256_storeu_si256(o, _mm256_add_epi32(_mm256_loadu_si256(o), _mm256_permute2x128_si256(lo, hi, 0x20)));
   _mm256_storeu_si256(o + 1,
                       _mm256_add_epi32(_mm256_loadu_si256(o + 1), _mm256_permute2x128_si256(lo, hi, 0x31)));
+}
+
+// Adds 8 values to both sides of 8 frames.
+TOLV_AVX2 inline void AddBoth(int32_t* out, __m256i v) {
+  __m256i* o = reinterpret_cast<__m256i*>(out);
+  const __m256i lo = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
+  const __m256i hi = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7));
+  _mm256_storeu_si256(o, _mm256_add_epi32(_mm256_loadu_si256(o), lo));
+  _mm256_storeu_si256(o + 1, _mm256_add_epi32(_mm256_loadu_si256(o + 1), hi));
 }
 
 TOLV_AVX2 inline __m256i Byte(__m256i v, int shift) {
@@ -251,26 +268,39 @@ template <template <int, int> class Fetch, typename Values>
 TOLV_AVX2 void InterpBlocks(int32_t* out, const uint8_t* data, int64_t pos, int64_t step, int blocks,
                             const Gains& g) {
   const __m256i lanes = LaneSteps(step), kl = _mm256_set1_epi32(g.left), kr = _mm256_set1_epi32(g.right);
+  const __m256i k = _mm256_unpacklo_epi32(kl, kr);
   for (; blocks > 0; --blocks, out += 2 * kLanes, pos += kLanes * step) {
     const Block b = At(pos, lanes);
     const Fetch<Values::kBytes, Values::kNeed> src(data, b, step);
-    __m256i l, r;
-    Values::Get(src, b.fractions, l, r);
-    AddStereo(out, _mm256_mullo_epi32(l, kl), _mm256_mullo_epi32(r, kr));
+    if constexpr (Values::kMono) {
+      // One value a frame: spread to both sides, then both gains at once.
+      const __m256i v = Values::Get(src, b.fractions);
+      __m256i* o = reinterpret_cast<__m256i*>(out);
+      const __m256i lo = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
+      const __m256i hi = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7));
+      _mm256_storeu_si256(o, _mm256_add_epi32(_mm256_loadu_si256(o), _mm256_mullo_epi32(lo, k)));
+      _mm256_storeu_si256(o + 1, _mm256_add_epi32(_mm256_loadu_si256(o + 1), _mm256_mullo_epi32(hi, k)));
+    } else {
+      __m256i l, r;
+      Values::Get(src, b.fractions, l, r);
+      AddStereo(out, _mm256_mullo_epi32(l, kl), _mm256_mullo_epi32(r, kr));
+    }
   }
 }
 
 struct Mono8Values {
   static constexpr int kBytes = 1, kNeed = 2;
+  static constexpr bool kMono = true;
   template <typename Src>
-  TOLV_AVX2 static void Get(const Src& src, __m256i f, __m256i& l, __m256i& r) {
+  TOLV_AVX2 static __m256i Get(const Src& src, __m256i f) {
     const __m256i w = src.template Pick<0, 2>();  // d[p], d[p + 1]
-    l = r = Interp8(Byte(w, 0), _mm256_srli_epi32(w, 8), f);
+    return Interp8(Byte(w, 0), _mm256_srli_epi32(w, 8), f);
   }
 };
 
 struct Stereo8Values {
   static constexpr int kBytes = 2, kNeed = 4;
+  static constexpr bool kMono = false;
   template <typename Src>
   TOLV_AVX2 static void Get(const Src& src, __m256i f, __m256i& l, __m256i& r) {
     const __m256i w = src.template Pick<0, 4>();  // L0 R0 L1 R1
@@ -281,17 +311,19 @@ struct Stereo8Values {
 
 struct Mono16Values {
   static constexpr int kBytes = 2, kNeed = 4;
+  static constexpr bool kMono = true;
   template <typename Src>
-  TOLV_AVX2 static void Get(const Src& src, __m256i f, __m256i& l, __m256i& r) {
+  TOLV_AVX2 static __m256i Get(const Src& src, __m256i f) {
     const __m256i w = src.template Pick<0, 4>();  // d[p], d[p + 1]
     const __m256i d0 = LowWord(w);
     const __m256i x = _mm256_mullo_epi32(_mm256_sub_epi32(HighWord(w), d0), _mm256_srli_epi32(f, 1));
-    l = r = _mm256_add_epi32(_mm256_srai_epi32(x, 15), d0);
+    return _mm256_add_epi32(_mm256_srai_epi32(x, 15), d0);
   }
 };
 
 struct Stereo16Values {
   static constexpr int kBytes = 4, kNeed = 8;
+  static constexpr bool kMono = false;
   template <typename Src>
   TOLV_AVX2 static void Get(const Src& src, __m256i f, __m256i& l, __m256i& r) {
     const __m256i a = src.template Pick<0, 4>();  // L0 R0
@@ -404,9 +436,10 @@ struct ComputedValues {
   TOLV_AVX2 explicit ComputedValues(const Src& src) {
     const __m256i bias = _mm256_set1_epi32(128);
     if (Bytes == 2) {
-      const __m256i w = src.template Pick<0, 2>();
-      a = _mm256_srai_epi32(_mm256_slli_epi32(w, 16), 24);
-      b = _mm256_sub_epi32(_mm256_and_si256(w, _mm256_set1_epi32(0xFF)), bias);
+      // The high byte at the top of the word (its sign extends down), the
+      // low byte at the bottom.
+      a = _mm256_srai_epi32(src.template Place<1, 3>(), 24);
+      b = _mm256_sub_epi32(src.template Place<0, 0>(), bias);
       ab = _mm256_abs_epi32(b);
     } else {
       a = _mm256_sub_epi32(src.template Pick<0, 1>(), bias);
@@ -427,8 +460,12 @@ TOLV_AVX2 void ComputedMono(int32_t* out, const uint8_t* data, int64_t pos, int6
   for (; blocks > 0; --blocks, out += 2 * kLanes, pos += kLanes * step) {
     const Block b = At(pos, lanes);
     const ComputedValues<Bytes> v(Fetch<Bytes, Bytes>(data, b, step));
+    if (S == Sides::Same) {
+      AddBoth(out, v.For(left));
+      continue;
+    }
     const __m256i l = S == Sides::RightOnly ? zero : v.For(left);
-    const __m256i r = S == Sides::Same ? l : S == Sides::LeftOnly ? zero : v.For(right);
+    const __m256i r = S == Sides::LeftOnly ? zero : v.For(right);
     AddStereo(out, l, r);
   }
 }
