@@ -193,14 +193,24 @@ TOLV_AVX2 inline __m256i Interp16Full(__m256i d0, __m256i d1, __m256i f) {
 // 8-bit mono for steps up to 2 frames, 16 frames a block in 16-bit lanes:
 // each 128-bit half of 8 lanes shares one 16-byte load; the products with
 // the gains (up to 23 bits) come from pmaddwd on (v, v << 8) and the
-// gain's low byte and the rest.
+// gain's low byte and the rest. Lane j stands on frame Order[j] of the
+// block: in order, the products come out as frames 0, 1 | 8, 9 and need a
+// cross-half permute before the adds; for steps up to 14/13 frames the
+// halves take frames 0, 1, 4, 5, ... and 2, 3, 6, 7, ..., which spans more
+// frames a load but gives the frames in order.
+template <bool Ordered>
 struct Mono8Wide {
-  static bool Takes(int64_t step) { return 7 * (step < 0 ? -step : step) <= 14 * 65536; }
+  // The lanes of a half span Span frames.
+  static constexpr int kSpan = Ordered ? 13 : 7;
+  // The highest frame of each half forward, the lowest backwards.
+  static constexpr int kTop0 = Ordered ? 13 : 7, kTop1 = 15, kLow0 = 0, kLow1 = Ordered ? 2 : 8;
+  static bool Takes(int64_t step) { return kSpan * (step < 0 ? -step : step) <= 14 * 65536; }
   __m256i fractionSteps, frameSteps, gains;
   TOLV_AVX2 Mono8Wide(int64_t step, const Gains& g) {
     // Lane i's offset i x step = (i x high + mulhi(i, low)) frames plus
     // mullo(i, low), with step = high x 65536 + low.
-    const __m256i i = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m256i i = Ordered ? _mm256_setr_epi16(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15)
+                              : _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m256i low = _mm256_set1_epi16(static_cast<int16_t>(step & 0xFFFF));
     fractionSteps = _mm256_mullo_epi16(i, low);
     frameSteps = _mm256_add_epi16(_mm256_mullo_epi16(i, _mm256_set1_epi16(static_cast<int16_t>(step >> 16))),
@@ -215,9 +225,11 @@ TOLV_AVX2 inline void AddOrdered(int32_t* out, __m256i a, __m256i b, int half) {
   _mm256_storeu_si256(o, _mm256_add_epi32(_mm256_loadu_si256(o), v));
 }
 
+template <bool Ordered>
 TOLV_AVX2 void Mono8InterpWide(int32_t* out, const uint8_t* data, int64_t pos, int64_t step, int blocks,
                                const Gains& g) {
-  const Mono8Wide w(step, g);
+  using W = Mono8Wide<Ordered>;
+  const W w(step, g);
   const __m256i byte = _mm256_set1_epi16(0xFF), bias = _mm256_set1_epi16(128);
   const __m256i flip = _mm256_set1_epi16(int16_t(0x8000));
   for (; blocks > 0; --blocks, out += 32, pos += 16 * step) {
@@ -230,8 +242,10 @@ TOLV_AVX2 void Mono8InterpWide(int32_t* out, const uint8_t* data, int64_t pos, i
     const __m256i frame = _mm256_sub_epi16(w.frameSteps, carried);
     // Each half's load ends at the last byte its highest lane needs (its last
     // lane forward, its first backwards), or starts at the data's first.
-    const int64_t s0 = std::max<int64_t>(0, base + ((fraction + (step >= 0 ? 7 : 0) * step) >> 16) - 14);
-    const int64_t s1 = std::max<int64_t>(0, base + ((fraction + (step >= 0 ? 15 : 8) * step) >> 16) - 14);
+    const int64_t s0 =
+        std::max<int64_t>(0, base + ((fraction + (step >= 0 ? W::kTop0 : W::kLow0) * step) >> 16) - 14);
+    const int64_t s1 =
+        std::max<int64_t>(0, base + ((fraction + (step >= 0 ? W::kTop1 : W::kLow1) * step) >> 16) - 14);
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + s0));
     const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + s1));
     const __m256i bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
@@ -255,10 +269,18 @@ TOLV_AVX2 void Mono8InterpWide(int32_t* out, const uint8_t* data, int64_t pos, i
     const __m256i b = _mm256_madd_epi16(_mm256_unpackhi_epi32(p0, p0), w.gains);  // 2, 3 | 10, 11
     const __m256i c = _mm256_madd_epi16(_mm256_unpacklo_epi32(p1, p1), w.gains);  // 4, 5 | 12, 13
     const __m256i e = _mm256_madd_epi16(_mm256_unpackhi_epi32(p1, p1), w.gains);  // 6, 7 | 14, 15
-    AddOrdered(out, a, b, 0);
-    AddOrdered(out + 8, c, e, 0);
-    AddOrdered(out + 16, a, b, 1);
-    AddOrdered(out + 24, c, e, 1);
+    if (Ordered) {
+      __m256i* o = reinterpret_cast<__m256i*>(out);
+      _mm256_storeu_si256(o, _mm256_add_epi32(_mm256_loadu_si256(o), a));
+      _mm256_storeu_si256(o + 1, _mm256_add_epi32(_mm256_loadu_si256(o + 1), b));
+      _mm256_storeu_si256(o + 2, _mm256_add_epi32(_mm256_loadu_si256(o + 2), c));
+      _mm256_storeu_si256(o + 3, _mm256_add_epi32(_mm256_loadu_si256(o + 3), e));
+    } else {
+      AddOrdered(out, a, b, 0);
+      AddOrdered(out + 8, c, e, 0);
+      AddOrdered(out + 16, a, b, 1);
+      AddOrdered(out + 24, c, e, 1);
+    }
   }
 }
 
@@ -374,10 +396,11 @@ TOLV_AVX2 void ClipAvx2(int16_t* dst, const int32_t* src, int count) {
 
 void MixMono8InterpAvx2(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
   if (frames <= 0) return;
-  if (!Mono8Wide::Takes(voice->step))
+  if (!Mono8Wide<false>::Takes(voice->step))
     return InterpForm<Mono8Values, MixMono8Interp, 9>(frames, out, data, voice, volume, pan);
-  Run<16, 0, Shared<1, 2>::kMinTop, true, true, 1>(frames, out, data, voice, volume, pan, MixMono8Interp,
-                                                   InterpGains(volume, pan, 9), Mono8InterpWide);
+  Run<16, 0, Shared<1, 2>::kMinTop, true, true, 1>(
+      frames, out, data, voice, volume, pan, MixMono8Interp, InterpGains(volume, pan, 9),
+      Mono8Wide<true>::Takes(voice->step) ? Mono8InterpWide<true> : Mono8InterpWide<false>);
 }
 
 // ---- Plain kernel: four frames a vector ----
