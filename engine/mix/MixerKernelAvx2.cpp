@@ -21,6 +21,15 @@
 #include <algorithm>
 
 #define TOLV_AVX2 __attribute__((target("avx2,bmi2")))
+// Loops that start on a 64-byte boundary wherever the object lands: the
+// interpolating bodies that gather ran a third slower at some placements,
+// and the plain pair loops about 5 % slower where the others' padding moved
+// them. The other bodies measured no better aligned.
+#if defined(__clang__)
+#define TOLV_ALIGNED_LOOPS
+#else
+#define TOLV_ALIGNED_LOOPS __attribute__((optimize("align-loops=64")))
+#endif
 
 using namespace mixform;
 
@@ -287,8 +296,8 @@ TOLV_AVX2 void Mono8InterpWide(int32_t* out, const uint8_t* data, int64_t pos, i
 // The interpolating bodies: Values gives the left and the right value of
 // each lane (before the gains) from its source bytes.
 template <template <int, int> class Fetch, typename Values>
-TOLV_AVX2 void InterpBlocks(int32_t* out, const uint8_t* data, int64_t pos, int64_t step, int blocks,
-                            const Gains& g) {
+TOLV_AVX2 TOLV_ALIGNED_LOOPS void InterpBlocks(int32_t* out, const uint8_t* data, int64_t pos, int64_t step,
+                                               int blocks, const Gains& g) {
   const __m256i lanes = LaneSteps(step), kl = _mm256_set1_epi32(g.left), kr = _mm256_set1_epi32(g.right);
   const __m256i k = _mm256_unpacklo_epi32(kl, kr);
   for (; blocks > 0; --blocks, out += 2 * kLanes, pos += kLanes * step) {
@@ -406,8 +415,8 @@ void MixMono8InterpAvx2(int frames, int32_t* out, const uint8_t* data, CVoice* v
 // ---- Plain kernel: four frames a vector ----
 
 template <typename Pairs>
-TOLV_AVX2 void PlainPairs(int32_t* out, const uint8_t* data, int64_t pos, int64_t step, int blocks,
-                          const Rows& r) {
+TOLV_AVX2 TOLV_ALIGNED_LOOPS void PlainPairs(int32_t* out, const uint8_t* data, int64_t pos, int64_t step,
+                                             int blocks, const Rows& r) {
   const Pairs pairs(r);
   // Two position streams, the even and the odd frames.
   int64_t odd = pos + step;
