@@ -25,9 +25,10 @@
 namespace {
 
 constexpr int kFrames = 1024;           // frames per routine call
-constexpr int kSampleFrames = 1 << 16;  // enough for kFrames at steps below 2
+constexpr int kSampleFrames = 1 << 16;  // enough for kFrames at steps below 64
 constexpr int32_t kStep = 0x15F3B;      // about 1.37 frames per output frame
 constexpr int32_t kSlowStep = 0x5F3B;   // about 0.37: a sample played below its rate
+constexpr int32_t kFastStep = 0x29E35;  // about 2.62: a high note (the interpolating forms gather)
 
 struct Data {
   std::vector<uint8_t> bytes;
@@ -80,10 +81,10 @@ constexpr RoutineCase kRoutines[] = {
 };
 const bool kRoutinesRegistered = [] {
   for (const RoutineCase& c : kRoutines) {
-    for (int32_t step : {kStep, kSlowStep}) {
+    for (int32_t step : {kStep, kSlowStep, kFastStep}) {
       for (int f = 0; f < MixFormCount; ++f) {
-        const std::string name = std::string("BM_Routine/") + c.name +
-                                 (step == kStep ? "/step1.37/" : "/step0.37/") + MixFormName(MixForm(f));
+        const char* at = step == kStep ? "/step1.37/" : step == kSlowStep ? "/step0.37/" : "/step2.62/";
+        const std::string name = std::string("BM_Routine/") + c.name + at + MixFormName(MixForm(f));
         benchmark::RegisterBenchmark(name.c_str(), BM_Routine, MixForm(f), c.interp, c.slot, c.bytesPerFrame,
                                      step);
       }

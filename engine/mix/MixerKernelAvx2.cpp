@@ -21,6 +21,15 @@
 #include <algorithm>
 
 #define TOLV_AVX2 __attribute__((target("avx2,bmi2")))
+// Loops that start on a 64-byte boundary wherever the object lands: the
+// interpolating bodies that gather ran a third slower at some placements,
+// and the plain pair loops about 5 % slower where the others' padding moved
+// them. The other bodies measured no better aligned.
+#if defined(__clang__)
+#define TOLV_ALIGNED_LOOPS
+#else
+#define TOLV_ALIGNED_LOOPS __attribute__((optimize("align-loops=64")))
+#endif
 
 using namespace mixform;
 
@@ -109,6 +118,14 @@ struct Chunked {
     const __m256i d = ones == 1 ? distance : _mm256_mullo_epi32(distance, _mm256_set1_epi32(int32_t(ones)));
     return _mm256_shuffle_epi8(bytes, _mm256_add_epi32(d, _mm256_set1_epi32(int32_t(base))));
   }
+
+  // Byte Offset of a lane's bytes alone in byte To of its word.
+  template <int Offset, int To>
+  TOLV_AVX2 __m256i Place() const {
+    constexpr uint32_t base = (0x80808080u & ~(0xFFu << 8 * To)) | uint32_t(Offset) << 8 * To;
+    const __m256i d = To == 0 ? distance : _mm256_slli_epi32(distance, 8 * To);
+    return _mm256_shuffle_epi8(bytes, _mm256_add_epi32(d, _mm256_set1_epi32(int32_t(base))));
+  }
 };
 
 template <int Bytes, int Need>
@@ -147,6 +164,15 @@ TOLV_AVX2 inline void AddStereo(int32_t* out, __m256i left, __m256i right) {
                       _mm256_add_epi32(_mm256_loadu_si256(o + 1), _mm256_permute2x128_si256(lo, hi, 0x31)));
 }
 
+// Adds 8 values to both sides of 8 frames.
+TOLV_AVX2 inline void AddBoth(int32_t* out, __m256i v) {
+  __m256i* o = reinterpret_cast<__m256i*>(out);
+  const __m256i lo = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
+  const __m256i hi = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7));
+  _mm256_storeu_si256(o, _mm256_add_epi32(_mm256_loadu_si256(o), lo));
+  _mm256_storeu_si256(o + 1, _mm256_add_epi32(_mm256_loadu_si256(o + 1), hi));
+}
+
 TOLV_AVX2 inline __m256i Byte(__m256i v, int shift) {
   return _mm256_and_si256(_mm256_srli_epi32(v, shift), _mm256_set1_epi32(0xFF));
 }
@@ -176,14 +202,24 @@ TOLV_AVX2 inline __m256i Interp16Full(__m256i d0, __m256i d1, __m256i f) {
 // 8-bit mono for steps up to 2 frames, 16 frames a block in 16-bit lanes:
 // each 128-bit half of 8 lanes shares one 16-byte load; the products with
 // the gains (up to 23 bits) come from pmaddwd on (v, v << 8) and the
-// gain's low byte and the rest.
+// gain's low byte and the rest. Lane j stands on frame Order[j] of the
+// block: in order, the products come out as frames 0, 1 | 8, 9 and need a
+// cross-half permute before the adds; for steps up to 14/13 frames the
+// halves take frames 0, 1, 4, 5, ... and 2, 3, 6, 7, ..., which spans more
+// frames a load but gives the frames in order.
+template <bool Ordered>
 struct Mono8Wide {
-  static bool Takes(int64_t step) { return 7 * (step < 0 ? -step : step) <= 14 * 65536; }
+  // The lanes of a half span Span frames.
+  static constexpr int kSpan = Ordered ? 13 : 7;
+  // The highest frame of each half forward, the lowest backwards.
+  static constexpr int kTop0 = Ordered ? 13 : 7, kTop1 = 15, kLow0 = 0, kLow1 = Ordered ? 2 : 8;
+  static bool Takes(int64_t step) { return kSpan * (step < 0 ? -step : step) <= 14 * 65536; }
   __m256i fractionSteps, frameSteps, gains;
   TOLV_AVX2 Mono8Wide(int64_t step, const Gains& g) {
     // Lane i's offset i x step = (i x high + mulhi(i, low)) frames plus
     // mullo(i, low), with step = high x 65536 + low.
-    const __m256i i = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m256i i = Ordered ? _mm256_setr_epi16(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15)
+                              : _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m256i low = _mm256_set1_epi16(static_cast<int16_t>(step & 0xFFFF));
     fractionSteps = _mm256_mullo_epi16(i, low);
     frameSteps = _mm256_add_epi16(_mm256_mullo_epi16(i, _mm256_set1_epi16(static_cast<int16_t>(step >> 16))),
@@ -198,9 +234,11 @@ TOLV_AVX2 inline void AddOrdered(int32_t* out, __m256i a, __m256i b, int half) {
   _mm256_storeu_si256(o, _mm256_add_epi32(_mm256_loadu_si256(o), v));
 }
 
+template <bool Ordered>
 TOLV_AVX2 void Mono8InterpWide(int32_t* out, const uint8_t* data, int64_t pos, int64_t step, int blocks,
                                const Gains& g) {
-  const Mono8Wide w(step, g);
+  using W = Mono8Wide<Ordered>;
+  const W w(step, g);
   const __m256i byte = _mm256_set1_epi16(0xFF), bias = _mm256_set1_epi16(128);
   const __m256i flip = _mm256_set1_epi16(int16_t(0x8000));
   for (; blocks > 0; --blocks, out += 32, pos += 16 * step) {
@@ -213,8 +251,10 @@ TOLV_AVX2 void Mono8InterpWide(int32_t* out, const uint8_t* data, int64_t pos, i
     const __m256i frame = _mm256_sub_epi16(w.frameSteps, carried);
     // Each half's load ends at the last byte its highest lane needs (its last
     // lane forward, its first backwards), or starts at the data's first.
-    const int64_t s0 = std::max<int64_t>(0, base + ((fraction + (step >= 0 ? 7 : 0) * step) >> 16) - 14);
-    const int64_t s1 = std::max<int64_t>(0, base + ((fraction + (step >= 0 ? 15 : 8) * step) >> 16) - 14);
+    const int64_t s0 =
+        std::max<int64_t>(0, base + ((fraction + (step >= 0 ? W::kTop0 : W::kLow0) * step) >> 16) - 14);
+    const int64_t s1 =
+        std::max<int64_t>(0, base + ((fraction + (step >= 0 ? W::kTop1 : W::kLow1) * step) >> 16) - 14);
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + s0));
     const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + s1));
     const __m256i bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
@@ -238,39 +278,60 @@ TOLV_AVX2 void Mono8InterpWide(int32_t* out, const uint8_t* data, int64_t pos, i
     const __m256i b = _mm256_madd_epi16(_mm256_unpackhi_epi32(p0, p0), w.gains);  // 2, 3 | 10, 11
     const __m256i c = _mm256_madd_epi16(_mm256_unpacklo_epi32(p1, p1), w.gains);  // 4, 5 | 12, 13
     const __m256i e = _mm256_madd_epi16(_mm256_unpackhi_epi32(p1, p1), w.gains);  // 6, 7 | 14, 15
-    AddOrdered(out, a, b, 0);
-    AddOrdered(out + 8, c, e, 0);
-    AddOrdered(out + 16, a, b, 1);
-    AddOrdered(out + 24, c, e, 1);
+    if (Ordered) {
+      __m256i* o = reinterpret_cast<__m256i*>(out);
+      _mm256_storeu_si256(o, _mm256_add_epi32(_mm256_loadu_si256(o), a));
+      _mm256_storeu_si256(o + 1, _mm256_add_epi32(_mm256_loadu_si256(o + 1), b));
+      _mm256_storeu_si256(o + 2, _mm256_add_epi32(_mm256_loadu_si256(o + 2), c));
+      _mm256_storeu_si256(o + 3, _mm256_add_epi32(_mm256_loadu_si256(o + 3), e));
+    } else {
+      AddOrdered(out, a, b, 0);
+      AddOrdered(out + 8, c, e, 0);
+      AddOrdered(out + 16, a, b, 1);
+      AddOrdered(out + 24, c, e, 1);
+    }
   }
 }
 
 // The interpolating bodies: Values gives the left and the right value of
 // each lane (before the gains) from its source bytes.
 template <template <int, int> class Fetch, typename Values>
-TOLV_AVX2 void InterpBlocks(int32_t* out, const uint8_t* data, int64_t pos, int64_t step, int blocks,
-                            const Gains& g) {
+TOLV_AVX2 TOLV_ALIGNED_LOOPS void InterpBlocks(int32_t* out, const uint8_t* data, int64_t pos, int64_t step,
+                                               int blocks, const Gains& g) {
   const __m256i lanes = LaneSteps(step), kl = _mm256_set1_epi32(g.left), kr = _mm256_set1_epi32(g.right);
+  const __m256i k = _mm256_unpacklo_epi32(kl, kr);
   for (; blocks > 0; --blocks, out += 2 * kLanes, pos += kLanes * step) {
     const Block b = At(pos, lanes);
     const Fetch<Values::kBytes, Values::kNeed> src(data, b, step);
-    __m256i l, r;
-    Values::Get(src, b.fractions, l, r);
-    AddStereo(out, _mm256_mullo_epi32(l, kl), _mm256_mullo_epi32(r, kr));
+    if constexpr (Values::kMono) {
+      // One value a frame: spread to both sides, then both gains at once.
+      const __m256i v = Values::Get(src, b.fractions);
+      __m256i* o = reinterpret_cast<__m256i*>(out);
+      const __m256i lo = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
+      const __m256i hi = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7));
+      _mm256_storeu_si256(o, _mm256_add_epi32(_mm256_loadu_si256(o), _mm256_mullo_epi32(lo, k)));
+      _mm256_storeu_si256(o + 1, _mm256_add_epi32(_mm256_loadu_si256(o + 1), _mm256_mullo_epi32(hi, k)));
+    } else {
+      __m256i l, r;
+      Values::Get(src, b.fractions, l, r);
+      AddStereo(out, _mm256_mullo_epi32(l, kl), _mm256_mullo_epi32(r, kr));
+    }
   }
 }
 
 struct Mono8Values {
   static constexpr int kBytes = 1, kNeed = 2;
+  static constexpr bool kMono = true;
   template <typename Src>
-  TOLV_AVX2 static void Get(const Src& src, __m256i f, __m256i& l, __m256i& r) {
+  TOLV_AVX2 static __m256i Get(const Src& src, __m256i f) {
     const __m256i w = src.template Pick<0, 2>();  // d[p], d[p + 1]
-    l = r = Interp8(Byte(w, 0), _mm256_srli_epi32(w, 8), f);
+    return Interp8(Byte(w, 0), _mm256_srli_epi32(w, 8), f);
   }
 };
 
 struct Stereo8Values {
   static constexpr int kBytes = 2, kNeed = 4;
+  static constexpr bool kMono = false;
   template <typename Src>
   TOLV_AVX2 static void Get(const Src& src, __m256i f, __m256i& l, __m256i& r) {
     const __m256i w = src.template Pick<0, 4>();  // L0 R0 L1 R1
@@ -281,17 +342,19 @@ struct Stereo8Values {
 
 struct Mono16Values {
   static constexpr int kBytes = 2, kNeed = 4;
+  static constexpr bool kMono = true;
   template <typename Src>
-  TOLV_AVX2 static void Get(const Src& src, __m256i f, __m256i& l, __m256i& r) {
+  TOLV_AVX2 static __m256i Get(const Src& src, __m256i f) {
     const __m256i w = src.template Pick<0, 4>();  // d[p], d[p + 1]
     const __m256i d0 = LowWord(w);
     const __m256i x = _mm256_mullo_epi32(_mm256_sub_epi32(HighWord(w), d0), _mm256_srli_epi32(f, 1));
-    l = r = _mm256_add_epi32(_mm256_srai_epi32(x, 15), d0);
+    return _mm256_add_epi32(_mm256_srai_epi32(x, 15), d0);
   }
 };
 
 struct Stereo16Values {
   static constexpr int kBytes = 4, kNeed = 8;
+  static constexpr bool kMono = false;
   template <typename Src>
   TOLV_AVX2 static void Get(const Src& src, __m256i f, __m256i& l, __m256i& r) {
     const __m256i a = src.template Pick<0, 4>();  // L0 R0
@@ -342,17 +405,18 @@ TOLV_AVX2 void ClipAvx2(int16_t* dst, const int32_t* src, int count) {
 
 void MixMono8InterpAvx2(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
   if (frames <= 0) return;
-  if (!Mono8Wide::Takes(voice->step))
+  if (!Mono8Wide<false>::Takes(voice->step))
     return InterpForm<Mono8Values, MixMono8Interp, 9>(frames, out, data, voice, volume, pan);
-  Run<16, 0, Shared<1, 2>::kMinTop, true, true, 1>(frames, out, data, voice, volume, pan, MixMono8Interp,
-                                                   InterpGains(volume, pan, 9), Mono8InterpWide);
+  Run<16, 0, Shared<1, 2>::kMinTop, true, true, 1>(
+      frames, out, data, voice, volume, pan, MixMono8Interp, InterpGains(volume, pan, 9),
+      Mono8Wide<true>::Takes(voice->step) ? Mono8InterpWide<true> : Mono8InterpWide<false>);
 }
 
 // ---- Plain kernel: four frames a vector ----
 
 template <typename Pairs>
-TOLV_AVX2 void PlainPairs(int32_t* out, const uint8_t* data, int64_t pos, int64_t step, int blocks,
-                          const Rows& r) {
+TOLV_AVX2 TOLV_ALIGNED_LOOPS void PlainPairs(int32_t* out, const uint8_t* data, int64_t pos, int64_t step,
+                                             int blocks, const Rows& r) {
   const Pairs pairs(r);
   // Two position streams, the even and the odd frames.
   int64_t odd = pos + step;
@@ -404,9 +468,10 @@ struct ComputedValues {
   TOLV_AVX2 explicit ComputedValues(const Src& src) {
     const __m256i bias = _mm256_set1_epi32(128);
     if (Bytes == 2) {
-      const __m256i w = src.template Pick<0, 2>();
-      a = _mm256_srai_epi32(_mm256_slli_epi32(w, 16), 24);
-      b = _mm256_sub_epi32(_mm256_and_si256(w, _mm256_set1_epi32(0xFF)), bias);
+      // The high byte at the top of the word (its sign extends down), the
+      // low byte at the bottom.
+      a = _mm256_srai_epi32(src.template Place<1, 3>(), 24);
+      b = _mm256_sub_epi32(src.template Place<0, 0>(), bias);
       ab = _mm256_abs_epi32(b);
     } else {
       a = _mm256_sub_epi32(src.template Pick<0, 1>(), bias);
@@ -427,8 +492,12 @@ TOLV_AVX2 void ComputedMono(int32_t* out, const uint8_t* data, int64_t pos, int6
   for (; blocks > 0; --blocks, out += 2 * kLanes, pos += kLanes * step) {
     const Block b = At(pos, lanes);
     const ComputedValues<Bytes> v(Fetch<Bytes, Bytes>(data, b, step));
+    if (S == Sides::Same) {
+      AddBoth(out, v.For(left));
+      continue;
+    }
     const __m256i l = S == Sides::RightOnly ? zero : v.For(left);
-    const __m256i r = S == Sides::Same ? l : S == Sides::LeftOnly ? zero : v.For(right);
+    const __m256i r = S == Sides::LeftOnly ? zero : v.For(right);
     AddStereo(out, l, r);
   }
 }

@@ -234,33 +234,39 @@ TEST_F(MixerForms, RoutinesReadUpToTheGuardFrameAndNoFurther) {
     for (int slot : {MixSlotMono8, MixSlotMono16, MixSlotStereo8, MixSlotStereo16}) {
       const int width = slot == MixSlotMono8 || slot == MixSlotStereo8 ? 1 : 2;
       const int channels = slot >= MixSlotStereo8 ? 2 : 1;
-      for (bool forward : {true, false}) {
-        for (int frames = 1; frames <= 40; ++frames) {
-          constexpr int kLength = 64;
-          GuardedSample gs(kLength, width, channels, forward, rng);
-          const int32_t step =
-              forward ? 0x10000 + int32_t(rng() % 0x8000) : -(0x10000 + int32_t(rng() % 0x8000));
-          const int64_t span = int64_t(std::abs(step)) * (frames - 1);
-          // Forward: the last frame stands on the last data frame, so the
-          // interpolating routines read the guard frame. Backwards: the last
-          // frame stands on frame 0.
-          const int64_t startPos = forward ? (int64_t(kLength - 1) << 16) + 0xFFFF - span : span;
-          if (startPos < 0 || startPos > (int64_t(kLength - 1) << 16) + 0xFFFF) continue;
-          const int32_t pos = int32_t(startPos >> 16);
-          const uint32_t frac = interp ? uint32_t(startPos & 0xFFFF) << 16 : uint32_t(startPos & 0xFFFF);
-          const int volume = int(rng() % 256), pan = int(rng() % 256) - 128;
-          std::vector<int32_t> want(2 * size_t(frames), 7);
-          CVoice v;
-          Aim(v, &gs.s, pos, frac, step, volume, pan);
-          MixFormRoutine(MixFormScalar, interp, slot)(frames, want.data(), gs.s.data, &v, volume, pan);
-          for (MixForm form : forms) {
-            std::vector<int32_t> got(2 * size_t(frames), 7);
-            CVoice w;
-            Aim(w, &gs.s, pos, frac, step, volume, pan);
-            MixFormRoutine(form, interp, slot)(frames, got.data(), gs.s.data, &w, volume, pan);
-            ASSERT_EQ(got, want) << MixFormName(form) << " slot " << slot << " frames " << frames;
-            ASSERT_EQ(w.samplePos, v.samplePos);
-            ASSERT_EQ(w.sampleFrac, v.sampleFrac);
+      // A random step, and the edges where a vector form changes its body
+      // (0 stands for the random one): 8-bit mono interpolating spans 13
+      // frames a load up to 14/13 frames a step, 7 up to 2.
+      for (int32_t magnitude : {0, 0x113B1, 0x113B2, 0x20000, 0x20001}) {
+        for (bool forward : {true, false}) {
+          for (int frames = 1; frames <= 40; ++frames) {
+            constexpr int kLength = 64;
+            GuardedSample gs(kLength, width, channels, forward, rng);
+            const int32_t m = magnitude != 0 ? magnitude : 0x10000 + int32_t(rng() % 0x8000);
+            const int32_t step = forward ? m : -m;
+            const int64_t span = int64_t(std::abs(step)) * (frames - 1);
+            // Forward: the last frame stands on the last data frame, so the
+            // interpolating routines read the guard frame. Backwards: the last
+            // frame stands on frame 0.
+            const int64_t startPos = forward ? (int64_t(kLength - 1) << 16) + 0xFFFF - span : span;
+            if (startPos < 0 || startPos > (int64_t(kLength - 1) << 16) + 0xFFFF) continue;
+            const int32_t pos = int32_t(startPos >> 16);
+            const uint32_t frac = interp ? uint32_t(startPos & 0xFFFF) << 16 : uint32_t(startPos & 0xFFFF);
+            const int volume = int(rng() % 256), pan = int(rng() % 256) - 128;
+            std::vector<int32_t> want(2 * size_t(frames), 7);
+            CVoice v;
+            Aim(v, &gs.s, pos, frac, step, volume, pan);
+            MixFormRoutine(MixFormScalar, interp, slot)(frames, want.data(), gs.s.data, &v, volume, pan);
+            for (MixForm form : forms) {
+              std::vector<int32_t> got(2 * size_t(frames), 7);
+              CVoice w;
+              Aim(w, &gs.s, pos, frac, step, volume, pan);
+              MixFormRoutine(form, interp, slot)(frames, got.data(), gs.s.data, &w, volume, pan);
+              ASSERT_EQ(got, want) << MixFormName(form) << " slot " << slot << " step " << step << " frames "
+                                   << frames;
+              ASSERT_EQ(w.samplePos, v.samplePos);
+              ASSERT_EQ(w.sampleFrac, v.sampleFrac);
+            }
           }
         }
       }
