@@ -31,7 +31,7 @@ short=${SHORT:-20}
 scripts/deps.sh >/dev/null
 command -v openmpt123 >/dev/null || { echo "bench: openmpt123 is not installed" >&2; exit 1; }
 cmake --preset default >/dev/null
-cmake --build --preset default --target tolv-render tolv-play tolv_run_dir tolv-cputime tolv-make-songs >/dev/null
+cmake --build --preset default --target player_run tolv-render tolv-play tolv_run_dir tolv-cputime tolv-make-songs >/dev/null
 # Built only where libgme is found: without it the SPC table is left out.
 cmake --build --preset default --target tolv-gme-render >/dev/null 2>&1 || true
 bin=$root/build/default/bin
