@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static volatile uint32_t sum = 0;
   for (int i = 0; i < 8; ++i) {
     source.Read(block.data(), block.size());
-    for (uint8_t b : block) sum += b;
+    for (uint8_t b : block) sum = sum + b;
   }
   return 0;
 }

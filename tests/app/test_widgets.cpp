@@ -57,7 +57,7 @@ TEST_F(ScrollBarFixture, SetPosClampsToTheRange) {
   struct Case {
     int32_t pos, stored;
   };
-  for (const Case c : {Case{200, 90}, Case{-5, 0}, Case{50, 50}, Case{90, 90}}) {
+  for (const Case& c : {Case{200, 90}, Case{-5, 0}, Case{50, 50}, Case{90, 90}}) {
     Send(ScrollBarInfo, bar, SBM_SETPOS, c.pos);
     EXPECT_EQ(Send(ScrollBarInfo, bar, SBM_GETPOS), c.stored) << c.pos;
   }
@@ -71,8 +71,8 @@ TEST_F(ScrollBarFixture, AnyStoredPositionKeepsTheThumbInsideTheTrack) {
     int32_t max;
     std::pair<int32_t, int32_t> rows;
   };
-  for (const Case c : {Case{1000000000, 10, 100, {2 + 45, 2 + 48}}, Case{-1000000000, 10, 100, {3, 6}},
-                       Case{0, 1, 1000000000, {3, 3}}, Case{2000000000, 1, 1000000000, {2 + 48, 2 + 48}}}) {
+  for (const Case& c : {Case{1000000000, 10, 100, {2 + 45, 2 + 48}}, Case{-1000000000, 10, 100, {3, 6}},
+                        Case{0, 1, 1000000000, {3, 3}}, Case{2000000000, 1, 1000000000, {2 + 48, 2 + 48}}}) {
     SCROLLINFO info{28, SIF_RANGE | SIF_PAGE | SIF_POS, 0, c.max, c.page, c.pos, 0};
     Send(ScrollBarInfo, bar, SBM_SETSCROLLINFO, 0, reinterpret_cast<intptr_t>(&info));
     EXPECT_EQ(Thumb(screen), c.rows) << c.pos << " " << c.max;
@@ -142,8 +142,8 @@ TEST(BuiltinWidgets, Names) {
     const DemoInfo* info;
     const char* name;
   };
-  for (const Case c : {Case{&TitlePanelInfo, "TOLVTITLE"}, Case{&TitleStripInfo, "TOLVTITLE"},
-                       Case{&ScrollBarInfo, "SCROLLBAR"}, Case{&ButtonInfo, "BUTTON"}}) {
+  for (const Case& c : {Case{&TitlePanelInfo, "TOLVTITLE"}, Case{&TitleStripInfo, "TOLVTITLE"},
+                        Case{&ScrollBarInfo, "SCROLLBAR"}, Case{&ButtonInfo, "BUTTON"}}) {
     char name[17] = {};
     EXPECT_EQ(Send(*c.info, nullptr, DemoMsgGetName, reinterpret_cast<intptr_t>(name), 16), 1);
     EXPECT_STREQ(name, c.name);

@@ -33,7 +33,9 @@ TEST_P(NextTokenTable, ReadsOneToken) {
   EXPECT_EQ(std::string(out), c.token);
   EXPECT_EQ(out[std::strlen(out) + 1], c.quoted ? '"' : 0);
   ASSERT_EQ(rest != nullptr, c.hasRest);
-  if (c.hasRest) EXPECT_EQ(std::string(rest), c.rest);
+  if (c.hasRest) {
+    EXPECT_EQ(std::string(rest), c.rest);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -419,7 +419,9 @@ TEST_F(LoaderListTest, ChoiceOfTheLoader) {
     EXPECT_EQ(list.OpenSong(&song, c.path, c.formatId, LoadFlagAll), c.result);
     EXPECT_EQ(Got(LoaderMsgLoad), c.loads);
     for (auto& e : logged)
-      if (e.message == LoaderMsgLoad) EXPECT_EQ(e.b, LoadFlagAll);
+      if (e.message == LoaderMsgLoad) {
+        EXPECT_EQ(e.b, LoadFlagAll);
+      }
   }
   CSong byId;
   EXPECT_EQ(list.OpenSong(&byId, "s.mod", 0x333, LoadFlagAll), 0);

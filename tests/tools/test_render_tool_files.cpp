@@ -136,8 +136,12 @@ TEST(RenderToolFiles, HostileSongFilesAreRefusedAtOnce) {
     for (const Kind& k : kinds) {
       const std::string path = dir + "/" + k.name + "." + ext;
       const std::string kind = k.name;
-      if (kind == "fifo") ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-      if (kind == "zero") ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+      if (kind == "fifo") {
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+      }
+      if (kind == "zero") {
+        ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+      }
       if (kind == "folder") fs::create_directories(path);
       if (kind == "sparse") {
         std::ofstream(path).close();
@@ -207,7 +211,9 @@ TEST(RenderToolFiles, PatchConfigurationFailuresNameTheConfiguration) {
     const std::string what = c.what;
     if (c.text) miditest::WriteText(cfg, c.text);
     if (what == "folder") fs::create_directories(cfg);
-    if (what == "fifo") ASSERT_EQ(mkfifo(cfg.c_str(), 0600), 0);
+    if (what == "fifo") {
+      ASSERT_EQ(mkfifo(cfg.c_str(), 0600), 0);
+    }
     RunResult r = Render(Settings() + "a.mid", dir, "", 60);
     EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
     if (c.why) {

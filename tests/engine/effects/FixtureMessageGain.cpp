@@ -23,7 +23,7 @@ int32_t gNullProcess = 0;  // process calls with a null handle
 
 bool Valid(intptr_t a) { return a >= 0 && a < kParamCount; }
 
-void Process(void* handle, int32_t* dst, int32_t* src, int32_t frames) {
+[[maybe_unused]] void Process(void* handle, int32_t* dst, int32_t* src, int32_t frames) {
   if (!handle) {
     ++gNullProcess;
     return;

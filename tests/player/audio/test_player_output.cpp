@@ -349,7 +349,9 @@ TEST_F(PlayerTest, ThreadsThatCannotStartFailTheOpen) {
     EXPECT_EQ(p.LastOpenOutcome(), c.outcome) << c.what;
     EXPECT_EQ(p.IsOutputOpen(), c.outputOpen) << c.what;
     EXPECT_EQ(Thread::Unjoined(), 0) << c.what << ": no thread left running";
-    if (c.outputOpen) EXPECT_TRUE(fake.OutPaused()) << c.what;
+    if (c.outputOpen) {
+      EXPECT_TRUE(fake.OutPaused()) << c.what;
+    }
     EXPECT_EQ(fake.Count("out.restart"), 0) << c.what << ": no sound";
 
     // Nothing is left taken: the next request loads and plays.

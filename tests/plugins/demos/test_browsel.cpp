@@ -97,7 +97,7 @@ TEST(Browsel, ViewerDrawsCrLfAndLfAlikeAndStaysInsideTheFrame) {
 TEST(Browsel, SelectorsMadeAndDestroyedInEveryOrderWhileProbing) {
   const std::string root = tolvtest::ScratchDir("browsel");
   for (int i = 0; i < 200; ++i) tolvtest::WriteBytes(root + "/mod." + std::to_string(i), "title");
-  for (const std::vector<int> order : {std::vector<int>{0, 1}, std::vector<int>{1, 0}}) {
+  for (const std::vector<int>& order : {std::vector<int>{0, 1}, std::vector<int>{1, 0}}) {
     BrowselBench b;
     const int base = b.h.window.TimerCount();
     const int32_t first = b.PlaceIn(root, 0, 0);

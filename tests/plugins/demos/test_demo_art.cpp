@@ -69,8 +69,12 @@ TEST(DemoArt, SizesColoursAndPixelValues) {
     for (int32_t y = 0; y < s.height; ++y)
       for (int32_t x = 0; x < s.width; ++x) {
         const int32_t v = sheet.PixelAt(x, y);
-        if (s.wraps) ASSERT_NE(v, 0) << x << "," << y;  // no clear texel
-        if (v) ASSERT_TRUE(v >= s.low && v <= s.high) << x << "," << y << ": " << v;
+        if (s.wraps) {
+          ASSERT_NE(v, 0) << x << "," << y;  // no clear texel
+        }
+        if (v) {
+          ASSERT_TRUE(v >= s.low && v <= s.high) << x << "," << y << ": " << v;
+        }
       }
     if (s.wraps) {
       // No seam at the wrap that is worse than the worst one inside.

@@ -56,7 +56,9 @@ TEST(DemoLibraries, ClassRecords) {
     // Only the status viewer reads the engine's records.
     EXPECT_EQ(info->flags, std::strcmp(r.library, "trackview") == 0 ? 0x1Fu : 0u);
     EXPECT_NE(info->messageProc, nullptr);
-    if (std::strcmp(r.library, "scp") != 0 || r.chainIndex == 1) EXPECT_EQ(info->next, nullptr);
+    if (std::strcmp(r.library, "scp") != 0 || r.chainIndex == 1) {
+      EXPECT_EQ(info->next, nullptr);
+    }
   }
 }
 

@@ -53,8 +53,9 @@ TEST(StatusLine, BackgroundAndIconsComeFromTheSheet) {
   for (const Icon& icon : icons)
     for (int32_t r = 0; r < 6; ++r)
       for (int32_t c = 0; c < icon.width; ++c)
-        if (const uint8_t v = art.At(icon.sheetX + c, 35 + r))
+        if (const uint8_t v = art.At(icon.sheetX + c, 35 + r)) {
           ASSERT_EQ(b.Pixel(icon.x + c, 400 + icon.y + r), v) << icon.sheetX << ": " << c << "," << r;
+        }
   (void)index;
 }
 

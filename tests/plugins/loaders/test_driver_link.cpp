@@ -98,7 +98,9 @@ int BindAt(const std::string& path, bool listening) {
   std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << path;
-  if (listening) EXPECT_EQ(::listen(fd, 4), 0);
+  if (listening) {
+    EXPECT_EQ(::listen(fd, 4), 0);
+  }
   return fd;
 }
 
