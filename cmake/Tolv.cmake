@@ -66,6 +66,26 @@ function(tolv_add_plugin target)
   endif()
 endfunction()
 
+# clang links its sanitizers' runtime into the program alone: every
+# instrumented library then needs symbols that only the program defines
+# (and exports the type information of function types for its checks), so
+# the checks of what a library needs and exports are made by the optimised
+# build only.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_FLAGS MATCHES "fsanitize=")
+  set(TOLV_RUNTIME_IN_PROGRAM ON)
+else()
+  set(TOLV_RUNTIME_IN_PROGRAM OFF)
+endif()
+
+# tolv_self_contained(target): the library links with no undefined symbol:
+# the link is the check that it needs nothing of the program.
+function(tolv_self_contained target)
+  if(NOT TOLV_RUNTIME_IN_PROGRAM)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+  tolv_join_group(flag_checks ${target})
+endfunction()
+
 # tolv_host_exports(target): a host program (the player, the test programs)
 # exports exactly the C functions that demo plug-ins call on it directly
 # (GetKeyState, GetTickCount; include/HostExports.h), pulled in from the

@@ -25,7 +25,7 @@ class ISongLoaders;  // engine/song/SongLoaders.h, implemented by the loader reg
 class CLiveDevice;
 class CRecordDevice;
 
-class CSong {
+class CSong final {
  public:
   static constexpr int OutputRate = 44100;
   static constexpr int BytesPerFrame = 8;  // 32-bit stereo mix

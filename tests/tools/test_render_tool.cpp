@@ -36,8 +36,7 @@ long FramesOf(const RunResult& r) {
 TEST(RenderTool, BadArgumentsExitWith2) {
   std::string song = LoopingSong().Write(TestFile("render_loop.mod"));
   const char* bad[] = {"",
-                       "--wavemix 2 "
-                       "SONG",
+                       "--wavemix 2 SONG",
                        "--wavemix",
                        "--block 0 SONG",
                        "--block x SONG",
