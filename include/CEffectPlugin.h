@@ -20,7 +20,7 @@ struct EffectSlotUsers;
 // hostile count cannot stall binding or overrun a description.
 constexpr int32_t EffectMaxParams = 16;
 
-class CEffectPlugin {
+class CEffectPlugin final {
  public:
   CEffectPlugin();
   ~CEffectPlugin();

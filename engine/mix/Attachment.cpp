@@ -5,12 +5,34 @@
 #include "base/TextHelpers.h"
 #include "engine/mix/ModuleCache.h"
 
+namespace {
+
+// A renderer may rename itself on another thread while a song attaches it
+// (the built-in mixer shows its current routine): the name is read
+// atomically, as it is written, and the rest of the record copied.
+void CopyInfo(AttachmentInfo& to, const AttachmentInfo* from) {
+  AttachmentInfo copy = {};
+  copy.size = from->size;
+  copy.reserved4 = from->reserved4;
+  copy.reserved8 = from->reserved8;
+  copy.name = __atomic_load_n(&from->name, __ATOMIC_ACQUIRE);
+  copy.author = from->author;
+  copy.description = from->description;
+  copy.flags = from->flags;
+  std::memcpy(copy.reserved28, from->reserved28, sizeof copy.reserved28);
+  copy.render = from->render;
+  copy.proc = from->proc;
+  to = copy;
+}
+
+}  // namespace
+
 CAttachment::~CAttachment() { Detach(); }
 
 int CAttachment::AttachInfo(const AttachmentInfo* source) {
   if (source == nullptr) return 0;
   Detach();
-  std::memcpy(&info, source, sizeof info);
+  CopyInfo(info, source);
   record = source;
   attached = 1;
   Message(nullptr, AttachMsgAttach, 0, 0);
@@ -31,7 +53,7 @@ int CAttachment::Load(const char* path) {
   }
   module = loaded;
   getInfo = entry;
-  std::memcpy(&info, source, sizeof info);
+  CopyInfo(info, source);
   record = entry(0);
   const char* base = GetFileName(path);
   std::strncpy(fileName, base, sizeof fileName - 1);
