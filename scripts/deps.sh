@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ g++-multilib                              # build; 32-bit record layout checks
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev  # tests, micro-benchmarks, SPC700 cases
-  clang libclang-rt-14-dev libfuzzer-14-dev                       # scripts/fuzz.sh
+  clang lld libclang-rt-14-dev libfuzzer-14-dev                   # sanitizer builds, scripts/fuzz.sh
   clang-format                                                    # scripts/check-format.sh
   libasound2-dev                                                  # MIDI output (ALSA sequencer)
   libarchive-dev gcab                                             # archives; cab fixtures in the tests

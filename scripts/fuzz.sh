@@ -3,8 +3,10 @@
 # and what they link) and runs them on their seed corpora within one shared
 # time budget:
 #
-#   scripts/fuzz.sh [TOTAL]     (seconds of wall time for all targets; default 60)
-#   FUZZ_JOBS=N                 (targets run at a time; default 4)
+#   scripts/fuzz.sh [TOTAL]         (seconds of wall time for all targets; default 30)
+#   scripts/fuzz.sh --build         (only builds them)
+#   scripts/fuzz.sh --run [TOTAL]   (only runs them, as built)
+#   FUZZ_JOBS=N                     (targets run at a time; default: the cores)
 #
 # Each target gets TOTAL x JOBS / TARGETS seconds (at least MIN, default 5), so
 # the run takes about TOTAL seconds however many targets there are. Any
@@ -15,23 +17,31 @@
 # installs it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-total=${1:-60}
-jobs=${FUZZ_JOBS:-4}
+build=1 run=1
+case "${1:-}" in
+  --build) run=0; shift ;;
+  --run) build=0; shift ;;
+esac
+total=${1:-30}
+jobs=${FUZZ_JOBS:-$(nproc)}
 min=${MIN:-5}
-probe=$(mktemp -d)
-trap 'rm -rf "$probe"' EXIT
-if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long){return 0;}' \
-     | clang++ -x c++ -fsanitize=fuzzer - -o "$probe/probe" 2>"$probe/log"; then
-  echo "fuzz: clang's fuzzer runtime is missing (scripts/deps.sh installs clang, libclang-rt-14-dev" \
-       "and libfuzzer-14-dev):" >&2
-  cat "$probe/log" >&2
-  exit 1
-fi
 shopt -s nullglob
 sources=(fuzz/fuzz_*.cpp)
 [ ${#sources[@]} -gt 0 ] || { echo "fuzz: no targets"; exit 0; }
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target fuzz_targets
+if [ $build -eq 1 ]; then
+  probe=$(mktemp -d)
+  trap 'rm -rf "$probe"' EXIT
+  if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long){return 0;}' \
+       | clang++ -x c++ -fsanitize=fuzzer - -o "$probe/probe" 2>"$probe/log"; then
+    echo "fuzz: clang's fuzzer runtime is missing (scripts/deps.sh installs clang, libclang-rt-14-dev" \
+         "and libfuzzer-14-dev):" >&2
+    cat "$probe/log" >&2
+    exit 1
+  fi
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz --target fuzz_targets
+fi
+[ $run -eq 1 ] || exit 0
 names=()
 for src in "${sources[@]}"; do names+=("$(basename "$src" .cpp)"); done
 per=$(( total * jobs / ${#names[@]} ))
