@@ -1,6 +1,6 @@
 #include "platform/audio/SdlAudioSystem.h"
 
-#include <SDL2/SDL.h>
+#include "platform/sdl/SdlLibrary.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,25 +16,24 @@ std::mutex sdlInitLock;
 
 bool InitAudio() {
   std::lock_guard<std::mutex> hold(sdlInitLock);
-  return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  return Sdl().InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
 void QuitAudio() {
   std::lock_guard<std::mutex> hold(sdlInitLock);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  Sdl().QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 // SDL_OpenAudioDevice with our format; 0 when it fails.
 SDL_AudioDeviceID OpenSdl(int32_t device, bool capture, SDL_AudioCallback callback, void* user) {
   const char* name = nullptr;
   if (device >= 1) {
-    name = SDL_GetAudioDeviceName(device - 1, capture ? 1 : 0);
+    name = Sdl().GetAudioDeviceName(device - 1, capture ? 1 : 0);
     if (!name) return 0;
   } else if (device < -1) {
     return 0;
   }
-  SDL_AudioSpec want;
-  SDL_zero(want);
+  SDL_AudioSpec want = {};
   want.freq = 44100;
   want.format = AUDIO_S16SYS;
   want.channels = 2;
@@ -42,7 +41,7 @@ SDL_AudioDeviceID OpenSdl(int32_t device, bool capture, SDL_AudioCallback callba
   want.callback = callback;
   want.userdata = user;
   SDL_AudioSpec have;
-  return SDL_OpenAudioDevice(name, capture ? 1 : 0, &want, &have, 0);
+  return Sdl().OpenAudioDevice(name, capture ? 1 : 0, &want, &have, 0);
 }
 
 // What an output and an input share: the SDL device, its queue of buffers
@@ -60,7 +59,7 @@ class SdlDevice {
   }
   // Returns once SDL's callback has ended and every buffer has come back.
   void CloseDevice() {
-    if (device_) SDL_CloseAudioDevice(device_);
+    if (device_) Sdl().CloseAudioDevice(device_);
     {
       std::lock_guard<std::mutex> hold(lock_);
       device_ = 0;
@@ -84,7 +83,7 @@ class SdlDevice {
     offset_ = 0;
   }
   void SetPaused(bool paused) {
-    if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+    if (device_) Sdl().PauseAudioDevice(device_, paused ? 1 : 0);
   }
 
   CompletionThread completions_;

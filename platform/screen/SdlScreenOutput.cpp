@@ -1,6 +1,6 @@
 #include "platform/screen/SdlScreenOutput.h"
 
-#include <SDL.h>
+#include "platform/sdl/SdlLibrary.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,7 +12,7 @@ SdlScreenOutput::SdlScreenOutput(SDL_Window* w, bool pacedShows)
   // not a texture of a renderer SDL would make for it: on a software GL
   // that upload and draw costs several times the whole frame. Read when
   // the first window surface is made; the environment still overrides it.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  Sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
 SdlScreenOutput::~SdlScreenOutput() {
@@ -24,19 +24,19 @@ bool SdlScreenOutput::OpenTexture(int32_t w, int32_t h) {
   LeaveSurface();
   CloseTexture();
   if (!window || w <= 0 || h <= 0) return false;
-  renderer = SDL_GetRenderer(window);
+  renderer = Sdl().GetRenderer(window);
   ownsRenderer = false;
   if (!renderer) {
-    renderer = SDL_CreateRenderer(window, -1, vsyncWanted ? SDL_RENDERER_PRESENTVSYNC : 0);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
+    renderer = Sdl().CreateRenderer(window, -1, vsyncWanted ? SDL_RENDERER_PRESENTVSYNC : 0);
+    if (!renderer) renderer = Sdl().CreateRenderer(window, -1, 0);
     if (!renderer) return false;
     ownsRenderer = true;
   }
   // A renderer the full screen used before keeps its scaling otherwise.
-  SDL_RenderSetLogicalSize(renderer, 0, 0);
-  SDL_RenderSetIntegerScale(renderer, SDL_FALSE);
-  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-  if (!texture || SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest) != 0) {
+  Sdl().RenderSetLogicalSize(renderer, 0, 0);
+  Sdl().RenderSetIntegerScale(renderer, SDL_FALSE);
+  texture = Sdl().CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  if (!texture || Sdl().SetTextureScaleMode(texture, SDL_ScaleModeNearest) != 0) {
     CloseTexture();
     return false;
   }
@@ -49,9 +49,9 @@ bool SdlScreenOutput::OpenTexture(int32_t w, int32_t h) {
 }
 
 void SdlScreenOutput::CloseTexture() {
-  if (texture) SDL_DestroyTexture(texture);
+  if (texture) Sdl().DestroyTexture(texture);
   texture = nullptr;
-  if (renderer && ownsRenderer) SDL_DestroyRenderer(renderer);
+  if (renderer && ownsRenderer) Sdl().DestroyRenderer(renderer);
   renderer = nullptr;
   ownsRenderer = false;
 }
@@ -61,11 +61,11 @@ bool SdlScreenOutput::Open(int32_t w, int32_t h) {
   CloseTexture();
   if (!window || w <= 0 || h <= 0) return false;
   // A window that has a renderer already is drawn through it.
-  if (!SDL_GetRenderer(window)) {
+  if (!Sdl().GetRenderer(window)) {
     width = w;
     height = h;
-    windowId = SDL_GetWindowID(window);
-    SDL_AddEventWatch(WatchWindow, this);
+    windowId = Sdl().GetWindowID(window);
+    Sdl().AddEventWatch(WatchWindow, this);
     onSurface = true;
     bool whole = false;
     if (CurrentSurface(&whole)) {
@@ -83,7 +83,7 @@ void SdlScreenOutput::Close() {
 }
 
 void SdlScreenOutput::LeaveSurface() {
-  if (onSurface) SDL_DelEventWatch(WatchWindow, this);
+  if (onSurface) Sdl().DelEventWatch(WatchWindow, this);
   onSurface = false;
   surface = nullptr;
   surfacePixels = nullptr;
@@ -91,7 +91,7 @@ void SdlScreenOutput::LeaveSurface() {
 }
 
 SDL_Surface* SdlScreenOutput::CurrentSurface(bool* whole) {
-  SDL_Surface* s = SDL_GetWindowSurface(window);
+  SDL_Surface* s = Sdl().GetWindowSurface(window);
   if (!s || s->format->BytesPerPixel != 4) return nullptr;
   const bool fresh = s != surface || s->pixels != surfacePixels || s->w != surfaceW || s->h != surfaceH;
   *whole = repaint.exchange(false) || fresh;
@@ -100,7 +100,7 @@ SDL_Surface* SdlScreenOutput::CurrentSurface(bool* whole) {
     surfacePixels = s->pixels;
     surfaceW = s->w;
     surfaceH = s->h;
-    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    Sdl().FillRect(s, nullptr, Sdl().MapRGB(s->format, 0, 0, 0));
     converter.Reset(std::min(width, s->w), std::min(height, s->h));
     ApplyPalette(s->format);
   } else if (paletteGiven) {
@@ -141,7 +141,7 @@ void SdlScreenOutput::ApplyPalette(const SDL_PixelFormat* format) {
   for (int i = 0; i < 256; ++i) {
     const uint8_t r = palette[i * 4 + 2], g = palette[i * 4 + 1], b = palette[i * 4];
     colours[i] =
-        format ? SDL_MapRGB(format, r, g, b) : 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+        format ? Sdl().MapRGB(format, r, g, b) : 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
   }
   converter.SetColours(colours);
   paletteGiven = false;
@@ -150,7 +150,7 @@ void SdlScreenOutput::ApplyPalette(const SDL_PixelFormat* format) {
 void SdlScreenOutput::SetVsync(bool on) {
   if (on == vsyncWanted) return;
   vsyncWanted = on;
-  if (renderer) SDL_RenderSetVSync(renderer, on ? 1 : 0);
+  if (renderer) Sdl().RenderSetVSync(renderer, on ? 1 : 0);
 }
 
 void SdlScreenOutput::Show(const uint8_t* pixels, const int32_t* rows) {
@@ -165,21 +165,21 @@ void SdlScreenOutput::Show(const uint8_t* pixels, const int32_t* rows) {
 void SdlScreenOutput::ShowOnSurface(const uint8_t* pixels, const int32_t* rows) {
   bool whole = false;
   SDL_Surface* s = CurrentSurface(&whole);
-  if (!s || (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0)) {
+  if (!s || (SDL_MUSTLOCK(s) && Sdl().LockSurface(s) != 0)) {
     Pace();
     return;
   }
   const auto& bands = converter.Convert(pixels, rows, static_cast<uint8_t*>(s->pixels), s->pitch);
-  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  if (SDL_MUSTLOCK(s)) Sdl().UnlockSurface(s);
   Pace();
   if (whole) {
-    SDL_UpdateWindowSurface(window);
+    Sdl().UpdateWindowSurface(window);
     return;
   }
   SDL_Rect rects[RowConverter::MaxBands];
   int n = 0;
   for (const RowConverter::Band& b : bands) rects[n++] = {0, b.top, converter.Width(), b.count};
-  if (n > 0) SDL_UpdateWindowSurfaceRects(window, rects, n);
+  if (n > 0) Sdl().UpdateWindowSurfaceRects(window, rects, n);
 }
 
 // The texture keeps the rows not written: every renderer SDL has on Linux
@@ -187,29 +187,29 @@ void SdlScreenOutput::ShowOnSurface(const uint8_t* pixels, const int32_t* rows) 
 void SdlScreenOutput::ShowOnTexture(const uint8_t* pixels, const int32_t* rows) {
   void* target = nullptr;
   int targetPitch = 0;
-  if (SDL_LockTexture(texture, nullptr, &target, &targetPitch) != 0) return;
+  if (Sdl().LockTexture(texture, nullptr, &target, &targetPitch) != 0) return;
   converter.Convert(pixels, rows, static_cast<uint8_t*>(target), targetPitch);
-  SDL_UnlockTexture(texture);
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
+  Sdl().UnlockTexture(texture);
+  Sdl().SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  Sdl().RenderClear(renderer);
   const SDL_Rect whole{0, 0, width, height};
-  SDL_RenderCopy(renderer, texture, nullptr, CopyToWholeOutput() ? nullptr : &whole);
+  Sdl().RenderCopy(renderer, texture, nullptr, CopyToWholeOutput() ? nullptr : &whole);
   Pace();
-  SDL_RenderPresent(renderer);
+  Sdl().RenderPresent(renderer);
 }
 
 // Without vertical sync, presents keep to the display's refresh period.
 void SdlScreenOutput::Pace() {
   if (!paced) return;
   SDL_RendererInfo info{};
-  if (renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) &&
+  if (renderer && Sdl().GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) &&
       vsyncWanted) {
     return;
   }
   SDL_DisplayMode mode{};
   int hz = 60;
-  const int display = SDL_GetWindowDisplayIndex(window);
-  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+  const int display = Sdl().GetWindowDisplayIndex(window);
+  if (display >= 0 && Sdl().GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
     hz = mode.refresh_rate;
   }
   const auto period = std::chrono::nanoseconds(1000000000 / hz);
@@ -224,32 +224,32 @@ SdlFullScreenOutput::~SdlFullScreenOutput() { SdlFullScreenOutput::Close(); }
 bool SdlFullScreenOutput::Open(int32_t w, int32_t h) {
   Close();
   if (!window || w <= 0 || h <= 0) return false;
-  SDL_GetWindowPosition(window, &savedX, &savedY);
-  SDL_GetWindowSize(window, &savedW, &savedH);
+  Sdl().GetWindowPosition(window, &savedX, &savedY);
+  Sdl().GetWindowSize(window, &savedW, &savedH);
   // The window covers its display first: without a window manager (or with
   // one that ignores the request) the full-screen state alone changes
   // nothing on X11.
   SDL_Rect desktop;
-  const int display = SDL_GetWindowDisplayIndex(window);
-  if (display < 0 || SDL_GetDisplayBounds(display, &desktop) != 0) return false;
-  SDL_SetWindowPosition(window, desktop.x, desktop.y);
-  SDL_SetWindowSize(window, desktop.w, desktop.h);
-  if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+  const int display = Sdl().GetWindowDisplayIndex(window);
+  if (display < 0 || Sdl().GetDisplayBounds(display, &desktop) != 0) return false;
+  Sdl().SetWindowPosition(window, desktop.x, desktop.y);
+  Sdl().SetWindowSize(window, desktop.w, desktop.h);
+  if (Sdl().SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
     RestoreWindow();
     return false;
   }
   fullScreen = true;
-  if (!OpenTexture(w, h) || SDL_RenderSetLogicalSize(Renderer(), w, h) != 0) {
+  if (!OpenTexture(w, h) || Sdl().RenderSetLogicalSize(Renderer(), w, h) != 0) {
     Close();
     return false;
   }
   int outW = 0, outH = 0;
-  if (SDL_GetRendererOutputSize(Renderer(), &outW, &outH) != 0) {
+  if (Sdl().GetRendererOutputSize(Renderer(), &outW, &outH) != 0) {
     Close();
     return false;
   }
   // Whole multiples only where the picture fits at least once.
-  if (outW >= w && outH >= h && SDL_RenderSetIntegerScale(Renderer(), SDL_TRUE) != 0) {
+  if (outW >= w && outH >= h && Sdl().RenderSetIntegerScale(Renderer(), SDL_TRUE) != 0) {
     Close();
     return false;
   }
@@ -264,7 +264,7 @@ void SdlFullScreenOutput::Close() {
 void SdlFullScreenOutput::RestoreWindow() {
   fullScreen = false;
   if (!window) return;
-  SDL_SetWindowFullscreen(window, 0);
-  if (savedW > 0 && savedH > 0) SDL_SetWindowSize(window, savedW, savedH);
-  SDL_SetWindowPosition(window, savedX, savedY);
+  Sdl().SetWindowFullscreen(window, 0);
+  if (savedW > 0 && savedH > 0) Sdl().SetWindowSize(window, savedW, savedH);
+  Sdl().SetWindowPosition(window, savedX, savedY);
 }

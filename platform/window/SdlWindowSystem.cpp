@@ -1,12 +1,11 @@
 #include "platform/window/SdlWindowSystem.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include "platform/sdl/SdlLibrary.h"
 
 #include <cstdio>
 
@@ -41,7 +40,7 @@ uint32_t TimerTick(uint32_t interval, void* param) {
     e.user.code = CodeTimer;
     e.user.data1 = reinterpret_cast<void*>(intptr_t(slot.id));
     e.user.data2 = reinterpret_cast<void*>(uintptr_t(slot.generation.load()));
-    if (SDL_PushEvent(&e) != 1) slot.pending.store(0);
+    if (Sdl().PushEvent(&e) != 1) slot.pending.store(0);
   }
   return interval;
 }
@@ -56,7 +55,7 @@ int RecordGrabError(Display*, XErrorEvent* error) {
 Display* X11Display(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  if (!window || !Sdl().GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
   return info.info.x11.display;
 }
 
@@ -81,16 +80,16 @@ constexpr unsigned LockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask}
 }  // namespace
 
 SdlWindowSystem::SdlWindowSystem() {
-  videoUp_ = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) == 0;
+  videoUp_ = Sdl().InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) == 0;
   if (!videoUp_) {
-    fprintf(stderr, "tolv: no display: %s\n", SDL_GetError());
+    fprintf(stderr, "tolv: no display: %s\n", Sdl().GetError());
     return;
   }
-  userEvent_ = SDL_RegisterEvents(1);
-  SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
-  SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
-  SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
-  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  userEvent_ = Sdl().RegisterEvents(1);
+  Sdl().EventState(SDL_DROPFILE, SDL_ENABLE);
+  Sdl().EventState(SDL_DROPBEGIN, SDL_ENABLE);
+  Sdl().EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
+  Sdl().EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 SdlWindowSystem::~SdlWindowSystem() {
@@ -104,12 +103,12 @@ SdlWindowSystem::~SdlWindowSystem() {
 
 bool SdlWindowSystem::CreateMainWindow(const char* title, int32_t width, int32_t height) {
   if (!videoUp_ || window_) return false;
-  window_ = SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+  window_ = Sdl().CreateWindow(title, 0, 0, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
   if (!window_) {
-    fprintf(stderr, "tolv: cannot create the window: %s\n", SDL_GetError());
+    fprintf(stderr, "tolv: cannot create the window: %s\n", Sdl().GetError());
     return false;
   }
-  SDL_ShowCursor(SDL_DISABLE);
+  Sdl().ShowCursor(SDL_DISABLE);
   // A screen opened before the window shows from now on.
   fullOutput_.Attach(std::make_unique<SdlFullScreenOutput>(window_));
   windowOutput_.Attach(std::make_unique<SdlScreenOutput>(window_));
@@ -120,7 +119,7 @@ void SdlWindowSystem::DestroyMainWindow() {
   if (!window_) return;
   fullOutput_.Detach();
   windowOutput_.Detach();
-  SDL_DestroyWindow(window_);
+  Sdl().DestroyWindow(window_);
   window_ = nullptr;
   Queue(WM_DESTROY, 0, 0);
 }
@@ -128,43 +127,43 @@ void SdlWindowSystem::DestroyMainWindow() {
 void SdlWindowSystem::Show(bool shown) {
   if (!window_) return;
   if (shown) {
-    SDL_ShowWindow(window_);
+    Sdl().ShowWindow(window_);
     Raise();
   } else {
-    SDL_HideWindow(window_);
+    Sdl().HideWindow(window_);
   }
 }
 
 void SdlWindowSystem::Raise() {
   if (!window_) return;
-  SDL_RaiseWindow(window_);
-  SDL_SetWindowInputFocus(window_);
+  Sdl().RaiseWindow(window_);
+  Sdl().SetWindowInputFocus(window_);
 }
 
 void SdlWindowSystem::GetWindowRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
   int xx = 0, yy = 0, w = 0, h = 0;
   if (window_) {
-    SDL_GetWindowPosition(window_, &xx, &yy);
-    SDL_GetWindowSize(window_, &w, &h);
+    Sdl().GetWindowPosition(window_, &xx, &yy);
+    Sdl().GetWindowSize(window_, &w, &h);
   }
   *x = xx, *y = yy, *width = w, *height = h;
 }
 
 void SdlWindowSystem::SetWindowRect(int32_t x, int32_t y, int32_t width, int32_t height) {
   if (!window_) return;
-  SDL_SetWindowPosition(window_, x, y);
-  SDL_SetWindowSize(window_, width, height);
+  Sdl().SetWindowPosition(window_, x, y);
+  Sdl().SetWindowSize(window_, width, height);
 }
 
 void SdlWindowSystem::SetIcon(const uint32_t* argb, int32_t width, int32_t height) {
   if (!window_ || !argb || width <= 0 || height <= 0) return;
   trayIcon_ = StatusNotifierItem::IconFromArgb(argb, width, height);  // the tray shows the same
   // SDL copies the pixels into the window's _NET_WM_ICON.
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32,
-                                                         width * 4, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* icon = Sdl().CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32,
+                                                           width * 4, SDL_PIXELFORMAT_ARGB8888);
   if (!icon) return;
-  SDL_SetWindowIcon(window_, icon);
-  SDL_FreeSurface(icon);
+  Sdl().SetWindowIcon(window_, icon);
+  Sdl().FreeSurface(icon);
 }
 
 IScreenOutput* SdlWindowSystem::WindowOutput() { return &windowOutput_; }
@@ -173,7 +172,7 @@ IScreenOutput* SdlWindowSystem::FullScreenOutput() { return &fullOutput_; }
 bool SdlWindowSystem::GetCursorPos(int32_t* x, int32_t* y) {
   if (!videoUp_) return false;
   int xx = 0, yy = 0;
-  SDL_GetGlobalMouseState(&xx, &yy);
+  Sdl().GetGlobalMouseState(&xx, &yy);
   *x = xx, *y = yy;
   return true;
 }
@@ -190,7 +189,7 @@ bool SdlWindowSystem::PeekMessage() {
   if (!queue_.empty() || quit_) return true;
   if (!videoUp_) return false;
   SDL_Event e;
-  while (queue_.empty() && SDL_PollEvent(&e)) Translate(e);
+  while (queue_.empty() && Sdl().PollEvent(&e)) Translate(e);
   return !queue_.empty();
 }
 
@@ -201,7 +200,7 @@ bool SdlWindowSystem::GetMessage(WindowMessage& out, int32_t* code) {
       return false;
     }
     SDL_Event e;
-    if (SDL_WaitEvent(&e)) Translate(e);
+    if (Sdl().WaitEvent(&e)) Translate(e);
   }
   out = std::move(queue_.front());
   queue_.pop_front();
@@ -217,7 +216,7 @@ void SdlWindowSystem::PostMessage(int32_t message, intptr_t wParam, intptr_t lPa
   e.type = userEvent_;
   e.user.code = CodePosted;
   e.user.data1 = m;
-  if (SDL_PushEvent(&e) != 1) delete m;
+  if (Sdl().PushEvent(&e) != 1) delete m;
 }
 
 void SdlWindowSystem::PostQuitMessage(int32_t code) {
@@ -232,7 +231,7 @@ bool SdlWindowSystem::StartTimer(int32_t id, int32_t ms) {
   slot.id = id;
   slot.userEvent.store(userEvent_);
   slot.pending.store(0);
-  const SDL_TimerID t = SDL_AddTimer(uint32_t(ms < 1 ? 1 : ms), TimerTick, &slot);
+  const SDL_TimerID t = Sdl().AddTimer(uint32_t(ms < 1 ? 1 : ms), TimerTick, &slot);
   slot.sdl.store(t);
   return t != 0;
 }
@@ -241,7 +240,7 @@ void SdlWindowSystem::StopTimer(int32_t id) {
   if (id < 1 || id > TimerSlots) return;
   TimerSlot& slot = Timers[id];
   const SDL_TimerID t = slot.sdl.exchange(0);
-  if (t) SDL_RemoveTimer(t);
+  if (t) Sdl().RemoveTimer(t);
   // A tick already queued carries the old generation and is dropped.
   slot.generation.fetch_add(1);
   slot.pending.store(0);
@@ -252,7 +251,7 @@ intptr_t SdlWindowSystem::MouseKeys(uint32_t buttons) const {
   if (buttons & SDL_BUTTON_LMASK) keys |= MK_LBUTTON;
   if (buttons & SDL_BUTTON_RMASK) keys |= MK_RBUTTON;
   if (buttons & SDL_BUTTON_MMASK) keys |= MK_MBUTTON;
-  const SDL_Keymod mod = SDL_GetModState();
+  const SDL_Keymod mod = Sdl().GetModState();
   if (mod & KMOD_SHIFT) keys |= MK_SHIFT;
   if (mod & KMOD_CTRL) keys |= MK_CONTROL;
   return keys;
@@ -260,7 +259,7 @@ intptr_t SdlWindowSystem::MouseKeys(uint32_t buttons) const {
 
 void SdlWindowSystem::Key(const SDL_Event& event) {
   const bool up = event.type == SDL_KEYUP;
-  const bool numLock = (SDL_GetModState() & KMOD_NUM) != 0;
+  const bool numLock = (Sdl().GetModState() & KMOD_NUM) != 0;
   const VirtualKey* key = KeyByUsage(int32_t(event.key.keysym.scancode), numLock);
   if (!key) return;
   const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
@@ -275,7 +274,7 @@ void SdlWindowSystem::Key(const SDL_Event& event) {
   if (usage == SDL_SCANCODE_LALT) SetKeyDown(VK_LMENU, !up);
   if (usage == SDL_SCANCODE_RALT) SetKeyDown(VK_RMENU, !up);
   SetKeyToggled(VK_NUMLOCK, numLock);
-  SetKeyToggled(VK_CAPITAL, (SDL_GetModState() & KMOD_CAPS) != 0);
+  SetKeyToggled(VK_CAPITAL, (Sdl().GetModState() & KMOD_CAPS) != 0);
   const bool system = IsSystemKey(key->vk, alt);
   const int32_t message = up ? (system ? WM_SYSKEYUP : WM_KEYUP) : (system ? WM_SYSKEYDOWN : WM_KEYDOWN);
   Queue(message, key->vk, KeyData(*key, up, wasDown, alt));
@@ -335,7 +334,7 @@ void SdlWindowSystem::Translate(const SDL_Event& e) {
       if (e.button.button == SDL_BUTTON_LEFT) message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
       if (e.button.button == SDL_BUTTON_RIGHT) message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
       if (message)
-        Queue(message, MouseKeys(SDL_GetMouseState(nullptr, nullptr)),
+        Queue(message, MouseKeys(Sdl().GetMouseState(nullptr, nullptr)),
               intptr_t((e.button.x & 0xFFFF) | (e.button.y & 0xFFFF) << 16));
       break;
     }
@@ -346,7 +345,7 @@ void SdlWindowSystem::Translate(const SDL_Event& e) {
     case SDL_DROPFILE:
       if (e.drop.file) {
         drop_.emplace_back(e.drop.file);
-        SDL_free(e.drop.file);
+        Sdl().free(e.drop.file);
       }
       // A drop without a begin (older desktops) is one file.
       if (!dropping_) {
@@ -366,7 +365,7 @@ void SdlWindowSystem::Translate(const SDL_Event& e) {
       dropping_ = false;
       break;
     case SDL_DROPTEXT:
-      if (e.drop.file) SDL_free(e.drop.file);
+      if (e.drop.file) Sdl().free(e.drop.file);
       break;
   }
 }
@@ -460,7 +459,7 @@ int32_t SdlWindowSystem::ShowPopupMenu(const MenuItem* items, int32_t count) {
                                 int(buttons.size()),        buttons.data(), nullptr};
   int chosen = -1;
   // No button answers Esc or closing: that chooses nothing.
-  if (SDL_ShowMessageBox(&data, &chosen) != 0 || chosen < 0) return 0;
+  if (Sdl().ShowMessageBox(&data, &chosen) != 0 || chosen < 0) return 0;
   return chosen;
 }
 
@@ -468,8 +467,8 @@ void SdlWindowSystem::MessageBox(const char* text, const char* caption, bool err
   const std::string t = ShiftJisToUtf8(text), c = ShiftJisToUtf8(caption);
   fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
   if (videoUp_)
-    SDL_ShowSimpleMessageBox(error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION, c.c_str(), t.c_str(),
-                             window_);
+    Sdl().ShowSimpleMessageBox(error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION, c.c_str(),
+                               t.c_str(), window_);
 }
 
 void SdlWindowSystem::RaiseProcessPriority() {

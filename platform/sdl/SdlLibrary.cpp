@@ -1,0 +1,55 @@
+#include "platform/sdl/SdlLibrary.h"
+
+#include <dlfcn.h>
+
+#include <string>
+
+namespace {
+
+std::string& LoadError() {
+  static std::string error;
+  return error;
+}
+
+// The stand-in of a function that could not be found: returns zero of its
+// type (nothing, a null pointer, 0, SDL_FALSE).
+template <typename F>
+struct Refuse;
+template <typename R, typename... A>
+struct Refuse<R (*)(A...)> {
+  static R Call(A...) { return R(); }
+};
+
+int RefuseInit(Uint32) { return -1; }
+const char* LoadErrorText() { return LoadError().c_str(); }
+
+SdlLibrary Load() {
+  SdlLibrary sdl;
+  void* handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  std::string missing;
+#define TOLV_SDL_RESOLVE(name)                                                                         \
+  sdl.name =                                                                                           \
+      handle != nullptr ? reinterpret_cast<decltype(sdl.name)>(dlsym(handle, "SDL_" #name)) : nullptr; \
+  if (sdl.name == nullptr) {                                                                           \
+    sdl.name = &Refuse<decltype(sdl.name)>::Call;                                                      \
+    if (handle != nullptr) missing += missing.empty() ? "SDL_" #name : ", SDL_" #name;                 \
+  }
+  TOLV_SDL_FUNCTIONS(TOLV_SDL_RESOLVE)
+#undef TOLV_SDL_RESOLVE
+  if (handle == nullptr || !missing.empty()) {
+    const char* why = handle == nullptr ? dlerror() : nullptr;
+    LoadError() = "SDL2 cannot be used: " +
+                  (handle == nullptr ? std::string(why != nullptr ? why : "libSDL2-2.0.so.0 not found")
+                                     : "libSDL2-2.0.so.0 lacks " + missing);
+    sdl.InitSubSystem = &RefuseInit;
+    sdl.GetError = &LoadErrorText;
+  }
+  return sdl;
+}
+
+}  // namespace
+
+const SdlLibrary& Sdl() {
+  static const SdlLibrary sdl = Load();
+  return sdl;
+}
