@@ -23,9 +23,11 @@ struct Refuse<R (*)(A...)> {
 int RefuseInit(Uint32) { return -1; }
 const char* LoadErrorText() { return LoadError().c_str(); }
 
-SdlLibrary Load() {
+}  // namespace
+
+SdlLibrary LoadSdlLibrary(const char* soname) {
   SdlLibrary sdl;
-  void* handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
   std::string missing;
 #define TOLV_SDL_RESOLVE(name)                                                                         \
   sdl.name =                                                                                           \
@@ -39,17 +41,15 @@ SdlLibrary Load() {
   if (handle == nullptr || !missing.empty()) {
     const char* why = handle == nullptr ? dlerror() : nullptr;
     LoadError() = "SDL2 cannot be used: " +
-                  (handle == nullptr ? std::string(why != nullptr ? why : "libSDL2-2.0.so.0 not found")
-                                     : "libSDL2-2.0.so.0 lacks " + missing);
+                  (handle == nullptr ? std::string(why != nullptr ? why : soname)
+                                     : std::string(soname) + " lacks " + missing);
     sdl.InitSubSystem = &RefuseInit;
     sdl.GetError = &LoadErrorText;
   }
   return sdl;
 }
 
-}  // namespace
-
 const SdlLibrary& Sdl() {
-  static const SdlLibrary sdl = Load();
+  static const SdlLibrary sdl = LoadSdlLibrary("libSDL2-2.0.so.0");
   return sdl;
 }

@@ -39,3 +39,6 @@ struct SdlLibrary {
 // InitSubSystem fails, GetError says why, and the others return zero (no
 // backend calls them unless its InitSubSystem worked).
 const SdlLibrary& Sdl();
+
+// Loads the named SDL library (Sdl() loads libSDL2-2.0.so.0 once); for tests.
+SdlLibrary LoadSdlLibrary(const char* soname);
