@@ -119,6 +119,20 @@ function(tolv_flag_check test)
   tolv_join_group(flag_checks ${F_DEPENDS})
 endfunction()
 
+# tolv_test_code(target): the sanitizer builds compile the test code itself
+# unoptimised and without the undefined-behaviour checks: it is most of
+# what they compile and little of what the tests run, and the code under
+# test keeps its flags (both sanitizers). -O0 halves the test code's compile
+# time, the checks took a quarter of the rest; AddressSanitizer stays on.
+function(tolv_test_code target)
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+  if(CMAKE_CXX_FLAGS MATCHES "fsanitize=[^ ]*undefined")
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
+endfunction()
+
 # tolv_discover_tests(exe prefix [THREADS] [FLAGS] [DEPENDS targets...] [ENVIRONMENT vars...]):
 # the CTest cases of a GoogleTest program, named prefix.Suite.Case. With
 # THREADS the program tests threads: its cases carry the label "threads"
@@ -147,12 +161,7 @@ function(tolv_discover_tests exe prefix)
   if(props)
     set(props PROPERTIES ${props})
   endif()
-  # The sanitizer builds compile the test code itself unoptimised: it is
-  # most of what they compile and little of what the tests run (the code
-  # under test keeps its flags), and -O0 halves its compile time.
-  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
-    target_compile_options(${exe} PRIVATE -O0)
-  endif()
+  tolv_test_code(${exe})
   # Every test file includes GoogleTest, whose headers take most of the
   # file's compile time: they are parsed once (tests/CMakeLists.txt).
   target_precompile_headers(${exe} REUSE_FROM tolv_test_pch)
