@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing; checks that the C and C++ files are formatted
 # (scripts/check-format.sh --fix formats them); builds the sanitizer build
-# and runs every test (the replays of what the fuzzers found among them);
-# builds in the thread sanitizer build only the programs of the tests of
-# threads; builds in the optimised build (the one ./run.sh and ./bench.sh
-# make) only what the checks whose result depends on the build's flags need
-# (label "flags": the plug-ins' symbols, the layers, the render tool with
-# its static runtime); builds the fuzz targets. Then it fuzzes every target
-# within one shared budget (FUZZ_SECONDS, default 30, all cores) while the
-# tests of threads and the flag checks run beside the fuzzers; their output
-# follows in that order. Prints the time of each stage at the end.
+# (every test, the replays of what the fuzzers found among them), in the
+# thread sanitizer build only the programs of the tests of threads, in the
+# optimised build (the one ./run.sh and ./bench.sh make) only what the checks
+# whose result depends on the build's flags need (label "flags": the
+# plug-ins' symbols, the layers, the render tool with its static runtime),
+# and the fuzz targets. Then it runs the sanitizer build's tests while the
+# fuzzers run beside them within one shared budget (FUZZ_SECONDS, default
+# 30, all cores: the tests mostly wait on starting and ending processes, the
+# fuzzers on the processor), then the tests of threads and the flag checks.
+# The fuzzers' output follows the tests'. Prints the time of each stage at
+# the end.
 set -euo pipefail
 cd "$(dirname "$0")"
 stages=()
@@ -34,26 +36,32 @@ trap finish EXIT
 stage deps scripts/deps.sh
 stage format scripts/check-format.sh
 stage asan-build eval 'cmake --preset asan && cmake --build --preset asan'
-stage asan-tests scripts/ctest.sh asan
 stage tsan-build eval 'cmake --preset tsan && cmake --build --preset tsan --target thread_tests'
 stage flags-build eval 'cmake --preset default && cmake --build --preset default --target flag_checks'
 stage fuzz-build scripts/fuzz.sh --build
 # The fuzzers run in a process group of their own (killed if a stage beside
-# them fails), their output kept until the others are done.
+# them fails), their output kept until the tests are done.
 fuzz_log=build/fuzz/test.log
-fuzz_began=$SECONDS
+fuzz_time=build/fuzz/test.time
 set -m
-scripts/fuzz.sh --run "${FUZZ_SECONDS:-30}" >"$fuzz_log" 2>&1 &
+(
+  began=$(date +%s)
+  status=0
+  scripts/fuzz.sh --run "${FUZZ_SECONDS:-30}" || status=$?
+  echo $(($(date +%s) - began)) >"$fuzz_time"
+  exit $status
+) >"$fuzz_log" 2>&1 &
 fuzz_pid=$!
 set +m
-stage tsan-tests scripts/ctest.sh tsan
-stage flags-tests ctest --preset flags
+stage asan-tests scripts/ctest.sh asan
 fuzz_status=0
 wait "$fuzz_pid" || fuzz_status=$?
 fuzz_pid=
 cat "$fuzz_log"
-stages+=("$(printf '%-14s %5d s' fuzz $((SECONDS - fuzz_began)))")
+stages+=("$(printf '%-14s %5d s' fuzz "$(cat "$fuzz_time")")")
 [ "$fuzz_status" -eq 0 ] || exit "$fuzz_status"
+stage tsan-tests scripts/ctest.sh tsan
+stage flags-tests ctest --preset flags
 trap - EXIT
 report
 echo "test.sh: passed in $SECONDS s"

@@ -165,7 +165,7 @@ function(tolv_discover_tests exe prefix)
   # Every test file includes GoogleTest, whose headers take most of the
   # file's compile time: they are parsed once (tests/CMakeLists.txt).
   target_precompile_headers(${exe} REUSE_FROM tolv_test_pch)
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${exe} DISCOVERY_MODE POST_BUILD
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests TEST_PREFIX "${prefix}." ${props})
 endfunction()
 

@@ -40,9 +40,8 @@ SdlLibrary LoadSdlLibrary(const char* soname) {
 #undef TOLV_SDL_RESOLVE
   if (handle == nullptr || !missing.empty()) {
     const char* why = handle == nullptr ? dlerror() : nullptr;
-    LoadError() = "SDL2 cannot be used: " +
-                  (handle == nullptr ? std::string(why != nullptr ? why : soname)
-                                     : std::string(soname) + " lacks " + missing);
+    LoadError() = "SDL2 cannot be used: " + (handle == nullptr ? std::string(why != nullptr ? why : soname)
+                                                               : std::string(soname) + " lacks " + missing);
     sdl.InitSubSystem = &RefuseInit;
     sdl.GetError = &LoadErrorText;
   }
