@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing; checks that the C and C++ files are formatted
 # (scripts/check-format.sh --fix formats them); builds the sanitizer build
-# (every test, the replays of what the fuzzers found among them), in the
-# thread sanitizer build only the programs of the tests of threads, in the
+# (every test, the replays of what the fuzzers found among them, and the
+# fuzz targets: its code carries the fuzzers' coverage), in the thread
+# sanitizer build only the programs of the tests of threads, and in the
 # optimised build (the one ./run.sh and ./bench.sh make) only what the checks
 # whose result depends on the build's flags need (label "flags": the
-# plug-ins' symbols, the layers, the render tool with its static runtime),
-# and the fuzz targets. Then it runs the sanitizer build's tests while the
+# plug-ins' symbols, the layers, the render tool with its static runtime). Then it runs the sanitizer build's tests while the
 # fuzzers run beside them within one shared budget (FUZZ_SECONDS, default
 # 30, all cores: the tests mostly wait on starting and ending processes, the
 # fuzzers on the processor), then the tests of threads and the flag checks.
@@ -38,11 +38,10 @@ stage format scripts/check-format.sh
 stage asan-build eval 'cmake --preset asan && cmake --build --preset asan'
 stage tsan-build eval 'cmake --preset tsan && cmake --build --preset tsan --target thread_tests'
 stage flags-build eval 'cmake --preset default && cmake --build --preset default --target flag_checks'
-stage fuzz-build scripts/fuzz.sh --build
 # The fuzzers run in a process group of their own (killed if a stage beside
 # them fails), their output kept until the tests are done.
-fuzz_log=build/fuzz/test.log
-fuzz_time=build/fuzz/test.time
+fuzz_log=build/asan/fuzz/test.log
+fuzz_time=build/asan/fuzz/test.time
 set -m
 (
   began=$(date +%s)

@@ -120,9 +120,9 @@ function(tolv_flag_check test)
 endfunction()
 
 # tolv_test_code(target): the sanitizer builds compile the test code itself
-# unoptimised and without the undefined-behaviour checks: it is most of
-# what they compile and little of what the tests run, and the code under
-# test keeps its flags (both sanitizers). -O0 halves the test code's compile
+# unoptimised, without the undefined-behaviour checks and without the
+# fuzzers' coverage: it is most of what they compile and little of what the
+# tests run, and the code under test keeps its flags (both sanitizers). -O0 halves the test code's compile
 # time, the checks took a quarter of the rest; AddressSanitizer stays on.
 function(tolv_test_code target)
   if(CMAKE_BUILD_TYPE STREQUAL "Debug")
@@ -130,6 +130,9 @@ function(tolv_test_code target)
   endif()
   if(CMAKE_CXX_FLAGS MATCHES "fsanitize=[^ ]*undefined")
     target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
+  if(CMAKE_CXX_FLAGS MATCHES "fuzzer-no-link")
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
   endif()
 endfunction()
 

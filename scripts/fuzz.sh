@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (the target fuzz_targets: only they
-# and what they link) and runs them on their seed corpora within one shared
-# time budget:
+# Builds the libFuzzer targets in the asan preset (clang; the target
+# fuzz_targets: only they and what they link) and runs them on their seed
+# corpora within one shared time budget:
 #
 #   scripts/fuzz.sh [TOTAL]         (seconds of wall time for all targets; default 30)
 #   scripts/fuzz.sh --build         (only builds them)
@@ -38,8 +38,8 @@ if [ $build -eq 1 ]; then
     cat "$probe/log" >&2
     exit 1
   fi
-  cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz --target fuzz_targets
+  cmake --preset asan >/dev/null
+  cmake --build --preset asan --target fuzz_targets
 fi
 [ $run -eq 1 ] || exit 0
 names=()
@@ -47,7 +47,7 @@ for src in "${sources[@]}"; do names+=("$(basename "$src" .cpp)"); done
 per=$(( total * jobs / ${#names[@]} ))
 [ "$per" -ge "$min" ] || per=$min
 echo "fuzz: ${#names[@]} targets, $jobs at a time, $per s each"
-out=build/fuzz/runs
+out=build/asan/fuzz/runs
 rm -rf "$out"; mkdir -p "$out"
 
 run_one() {
@@ -65,7 +65,7 @@ run_one() {
   [ -d "fuzz/regressions/$short" ] && cp -r "fuzz/regressions/$short"/. "$corpus"/
   chmod -R u+w "$corpus"
   if UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-     build/fuzz/fuzz/"$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+     build/asan/fuzz/"$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
        -artifact_prefix="$out/$name-" "$corpus" >"$out/$name.log" 2>&1; then
     echo "fuzz: $name clean"
     return 0
