@@ -57,6 +57,10 @@ function(tolv_add_plugin target)
   if(CMAKE_CXX_FLAGS MATCHES "fsanitize=[^ ]*undefined")
     target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
   endif()
+  # No fuzzer loads a plug-in library.
+  if(CMAKE_CXX_FLAGS MATCHES "fuzzer-no-link")
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
   target_link_libraries(${target} PRIVATE tolv_include ${P_LIBS})
   # The shipped plug-ins (not the tests' own) belong to what the player
   # needs: the target player_run, which ./run.sh builds.
