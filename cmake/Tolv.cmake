@@ -54,13 +54,8 @@ function(tolv_add_plugin target)
   endif()
   # A plug-in may call virtual operations of host records; the vptr check
   # would need the host's type information, which a plug-in cannot link.
-  if(CMAKE_CXX_FLAGS MATCHES "fsanitize=[^ ]*undefined")
-    target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
-  endif()
   # No fuzzer loads a plug-in library.
-  if(CMAKE_CXX_FLAGS MATCHES "fuzzer-no-link")
-    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
-  endif()
+  tolv_sanitize_without(${target} vptr fuzzer-no-link)
   target_link_libraries(${target} PRIVATE tolv_include ${P_LIBS})
   # The shipped plug-ins (not the tests' own) belong to what the player
   # needs: the target player_run, which ./run.sh builds.
@@ -123,21 +118,32 @@ function(tolv_flag_check test)
   tolv_join_group(flag_checks ${F_DEPENDS})
 endfunction()
 
+# tolv_sanitize_without(target checks...): the target is compiled without
+# those of the build's sanitizer checks that the build turns on (vptr is
+# one of undefined's).
+function(tolv_sanitize_without target)
+  foreach(check ${ARGN})
+    set(group ${check})
+    if(check STREQUAL "vptr")
+      set(group undefined)
+    endif()
+    if(CMAKE_CXX_FLAGS MATCHES "fsanitize=[^ ]*${group}")
+      target_compile_options(${target} PRIVATE -fno-sanitize=${check})
+    endif()
+  endforeach()
+endfunction()
+
 # tolv_test_code(target): the sanitizer builds compile the test code itself
 # unoptimised, without the undefined-behaviour checks and without the
 # fuzzers' coverage: it is most of what they compile and little of what the
-# tests run, and the code under test keeps its flags (both sanitizers). -O0 halves the test code's compile
-# time, the checks took a quarter of the rest; AddressSanitizer stays on.
+# tests run, and the code under test keeps its flags (both sanitizers).
+# -O0 halves the test code's compile time, the checks took a quarter of the
+# rest; AddressSanitizer stays on.
 function(tolv_test_code target)
   if(CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${target} PRIVATE -O0)
   endif()
-  if(CMAKE_CXX_FLAGS MATCHES "fsanitize=[^ ]*undefined")
-    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
-  endif()
-  if(CMAKE_CXX_FLAGS MATCHES "fuzzer-no-link")
-    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
-  endif()
+  tolv_sanitize_without(${target} undefined fuzzer-no-link)
 endfunction()
 
 # tolv_discover_tests(exe prefix [THREADS] [FLAGS] [DEPENDS targets...] [ENVIRONMENT vars...]):
@@ -253,8 +259,6 @@ function(tolv_plugin_library target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -fno-gnu-unique)
   endif()
-  if(CMAKE_CXX_FLAGS MATCHES "fsanitize=[^ ]*undefined")
-    target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
-  endif()
+  tolv_sanitize_without(${target} vptr)
   target_link_libraries(${target} PUBLIC tolv_include ${P_LIBS})
 endfunction()
