@@ -6,10 +6,11 @@
 # sanitizer build only the programs of the tests of threads, and in the
 # optimised build (the one ./run.sh and ./bench.sh make) only what the checks
 # whose result depends on the build's flags need (label "flags": the
-# plug-ins' symbols, the layers, the render tool with its static runtime). Then it runs the sanitizer build's tests while the
-# fuzzers run beside them within one shared budget (FUZZ_SECONDS, default
-# 30, all cores: the tests mostly wait on starting and ending processes, the
-# fuzzers on the processor), then the tests of threads and the flag checks.
+# plug-ins' symbols, the layers, the render tool with its static runtime).
+# Then it runs the sanitizer build's tests while the fuzzers run beside them
+# within one shared budget (FUZZ_SECONDS, default 30, all cores: the tests
+# mostly wait on starting and ending processes, the fuzzers on the
+# processor), then the tests of threads and the flag checks.
 # The fuzzers' output follows the tests'. Prints the time of each stage at
 # the end.
 set -euo pipefail
@@ -35,9 +36,9 @@ finish() {
 trap finish EXIT
 stage deps scripts/deps.sh
 stage format scripts/check-format.sh
-stage asan-build eval 'cmake --preset asan && cmake --build --preset asan'
-stage tsan-build eval 'cmake --preset tsan && cmake --build --preset tsan --target thread_tests'
-stage flags-build eval 'cmake --preset default && cmake --build --preset default --target flag_checks'
+stage asan-build eval 'scripts/configure.sh asan && cmake --build --preset asan'
+stage tsan-build eval 'scripts/configure.sh tsan && cmake --build --preset tsan --target thread_tests'
+stage flags-build eval 'scripts/configure.sh default && cmake --build --preset default --target flag_checks'
 # The fuzzers run in a process group of their own (killed if a stage beside
 # them fails), their output kept until the tests are done.
 fuzz_log=build/asan/fuzz/test.log

@@ -13,8 +13,8 @@
 # finding fails the run: a crash, a sanitizer report, a leak, an input slower
 # than 10 s or one that takes 2 GB. The input is copied to
 # fuzz/regressions/<target>/, which the sanitizer build's tests replay: commit
-# it with the fix. A missing fuzzer runtime is a failure too (scripts/deps.sh
-# installs it).
+# it with the fix. Without clang's fuzzer runtime the asan preset does not
+# configure (scripts/deps.sh installs it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=1 run=1
@@ -29,16 +29,7 @@ shopt -s nullglob
 sources=(fuzz/fuzz_*.cpp)
 [ ${#sources[@]} -gt 0 ] || { echo "fuzz: no targets"; exit 0; }
 if [ $build -eq 1 ]; then
-  probe=$(mktemp -d)
-  trap 'rm -rf "$probe"' EXIT
-  if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long){return 0;}' \
-       | clang++ -x c++ -fsanitize=fuzzer - -o "$probe/probe" 2>"$probe/log"; then
-    echo "fuzz: clang's fuzzer runtime is missing (scripts/deps.sh installs clang, libclang-rt-14-dev" \
-         "and libfuzzer-14-dev):" >&2
-    cat "$probe/log" >&2
-    exit 1
-  fi
-  cmake --preset asan >/dev/null
+  scripts/configure.sh asan >/dev/null
   cmake --build --preset asan --target fuzz_targets
 fi
 [ $run -eq 1 ] || exit 0
