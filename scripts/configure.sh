@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# cmake --preset PRESET, once more where CMake dropped the old cache: a tree
-# made with another compiler (the sanitizer presets moved from GCC to clang)
-# is configured anew without the preset's other variables, which the second
-# run sets.
+# cmake --preset PRESET, once more where CMake dropped the old cache: a
+# build folder made with another compiler than the preset names is
+# configured anew without the preset's other variables, which the second run
+# sets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 log=$(mktemp)

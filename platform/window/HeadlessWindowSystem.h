@@ -1,7 +1,7 @@
 #pragma once
 // The headless backend: no display. The window is a record, its screens
 // are memory pictures, and its input comes from the script TOLV_SCRIPT
-// names (one command a line, '#' comments; the README lists them). A line
+// names (one command a line, '#' comments; docs/headless.md lists them). A line
 // runs once every message before it was taken; waits (frames, wait-audio,
 // wait-idle) hold the script, and 30 s without progress ends the run with
 // status 2, as does a bad line. The end of the script closes the window.
