@@ -2,8 +2,8 @@
 // shipped skin, reached from the start-up skin through the file selector or
 // a drop and left again with F2, shows the colours and the picture it shows
 // when the player starts with it; a palette change made while the full
-// screen shows reaches the window after F12. All from headless
-// screenshots.
+// screen shows reaches the window after F12; key P pressed three times
+// leaves the frame-rate meter as it was. All from headless screenshots.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -238,6 +238,28 @@ TEST(ScreenPictures, APaletteChangedInTheFullScreenReachesTheWindow) {
   ASSERT_TRUE(window.Read(run.Path("window.png")));
   ASSERT_TRUE(back.Read(run.Path("back.png")));
   EXPECT_EQ(PaletteEntriesDiffering(window, back), 0);
+}
+
+// P cycles the instances' activity: all active, only the guest, all but
+// the guest. The meter refuses to be deactivated and only drops its date
+// line; the third press brings the line back.
+TEST(ScreenPictures, ThreePressesOfPLeaveTheMetersDateLine) {
+  RunFolder run("run");
+  ASSERT_FALSE(run.dir.empty());
+  const std::vector<Rect> meters = MeterLines(rendertest::Slurp(run.work + "/startup.skin"));
+  ASSERT_EQ(meters.size(), 1u) << "no frame-rate meter in the start-up skin";
+  const Rect date{meters[0].x, meters[0].y, meters[0].w, 6};
+  std::string script = "frames 5\nscreenshot " + run.Path("p0.png") + "\n";
+  for (int32_t press = 1; press <= 3; ++press)
+    script += "key P\nframes 3\nscreenshot " + run.Path("p" + std::to_string(press) + ".png") + "\n";
+  const auto r = run.Run(script + "close\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const bool shown[] = {true, true, false, true};  // before the first press, then after each
+  for (int32_t press = 0; press <= 3; ++press) {
+    Shot shot;
+    ASSERT_TRUE(shot.Read(run.Path("p" + std::to_string(press) + ".png")));
+    EXPECT_EQ(shot.Inked(date), shown[press]) << "after " << press << " presses of P";
+  }
 }
 
 }  // namespace
