@@ -66,6 +66,12 @@ int32_t CApplication::InitInstance() {
   player_->ReadSettings(settings_);
   Frame.flipOption = startup_.dxFlip;
 
+  // The palette is the player's own before the start-up skin runs: the
+  // classes it starts keep the palette they find, add their colours and
+  // give back what they found when they end (at F2 or the next skin).
+  Step("palette");
+  OpenResourcePack();
+
   Step("skin");
   if (!demo->LoadSkin(startup_.startup.c_str())) {
     char text[200];
@@ -98,16 +104,25 @@ int32_t CApplication::InitInstance() {
   return opened;
 }
 
-int32_t CApplication::CreateResources() {
+void CApplication::OpenResourcePack() {
   pack_ = std::make_unique<CResourcePack>();
-  if (!pack_->Open(ResourcePackName)) {
+  if (pack_->Open(ResourcePackName)) {
+    BuildPalette(*pack_);
+  } else {
+    pack_.reset();
+  }
+}
+
+int32_t CApplication::CreateResources() {
+  if (!pack_) {
     system_.MessageBox(PackMissingText, ProductName, false);
     return 0;
   }
   // The playlist's random order draws from rand().
   const time_t now = time(nullptr);
   srand(now ? unsigned(now) : 1u);
-  BuildPalette(*pack_);
+  // The palette was built before the start-up skin ran; what its classes
+  // added to it stays.
   LoadFonts(*pack_);
   CreateArchivers();
   window_->SetScreenPalette(Frame.palette);

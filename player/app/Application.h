@@ -37,7 +37,11 @@ class CApplication final : public IScriptProbe {
   int32_t WinMain();
   // Non-zero when the program can run.
   int32_t InitInstance();
-  // 1 when the resource pack opened.
+  // Opens the resource pack and builds the palette from it (nothing when
+  // the pack does not open).
+  void OpenResourcePack();
+  // The fonts, archivers and the palette on the screen; 1, or 0 when the
+  // resource pack did not open.
   int32_t CreateResources();
   // The archiver bindings go (lha, zip, rar, cab).
   static void DestroyResources();

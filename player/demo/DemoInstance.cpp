@@ -57,11 +57,19 @@ intptr_t CDemoInstance::Filter(int32_t message, intptr_t a, intptr_t b) {
     case DemoMsgActivate:
       if (a == 0) {
         if (inactive) return 1;
-        if (binding.Send(message, a, b) == 0) inactive = 1;
+        if (binding.Send(message, a, b) == 0)
+          inactive = 1;
+        else
+          refusedDeactivation = true;
         return inactive;
       }
       if (a == 1) {
-        if (!inactive) return 0;
+        if (!inactive) {
+          // An active instance stays active, whatever it answers.
+          if (refusedDeactivation) binding.Send(message, a, b);
+          refusedDeactivation = false;
+          return 0;
+        }
         inactive = binding.Send(message, a, b) != 0;
         return inactive;
       }

@@ -36,6 +36,10 @@ class CDemoInstance {
   int32_t width = 0;
   int32_t height = 0;
   int32_t inactive = 0;
+  // Set when the instance refused a deactivation: it stays active, and the
+  // next activation still reaches it, so that it can undo what it did for
+  // the deactivation (the frame-rate meter's compact mode).
+  bool refusedDeactivation = false;
   CDemoBinding binding;
 
   // Kept by the demo manager: unlinked from the list (never reached again),

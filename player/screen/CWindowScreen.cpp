@@ -55,6 +55,7 @@ int32_t CWindowScreen::Close() {
 
 void CWindowScreen::SetPalette(const uint8_t* p) {
   if (!isOpen || !buffer) return;
+  followsShared = p == Frame.palette;
   if (!p) {
     output.SetPalette(nullptr);
     return;
@@ -74,6 +75,9 @@ void CWindowScreen::Present() {
   if (Frame.paletteChanged) {
     SetPalette(Frame.palette);
     Frame.paletteChanged = 0;
+  } else if (followsShared && std::memcmp(palette, Frame.palette, sizeof palette) != 0) {
+    std::memcpy(palette, Frame.palette, sizeof palette);
+    output.SetPalette(palette);
   }
   output.Show(rowZero, rowTable + 1024);
 }

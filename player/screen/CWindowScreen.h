@@ -21,7 +21,10 @@ class CWindowScreen : public CScreen {
   int32_t Close() override;
   // Only while open. The 256 entries are copied: the caller's memory (a
   // plug-in's own, which may be unloaded before the next frame) is never
-  // read again. Null shows black until the next palette.
+  // read again. Null shows black until the next palette. Given the shared
+  // palette (Frame.palette), the screen shows it as it is at every present,
+  // also after a close and open: start-up code and plug-ins change it in
+  // place.
   void SetPalette(const uint8_t* palette) override;
   void Present() override;
 
@@ -39,6 +42,7 @@ class CWindowScreen : public CScreen {
   IScreenOutput& output;
   uint8_t* rowZero = nullptr;
   uint8_t palette[256 * 4] = {};
+  bool followsShared = false;  // the last palette given was Frame.palette
   SizeNotify sizeNotify = nullptr;
   void* sizeContext = nullptr;
 };

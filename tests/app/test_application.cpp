@@ -87,7 +87,9 @@ struct AppFixture : ::testing::Test {
 
 const Lines StartUp = {"lock", "settings", "paths", "objects",
                        // the demo manager's 40 ms tick
-                       "StartTimer 1 40", "player settings", "skin", "screens",
+                       "StartTimer 1 40", "player settings",
+                       // the palette is built before the skin's classes start
+                       "palette", "skin", "screens",
                        // the window screen opens before the window exists, and again after
                        "window.Open 640 480", "window",
                        "CreateMainWindow halvoran tol player alpha.1 640 480", "priority",

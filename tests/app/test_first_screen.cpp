@@ -8,18 +8,17 @@
 
 #include <cstring>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "CSong.h"
 #include "app/PlayerRun.h"
+#include "app/ShippedRun.h"
 #include "platform/screen/IndexedPng.h"
 #include "player/app/widgets/BuiltinWidgets.h"
 #include "player/screen/Frame.h"
 #include "support/DemoHarness.h"
 #include "support/Scratch.h"
-#include "tools/mkpack/Manifest.h"
 
 namespace {
 
@@ -203,28 +202,6 @@ std::vector<Rect> ChangingRegions() {
   return out;
 }
 
-// The names the build puts in the run directory: dist/run's files and what
-// the asset builder makes (assets/pack.txt), by their first path part. A
-// developer's build/<preset>/run may hold more (a song tried there, a file
-// since removed from dist/run), which the file selector would list.
-std::set<std::string> ShippedNames() {
-  namespace fs = std::filesystem;
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(tolvtest::SourceDir() + "/dist/run"))
-    names.insert(e.path().filename().string());
-  Manifest manifest;
-  std::string error;
-  EXPECT_TRUE(manifest.Load(tolvtest::SourceDir() + "/assets/pack.txt", &error)) << error;
-  const struct {
-    const char* directive;
-    size_t output;  // the argument that names the file made
-  } made[] = {{"pack", 0}, {"sheet", 0}, {"copy", 1}};
-  for (const auto& m : made)
-    for (const ManifestLine* line : manifest.Lines(m.directive))
-      if (line->args.size() > m.output) names.insert(fs::path(line->args[m.output]).begin()->string());
-  return names;
-}
-
 TEST(FirstScreen, StartUpFrameIsTheReadmePicture) {
   const std::vector<Rect> changing = ChangingRegions();
   ASSERT_EQ(changing.size(), 2u) << "no frame-rate meter or no file selector in the start-up skin";
@@ -232,9 +209,7 @@ TEST(FirstScreen, StartUpFrameIsTheReadmePicture) {
   // alone, so that the file selector lists what a user's shows.
   RunFolder run("run");
   ASSERT_FALSE(run.dir.empty());
-  const std::set<std::string> shipped = ShippedNames();
-  for (const auto& e : std::filesystem::directory_iterator(run.work))
-    if (!shipped.count(e.path().filename().string())) std::filesystem::remove_all(e.path());
+  apptest::KeepShippedOnly(run);
   const auto r =
       run.Run("frames " + std::to_string(ShotFrames) + "\nscreenshot " + run.Path("start.png") + "\nclose\n");
   ASSERT_EQ(r.status, 0) << r.err;

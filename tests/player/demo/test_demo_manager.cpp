@@ -306,6 +306,13 @@ TEST_F(DemoManagerTest, KeyPCyclesActivationAndRefusalsKeepTheirState) {
     EXPECT_EQ(guest->inactive, step.guest);
   }
   h.Key('P');
+  // The refusing instance was told of each deactivation (the second and
+  // fifth presses) and of the activation that followed its refusal (the
+  // third), though it never became inactive.
+  std::vector<intptr_t> told;
+  for (const auto& e : Events("demonew", DemoMsgActivate))
+    if (e.instance == 2) told.push_back(e.a);
+  EXPECT_EQ(told, (std::vector<intptr_t>{0, 1, 0}));
   ClearLog();
   h.Frame();
   // Only the refusing instance and the guest still draw.

@@ -240,6 +240,39 @@ TEST(WindowScreen, AppliesAGivenPaletteAndAChangedGlobalOne) {
   EXPECT_EQ(output.Palette()[4 * 5 + 2], 77);
 }
 
+// Given the shared palette, the window screen shows it as it is at each
+// present: start-up code and plug-ins write into it in place, also while
+// another screen is current (the window screen closed and opened again).
+TEST(WindowScreen, ShowsTheSharedPaletteAsItIsAtEveryPresent) {
+  struct : IFrameHook {
+    void OnFrame(uint8_t*) override {}
+  } hook;
+  HookInstalled installed(&hook);
+  MemoryScreenOutput output;
+  CWindowScreen screen(output);
+  ASSERT_EQ(screen.Open(8, 8, 8), 1);
+  Frame.palette[4 * 9 + 1] = 10;
+  screen.SetPalette(Frame.palette);
+  screen.Present();
+  ASSERT_EQ(output.Palette().size(), 1024u);
+  EXPECT_EQ(output.Palette()[4 * 9 + 1], 10);
+  Frame.palette[4 * 9 + 1] = 11;
+  screen.Present();
+  EXPECT_EQ(output.Palette()[4 * 9 + 1], 11);
+  ASSERT_EQ(screen.Close(), 1);
+  Frame.palette[4 * 9 + 1] = 12;
+  ASSERT_EQ(screen.Open(8, 8, 8), 1);
+  screen.Present();
+  EXPECT_EQ(output.Palette()[4 * 9 + 1], 12);
+  // Another palette given: the shared one is no longer followed.
+  uint8_t mine[1024] = {};
+  screen.SetPalette(mine);
+  Frame.palette[4 * 9 + 1] = 13;
+  screen.Present();
+  EXPECT_EQ(output.Palette()[4 * 9 + 1], 0);
+  EXPECT_EQ(screen.Close(), 1);
+}
+
 // A palette handed to a screen may be a plug-in's own, gone before the
 // next frame: both screens show the entries as they were when given.
 TEST(Screens, APaletteIsCopiedWhenGivenNotReadAtThePresent) {
