@@ -10,6 +10,7 @@
 
 #include "CInstrument.h"
 #include "CSample.h"
+#include "EventStream.h"
 #include "SpineFixtures.h"
 
 namespace {
@@ -255,6 +256,85 @@ TEST(SplitWithEnvelopes, SameBlock) {
           FillSong(song, seed, true, 30, 110);
         },
         60000, seed + 5, 700);
+  }
+}
+
+// Two programs, each playing a one-shot sample of its own (900 and 1600
+// frames at about the output rate) on every key.
+void AddOneShotSamples(CSong& song) {
+  for (int i = 0; i < 2; ++i) {
+    std::vector<int16_t> pcm(size_t(900 + 700 * i));
+    for (size_t k = 0; k < pcm.size(); ++k) pcm[k] = int16_t(7000 * std::sin(double(k) * (0.05 + 0.03 * i)));
+    CSample* s = song.GetSample(i);
+    ASSERT_NE(s, nullptr);
+    s->SetData16(pcm.data(), int32_t(pcm.size()), 60, 44100, 100, 1);
+    CInstrument* ins = song.GetInstrument(i, 0, 0);
+    ASSERT_NE(ins, nullptr);
+    ASSERT_EQ(ins->MapSample(i, -1, -1), 0);
+  }
+}
+
+// Channels of up to three voices that change program, play a few keys and
+// set the volume of the voice that plays a key, often after its sample has
+// ended; the conductor's long waits leave the channels' events inside
+// long pieces of a block.
+void FillOneShotSong(CSong& song, unsigned seed) {
+  std::mt19937 rng(seed);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int t = 0; t <= kChannels; ++t) {
+    CTrackBuilder b;
+    b.WriteLoopStart(0);
+    if (t == 0) {
+      b.AddWait(pick(20, 60));
+      b.PutCommand(0x90);
+      b.PutDelta(0);
+    } else {
+      b.WritePolyphony(3, 0);
+      for (int e = 0; e < 60; ++e) {
+        switch (pick(0, 5)) {
+          case 0:
+          case 1:
+            b.WriteKeyOn(pick(70, 73), 100, 0);
+            break;
+          case 2:
+            b.WriteInstrument(pick(0, 1), 0);
+            break;
+          default:  // the voice that plays the key
+            b.SelectNote(pick(70, 73));
+            b.PutByte(EventCode::SetVolume);
+            b.PutByte(pick(0, 255));
+            b.PutDelta(0);
+            break;
+        }
+        b.AddWait(pick(0, 12));
+      }
+    }
+    b.WriteLoopEnd();
+    b.WriteTrackEnd();
+    song.GetTrack(t)->FinishFrom(b);
+  }
+  ASSERT_EQ(song.Rewind(0), 1);
+}
+
+// A voice whose one-shot sample ends inside a piece is gone for every event
+// after its end: a note-addressed event reaches the voice that plays the
+// key then, and the ended voice no longer counts against the voice limit,
+// wherever the blocks cut the song.
+TEST(SplitWithOneShotSamples, SameBlock) {
+  struct Case {
+    unsigned seed;
+    int maxPiece;
+  };
+  for (Case c : {Case{41, 5000}, Case{42, 700}, Case{43, 64}, Case{44, 3}}) {
+    SCOPED_TRACE(c.seed);
+    ExpectSplitEqualsWhole(
+        [c](CSong& song) {
+          song.waveMix = 1;
+          song.Create(2, 2, 64, kChannels, kChannels + 1);
+          AddOneShotSamples(song);
+          FillOneShotSong(song, c.seed);
+        },
+        60000, c.seed + 5, c.maxPiece);
   }
 }
 
