@@ -19,6 +19,7 @@
 #include "base/FileBytes.h"
 #include "loading/midi/GusPatch.h"
 #include "loading/midi/MidReader.h"
+#include "support/SignalMeasure.h"
 #include "support/StreamValidator.h"
 
 using namespace miditest;
@@ -108,12 +109,77 @@ TEST(MidReader, ChannelEventTable) {
     ASSERT_EQ(Load(song, smf), 0) << c.what;
     EXPECT_EQ(TrackText(song, c.track), c.text) << c.what;
   }
-  // Portamento control: the next note slides from the note it names.
-  Smf smf;
-  smf.tracks.push_back(Smf::Track({{0, {0xB0, 84, 50}}, {0, {0x90, 60, 100}}, {0, {0x90, 62, 100}}}));
-  CSong song;
-  ASSERT_EQ(Load(song, smf), 0);
-  EXPECT_EQ(TrackText(song, 1), "ins0 sel50:slide60 n62v100 w1 end end");
+}
+
+// Portamento control: the next note slides the voice of the key it names
+// while that key sounds (from its note on to its note off); otherwise the
+// note starts as any other.
+TEST(MidReader, PortamentoControlSlidesASoundingKeyOrStartsTheNote) {
+  struct Case {
+    const char* what;
+    std::vector<Ev> events;
+    const char* text;
+  };
+  const std::vector<uint8_t> on50 = {0x90, 50, 100}, to50 = {0xB0, 84, 50}, on60 = {0x90, 60, 100};
+  const Case cases[] = {
+      {"a sounding key",
+       {{0, on50}, {0, to50}, {0, on60}, {0, {0x90, 62, 100}}},
+       "ins0 n50v100 sel50:slide60 n62v100 w1 end end"},
+      {"a key never played", {{0, to50}, {0, on60}, {0, {0x90, 62, 100}}}, "ins0 n60v100 n62v100 w1 end end"},
+      {"a key after its note off",
+       {{0, on50}, {0, {0x80, 50, 0}}, {0, to50}, {0, on60}},
+       "ins0 n50v100 sel50:keyoff n60v100 w1 end end"},
+      {"a key after its velocity 0",
+       {{0, on50}, {0, {0x90, 50, 0}}, {0, to50}, {0, on60}},
+       "ins0 n50v100 sel50:keyoff n60v100 w1 end end"},
+      {"a key whose voice slid away",
+       {{0, on50}, {0, to50}, {0, on60}, {0, to50}, {0, {0x90, 64, 100}}},
+       "ins0 n50v100 sel50:slide60 n64v100 w1 end end"},
+      {"the slid key",
+       {{0, on50}, {0, to50}, {0, on60}, {0, {0xB0, 84, 60}}, {0, {0x90, 64, 100}}},
+       "ins0 n50v100 sel50:slide60 sel60:slide64 w1 end end"},
+  };
+  for (const Case& c : cases) {
+    Smf smf;
+    smf.tracks.push_back(Smf::Track(c.events));
+    CSong song;
+    ASSERT_EQ(Load(song, smf), 0) << c.what;
+    EXPECT_EQ(TrackText(song, 1), c.text) << c.what;
+  }
+}
+
+// The note after a portamento control sounds: from the key's voice where
+// the key sounds, as a note of its own where it does not.
+TEST(MidReader, NotesUnderPortamentoControlSound) {
+  const std::string dir = ScratchDir();
+  GusWave w;
+  w.modes = 4;  // a loop that holds the note
+  w.loopEnd = int32_t(w.data.size());
+  for (size_t i = 0; i < w.data.size(); ++i) w.data[i] = uint8_t(i % 16 < 8 ? 0x60 : 0xA0);
+  WriteFile(dir + "/held.pat", GusPatch({w}));
+  WriteText(dir + "/timidity.cfg", "dir " + dir + "\nbank 0\n0 held\n");
+  struct Case {
+    const char* what;
+    std::vector<Ev> events;
+    int note;  // what the channel's one voice plays
+  };
+  const Case cases[] = {
+      {"a key never played", {{0, {0xB0, 84, 50}}, {0, {0x90, 60, 100}}}, 60},
+      {"a sounding key", {{0, {0x90, 50, 100}}, {0, {0xB0, 84, 50}}, {0, {0x90, 60, 100}}}, 60},
+  };
+  for (const Case& c : cases) {
+    std::vector<Ev> events = c.events;
+    events.push_back({4000, {0x80, 60, 0}});
+    Smf smf;
+    smf.tracks.push_back(Smf::Track(events));
+    CSong song;
+    ASSERT_EQ(Load(song, smf, dir.c_str()), 0) << c.what;
+    const std::vector<int32_t> mix = tolvtest::RenderMix(song, 8192);
+    EXPECT_GT(tolvtest::Rms(mix, 4096, 4096), 0) << c.what;
+    CChannel* channel = song.GetChannel(0);
+    ASSERT_EQ(channel->voiceCount, 1) << c.what;
+    EXPECT_EQ(channel->voiceList[0]->note, c.note) << c.what;
+  }
 }
 
 // The first pass reads the tracks only for their fastest tempo, which sets
