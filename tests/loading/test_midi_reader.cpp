@@ -348,7 +348,8 @@ TEST(MidReader, MissingConfigurationAnswersMinusTwoAndKeepsTheWorkingDirectory) 
 // The patches are read for the keys the song plays: a key whose wave no
 // played key needs has no sound but keeps its step (a transposed note looks
 // it up), and a channel's keys count for a program that it changes to,
-// whose key map its sounding voices then look their notes up in.
+// whose key map its sounding voices then look their notes up in. A patch of
+// one wave is read when any key is played, the lowest and the highest too.
 TEST(MidReader, OnlyTheWavesOfPlayedKeysAreRead) {
   const std::string dir = ScratchDir();
   GusWave low, high, drum;
@@ -359,8 +360,11 @@ TEST(MidReader, OnlyTheWavesOfPlayedKeysAreRead) {
   drum.data.assign(64, 0x33);
   WriteFile(dir + "/split.pat", GusPatch({low, high}));
   WriteFile(dir + "/drum.pat", GusPatch({drum}));
+  GusWave one;
+  one.data.assign(64, 0x44);
+  WriteFile(dir + "/one.pat", GusPatch({one}));
   WriteText(dir + "/timidity.cfg",
-            "dir " + dir + "\nbank 0\n0 split\n1 split\ndrumset 0\n36 drum\n38 drum\n");
+            "dir " + dir + "\nbank 0\n0 split\n1 split\n2 one\ndrumset 0\n36 drum\n38 drum\n");
   struct Case {
     const char* what;
     std::vector<Ev> events;  // channel 0 and the drum channel
@@ -375,6 +379,10 @@ TEST(MidReader, OnlyTheWavesOfPlayedKeysAreRead) {
       {"a key played before the change only", {{0, {0x90, 80, 100}}, {0, {0xC0, 1}}}, 1, 40, 0},
       {"a played drum note", {{0, {0x99, 36, 100}}}, 128, 36, 0x33 ^ 0x80},
       {"a drum note not played", {{0, {0x99, 36, 100}}}, 128, 38, 0},
+      {"one wave, the highest key played", {{0, {0xC0, 2}}, {0, {0x90, 127, 100}}}, 2, 127, 0x44 ^ 0x80},
+      {"one wave, the lowest key played", {{0, {0xC0, 2}}, {0, {0x90, 0, 100}}}, 2, 0, 0x44 ^ 0x80},
+      {"one wave, another key", {{0, {0xC0, 2}}, {0, {0x90, 127, 100}}}, 2, 60, 0x44 ^ 0x80},
+      {"one wave, no key played", {{0, {0xC0, 2}}}, 2, 127, 0},
   };
   for (const Case& c : cases) {
     Smf smf;
@@ -396,7 +404,8 @@ TEST(MidReader, OnlyTheWavesOfPlayedKeysAreRead) {
     whole.Create(8, 8, 4, 1, 2, 0);
     CInstrument* full = whole.GetInstrument(0, 0, 0);
     std::vector<uint8_t> patch;
-    ASSERT_TRUE(ReadWholeFile((dir + (c.program == 128 ? "/drum.pat" : "/split.pat")).c_str(), patch));
+    const char* file = c.program == 128 ? "/drum.pat" : c.program == 2 ? "/one.pat" : "/split.pat";
+    ASSERT_TRUE(ReadWholeFile((dir + file).c_str(), patch));
     GusPatchOptions options;
     if (c.program == 128) options.drumNote = c.key;
     ASSERT_EQ(ReadGusPatch(full, patch.data(), patch.size(), &whole, 100, options), 0);
