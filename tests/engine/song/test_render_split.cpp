@@ -19,6 +19,19 @@ using namespace spinetest;
 
 constexpr int kChannels = 4;
 
+// Tracks 0..kChannels, each as write(track, builder) writes it up to the end
+// of its endless loop; the song rewound.
+void WriteLoopedTracks(CSong& song, const std::function<void(int, CTrackBuilder&)>& write) {
+  for (int t = 0; t <= kChannels; ++t) {
+    CTrackBuilder b;
+    write(t, b);
+    b.WriteLoopEnd();
+    b.WriteTrackEnd();
+    song.GetTrack(t)->FinishFrom(b);
+  }
+  ASSERT_EQ(song.Rewind(0), 1);
+}
+
 // The pool is large enough that no note waits for another channel's voice:
 // which voice a channel gets when the pool runs dry depends on the order in
 // which channels render a piece, not only on time.
@@ -31,8 +44,7 @@ void FillSong(CSong& song, unsigned seed, bool releases, int lowNote = 40, int h
               bool tempos = false) {
   std::mt19937 rng(seed);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  for (int t = 0; t <= kChannels; ++t) {
-    CTrackBuilder b;
+  WriteLoopedTracks(song, [&](int t, CTrackBuilder& b) {
     if (t > 0) b.WriteInstrument(0, 0);
     // Envelope ticks of 885 frames, which the conductor's pieces cut.
     if (t == 0) {
@@ -86,11 +98,7 @@ void FillSong(CSong& song, unsigned seed, bool releases, int lowNote = 40, int h
       }
       b.AddWait(pick(0, 3));
     }
-    b.WriteLoopEnd();
-    b.WriteTrackEnd();
-    song.GetTrack(t)->FinishFrom(b);
-  }
-  ASSERT_EQ(song.Rewind(0), 1);
+  });
 }
 
 // Tracks 0..tracks-1 written by write(track, builder), each ended; the song
@@ -196,6 +204,16 @@ void ExpectSplitEqualsWhole(const std::function<void(CSong&)>& fill, int frames,
   for (size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(whole[i], split[i]) << "sample " << i;
 }
 
+// The same for 60000 frames of the song that fill(song, seed) makes, split
+// in pieces of at most maxPiece frames, for each case.
+void ExpectSplitsEqualWhole(std::initializer_list<SplitCase> cases,
+                            const std::function<void(CSong&, unsigned)>& fill) {
+  for (SplitCase c : cases) {
+    SCOPED_TRACE(c.seed);
+    ExpectSplitEqualsWhole([&](CSong& song) { fill(song, c.seed); }, 60000, c.seed + 5, c.maxPiece);
+  }
+}
+
 TEST(SplitWithRealVoices, SameBlock) {
   ExpectSplitEqualsWhole(
       [](CSong& song) {
@@ -281,8 +299,7 @@ void AddOneShotSamples(CSong& song) {
 void FillOneShotSong(CSong& song, unsigned seed) {
   std::mt19937 rng(seed);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  for (int t = 0; t <= kChannels; ++t) {
-    CTrackBuilder b;
+  WriteLoopedTracks(song, [&](int t, CTrackBuilder& b) {
     b.WriteLoopStart(0);
     if (t == 0) {
       b.AddWait(pick(20, 60));
@@ -309,11 +326,7 @@ void FillOneShotSong(CSong& song, unsigned seed) {
         b.AddWait(pick(0, 12));
       }
     }
-    b.WriteLoopEnd();
-    b.WriteTrackEnd();
-    song.GetTrack(t)->FinishFrom(b);
-  }
-  ASSERT_EQ(song.Rewind(0), 1);
+  });
 }
 
 // A voice whose one-shot sample ends inside a piece is gone for every event
@@ -321,42 +334,24 @@ void FillOneShotSong(CSong& song, unsigned seed) {
 // key then, and the ended voice no longer counts against the voice limit,
 // wherever the blocks cut the song.
 TEST(SplitWithOneShotSamples, SameBlock) {
-  struct Case {
-    unsigned seed;
-    int maxPiece;
-  };
-  for (Case c : {Case{41, 5000}, Case{42, 700}, Case{43, 64}, Case{44, 3}}) {
-    SCOPED_TRACE(c.seed);
-    ExpectSplitEqualsWhole(
-        [c](CSong& song) {
-          song.waveMix = 1;
-          song.Create(2, 2, 64, kChannels, kChannels + 1);
-          AddOneShotSamples(song);
-          FillOneShotSong(song, c.seed);
-        },
-        60000, c.seed + 5, c.maxPiece);
-  }
+  ExpectSplitsEqualWhole({{41, 5000}, {42, 700}, {43, 64}, {44, 3}}, [](CSong& song, unsigned seed) {
+    song.waveMix = 1;
+    song.Create(2, 2, 64, kChannels, kChannels + 1);
+    AddOneShotSamples(song);
+    FillOneShotSong(song, seed);
+  });
 }
 
 // Tempo changes in the conductor take effect where they stand: the waits
 // and envelope ticks the channels are running then are rescaled from there
 // on, whatever piece of a block the change falls in.
 TEST(SplitWithTempoChanges, SameBlock) {
-  struct Case {
-    unsigned seed;
-    int maxPiece;
-  };
-  for (Case c : {Case{31, 11040}, Case{32, 1024}, Case{33, 97}, Case{34, 7}}) {
-    SCOPED_TRACE(c.seed);
-    ExpectSplitEqualsWhole(
-        [c](CSong& song) {
-          song.waveMix = 1;
-          song.Create(3, 1, 64, kChannels, kChannels + 1);
-          AddEnvelopeSamples(song);
-          FillSong(song, c.seed, true, 30, 110, true);
-        },
-        60000, c.seed + 5, c.maxPiece);
-  }
+  ExpectSplitsEqualWhole({{31, 11040}, {32, 1024}, {33, 97}, {34, 7}}, [](CSong& song, unsigned seed) {
+    song.waveMix = 1;
+    song.Create(3, 1, 64, kChannels, kChannels + 1);
+    AddEnvelopeSamples(song);
+    FillSong(song, seed, true, 30, 110, true);
+  });
 }
 
 // The frames of the block before the pass ended put its end at the same

@@ -156,8 +156,7 @@ TEST(RenderLoaders, MmlInstrumentBlockOverAWaveHasNoFrames) {
   int status = -1;
   const std::vector<double> left = Render(dir, song, status);
   ASSERT_EQ(status, 0);
-  const long quarter = 48 * CSong::TickLength(256, 1250, 120);
-  ASSERT_GE(long(left.size()), 4 * quarter);
+  EXPECT_GT(left.size(), 44100u);  // four quarter notes at 120 beats a minute
   EXPECT_EQ(Onset(left, 0, 0), -1) << "a note sounds";
 }
 
