@@ -90,7 +90,8 @@ class CSample {
   using FillFunction = bool (*)(void* context, uint8_t* block, size_t bytes);
   int FillData(int32_t frames, int width, int channels, int baseNote, int rate, int amplification,
                int signedInput, FillFunction fill, void* context);
-  // Opaque parameter block for a voice renderer. 1.
+  // Opaque parameter block for a voice renderer; the sample keeps no
+  // frames (length 0, no loop). 1.
   int SetRawData(int attachment, int32_t bytes, const void* block);
   // The per-key steps from rate, baseNote, fineTune and pitchMode. Modes 0
   // and 2 first fold whole semitones of the fine tune into the base note.

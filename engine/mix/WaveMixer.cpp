@@ -144,7 +144,9 @@ int WaveMixerRender(CVoice* voice, int32_t* out, int frames) {
     st.Finish();
     return 0;
   }
-  // One-shot: playing ends one frame before the last.
+  // One-shot: playing ends one frame before the last. A call that reaches
+  // the end reports it, so the voice is gone for every event after its end
+  // however the calls are cut.
   const int64_t end = dataEnd - 65536;
   if (st.pos >= end) {
     st.Finish();
@@ -153,7 +155,7 @@ int WaveMixerRender(CVoice* voice, int32_t* out, int frames) {
   const int64_t n = CeilDiv(end - st.pos, st.step);
   st.Render(n < left ? n : left);
   st.Finish();
-  return 0;
+  return n <= left ? 1 : 0;
 }
 
 int WaveMixerProc(CVoice* voice, int message, int a, int b) {

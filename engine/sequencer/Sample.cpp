@@ -267,6 +267,11 @@ int CSample::SetRawData(int slot, int32_t bytes, const void* block) {
   Free();
   ready = 1;
   attachment = slot;
+  // The block is the renderer's, not frames: a renderer that plays frames
+  // (the sample mixer) finds none, whatever length the sample had before.
+  length = 0;
+  loopStart = loopEnd = 0;
+  loopMode = LoopNone;
   if (bytes > 0 && block) {
     data = new (std::nothrow) uint8_t[bytes];
     if (data) std::memcpy(data, block, bytes);

@@ -183,11 +183,13 @@ class MidConverter {
     const bool drums = channel == MidDrumChannel;
     switch (kind) {
       case 0x80:
-        if (!drums) b.WriteNoteKeyOff(d1, 0);
+        NoteOff(b, channel, d1);
         break;
-      case 0x90:
-        if (!drums || d2 != 0) b.WriteKeyOn(d1, d2, 0);
-        if (d2 != 0) KeyPlayed(channel, d1);
+      case 0x90:  // velocity 0 is a note off
+        if (d2 != 0)
+          NoteOn(b, channel, d1, d2);
+        else
+          NoteOff(b, channel, d1);
         break;
       case 0xB0:
         if (d1 == 7)
@@ -207,6 +209,27 @@ class MidConverter {
         break;  // key pressure, channel pressure, pitch bend
     }
     return true;
+  }
+
+  // A note under portamento control slides the voice of the key that the
+  // control names when that key sounds (from its note on to its note off);
+  // otherwise the note starts as any other, as the control's next note
+  // must sound.
+  void NoteOn(CTrackBuilder& b, int channel, int key, int velocity) {
+    std::array<uint8_t, 128>& sounding = sounding_[size_t(channel)];
+    const int from = b.portamentoNote;
+    if (from >= 0 && sounding[size_t(from)])
+      sounding[size_t(from)] = 0;  // its voice plays key from now on
+    else if (from >= 0)
+      b.SetPortamentoNote(-1);
+    b.WriteKeyOn(key, velocity, 0);
+    sounding[size_t(key)] = 1;
+    KeyPlayed(channel, key);
+  }
+  // A drum note plays once: its note off is not written.
+  void NoteOff(CTrackBuilder& b, int channel, int key) {
+    if (channel != MidDrumChannel) b.WriteNoteKeyOff(key, 0);
+    sounding_[size_t(channel)][size_t(key)] = 0;
   }
 
   // A voice takes its sample from the key map of the channel's program
@@ -248,6 +271,7 @@ class MidConverter {
   uint8_t* keysUsed_;
   std::array<int, ChannelTracks> program_{};
   std::array<std::array<uint8_t, 128>, ChannelTracks> channelKeys_{};
+  std::array<std::array<uint8_t, 128>, ChannelTracks> sounding_{};  // keys on and not yet off
   bool smpte_;
   bool scan_;
 };

@@ -23,8 +23,9 @@ constexpr int kXmTempoBase = 2500;
 
 struct ChannelMemory {
   int lastNote = 0;
-  int pitchSlide = 0;  // effects 1 and 2
-  int slide = 0;       // 5, 6, A, H, the volume column and P
+  int instrument = -1;  // of the channel's last instrument byte
+  int pitchSlide = 0;   // effects 1 and 2
+  int slide = 0;        // 5, 6, A, H, the volume column and P
 };
 
 void BuildEnvelope(const XmEnvelopeHeader& h, bool pan, CEnvelope& env) {
@@ -158,11 +159,21 @@ void RowVolumeSlide(CTrackerTracks& t, int k, int amount) {
   for (int n = t.RowSlideCount(k); n > 0; --n) t.Builder(k).WriteSlideVolume(amount, 1);
 }
 
-void ConvertCell(CTrackerTracks& t, int k, const XmCell& c, ChannelMemory& m, int instruments, int& jumpRow) {
+// Whether an instrument's notes have a volume envelope (it has one only
+// with samples).
+bool HasVolumeEnvelope(const XmInstrument& ins) {
+  return ins.sampleCount > 0 && (ins.volume.type & 1) && ins.volume.count > 0;
+}
+
+void ConvertCell(CTrackerTracks& t, int k, const XmCell& c, ChannelMemory& m,
+                 const std::vector<XmInstrument>& instruments, int& jumpRow) {
   CTrackBuilder& b = t.Channel(k);
   const bool hasFx = c.effect != 0 || c.param != 0;
   const int fx = c.effect, p = c.param, x = p >> 4, y = p & 15;
-  if (c.instrument > 0 && c.instrument <= instruments) b.WriteInstrument(c.instrument - 1, 0);
+  if (c.instrument > 0 && c.instrument <= int(instruments.size())) {
+    b.WriteInstrument(c.instrument - 1, 0);
+    m.instrument = c.instrument - 1;
+  }
 
   bool slide = false, keyOff = false;
   int offset = 0, volume = -1;
@@ -211,7 +222,12 @@ void ConvertCell(CTrackerTracks& t, int k, const XmCell& c, ChannelMemory& m, in
   } else if (c.note >= XmNoteKeyOff) {
     keyOff = true;
   }
-  if (keyOff && m.lastNote >= 0 && m.lastNote <= 127) b.WriteKeyOff(m.lastNote, 0);
+  if (keyOff && m.lastNote >= 0 && m.lastNote <= 127) {
+    b.WriteKeyOff(m.lastNote, 0);
+    // Without a volume envelope the format silences the note at its key
+    // off: the channel's volume is 0 until a volume or an instrument sets it.
+    if (m.instrument >= 0 && !HasVolumeEnvelope(instruments[size_t(m.instrument)])) b.WriteVolume(0, 0);
+  }
 
   if (vc >= 0x10 && vc <= 0x50) volume = 4 * (vc - 0x10);
   if (volume >= 0) b.WriteVolume(std::min(volume, 255), 0);
@@ -296,7 +312,6 @@ int BuildTracks(CSong* song, const XmFile& xm) {
 
   std::vector<ChannelMemory> memory(n);
   std::vector<XmCell> cells;
-  const int instruments = std::max(xm.instrumentCount, 1);
   int jumpRow = -1;
   for (int j = 0; j < xm.songLength; ++j) {
     if (j == xm.restart) t.WriteLoopStartAll();
@@ -317,7 +332,7 @@ int BuildTracks(CSong* song, const XmFile& xm) {
           t.tempo = c.param;
       }
       t.WriteTempoChange(false);
-      for (int k = 0; k < n; ++k) ConvertCell(t, k, line[k], memory[k], instruments, jumpRow);
+      for (int k = 0; k < n; ++k) ConvertCell(t, k, line[k], memory[k], xm.instruments, jumpRow);
       t.EndRow();
       if (jumpRow >= 0) break;
     }

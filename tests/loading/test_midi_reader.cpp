@@ -19,6 +19,7 @@
 #include "base/FileBytes.h"
 #include "loading/midi/GusPatch.h"
 #include "loading/midi/MidReader.h"
+#include "support/SignalMeasure.h"
 #include "support/StreamValidator.h"
 
 using namespace miditest;
@@ -108,12 +109,77 @@ TEST(MidReader, ChannelEventTable) {
     ASSERT_EQ(Load(song, smf), 0) << c.what;
     EXPECT_EQ(TrackText(song, c.track), c.text) << c.what;
   }
-  // Portamento control: the next note slides from the note it names.
-  Smf smf;
-  smf.tracks.push_back(Smf::Track({{0, {0xB0, 84, 50}}, {0, {0x90, 60, 100}}, {0, {0x90, 62, 100}}}));
-  CSong song;
-  ASSERT_EQ(Load(song, smf), 0);
-  EXPECT_EQ(TrackText(song, 1), "ins0 sel50:slide60 n62v100 w1 end end");
+}
+
+// Portamento control: the next note slides the voice of the key it names
+// while that key sounds (from its note on to its note off); otherwise the
+// note starts as any other.
+TEST(MidReader, PortamentoControlSlidesASoundingKeyOrStartsTheNote) {
+  struct Case {
+    const char* what;
+    std::vector<Ev> events;
+    const char* text;
+  };
+  const std::vector<uint8_t> on50 = {0x90, 50, 100}, to50 = {0xB0, 84, 50}, on60 = {0x90, 60, 100};
+  const Case cases[] = {
+      {"a sounding key",
+       {{0, on50}, {0, to50}, {0, on60}, {0, {0x90, 62, 100}}},
+       "ins0 n50v100 sel50:slide60 n62v100 w1 end end"},
+      {"a key never played", {{0, to50}, {0, on60}, {0, {0x90, 62, 100}}}, "ins0 n60v100 n62v100 w1 end end"},
+      {"a key after its note off",
+       {{0, on50}, {0, {0x80, 50, 0}}, {0, to50}, {0, on60}},
+       "ins0 n50v100 sel50:keyoff n60v100 w1 end end"},
+      {"a key after its velocity 0",
+       {{0, on50}, {0, {0x90, 50, 0}}, {0, to50}, {0, on60}},
+       "ins0 n50v100 sel50:keyoff n60v100 w1 end end"},
+      {"a key whose voice slid away",
+       {{0, on50}, {0, to50}, {0, on60}, {0, to50}, {0, {0x90, 64, 100}}},
+       "ins0 n50v100 sel50:slide60 n64v100 w1 end end"},
+      {"the slid key",
+       {{0, on50}, {0, to50}, {0, on60}, {0, {0xB0, 84, 60}}, {0, {0x90, 64, 100}}},
+       "ins0 n50v100 sel50:slide60 sel60:slide64 w1 end end"},
+  };
+  for (const Case& c : cases) {
+    Smf smf;
+    smf.tracks.push_back(Smf::Track(c.events));
+    CSong song;
+    ASSERT_EQ(Load(song, smf), 0) << c.what;
+    EXPECT_EQ(TrackText(song, 1), c.text) << c.what;
+  }
+}
+
+// The note after a portamento control sounds: from the key's voice where
+// the key sounds, as a note of its own where it does not.
+TEST(MidReader, NotesUnderPortamentoControlSound) {
+  const std::string dir = ScratchDir();
+  GusWave w;
+  w.modes = 4;  // a loop that holds the note
+  w.loopEnd = int32_t(w.data.size());
+  for (size_t i = 0; i < w.data.size(); ++i) w.data[i] = uint8_t(i % 16 < 8 ? 0x60 : 0xA0);
+  WriteFile(dir + "/held.pat", GusPatch({w}));
+  WriteText(dir + "/timidity.cfg", "dir " + dir + "\nbank 0\n0 held\n");
+  struct Case {
+    const char* what;
+    std::vector<Ev> events;
+    int note;  // what the channel's one voice plays
+  };
+  const Case cases[] = {
+      {"a key never played", {{0, {0xB0, 84, 50}}, {0, {0x90, 60, 100}}}, 60},
+      {"a sounding key", {{0, {0x90, 50, 100}}, {0, {0xB0, 84, 50}}, {0, {0x90, 60, 100}}}, 60},
+  };
+  for (const Case& c : cases) {
+    std::vector<Ev> events = c.events;
+    events.push_back({4000, {0x80, 60, 0}});
+    Smf smf;
+    smf.tracks.push_back(Smf::Track(events));
+    CSong song;
+    ASSERT_EQ(Load(song, smf, dir.c_str()), 0) << c.what;
+    const std::vector<int32_t> mix = tolvtest::RenderMix(song, 8192);
+    EXPECT_GT(tolvtest::Rms(mix, 4096, 4096), 0) << c.what;
+    CChannel* channel = song.GetChannel(0);
+    ASSERT_EQ(channel->voiceCount, 1) << c.what;
+    EXPECT_EQ(channel->voiceList[0]->note, c.note) << c.what;
+  }
 }
 
 // The first pass reads the tracks only for their fastest tempo, which sets
@@ -282,7 +348,8 @@ TEST(MidReader, MissingConfigurationAnswersMinusTwoAndKeepsTheWorkingDirectory) 
 // The patches are read for the keys the song plays: a key whose wave no
 // played key needs has no sound but keeps its step (a transposed note looks
 // it up), and a channel's keys count for a program that it changes to,
-// whose key map its sounding voices then look their notes up in.
+// whose key map its sounding voices then look their notes up in. A patch of
+// one wave is read when any key is played, the lowest and the highest too.
 TEST(MidReader, OnlyTheWavesOfPlayedKeysAreRead) {
   const std::string dir = ScratchDir();
   GusWave low, high, drum;
@@ -293,8 +360,11 @@ TEST(MidReader, OnlyTheWavesOfPlayedKeysAreRead) {
   drum.data.assign(64, 0x33);
   WriteFile(dir + "/split.pat", GusPatch({low, high}));
   WriteFile(dir + "/drum.pat", GusPatch({drum}));
+  GusWave one;
+  one.data.assign(64, 0x44);
+  WriteFile(dir + "/one.pat", GusPatch({one}));
   WriteText(dir + "/timidity.cfg",
-            "dir " + dir + "\nbank 0\n0 split\n1 split\ndrumset 0\n36 drum\n38 drum\n");
+            "dir " + dir + "\nbank 0\n0 split\n1 split\n2 one\ndrumset 0\n36 drum\n38 drum\n");
   struct Case {
     const char* what;
     std::vector<Ev> events;  // channel 0 and the drum channel
@@ -309,6 +379,10 @@ TEST(MidReader, OnlyTheWavesOfPlayedKeysAreRead) {
       {"a key played before the change only", {{0, {0x90, 80, 100}}, {0, {0xC0, 1}}}, 1, 40, 0},
       {"a played drum note", {{0, {0x99, 36, 100}}}, 128, 36, 0x33 ^ 0x80},
       {"a drum note not played", {{0, {0x99, 36, 100}}}, 128, 38, 0},
+      {"one wave, the highest key played", {{0, {0xC0, 2}}, {0, {0x90, 127, 100}}}, 2, 127, 0x44 ^ 0x80},
+      {"one wave, the lowest key played", {{0, {0xC0, 2}}, {0, {0x90, 0, 100}}}, 2, 0, 0x44 ^ 0x80},
+      {"one wave, another key", {{0, {0xC0, 2}}, {0, {0x90, 127, 100}}}, 2, 60, 0x44 ^ 0x80},
+      {"one wave, no key played", {{0, {0xC0, 2}}}, 2, 127, 0},
   };
   for (const Case& c : cases) {
     Smf smf;
@@ -330,7 +404,8 @@ TEST(MidReader, OnlyTheWavesOfPlayedKeysAreRead) {
     whole.Create(8, 8, 4, 1, 2, 0);
     CInstrument* full = whole.GetInstrument(0, 0, 0);
     std::vector<uint8_t> patch;
-    ASSERT_TRUE(ReadWholeFile((dir + (c.program == 128 ? "/drum.pat" : "/split.pat")).c_str(), patch));
+    const char* file = c.program == 128 ? "/drum.pat" : c.program == 2 ? "/one.pat" : "/split.pat";
+    ASSERT_TRUE(ReadWholeFile((dir + file).c_str(), patch));
     GusPatchOptions options;
     if (c.program == 128) options.drumNote = c.key;
     ASSERT_EQ(ReadGusPatch(full, patch.data(), patch.size(), &whole, 100, options), 0);

@@ -94,4 +94,56 @@ TEST(XmPlayback, AKeyedOffNoteLosesFadeoutOver32768OfItsLevelEachTick) {
   }
 }
 
+// A key off silences a note whose instrument has no volume envelope at
+// once, whatever its fadeout, and the channel stays silent until a volume
+// or an instrument sets its volume again; with the envelope on the note
+// goes on (held past the envelope's end while the fadeout is 0).
+TEST(XmPlayback, AKeyOffSilencesANoteWithoutVolumeEnvelope) {
+  constexpr int kTick = 885;  // frames at tempo 125, 6 ticks a row
+  struct Case {
+    const char* what;
+    bool envelope;
+    int fadeout;
+    std::vector<xmtest::Cell> cells;  // a note, key off at row 1, then row 3
+    bool soundsAfterKeyOff, soundsAtRow3;
+  };
+  const Case cases[] = {
+      {"no envelope", false, 0, {{0, 0, 49, 1}, {1, 0, 97}}, false, false},
+      {"fadeout", false, 4000, {{0, 0, 49, 1}, {1, 0, 97}}, false, false},
+      {"effect K", false, 0, {{0, 0, 49, 1}, {1, 0, 0, 0, 0, 20, 0}}, false, false},
+      {"then a note", false, 0, {{0, 0, 49, 1}, {1, 0, 97}, {3, 0, 49}}, false, false},
+      {"then an instrument", false, 0, {{0, 0, 49, 1}, {1, 0, 97}, {3, 0, 49, 1}}, false, true},
+      {"then a volume", false, 0, {{0, 0, 49, 1}, {1, 0, 97}, {3, 0, 0, 0, 0x50}}, false, true},
+      {"envelope", true, 0, {{0, 0, 49, 1}, {1, 0, 97}}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    XmWriter w;
+    w.channels = 1;
+    w.patterns = {c.cells};
+    XmInstrumentSpec ins;
+    XmSampleSpec level;  // a steady looping level
+    level.deltas.assign(64, 0);
+    level.deltas[0] = 100;
+    level.loopLength = 64;
+    level.type = 1;
+    ins.samples = {level};
+    if (c.envelope) {
+      ins.volumePoints = {{0, 64}, {2, 64}};
+      ins.volumeType = 1 | 2;  // on, held at point 1 until the key off
+      ins.volumeSustain = 1;
+    }
+    ins.fadeout = c.fadeout;
+    w.instruments = {ins};
+    auto song = tolvtest::LoadBytes(ReadXmMemory, w.Build());
+    ASSERT_NE(song, nullptr);
+    const int ticks = 4 * 6;
+    const std::vector<double> levels =
+        tolvtest::TickLevels(tolvtest::RenderMix(*song, ticks * kTick), kTick, ticks);
+    EXPECT_GT(levels[5], 0) << "the note sounds";
+    for (int t = 6; t < 18; ++t) EXPECT_EQ(levels[t] > 0, c.soundsAfterKeyOff) << "tick " << t;
+    EXPECT_EQ(levels[19] > 0, c.soundsAtRow3) << "row 3";
+  }
+}
+
 }  // namespace

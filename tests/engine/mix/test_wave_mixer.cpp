@@ -134,7 +134,7 @@ TEST_F(Segmentation, PingPongPositionBeyondTheEndIsClamped) {
 TEST_F(Segmentation, OneShotEndsOneFrameBeforeTheLast) {
   TestSample ts(100, 1, 2);
   Aim(voice, &ts.s, 90, 0, One, 7, 0);
-  EXPECT_EQ(Render(20), 0);  // renders to the end, finishes next time
+  EXPECT_EQ(Render(20), 1);  // renders to the end and says so in the same call
   EXPECT_EQ(calls, (std::vector<Call>{{8, 9, 90, 0, One, 7, 0}}));
   calls.clear();
   EXPECT_EQ(Render(20), 1);
@@ -145,6 +145,10 @@ TEST_F(Segmentation, OneShotEndsOneFrameBeforeTheLast) {
   Aim(voice, &ts.s, 10, 0, One, 7, 0);
   EXPECT_EQ(Render(20), 0);  // far from the end: every frame
   EXPECT_EQ(calls, (std::vector<Call>{{8, 20, 10, 0, One, 7, 0}}));
+  calls.clear();
+  Aim(voice, &ts.s, 89, 0, One, 7, 0);
+  EXPECT_EQ(Render(10), 1);  // the end falls on the call's last frame
+  EXPECT_EQ(calls, (std::vector<Call>{{8, 10, 89, 0, One, 7, 0}}));
 }
 
 TEST_F(Segmentation, StepZeroVolumeZeroAndOtherFormats) {
@@ -185,7 +189,7 @@ TEST_F(Segmentation, BrokenLoopsPlayOnceAndBackwardStepsTurnForward) {
   TestSample ts(100, 1, 1);
   ts.Loop(LoopForward, 60, 40);  // start after end
   Aim(voice, &ts.s, 95, 0, -One, 9, 0);
-  EXPECT_EQ(Render(10), 0);
+  EXPECT_EQ(Render(10), 1);  // played once to its end
   EXPECT_EQ(calls, (std::vector<Call>{{4, 4, 95, 0, One, 9, 0}}));
   calls.clear();
   ts.Loop(LoopForward, 50, 500);  // end past the data: cut to the data

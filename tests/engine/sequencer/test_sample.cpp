@@ -323,11 +323,17 @@ TEST(SampleData, EmptyDataHasSilentGuards) {
 TEST(SampleData, RawDataFreeAndMove) {
   CSample s;
   s.length = 77;
+  s.loopStart = 10;
+  s.loopEnd = 70;
+  s.loopMode = LoopForward;
   const char block[] = "params";
   EXPECT_EQ(s.SetRawData(3, sizeof block, block), 1);
   EXPECT_EQ(s.ready, 1);
   EXPECT_EQ(s.attachment, 3);
-  EXPECT_EQ(s.length, 77);
+  // The block holds no frames: nothing reaches past it.
+  EXPECT_EQ(s.length, 0);
+  EXPECT_EQ(s.loopMode, LoopNone);
+  EXPECT_EQ(s.loopEnd, 0);
   EXPECT_STREQ(reinterpret_cast<char*>(s.data), "params");
 
   const uint8_t pcm[] = {1, 2, 3};

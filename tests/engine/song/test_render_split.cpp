@@ -10,6 +10,7 @@
 
 #include "CInstrument.h"
 #include "CSample.h"
+#include "EventStream.h"
 #include "SpineFixtures.h"
 
 namespace {
@@ -17,6 +18,19 @@ namespace {
 using namespace spinetest;
 
 constexpr int kChannels = 4;
+
+// Tracks 0..kChannels, each as write(track, builder) writes it up to the end
+// of its endless loop; the song rewound.
+void WriteLoopedTracks(CSong& song, const std::function<void(int, CTrackBuilder&)>& write) {
+  for (int t = 0; t <= kChannels; ++t) {
+    CTrackBuilder b;
+    write(t, b);
+    b.WriteLoopEnd();
+    b.WriteTrackEnd();
+    song.GetTrack(t)->FinishFrom(b);
+  }
+  ASSERT_EQ(song.Rewind(0), 1);
+}
 
 // The pool is large enough that no note waits for another channel's voice:
 // which voice a channel gets when the pool runs dry depends on the order in
@@ -30,8 +44,7 @@ void FillSong(CSong& song, unsigned seed, bool releases, int lowNote = 40, int h
               bool tempos = false) {
   std::mt19937 rng(seed);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  for (int t = 0; t <= kChannels; ++t) {
-    CTrackBuilder b;
+  WriteLoopedTracks(song, [&](int t, CTrackBuilder& b) {
     if (t > 0) b.WriteInstrument(0, 0);
     // Envelope ticks of 885 frames, which the conductor's pieces cut.
     if (t == 0) {
@@ -85,11 +98,7 @@ void FillSong(CSong& song, unsigned seed, bool releases, int lowNote = 40, int h
       }
       b.AddWait(pick(0, 3));
     }
-    b.WriteLoopEnd();
-    b.WriteTrackEnd();
-    song.GetTrack(t)->FinishFrom(b);
-  }
-  ASSERT_EQ(song.Rewind(0), 1);
+  });
 }
 
 // Tracks 0..tracks-1 written by write(track, builder), each ended; the song
@@ -195,6 +204,16 @@ void ExpectSplitEqualsWhole(const std::function<void(CSong&)>& fill, int frames,
   for (size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(whole[i], split[i]) << "sample " << i;
 }
 
+// The same for 60000 frames of the song that fill(song, seed) makes, split
+// in pieces of at most maxPiece frames, for each case.
+void ExpectSplitsEqualWhole(std::initializer_list<SplitCase> cases,
+                            const std::function<void(CSong&, unsigned)>& fill) {
+  for (SplitCase c : cases) {
+    SCOPED_TRACE(c.seed);
+    ExpectSplitEqualsWhole([&](CSong& song) { fill(song, c.seed); }, 60000, c.seed + 5, c.maxPiece);
+  }
+}
+
 TEST(SplitWithRealVoices, SameBlock) {
   ExpectSplitEqualsWhole(
       [](CSong& song) {
@@ -258,25 +277,81 @@ TEST(SplitWithEnvelopes, SameBlock) {
   }
 }
 
+// Two programs, each playing a one-shot sample of its own (900 and 1600
+// frames at about the output rate) on every key.
+void AddOneShotSamples(CSong& song) {
+  for (int i = 0; i < 2; ++i) {
+    std::vector<int16_t> pcm(size_t(900 + 700 * i));
+    for (size_t k = 0; k < pcm.size(); ++k) pcm[k] = int16_t(7000 * std::sin(double(k) * (0.05 + 0.03 * i)));
+    CSample* s = song.GetSample(i);
+    ASSERT_NE(s, nullptr);
+    s->SetData16(pcm.data(), int32_t(pcm.size()), 60, 44100, 100, 1);
+    CInstrument* ins = song.GetInstrument(i, 0, 0);
+    ASSERT_NE(ins, nullptr);
+    ASSERT_EQ(ins->MapSample(i, -1, -1), 0);
+  }
+}
+
+// Channels of up to three voices that change program, play a few keys and
+// set the volume of the voice that plays a key, often after its sample has
+// ended; the conductor's long waits leave the channels' events inside
+// long pieces of a block.
+void FillOneShotSong(CSong& song, unsigned seed) {
+  std::mt19937 rng(seed);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  WriteLoopedTracks(song, [&](int t, CTrackBuilder& b) {
+    b.WriteLoopStart(0);
+    if (t == 0) {
+      b.AddWait(pick(20, 60));
+      b.PutCommand(0x90);
+      b.PutDelta(0);
+    } else {
+      b.WritePolyphony(3, 0);
+      for (int e = 0; e < 60; ++e) {
+        switch (pick(0, 5)) {
+          case 0:
+          case 1:
+            b.WriteKeyOn(pick(70, 73), 100, 0);
+            break;
+          case 2:
+            b.WriteInstrument(pick(0, 1), 0);
+            break;
+          default:  // the voice that plays the key
+            b.SelectNote(pick(70, 73));
+            b.PutByte(EventCode::SetVolume);
+            b.PutByte(pick(0, 255));
+            b.PutDelta(0);
+            break;
+        }
+        b.AddWait(pick(0, 12));
+      }
+    }
+  });
+}
+
+// A voice whose one-shot sample ends inside a piece is gone for every event
+// after its end: a note-addressed event reaches the voice that plays the
+// key then, and the ended voice no longer counts against the voice limit,
+// wherever the blocks cut the song.
+TEST(SplitWithOneShotSamples, SameBlock) {
+  ExpectSplitsEqualWhole({{41, 5000}, {42, 700}, {43, 64}, {44, 3}}, [](CSong& song, unsigned seed) {
+    song.waveMix = 1;
+    song.Create(2, 2, 64, kChannels, kChannels + 1);
+    AddOneShotSamples(song);
+    FillOneShotSong(song, seed);
+  });
+}
+
 // Tempo changes in the conductor take effect where they stand: the waits
 // and envelope ticks the channels are running then are rescaled from there
 // on, whatever piece of a block the change falls in.
 TEST(SplitWithTempoChanges, SameBlock) {
-  struct Case {
-    unsigned seed;
-    int maxPiece;
-  };
-  for (Case c : {Case{31, 11040}, Case{32, 1024}, Case{33, 97}, Case{34, 7}}) {
-    SCOPED_TRACE(c.seed);
-    ExpectSplitEqualsWhole(
-        [c](CSong& song) {
-          song.waveMix = 1;
-          song.Create(3, 1, 64, kChannels, kChannels + 1);
-          AddEnvelopeSamples(song);
-          FillSong(song, c.seed, true, 30, 110, true);
-        },
-        60000, c.seed + 5, c.maxPiece);
-  }
+  ExpectSplitsEqualWhole({{31, 11040}, {32, 1024}, {33, 97}, {34, 7}}, [](CSong& song, unsigned seed) {
+    song.waveMix = 1;
+    song.Create(3, 1, 64, kChannels, kChannels + 1);
+    AddEnvelopeSamples(song);
+    FillSong(song, seed, true, 30, 110, true);
+  });
 }
 
 // The frames of the block before the pass ended put its end at the same

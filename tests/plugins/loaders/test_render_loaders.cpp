@@ -144,6 +144,22 @@ TEST(RenderLoaders, MmlRestAfterAHeldNoteIsSilent) {
   }
 }
 
+// An instrument made over a loaded wave gives its sample the 12-byte block
+// of three parameter words for the sample mixer: no frames, so its notes
+// sound nothing, the same in every run, and nothing reads past the block.
+TEST(RenderLoaders, MmlInstrumentBlockOverAWaveHasNoFrames) {
+  TempDir dir("render_hvm_block");
+  dir.Write("tone.wav", loadertest::WaveFile(Tone(441.0, 22050)));
+  const std::string song = dir.Write("block.hvm",
+                                     ".maxchannel 1\r\n.initialize\r\n\r\n.load_wave 0 tone.wav\r\n"
+                                     ".make_inst 0, 0, 1, 2, 3\r\nt120\r\nA @0 v15 l4 c r c r\r\n");
+  int status = -1;
+  const std::vector<double> left = Render(dir, song, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_GT(left.size(), 44100u);  // four quarter notes at 120 beats a minute
+  EXPECT_EQ(Onset(left, 0, 0), -1) << "a note sounds";
+}
+
 TEST(RenderLoaders, BmsWithTwoKeySounds) {
   TempDir dir("render_bms");
   dir.Write("low.wav", loadertest::WaveFile(Tone(300.0, 6000)));
