@@ -5,7 +5,8 @@
 # unpaced: the frame time is what drawing and presenting cost) and on SDL2
 # under Xvfb (the window's shared-memory surface, paced to the display's
 # 60 Hz; goal: at least 60 frames a second with the window thread at most
-# 4% of one core, printed beside each Xvfb row).
+# 4% of one core, printed beside each Xvfb row of the window), and the song
+# once more in the full screen (F12: the 1024 x 768 desktop, no GL).
 #
 #   bench/player_frames.sh BIN_DIR RUN_DIR [SONG]
 #   (SECONDS_PER_RUN=10: seconds a run under Xvfb; HEADLESS_FRAMES=600: frames a headless run)
@@ -73,7 +74,7 @@ for _ in $(seq 1 200); do [ -s display.txt ] && break; sleep 0.05; done
 [ -s display.txt ] || { echo "xvfb: the server did not start"; exit 0; }
 export DISPLAY=:$(head -1 display.txt)
 
-x11() {  # CASE [SONG]
+x11() {  # CASE [SONG [full]]
   rm -f report.txt
   xdotool mousemove 1000 700
   env $env TOLV_PLATFORM=sdl SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
@@ -91,11 +92,17 @@ x11() {  # CASE [SONG]
     return
   fi
   xdotool windowfocus --sync "$window"
+  local goal="   goal: ≤ 4 % of a core"
+  if [ "${3:-}" = full ]; then
+    xdotool key F12
+    goal=""
+  fi
   sleep "$seconds"
   xdotool key Escape
   wait "$player" || true
-  if [ -s report.txt ]; then line xvfb "$1" report.txt "   goal: ≤ 4 % of a core"; else echo "xvfb      $1: no report"; fi
+  if [ -s report.txt ]; then line xvfb "$1" report.txt "$goal"; else echo "xvfb      $1: no report"; fi
 }
 x11 start-up
 x11 song "$song"
+x11 full-screen "$song" full
 echo "goal under Xvfb: frames/s >= 60 and window_% <= 4 (window thread CPU time over wall time); load: $(uptime | sed 's/.*load average/load average/')"

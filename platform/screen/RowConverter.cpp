@@ -20,11 +20,21 @@ void ConvertRow(const uint8_t* from, uint32_t* to, size_t w, const uint32_t* col
   for (; x < w; ++x) to[x] = colours[from[x]];
 }
 
+// Each pixel `scale` times across; the row's copies below it are the
+// caller's.
+void ConvertRowScaled(const uint8_t* from, uint32_t* to, size_t w, const uint32_t* colours, size_t scale) {
+  for (size_t x = 0; x < w; ++x) {
+    const uint32_t c = colours[from[x]];
+    for (size_t i = 0; i < scale; ++i) *to++ = c;
+  }
+}
+
 }  // namespace
 
-void RowConverter::Reset(int32_t w, int32_t h) {
+void RowConverter::Reset(int32_t w, int32_t h, int32_t s) {
   width = w > 0 ? w : 0;
   height = h > 0 ? h : 0;
+  scale = s > 1 ? s : 1;
   last.assign(size_t(width) * size_t(height), 0);
   bands.clear();
   whole = true;
@@ -45,7 +55,14 @@ const std::vector<RowConverter::Band>& RowConverter::Convert(const uint8_t* pixe
     uint8_t* kept = last.data() + size_t(y) * w;
     if (!whole && std::memcmp(kept, from, w) == 0) continue;
     std::memcpy(kept, from, w);
-    ConvertRow(from, reinterpret_cast<uint32_t*>(target + std::ptrdiff_t(y) * pitch), w, colours);
+    uint8_t* row = target + std::ptrdiff_t(y) * scale * pitch;
+    if (scale == 1) {
+      ConvertRow(from, reinterpret_cast<uint32_t*>(row), w, colours);
+    } else {
+      ConvertRowScaled(from, reinterpret_cast<uint32_t*>(row), w, colours, size_t(scale));
+      for (int32_t i = 1; i < scale; ++i)
+        std::memcpy(row + std::ptrdiff_t(i) * pitch, row, w * size_t(scale) * sizeof(uint32_t));
+    }
     if (!bands.empty() && (bands.back().top + bands.back().count == y || bands.size() == MaxBands)) {
       bands.back().count = y + 1 - bands.back().top;
     } else {

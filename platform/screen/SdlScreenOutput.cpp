@@ -27,10 +27,10 @@ bool SdlScreenOutput::OpenTexture(int32_t w, int32_t h) {
   renderer = Sdl().GetRenderer(window);
   ownsRenderer = false;
   if (!renderer) {
-    renderer = Sdl().CreateRenderer(window, -1, vsyncWanted ? SDL_RENDERER_PRESENTVSYNC : 0);
-    if (!renderer) renderer = Sdl().CreateRenderer(window, -1, 0);
+    renderer = Sdl().CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) return false;
     ownsRenderer = true;
+    if (vsyncWanted) Sdl().RenderSetVSync(renderer, 1);
   }
   // A renderer the full screen used before keeps its scaling otherwise.
   Sdl().RenderSetLogicalSize(renderer, 0, 0);
@@ -61,20 +61,27 @@ bool SdlScreenOutput::Open(int32_t w, int32_t h) {
   CloseTexture();
   if (!window || w <= 0 || h <= 0) return false;
   // A window that has a renderer already is drawn through it.
-  if (!Sdl().GetRenderer(window)) {
-    width = w;
-    height = h;
-    windowId = Sdl().GetWindowID(window);
-    Sdl().AddEventWatch(WatchWindow, this);
-    onSurface = true;
-    bool whole = false;
-    if (CurrentSurface(&whole)) {
-      nextPresent = std::chrono::steady_clock::now();
-      return true;
-    }
-    LeaveSurface();
-  }
+  if (!Sdl().GetRenderer(window) && OpenSurface(w, h)) return true;
   return OpenTexture(w, h);
+}
+
+bool SdlScreenOutput::OpenSurface(int32_t w, int32_t h) {
+  width = w;
+  height = h;
+  windowId = Sdl().GetWindowID(window);
+  Sdl().AddEventWatch(WatchWindow, this);
+  onSurface = true;
+  bool whole = false;
+  if (CurrentSurface(&whole)) {
+    nextPresent = std::chrono::steady_clock::now();
+    return true;
+  }
+  LeaveSurface();
+  return false;
+}
+
+SdlScreenOutput::Placement SdlScreenOutput::Place(int32_t sw, int32_t sh) const {
+  return {0, 0, 1, std::min(width, sw), std::min(height, sh)};
 }
 
 void SdlScreenOutput::Close() {
@@ -101,7 +108,10 @@ SDL_Surface* SdlScreenOutput::CurrentSurface(bool* whole) {
     surfaceW = s->w;
     surfaceH = s->h;
     Sdl().FillRect(s, nullptr, Sdl().MapRGB(s->format, 0, 0, 0));
-    converter.Reset(std::min(width, s->w), std::min(height, s->h));
+    const Placement place = Place(s->w, s->h);
+    placeX = place.x;
+    placeY = place.y;
+    converter.Reset(place.width, place.height, place.scale);
     ApplyPalette(s->format);
   } else if (paletteGiven) {
     ApplyPalette(s->format);
@@ -169,7 +179,8 @@ void SdlScreenOutput::ShowOnSurface(const uint8_t* pixels, const int32_t* rows) 
     Pace();
     return;
   }
-  const auto& bands = converter.Convert(pixels, rows, static_cast<uint8_t*>(s->pixels), s->pitch);
+  uint8_t* corner = static_cast<uint8_t*>(s->pixels) + std::ptrdiff_t(placeY) * s->pitch + placeX * 4;
+  const auto& bands = converter.Convert(pixels, rows, corner, s->pitch);
   if (SDL_MUSTLOCK(s)) Sdl().UnlockSurface(s);
   Pace();
   if (whole) {
@@ -178,7 +189,9 @@ void SdlScreenOutput::ShowOnSurface(const uint8_t* pixels, const int32_t* rows) 
   }
   SDL_Rect rects[RowConverter::MaxBands];
   int n = 0;
-  for (const RowConverter::Band& b : bands) rects[n++] = {0, b.top, converter.Width(), b.count};
+  const int32_t k = converter.Scale();
+  for (const RowConverter::Band& b : bands)
+    rects[n++] = {placeX, placeY + b.top * k, converter.Width() * k, b.count * k};
   if (n > 0) Sdl().UpdateWindowSurfaceRects(window, rects, n);
 }
 
@@ -239,6 +252,9 @@ bool SdlFullScreenOutput::Open(int32_t w, int32_t h) {
     return false;
   }
   fullScreen = true;
+  // The window's own surface where the picture fits the desktop at least
+  // once; SDL scales it down otherwise.
+  if (desktop.w >= w && desktop.h >= h && !Sdl().GetRenderer(window) && OpenSurface(w, h)) return true;
   if (!OpenTexture(w, h) || Sdl().RenderSetLogicalSize(Renderer(), w, h) != 0) {
     Close();
     return false;
@@ -254,6 +270,12 @@ bool SdlFullScreenOutput::Open(int32_t w, int32_t h) {
     return false;
   }
   return true;
+}
+
+SdlFullScreenOutput::Placement SdlFullScreenOutput::Place(int32_t sw, int32_t sh) const {
+  const int32_t w = std::min(width, sw), h = std::min(height, sh);
+  const int32_t scale = std::max(1, std::min(sw / width, sh / height));
+  return {(sw - w * scale) / 2, (sh - h * scale) / 2, scale, w, h};
 }
 
 void SdlFullScreenOutput::Close() {

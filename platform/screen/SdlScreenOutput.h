@@ -1,15 +1,20 @@
 #pragma once
 // The SDL backends. Both draw on a window the program made (tests make
-// their own). The window form converts the frame through a 256-entry
-// colour table straight into the window's own surface (SDL's window
-// framebuffer: on X11 a shared-memory image of the display's format) at
-// its top-left, the rest black, and sends the X server only the rows that
-// changed since the last frame (all of them again after an exposure, a
-// resize or a new palette); where the window has no 32-bit surface it
-// draws as the full-screen form does, through a renderer. The full-screen
-// form converts into an ARGB8888 streaming texture the size given to Open,
-// makes the window fill the desktop and scales the texture to it (whole
-// multiples where it fits, nearest neighbour).
+// their own), converting the frame through a 256-entry colour table
+// straight into the window's own surface (SDL's window framebuffer: on X11
+// a shared-memory image of the display's format), the rest black, and send
+// the X server only the rows that changed since the last frame (all of
+// them again after an exposure, a resize or a new palette). The window
+// form puts the frame at the surface's top-left. The full-screen form makes
+// the window fill the desktop and shows the picture the size given to Open
+// centred on it, scaled by the largest whole multiple that fits.
+// Where the window has no 32-bit surface, or the full-screen picture is
+// larger than the desktop, they draw through an ARGB8888 streaming texture
+// of SDL's software renderer (the full screen scales it to the desktop).
+// Neither takes GL: what SDL and the GL library open for a GL renderer (the
+// library, its threads, their memory) stays to the end of the process,
+// long after the screen that asked for it closed. SDL_RENDER_DRIVER still
+// chooses another renderer for the texture.
 // Presents are paced: by vertical sync where the renderer has it, else one
 // per display refresh period (60 Hz when unknown).
 #include <atomic>
@@ -41,10 +46,20 @@ class SdlScreenOutput : public IScreenOutput {
   void SetVsync(bool on) override;
 
   bool IsOpen() const { return texture != nullptr || onSurface; }
-  // Null while the window form draws on the window's surface.
+  // Null while drawing on the window's surface.
   SDL_Renderer* Renderer() const { return renderer; }
 
  protected:
+  // Where the picture goes on a window surface: its top-left, its scale and
+  // how much of it (in frame pixels) shows.
+  struct Placement {
+    int32_t x = 0, y = 0, scale = 1, width = 0, height = 0;
+  };
+  // The window form: at the top-left, 1:1, cut at the surface's edges.
+  virtual Placement Place(int32_t surfaceWidth, int32_t surfaceHeight) const;
+  // Draws on the window's surface from now on; false, with nothing kept,
+  // where it has no 32-bit one.
+  bool OpenSurface(int32_t width, int32_t height);
   // Renderer (the window's own when it has one) and texture; false, with
   // everything released, on any SDL failure.
   bool OpenTexture(int32_t width, int32_t height);
@@ -53,6 +68,8 @@ class SdlScreenOutput : public IScreenOutput {
   virtual bool CopyToWholeOutput() const { return false; }
 
   SDL_Window* window;
+  int32_t width = 0;  // the picture's, as given to Open
+  int32_t height = 0;
 
  private:
   void ShowOnSurface(const uint8_t* pixels, const int32_t* rows);
@@ -72,14 +89,13 @@ class SdlScreenOutput : public IScreenOutput {
   bool ownsRenderer = false;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
-  int32_t width = 0;
-  int32_t height = 0;
   uint8_t palette[256 * 4] = {};  // as given; all 0 (black) when released
   bool paletteGiven = false;      // not yet in the converter's colours
   RowConverter converter;
-  // The window form on the window's surface: which surface the converter
-  // drew on last (SDL makes a new one when the window's size changes).
+  // On the window's surface: which surface the converter drew on last (SDL
+  // makes a new one when the window's size changes), and where on it.
   bool onSurface = false;
+  int32_t placeX = 0, placeY = 0;
   SDL_Surface* surface = nullptr;
   void* surfacePixels = nullptr;
   int surfaceW = 0, surfaceH = 0;
@@ -95,14 +111,16 @@ class SdlFullScreenOutput : public SdlScreenOutput {
   using SdlScreenOutput::SdlScreenOutput;
   ~SdlFullScreenOutput() override;
   // Makes the window fill the desktop (SDL_WINDOW_FULLSCREEN_DESKTOP) and
-  // shows width x height as the renderer's logical size; any SDL failure
-  // restores the window and answers false.
+  // shows width x height on it; any SDL failure restores the window and
+  // answers false.
   bool Open(int32_t width, int32_t height) override;
   // Restores the window's earlier size, place and windowed state.
   void Close() override;
 
  protected:
   bool CopyToWholeOutput() const override { return true; }
+  // Centred, by the largest whole multiple that fits (at least 1).
+  Placement Place(int32_t surfaceWidth, int32_t surfaceHeight) const override;
 
  private:
   void RestoreWindow();

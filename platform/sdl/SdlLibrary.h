@@ -13,19 +13,20 @@
   X(AddEventWatch) X(AddTimer) X(CloseAudioDevice) X(CreateRGBSurfaceWithFormatFrom)    \
   X(CreateRenderer) X(CreateTexture) X(CreateWindow) X(DelEventWatch)                   \
   X(DestroyRenderer) X(DestroyTexture) X(DestroyWindow) X(EventState) X(FillRect)       \
-  X(FreeSurface) X(GetAudioDeviceName) X(GetCurrentDisplayMode) X(GetDisplayBounds)     \
-  X(GetError) X(GetGlobalMouseState) X(GetModState) X(GetMouseState) X(GetRenderer)     \
-  X(GetRendererInfo) X(GetRendererOutputSize) X(GetWindowDisplayIndex) X(GetWindowID)   \
-  X(GetWindowPosition) X(GetWindowSize) X(GetWindowSurface) X(GetWindowWMInfo)          \
-  X(HideWindow) X(InitSubSystem) X(LockSurface) X(LockTexture) X(MapRGB)                \
-  X(OpenAudioDevice) X(PauseAudioDevice) X(PollEvent) X(PushEvent) X(QuitSubSystem)     \
-  X(RaiseWindow) X(RegisterEvents) X(RemoveTimer) X(RenderClear) X(RenderCopy)          \
-  X(RenderPresent) X(RenderSetIntegerScale) X(RenderSetLogicalSize) X(RenderSetVSync)   \
-  X(SetHint) X(SetRenderDrawColor) X(SetTextureScaleMode) X(SetWindowFullscreen)        \
-  X(SetWindowIcon) X(SetWindowInputFocus) X(SetWindowPosition) X(SetWindowSize)         \
-  X(ShowCursor) X(ShowMessageBox) X(ShowSimpleMessageBox) X(ShowWindow)                 \
-  X(UnlockSurface) X(UnlockTexture) X(UpdateWindowSurface) X(UpdateWindowSurfaceRects)  \
-  X(WaitEvent) X(free)
+  X(FreeSurface) X(GetAudioDeviceName) X(GetCurrentDisplayMode)                         \
+  X(GetCurrentVideoDriver) X(GetDisplayBounds) X(GetError) X(GetGlobalMouseState)       \
+  X(GetModState) X(GetMouseState) X(GetRenderer) X(GetRendererInfo)                     \
+  X(GetRendererOutputSize) X(GetWindowDisplayIndex) X(GetWindowID) X(GetWindowPosition) \
+  X(GetWindowSize) X(GetWindowSurface) X(GetWindowWMInfo) X(HideWindow)                 \
+  X(InitSubSystem) X(LockSurface) X(LockTexture) X(MapRGB) X(OpenAudioDevice)           \
+  X(PauseAudioDevice) X(PollEvent) X(PushEvent) X(QuitSubSystem) X(RaiseWindow)         \
+  X(RegisterEvents) X(RemoveTimer) X(RenderClear) X(RenderCopy) X(RenderPresent)        \
+  X(RenderSetIntegerScale) X(RenderSetLogicalSize) X(RenderSetVSync) X(SetHint)         \
+  X(SetRenderDrawColor) X(SetTextureScaleMode) X(SetWindowFullscreen) X(SetWindowIcon)  \
+  X(SetWindowInputFocus) X(SetWindowPosition) X(SetWindowSize) X(ShowCursor)            \
+  X(ShowMessageBox) X(ShowSimpleMessageBox) X(ShowWindow) X(UnlockSurface)              \
+  X(UnlockTexture) X(UpdateWindowSurface) X(UpdateWindowSurfaceRects) X(WaitEvent)      \
+  X(free)
 // clang-format on
 
 struct SdlLibrary {

@@ -8,6 +8,8 @@
 #include "platform/sdl/SdlLibrary.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "WinNumbers.h"
 #include "platform/keyboard/KeyCodes.h"
@@ -74,6 +76,14 @@ KeySym HotKeySym(uint32_t vk) {
   return NoSymbol;
 }
 
+// SDL's video drivers that show nothing: where it finds no display it
+// falls back on the first, and the player would run unseen until killed.
+bool ShowsNothing(const char* driver) {
+  for (const char* name : {"offscreen", "dummy", "evdev"})
+    if (driver && std::strcmp(driver, name) == 0) return true;
+  return false;
+}
+
 // Caps Lock and Num Lock must not change whether a hot key counts.
 constexpr unsigned LockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
 
@@ -83,6 +93,17 @@ SdlWindowSystem::SdlWindowSystem() {
   videoUp_ = Sdl().InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) == 0;
   if (!videoUp_) {
     fprintf(stderr, "tolv: no display: %s\n", Sdl().GetError());
+    return;
+  }
+  // A driver named in SDL_VIDEODRIVER is the user's choice, seen or not.
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  const char* driver = Sdl().GetCurrentVideoDriver();
+  if ((!chosen || !*chosen) && ShowsNothing(driver)) {
+    fprintf(stderr,
+            "tolv: no display: SDL found none to open a window on and chose its \"%s\" driver, which shows "
+            "nothing (set SDL_VIDEODRIVER=%s to run so anyway)\n",
+            driver, driver);
+    videoUp_ = false;
     return;
   }
   userEvent_ = Sdl().RegisterEvents(1);
@@ -172,7 +193,17 @@ IScreenOutput* SdlWindowSystem::FullScreenOutput() { return &fullOutput_; }
 bool SdlWindowSystem::GetCursorPos(int32_t* x, int32_t* y) {
   if (!videoUp_) return false;
   int xx = 0, yy = 0;
-  Sdl().GetGlobalMouseState(&xx, &yy);
+  // Asked of the X server: SDL keeps the position it read last until
+  // XInput2 reports raw motion, which a warped pointer (xdotool, a remote
+  // desktop) never sends, and a window dragged by it would stay behind.
+  if (Display* display = X11Display(window_)) {
+    Window root = 0, child = 0;
+    int wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &xx, &yy, &wx, &wy, &mask);
+  } else {
+    Sdl().GetGlobalMouseState(&xx, &yy);
+  }
   *x = xx, *y = yy;
   return true;
 }

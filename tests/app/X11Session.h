@@ -57,6 +57,9 @@ class Process {
   ~Process() { Kill(); }
 
   bool Started() const { return pid_ > 0; }
+  // The process id while it runs: with `exec` in the command, the
+  // program's own.
+  pid_t Pid() const { return pid_; }
   // True once it ended; its exit status in *status (-1 for a signal).
   bool Ended(int* status = nullptr) {
     if (pid_ <= 0) {

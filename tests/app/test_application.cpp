@@ -257,19 +257,20 @@ TEST_F(AppFixture, MouseMovesReachTheWidgetsOnlyWhileActiveAndKeysHideThePointer
 }
 
 TEST_F(AppFixture, DraggingTheTitlePanelMovesTheWindowWithTheCursor) {
-  // Pressed 2 pixels right of and below the panel's corner (8, 448): every
-  // tick of the 20 ms timer puts the window's corner that far from the
-  // cursor, until the button goes up.
+  // Pressed at (10, 450) of the window at (0, 0), 2 pixels right of and
+  // below the panel's corner (8, 448): every tick of the 20 ms timer moves
+  // the window as far as the cursor has moved since, until the button
+  // goes up.
   system.Queue(WM_LBUTTONDOWN, MK_LBUTTON, 10 | 450 << 16);
   system.Queue(WM_LBUTTONDOWN, MK_LBUTTON, 12 | 452 << 16);  // already dragging
-  system.QueueCall([&] { system.cursorX = 500, system.cursorY = 300; });
+  system.QueueCall([&] { system.cursorX = 11, system.cursorY = 450; });
   system.Queue(WM_TIMER, 2);
-  system.QueueCall([&] { system.cursorX = 5, system.cursorY = 1; });
+  system.QueueCall([&] { system.cursorX = 61, system.cursorY = 500; });
   system.Queue(WM_TIMER, 2);
   system.Queue(WM_LBUTTONUP, 0, 10 | 450 << 16);
   EXPECT_EQ(Run(), 0);
-  EXPECT_TRUE(InOrder(system.log, {"StartTimer 2 20", "SetWindowRect 498 298 640 480",
-                                   "SetWindowRect 3 -1 640 480", "StopTimer 2", "close"}));
+  EXPECT_TRUE(InOrder(system.log, {"StartTimer 2 20", "SetWindowRect 1 0 640 480",
+                                   "SetWindowRect 51 50 640 480", "StopTimer 2", "close"}));
   EXPECT_EQ(system.Lines("StartTimer 2").size(), 1u);
   EXPECT_EQ(system.Lines("SetWindowRect").size(), 2u);
 }

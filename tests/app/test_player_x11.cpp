@@ -4,11 +4,18 @@
 // on it over XDND as tolv-render renders it (SDL's disk driver), pauses on
 // the pause hot key and ends on Escape with status 0. Hidden to the tray,
 // it registers its icon with a tray host on a private session bus, and a
-// click on the icon shows the window again.
+// click on the icon shows the window again. Dragged by its title panel, the
+// window moves as far as the pointer does; the full screen (F12) shows the
+// start-up picture centred on the desktop, and F12 back gives back the
+// threads and the memory it took. Without a display the player ends at
+// start-up with one line on standard error, unless an off-screen driver is
+// chosen on purpose.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -82,12 +89,11 @@ std::string VisibleWindow(const Xvfb& x) {
 
 // The command that runs tolv on SDL2 on x's display in run's folder; env:
 // more VAR=value words. SDL_VIDEODRIVER=x11: a player that cannot reach the
-// display ends ("no display") instead of running on SDL's off-screen driver,
-// where no window of it ever shows.
+// display says so and ends. No renderer is named: what the player chooses
+// itself is what runs (and what the full screen's figures measure).
 std::string TolvOnDisplay(const Xvfb& x, const RunFolder& run, const std::string& env) {
   return "exec " + x.Env() + "XDG_RUNTIME_DIR=" + Quote(run.Path("xdg")) + " " + env +
-         " SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software TOLV_PLATFORM=sdl " +
-         Quote(tolvtest::BinDir() + "/tolv");
+         " SDL_VIDEODRIVER=x11 TOLV_PLATFORM=sdl " + Quote(tolvtest::BinDir() + "/tolv");
 }
 
 // Waits until the window shows the headless start-up picture: by then the
@@ -126,19 +132,85 @@ std::vector<uint32_t> NetWmIcon(const Xvfb& x, const std::string& window) {
   return words;
 }
 
-TEST(PlayerX11, StartsDrawsPlaysADropPausesAndEndsOnEscape) {
-  if (!Have("Xvfb") || !Have("xdotool") || !Have("xwd")) GTEST_SKIP() << "needs Xvfb, xdotool and xwd";
-  RunFolder run;
-  ASSERT_FALSE(run.dir.empty());
-  run.Write("startup.skin", StillSkin);
-  x11test::XwdImage expected;
-  std::string why;
-  ASSERT_TRUE(HeadlessStartPicture(run, expected, &why)) << why;
+// Waits for the started tolv's visible window, focuses it and waits until it shows the
+// start-up picture; false with *why when it does not.
+bool WaitShown(const Xvfb& x, const RunFolder& run, Process& tolv, const x11test::XwdImage& expected,
+               std::string* window, std::string* why) {
+  if (!tolv.Started()) return *why = "tolv did not start", false;
+  if (!WaitUntil(
+          [&] {
+            *window = VisibleWindow(x);
+            return tolv.Ended() || !window->empty();
+          },
+          60))
+    return *why = std::string("no window titled \"") + Title + "\"", false;
+  if (tolv.Ended()) return *why = rendertest::Slurp(run.Path("stderr.txt")), false;
+  if (x.Run("xdotool windowfocus --sync " + *window) != 0) return *why = "cannot focus the window", false;
+  return WaitForStartUpPicture(x, run, *window, expected, 60, why);
+}
 
-  Xvfb x(run.dir, 1024, 768);
-  ASSERT_TRUE(x.Up()) << rendertest::Slurp(run.Path("xvfb.txt"));
-  // The pointer stays outside the window.
-  ASSERT_EQ(x.Run("xdotool mousemove 1000 700"), 0);
+// The window's top-left on the screen (-1, -1 when unknown).
+std::pair<int, int> WindowPosition(const Xvfb& x, const std::string& window) {
+  std::string out;
+  int left = -1, top = -1;
+  if (x.Run("xdotool getwindowgeometry " + window, &out) != 0) return {-1, -1};
+  const size_t at = out.find("Position: ");
+  if (at == std::string::npos || sscanf(out.c_str() + at, "Position: %d,%d", &left, &top) != 2)
+    return {-1, -1};
+  return {left, top};
+}
+
+// A figure of /proc/PID/status ("Threads", "VmRSS" in kB); -1 when unknown.
+long ProcessFigure(pid_t pid, const std::string& name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
+  return -1;
+}
+
+// Pixels of the screen that differ from the picture placed at (left, top),
+// black around it.
+size_t DifferencesPlaced(const x11test::XwdImage& screen, const x11test::XwdImage& picture, uint32_t left,
+                         uint32_t top) {
+  size_t n = 0;
+  for (uint32_t y = 0; y < screen.height; ++y) {
+    for (uint32_t xx = 0; xx < screen.width; ++xx) {
+      const uint8_t* shown = &screen.rgb[(size_t(y) * screen.width + xx) * 3];
+      const bool inside = xx >= left && y >= top && xx - left < picture.width && y - top < picture.height;
+      const uint8_t black[3] = {0, 0, 0};
+      const uint8_t* want =
+          inside ? &picture.rgb[(size_t(y - top) * picture.width + (xx - left)) * 3] : black;
+      n += shown[0] != want[0] || shown[1] != want[1] || shown[2] != want[2];
+    }
+  }
+  return n;
+}
+
+// Every test of the player on a display starts from a run folder with the
+// still skin, its headless start-up picture and a private 1024 x 768 Xvfb
+// whose pointer stays where the window is not.
+class PlayerX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Have("Xvfb") || !Have("xdotool") || !Have("xwd")) GTEST_SKIP() << "needs Xvfb, xdotool and xwd";
+    ASSERT_FALSE(run.dir.empty());
+    run.Write("startup.skin", StillSkin);
+    std::string why;
+    ASSERT_TRUE(HeadlessStartPicture(run, expected, &why)) << why;
+    xvfb = std::make_unique<Xvfb>(run.dir, 1024, 768);
+    ASSERT_TRUE(xvfb->Up()) << rendertest::Slurp(run.Path("xvfb.txt"));
+    ASSERT_EQ(xvfb->Run("xdotool mousemove 1000 700"), 0);
+  }
+
+  RunFolder run;
+  x11test::XwdImage expected;
+  std::unique_ptr<Xvfb> xvfb;
+};
+
+TEST_F(PlayerX11, StartsDrawsPlaysADropPausesAndEndsOnEscape) {
+  const Xvfb& x = *xvfb;
+  std::string why;
   // The disk driver writes 1024 frames every 40 ms: slower than real time,
   // so the player always keeps ahead of it.
   Process tolv(run.dir,
@@ -227,21 +299,13 @@ TEST(PlayerX11, StartsDrawsPlaysADropPausesAndEndsOnEscape) {
   EXPECT_TRUE(std::equal(ref.begin(), ref.end(), all.begin() + ptrdiff_t(from)));
 }
 
-TEST(PlayerX11, TrayIconClickShowsTheHiddenWindow) {
-  if (!Have("Xvfb") || !Have("xdotool") || !Have("xwd")) GTEST_SKIP() << "needs Xvfb, xdotool and xwd";
+TEST_F(PlayerX11, TrayIconClickShowsTheHiddenWindow) {
   tolvtest::PrivateSessionBus bus;
   if (bus.Address().empty()) GTEST_SKIP() << "no private session bus: " << bus.Why();
   tolvtest::FakeTrayWatcher watcher(bus.Address());
   ASSERT_EQ(watcher.Why(), "");
-  RunFolder run;
-  ASSERT_FALSE(run.dir.empty());
-  run.Write("startup.skin", StillSkin);
-  x11test::XwdImage expected;
+  const Xvfb& x = *xvfb;
   std::string why;
-  ASSERT_TRUE(HeadlessStartPicture(run, expected, &why)) << why;
-  Xvfb x(run.dir, 1024, 768);
-  ASSERT_TRUE(x.Up()) << rendertest::Slurp(run.Path("xvfb.txt"));
-  ASSERT_EQ(x.Run("xdotool mousemove 1000 700"), 0);
   Process tolv(
       run.dir,
       TolvOnDisplay(x, run, "DBUS_SESSION_BUS_ADDRESS=" + Quote(bus.Address()) + " SDL_AUDIODRIVER=dummy"),
@@ -301,6 +365,161 @@ TEST(PlayerX11, TrayIconClickShowsTheHiddenWindow) {
   EXPECT_EQ(status, 0) << err();
   // The icon went away with the shown window: it registered once.
   EXPECT_EQ(watcher.WaitForRegistrations(2, 0).size(), 1u);
+}
+
+TEST_F(PlayerX11, DraggingTheTitlePanelMovesTheWindowAsFarAsThePointer) {
+  const Xvfb& x = *xvfb;
+  std::string why;
+  Process tolv(run.dir, TolvOnDisplay(x, run, "SDL_AUDIODRIVER=dummy"), run.Path("stdout.txt"),
+               run.Path("stderr.txt"));
+  std::string window;
+  ASSERT_TRUE(WaitShown(x, run, tolv, expected, &window, &why)) << why;
+  ASSERT_EQ(WindowPosition(x, window), std::make_pair(0, 0));
+
+  // Each drag presses on the panel (at (8, 448) of the window) at (100,
+  // 452), moves the pointer and lets go once the window has followed.
+  const struct { int dx, dy; } drags[] = {{1, 0}, {0, 1}, {50, 50}, {-50, 0}};
+  std::pair<int, int> at{0, 0};
+  for (const auto& d : drags) {
+    SCOPED_TRACE(std::to_string(d.dx) + ", " + std::to_string(d.dy));
+    const int px = at.first + 100, py = at.second + 452;
+    ASSERT_EQ(x.Run("xdotool mousemove " + std::to_string(px) + " " + std::to_string(py) + " mousedown 1"),
+              0);
+    ASSERT_EQ(x.Run("xdotool mousemove " + std::to_string(px + d.dx) + " " + std::to_string(py + d.dy)), 0);
+    const std::pair<int, int> want{at.first + d.dx, at.second + d.dy};
+    std::pair<int, int> shown;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          shown = WindowPosition(x, window);
+          return shown == want;
+        },
+        10))
+        << "the window went to " << shown.first << ", " << shown.second;
+    ASSERT_EQ(x.Run("xdotool mouseup 1"), 0);
+    at = want;
+  }
+  // Let go, it stays where it is when the pointer moves on (the press
+  // points above were where the pointer already was).
+  ASSERT_EQ(x.Run("xdotool sleep 0.5 mousemove 900 700 sleep 0.3"), 0);
+  EXPECT_EQ(WindowPosition(x, window), at);
+  ASSERT_EQ(x.Run("xdotool key Escape"), 0);
+  int status = -1;
+  ASSERT_TRUE(tolv.WaitEnd(60, &status)) << "tolv did not end on Escape";
+  EXPECT_EQ(status, 0) << rendertest::Slurp(run.Path("stderr.txt"));
+}
+
+TEST_F(PlayerX11, TheFullScreenShowsThePictureCentredAndGivesBackWhatItTook) {
+  const Xvfb& x = *xvfb;
+  std::string why;
+  Process tolv(run.dir, TolvOnDisplay(x, run, "SDL_AUDIODRIVER=dummy"), run.Path("stdout.txt"),
+               run.Path("stderr.txt"));
+  ASSERT_TRUE(tolv.Started());
+  auto err = [&] { return rendertest::Slurp(run.Path("stderr.txt")); };
+  std::string window;
+  ASSERT_TRUE(WaitShown(x, run, tolv, expected, &window, &why)) << why;
+  const long threads = ProcessFigure(tolv.Pid(), "Threads"), memory = ProcessFigure(tolv.Pid(), "VmRSS");
+  ASSERT_GT(threads, 0);
+  ASSERT_GT(memory, 0);
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // The 640 x 480 picture in the middle of the 1024 x 768 desktop.
+    ASSERT_EQ(x.Run("xdotool key F12"), 0);
+    x11test::XwdImage screen;
+    size_t differ = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          if (x.Run("xwd -silent -root -out full.xwd") != 0) return false;
+          if (!x11test::ReadXwd(rendertest::Slurp(run.Path("full.xwd")), screen, &why)) return false;
+          differ = DifferencesPlaced(screen, expected, (1024 - 640) / 2, (768 - 480) / 2);
+          return differ == 0;
+        },
+        30))
+        << differ << " pixels differ\n"
+        << err();
+    ASSERT_FALSE(tolv.Ended()) << err();
+    // Back in the window, the figures are the window's again: no thread
+    // stays, nor more than a few frames' memory (the sanitizers keep what
+    // is freed for a while; a GL driver keeps some 90 MB and a thread a
+    // core).
+    ASSERT_EQ(x.Run("xdotool key F12"), 0);
+    // (SDL may have made the window anew.)
+    std::string geometry;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          window = VisibleWindow(x);
+          geometry.clear();
+          if (!window.empty()) x.Run("xdotool getwindowgeometry " + window, &geometry);
+          return geometry.find("Geometry: 640x480") != std::string::npos;
+        },
+        30))
+        << geometry;
+    // The title panel draws the pointer where it left the full screen (at
+    // the window's corner, where the window shrank away from it); a key
+    // after that hides it.
+    ASSERT_EQ(x.Run("xdotool key shift"), 0);
+    EXPECT_TRUE(WaitForStartUpPicture(x, run, window, expected, 30, &why)) << why;
+    EXPECT_EQ(ProcessFigure(tolv.Pid(), "Threads"), threads);
+    const long grown = ProcessFigure(tolv.Pid(), "VmRSS") - memory;
+    EXPECT_LT(grown, 24 * 1024) << "kB kept";
+  }
+  ASSERT_EQ(x.Run("xdotool key Escape"), 0);
+  int status = -1;
+  ASSERT_TRUE(tolv.WaitEnd(60, &status)) << "tolv did not end on Escape";
+  EXPECT_EQ(status, 0) << err();
+}
+
+// tolv on SDL2 in run's folder, without any display in its environment;
+// env: more VAR=value words.
+std::string TolvWithoutDisplay(const RunFolder& run, const std::string& env) {
+  std::string command = "exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=";
+  command += Quote(run.Path("xdg"));
+  command += " TOLV_PLATFORM=sdl SDL_AUDIODRIVER=dummy ";
+  command += env;
+  command += ' ';
+  command += Quote(tolvtest::BinDir() + "/tolv");
+  return command;
+}
+
+TEST(PlayerNoDisplay, EndsAtStartUpWithOneLineSayingWhy) {
+  RunFolder run;
+  ASSERT_FALSE(run.dir.empty());
+  run.Write("startup.skin", StillSkin);
+  Process tolv(run.dir, TolvWithoutDisplay(run, ""), run.Path("stdout.txt"), run.Path("stderr.txt"));
+  ASSERT_TRUE(tolv.Started());
+  int status = -1;
+  ASSERT_TRUE(tolv.WaitEnd(30, &status)) << "the player runs on without a display";
+  // As a window that cannot be made: the start-up's failure code.
+  EXPECT_EQ(status, 0);
+  const std::string err = rendertest::Slurp(run.Path("stderr.txt"));
+  EXPECT_EQ(err.rfind("tolv: no display: ", 0), 0u) << err;
+  EXPECT_NE(err.find("SDL_VIDEODRIVER"), std::string::npos) << err;
+  ASSERT_FALSE(err.empty());
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
+
+TEST(PlayerNoDisplay, AnOffScreenDriverChosenOnPurposeRunsAndPlays) {
+  RunFolder run;
+  ASSERT_FALSE(run.dir.empty());
+  run.Write("startup.skin", StillSkin);
+  const std::string song = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
+  std::string env = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=";
+  env += Quote(run.Path("out.raw"));
+  env += " TOLV_DROP=";
+  env += Quote(song);
+  Process tolv(run.dir, TolvWithoutDisplay(run, env), run.Path("stdout.txt"), run.Path("stderr.txt"));
+  ASSERT_TRUE(tolv.Started());
+  // A second of sound (44100 frames of 4 bytes) that is not all silence.
+  std::string raw;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        raw = rendertest::Slurp(run.Path("out.raw"));
+        return tolv.Ended() || (raw.size() >= 44100 * 4 && raw.find_first_not_of('\0') != std::string::npos);
+      },
+      60))
+      << raw.size() << " bytes of sound";
+  EXPECT_FALSE(tolv.Ended()) << rendertest::Slurp(run.Path("stderr.txt"));
+  EXPECT_EQ(rendertest::Slurp(run.Path("stderr.txt")).find("no display"), std::string::npos);
 }
 
 }  // namespace

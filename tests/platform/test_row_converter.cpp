@@ -1,7 +1,8 @@
 // The converter of changed rows: a frame converts whole once, then only
 // the rows that differ from the frame before are written (the others keep
 // what the target held) and reported as bands; a new colour table, a reset
-// or a lost target writes every row again.
+// or a lost target writes every row again. Scaled, each pixel is a square
+// of target pixels and a changed row writes its square's rows alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -167,6 +168,39 @@ TEST(RowConverter, NewColoursResetOrALostTargetWriteEveryRow) {
     f.Mark();
     EXPECT_TRUE(f.Convert().empty());
   }
+}
+
+TEST(RowConverter, ScaledFramesShowEachPixelAsASquare) {
+  constexpr int32_t Scale = 3, Pitch = W * Scale + 5;  // target pixels a row
+  Fixture f;
+  f.converter.Reset(W, H, Scale);
+  std::vector<uint32_t> target(size_t(Pitch * H * Scale), Untouched);
+  auto convert = [&] {
+    return f.converter.Convert(f.frame.data(), f.table, reinterpret_cast<uint8_t*>(target.data()),
+                               int32_t(Pitch * sizeof(uint32_t)));
+  };
+  auto shows = [&] {
+    for (int32_t y = 0; y < H * Scale; ++y) {
+      for (int32_t x = 0; x < Pitch; ++x) {
+        const uint32_t want = x < W * Scale ? f.colours[f.Pixel(x / Scale, y / Scale)] : Untouched;
+        if (target[size_t(y * Pitch + x)] != want) return false;
+      }
+    }
+    return true;
+  };
+  EXPECT_EQ(f.converter.Scale(), Scale);
+  EXPECT_EQ(convert(), (std::vector<RowConverter::Band>{{0, H}}));
+  EXPECT_TRUE(shows());
+  // Row 5 changed: its three target rows are written, no other.
+  std::fill(target.begin(), target.end(), Untouched);
+  f.Pixel(2, 5) ^= 0x40;
+  EXPECT_EQ(convert(), (std::vector<RowConverter::Band>{{5, 1}}));
+  for (int32_t y = 0; y < H * Scale; ++y)
+    EXPECT_EQ(target[size_t(y * Pitch)] != Untouched, y / Scale == 5) << y;
+  EXPECT_EQ(target[size_t((5 * Scale + 2) * Pitch + 2 * Scale + 2)], f.colours[f.Pixel(2, 5)]);
+  // A scale below 1 is 1.
+  f.converter.Reset(W, H, 0);
+  EXPECT_EQ(f.converter.Scale(), 1);
 }
 
 }  // namespace

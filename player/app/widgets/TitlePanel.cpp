@@ -142,7 +142,9 @@ intptr_t Panel::Proc(int32_t message, intptr_t, intptr_t b) {
     case WM_LBUTTONDOWN:
       if (!Dragging) {
         Dragging = true;
-        GrabX = SignedLowWord(b), GrabY = SignedHighWord(b);
+        // The press in window pixels: the window keeps that point under the
+        // cursor, so it moves only as far as the cursor does.
+        GrabX = x + SignedLowWord(b), GrabY = y + SignedHighWord(b);
         Cb->StartTimer(DragTick, 20, nullptr);
       }
       return 0;

@@ -2,8 +2,10 @@
 // (1280 x 960, 24 bits, SDL's software renderer): a 256-colour frame read
 // back from the server equals the memory screen's picture through the
 // palette, 1:1 in the window (also after a changed row, a new palette and
-// an exposure) and twice the size in full screen, and closing the full
-// screen gives the window back.
+// an exposure) and twice the size in full screen, drawn on the window's own
+// surface (no renderer, so nothing stays once it closes), and closing the
+// full screen gives the window back. A picture larger than the desktop is
+// scaled down through a renderer, which goes with the screen.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -259,6 +261,8 @@ TEST_F(SdlScreens, FullScreenScalesTheModeToTheDesktopAndCloseGivesTheWindowBack
   ASSERT_TRUE(WaitForSize(ScreenW, ScreenH));
   PresentFrames(screen, 3);
   EXPECT_EQ(Differences(0, 0, ScreenW, ScreenH, picture, pw, 2), 0);
+  EXPECT_EQ(output.Renderer(), nullptr);
+  EXPECT_EQ(SDL_GetRenderer(window), nullptr);
   EXPECT_EQ(screen.Close(), 1);
   EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
   EXPECT_TRUE(WaitForSize(640, 480));
@@ -286,6 +290,15 @@ TEST_F(SdlScreens, SmallerModesScaleByWholeMultiples) {
   ASSERT_TRUE(WaitForSize(ScreenW, ScreenH));
   PresentFrames(screen, 3);
   EXPECT_EQ(Differences(0, 0, ScreenW, ScreenH, picture, pw, 4), 0);
+}
+
+TEST_F(SdlScreens, APictureLargerThanTheDesktopIsScaledDownAndItsRendererGoesWithIt) {
+  SdlFullScreenOutput output(window);
+  ASSERT_TRUE(output.Open(ScreenW + 320, ScreenH + 240)) << SDL_GetError();
+  ASSERT_NE(output.Renderer(), nullptr);
+  output.Close();
+  EXPECT_EQ(SDL_GetRenderer(window), nullptr);
+  EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
 }
 
 TEST_F(SdlScreens, OpenAnswersZeroWithoutAWindow) {
