@@ -1,9 +1,10 @@
 // The first screen a user sees. The shipped start-up skin gives every piece
 // it shows a rectangle of its own, inside the display, sized to what the
-// piece really draws; the wave views and the file selector's own widgets
-// lie in the selector's place. And the player's start-up frame is the
-// picture the README shows (docs/first-screen.png), apart from the clock
-// and frame rate and the folder the player happens to run in.
+// piece really draws (and the tunnel's setting lines, which it draws at
+// fixed places, a place above it that no other piece takes); the wave
+// views and the file selector's own widgets lie in the selector's place. And the player's start-up frame is
+// the picture the README shows (docs/first-screen.png), apart from the clock and frame rate and the folder
+// the player happens to run in.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,76 +15,29 @@
 #include "CSong.h"
 #include "app/PlayerRun.h"
 #include "app/ShippedRun.h"
+#include "app/SkinBench.h"
 #include "platform/screen/IndexedPng.h"
-#include "player/app/widgets/BuiltinWidgets.h"
-#include "player/screen/Frame.h"
-#include "support/DemoHarness.h"
-#include "support/Scratch.h"
 
 namespace {
 
+using apptest::Piece;
+using apptest::Rect;
 using apptest::RunFolder;
+using apptest::Show;
 
 constexpr const char* MeterTitle = "Default FPS Viewer";
+constexpr const char* TunnelTitle = "Tunnel Demo";
 // The frames the player draws before the screenshot: the tunnel moves one
 // step a frame, so the picture depends on this number alone.
 constexpr int32_t ShotFrames = 30;
 
-struct Rect {
-  int32_t x = 0, y = 0, w = 0, h = 0;
-  bool Holds(int32_t px, int32_t py) const { return px >= x && px < x + w && py >= y && py < y + h; }
-  bool Inside(const Rect& o) const {
-    return x >= o.x && y >= o.y && x + w <= o.x + o.w && y + h <= o.y + o.h;
-  }
-  bool Meets(const Rect& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
-};
-
-std::string Show(const Rect& r) {
-  return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ") " + std::to_string(r.w) + " x " +
-         std::to_string(r.h);
-}
-
-// One placed instance: its class's title (the instance name for an
-// unbound one) and its rectangle in the demo manager.
-struct Piece {
-  CDemoInstance* instance;
-  std::string what;
-  Rect r;
-};
-
-// A copy of the run directory with the built demo libraries beside its
-// skins, so that a skin's bare library names load there and each class
-// starts where its sheet lies.
-std::string RunCopyWithLibraries() {
-  namespace fs = std::filesystem;
-  const std::string dir = tolvtest::ScratchDir("firstscreen");
-  fs::copy(tolvtest::RunDir(), dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  for (const auto& e : fs::directory_iterator(tolvtest::BinDir()))
-    if (e.path().extension() == ".demoplug")
-      fs::create_symlink(e.path(), fs::path(dir) / e.path().filename());
-  return dir;
-}
-
 // The shipped start-up skin in a demo manager on fakes, working in (a copy
 // of) the run directory as the player does.
-struct StartUpSkin {
-  std::string dir = RunCopyWithLibraries();
-  tolvtest::InDirectory in{dir};
-  tolvtest::DemoHarness h;
+struct StartUpSkin : apptest::SkinBench {
   CSong song;
-  bool loaded = false;
 
-  StartUpSkin() {
-    h.LoadResources();
-    RegisterBuiltinWidgets(h.manager, dir);
-    loaded = h.manager.LoadSkin("startup.skin") == 1;
-    h.screen.Open(h.manager.DisplayWidth(), h.manager.DisplayHeight(), 8);
-  }
-  ~StartUpSkin() {
-    h.player.song = nullptr;
-    h.manager.RemoveDemo(-1);
-    ForgetBuiltinWidgets();
-  }
+  StartUpSkin() : SkinBench("startup.skin") {}
+  ~StartUpSkin() { h.player.song = nullptr; }
   // A song whose texts are all drawn.
   void UseSong() {
     ASSERT_EQ(song.Create(1, 1, 4, 1, 1, 0), 0);
@@ -95,42 +49,10 @@ struct StartUpSkin {
     std::memset(song.title, 'W', sizeof song.title - 1);
     h.player.song = &song;
   }
-
-  std::vector<Piece> Pieces() {
-    std::vector<Piece> out;
-    for (int32_t i = 0; i < h.manager.List().Capacity(); ++i) {
-      CDemoInstance* d = h.manager.GetInstance(i);
-      if (!d) continue;
-      const CDemoPlugin* plugin = d->binding.Plugin();
-      const char* title = plugin ? plugin->GetInfoRecord().title : nullptr;
-      out.push_back({d, title && *title ? title : d->name, {d->x, d->y, d->width, d->height}});
-    }
-    return out;
-  }
-  bool IsWaveView(const CDemoInstance* d) const {
-    for (const CDemoInstance* v : h.manager.WaveViews())
-      if (v == d) return true;
-    return false;
-  }
-  // The file selector's scrollbar and arrow buttons, which it places itself.
-  static bool IsSelectorWidget(const CDemoInstance* d) {
-    return std::strcmp(d->name, "SCROLLBAR") == 0 || std::strcmp(d->name, "BUTTON") == 0;
-  }
-
-  // Draws the instance alone on a cleared frame: the pixels it inks.
-  std::vector<std::pair<int32_t, int32_t>> Inked(CDemoInstance* d) {
-    for (int32_t y = 0; y < ::Frame.displayHeight; ++y)
-      std::memset(&::Frame.pixels[::Frame.Rows()[y]], 0, size_t(::Frame.displayWidth));
-    h.manager.SendDemoMessage(d->Handle(), WM_PAINT, 0, 0);
-    std::vector<std::pair<int32_t, int32_t>> inked;
-    for (int32_t y = 0; y < ::Frame.displayHeight; ++y)
-      for (int32_t x = 0; x < ::Frame.displayWidth; ++x)
-        if (::Frame.pixels[::Frame.Rows()[y] + x]) inked.emplace_back(x, y);
-    return inked;
-  }
 };
 
 TEST(FirstScreen, EveryPieceOfTheStartUpSkinHasItsOwnPlace) {
+  tolvtest::HostTextRecorder texts;
   StartUpSkin s;
   ASSERT_TRUE(s.loaded);
   for (const std::string& e : s.h.window.errors) ADD_FAILURE() << e;
@@ -170,17 +92,34 @@ TEST(FirstScreen, EveryPieceOfTheStartUpSkinHasItsOwnPlace) {
   // playing (the wave views shown too), inks nothing outside its own. The
   // first frames go by first (the texture demos draw and read back their
   // texture square then), and more than a second (the frame-rate meter
-  // writes its date line once a second).
+  // writes its date line once a second). The tunnel draws its two setting
+  // lines at fixed places of the screen: above its picture, so that they
+  // stand on black; those lines meet no other piece.
   s.UseSong();
   for (int32_t i = 0; i < 4; ++i) s.h.Frame(300);
   for (CDemoInstance* v : s.h.manager.WaveViews())
     s.h.manager.SendDemoMessage(v->Handle(), DemoMsgShow, 1, 0);
   for (const Piece& p : s.Pieces()) {
+    texts.Clear();
     const auto inked = s.Inked(p.instance);
+    std::set<apptest::Point> lines;
+    if (p.what == TunnelTitle) {
+      const std::vector<tolvtest::HostTextRecorder::Call> calls = texts.calls;
+      EXPECT_EQ(calls.size(), 2u) << "the tunnel's setting lines";
+      for (const auto& c : calls) {
+        const std::set<apptest::Point> ink = apptest::SkinBench::TextInk(c);
+        const Rect box = apptest::Bounds(ink);
+        EXPECT_TRUE(box.Inside(display)) << c.text << " at " << Show(box);
+        for (const Piece& other : shown)
+          EXPECT_TRUE(other.instance == p.instance || !box.Meets(other.r))
+              << c.text << " at " << Show(box) << " meets " << other.what << " at " << Show(other.r);
+        lines.insert(ink.begin(), ink.end());
+      }
+    }
     int32_t outside = 0;
     std::pair<int32_t, int32_t> first{};
     for (const auto& [x, y] : inked)
-      if (!p.r.Holds(x, y) && outside++ == 0) first = {x, y};
+      if (!p.r.Holds(x, y) && !lines.count({x, y}) && outside++ == 0) first = {x, y};
     EXPECT_EQ(outside, 0) << p.what << " at " << Show(p.r) << " draws " << outside
                           << " pixels outside it, the first at (" << first.first << ", " << first.second
                           << ")";

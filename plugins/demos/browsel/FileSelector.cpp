@@ -71,6 +71,8 @@ void FileSelector::SetSize(int32_t w, int32_t h) {
   visibleRows = std::max((height - ListTop) / RowHeight, 0);
   UpdateScrollBar();
   selector::SendTo(scrollbar, WM_SIZE, 0, PackWords(8, std::max(height - ListTop, 0)));
+  // The widgets stand at the right edge: a new width moves them with it.
+  MoveTo(-1, -1);
 }
 
 void FileSelector::PlaceWidgets(int32_t index) {

@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "DemoPluginTest.h"
+#include "TrackViewBench.h"
+#include "loading/LoaderList.h"
 #include "player/app/widgets/BuiltinWidgets.h"
+#include "player/archive/ArchiveFixtures.h"
+#include "player/archive/Archiver.h"
 #include "support/HostTextRecorder.h"
 #include "support/Scratch.h"
 
@@ -52,6 +56,71 @@ TEST(Browsel, ListsTheStartDirectoryWithHeaderAndCaptions) {
   EXPECT_TRUE(b.texts.Has("A tune title"));
   EXPECT_TRUE(b.texts.Has("First line of notes"));
   b.Picture("browsel-list");
+}
+
+// An IT file and the members of an lha archive, one of them with a CP932
+// name, as the list shows them. An IT header gives a title but no channel
+// count (its pan bytes mark disabled channels, and trackers leave all 64
+// enabled), so the count shows as "  XCH". The members are listed without
+// being opened: their names are their titles, with no count. The title
+// column's 6 x 12 font draws the name's kana; the name column's 4 x 7 font
+// holds half-width characters only and leaves a blank cell for each.
+TEST(Browsel, AnItFileAndArchiveMembersShowTheirHeadersAndNames) {
+  const std::string root = tolvtest::ScratchDir("browsel");
+  std::string it = "IMPMA Tune Title" + std::string(192 - 16, '\0');
+  for (int32_t i = 0; i < 64; ++i) it[size_t(0x40 + i)] = 0x20;
+  tolvtest::WriteBytes(root + "/song.it", it);
+  const std::string kana = archivetest::KanaSjis + ".MOD";
+  tolvtest::WriteBytes(root + "/pack.lzh", archivetest::LzhLevel0({{kana, "M.K."}, {"tune.it", it}}));
+  CreateArchivers();
+  {
+    // The selector asks the current song's live device for the loaders.
+    CLoaderList loaders;
+    ASSERT_EQ(loaders.AddExtension("it", "loadit"), 1);
+    ASSERT_EQ(loaders.AddExtension("mod", "loadmod"), 1);
+    CSong song;
+    song.SetLoaderList(&loaders);
+    trackviewtest::SongTarget target;
+    target.song = &song;
+    BrowselBench b;
+    b.h.player.queue.Init(&target);
+    const int32_t index = b.PlaceIn(root, 0, 100);
+    ASSERT_GE(index, 0);
+    b.h.Frame();
+    while (b.h.window.RunTimers(100) > 0) {
+    }
+    b.texts.Clear();
+    b.h.Frame();
+    EXPECT_TRUE(b.texts.Has("A Tune Title"));
+    EXPECT_TRUE(b.texts.Has("   1KB  XCH  IT"));
+
+    // ".." and then pack.lzh, entered.
+    b.Send(index, WM_KEYDOWN, VK_DOWN);
+    b.Send(index, WM_KEYDOWN, VK_RETURN);
+    b.texts.Clear();
+    b.h.Frame();
+    EXPECT_TRUE(b.texts.Has("   1KB  XCH  IT"));
+    EXPECT_TRUE(b.texts.Has("   1KB  XCH MOD"));
+    EXPECT_TRUE(b.texts.Has("tune.it"));
+    std::vector<tolvtest::HostTextRecorder::Call> name, title;
+    for (const auto& c : b.texts.calls)
+      if (c.text == kana) (c.font == 2 ? name : title).push_back(c);
+    ASSERT_EQ(name.size(), 1u);
+    ASSERT_EQ(title.size(), 1u);
+    auto inked = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
+      int32_t n = 0;
+      for (int32_t py = y; py < y + h; ++py)
+        for (int32_t px = x; px < x + w; ++px) n += b.Pixel(px, py) != 0;
+      return n;
+    };
+    // Three full-width cells of 8 pixels, blank, then ".MOD".
+    EXPECT_EQ(inked(name[0].x, name[0].y, 24, 7), 0);
+    EXPECT_GT(inked(name[0].x + 24, name[0].y, 20, 7), 10);
+    // Three kana of 12 x 12 pixels, drawn.
+    for (int32_t k = 0; k < 3; ++k) EXPECT_GT(inked(title[0].x + 12 * k, title[0].y, 12, 11), 10) << k;
+    b.Picture("browsel-archive-names");
+  }
+  DestroyArchivers();
 }
 
 // The viewer's rows of a file written with LF or with CR LF.
@@ -121,22 +190,31 @@ TEST(Browsel, SelectorsMadeAndDestroyedInEveryOrderWhileProbing) {
   }
 }
 
-TEST(Browsel, PlacesItsScrollbarAndButtonsAndFollowsThem) {
-  demos::Bench b;
-  RegisterBuiltinWidgets(b.h.manager, tolvtest::RunDir());
-  const std::string root = tolvtest::ScratchDir("browsel");
-  // A skin starts the built-in widget classes.
-  tolvtest::WriteBytes(root + "/empty.skin", "; nothing but the widgets\n");
-  ASSERT_TRUE(b.h.manager.LoadSkin((root + "/empty.skin").c_str()));
-  tolvtest::HostTextRecorder texts;
-  const int32_t slot = b.Load("browsel");
-  for (int i = 0; i < 20; ++i) tolvtest::WriteBytes(root + "/mod." + std::to_string(100 + i), "");
-  const int32_t before = b.h.manager.List().Count();
-  int32_t index = -1;
-  {
-    tolvtest::InDirectory in(root);
-    index = b.Put(slot, 0, 100);
+// The selector with the built-in widget classes, which a skin starts.
+struct WidgetBench : demos::Bench {
+  WidgetBench() {
+    RegisterBuiltinWidgets(h.manager, tolvtest::RunDir());
+    tolvtest::WriteBytes(root + "/empty.skin", "; nothing but the widgets\n");
+    loaded = h.manager.LoadSkin((root + "/empty.skin").c_str()) == 1;
+    slot = Load("browsel");
   }
+  // A selector placed while root is the working directory.
+  int32_t Place(int32_t x, int32_t y) {
+    tolvtest::InDirectory in(root);
+    return Put(slot, x, y);
+  }
+  const std::string root = tolvtest::ScratchDir("browsel");
+  bool loaded = false;
+  int32_t slot = -1;
+};
+
+TEST(Browsel, PlacesItsScrollbarAndButtonsAndFollowsThem) {
+  WidgetBench b;
+  ASSERT_TRUE(b.loaded);
+  tolvtest::HostTextRecorder texts;
+  for (int i = 0; i < 20; ++i) tolvtest::WriteBytes(b.root + "/mod." + std::to_string(100 + i), "");
+  const int32_t before = b.h.manager.List().Count();
+  const int32_t index = b.Place(0, 100);
   EXPECT_EQ(b.h.manager.List().Count(), before + 4);
   b.h.Frame();
 
@@ -160,6 +238,38 @@ TEST(Browsel, PlacesItsScrollbarAndButtonsAndFollowsThem) {
   EXPECT_FALSE(texts.Has("DISABLE"));
   EXPECT_TRUE(texts.Has("mod.100"));
   b.Picture("browsel-widgets");
+}
+
+// The scrollbar and the buttons stand at the selector's right edge and go
+// with it when it moves or gets another size, so that a selector narrower
+// than the frame keeps them inside it.
+TEST(Browsel, ItsWidgetsFollowEveryMoveAndResize) {
+  WidgetBench b;
+  ASSERT_TRUE(b.loaded);
+  const int32_t index = b.Place(0, 100);
+  ASSERT_GE(index, 0);
+  // The selector's widgets: the scrollbar, the left and the right button.
+  auto widgets = [&] {
+    std::vector<std::vector<int32_t>> out;
+    for (int32_t i = 0; i < b.h.manager.List().Capacity(); ++i)
+      if (CDemoInstance* d = b.h.manager.GetInstance(i); d && i != index)
+        out.push_back({d->x, d->y, d->width, d->height});
+    return out;
+  };
+  const struct {
+    int32_t x, y, w, h;
+  } places[] = {{0, 100, 640, 100}, {4, 100, 636, 116}, {20, 50, 400, 68}, {0, 0, 640, 116}};
+  // As a skin places it: moved, then sized.
+  for (const auto& p : places) {
+    b.Move(index, p.x, p.y);
+    b.Size(index, p.w, p.h);
+    std::vector<std::vector<int32_t>> expected = {
+        {p.x + p.w - 9, p.y + 8, 8, p.h - 8}, {p.x + p.w - 41, p.y, 16, 8}, {p.x + p.w - 25, p.y, 16, 8}};
+    std::vector<std::vector<int32_t>> placed = widgets();
+    std::sort(expected.begin(), expected.end());
+    std::sort(placed.begin(), placed.end());
+    EXPECT_EQ(placed, expected) << "at (" << p.x << ", " << p.y << ") " << p.w << " x " << p.h;
+  }
 }
 
 // A skin may load the selector into a built-in widget slot: placing it
