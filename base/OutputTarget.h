@@ -23,10 +23,10 @@ class COutputTarget {
   // Why Open or Commit failed.
   enum class Failure {
     None,
-    Exists,      // a regular file, not to be replaced (or one appeared before Commit)
-    NotAFile,    // neither a regular file, a character device nor a FIFO
-    NotAName,    // empty, or ends in '/'
-    System,      // the system refused (Errno())
+    Exists,    // a regular file, not to be replaced (or one appeared before Commit)
+    NotAFile,  // neither a regular file, a character device nor a FIFO
+    NotAName,  // empty, or ends in '/'
+    System,    // the system refused (Errno())
   };
 
   COutputTarget() = default;
