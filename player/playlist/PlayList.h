@@ -54,9 +54,15 @@ class CPlayList {
   // the same one never comes twice in a row; a single entry comes again.
   int32_t Next(const PlayListRandom& random);
 
+  // How Save treats a symbolic link under the name: a name the user picked
+  // writes the file the link names; a name the program chose itself is
+  // never written through a link (one may have been planted there), and
+  // the save is refused.
+  enum class Link { Follow, Refuse };
   // 1 written; 0 for an empty list (no file is made) or a file that cannot
-  // be written. The file is replaced whole or not at all.
-  int32_t Save(const char* path) const;
+  // be written. The file is replaced whole or not at all, and only a
+  // regular file is replaced.
+  int32_t Save(const char* path, Link link = Link::Follow) const;
   // Reads a playlist file, appending unless append is 0 (then the list is
   // cleared first). A file that cannot be read leaves the list unchanged.
   // 0 in every case.

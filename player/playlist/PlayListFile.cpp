@@ -87,17 +87,19 @@ int32_t ToUserValue(const std::string& field) {
 }
 
 // Writes text to path in full or not at all: a file beside it first, then
-// renamed over it. A path through a symbolic link writes the file it names.
-bool WriteWhole(const char* path, const std::string& text) {
+// renamed over it. A path through a symbolic link writes the file it names
+// when follow is set; otherwise the link is left as it is and nothing is
+// written (the rename replaces only a regular file).
+bool WriteWhole(const char* path, const std::string& text, bool follow) {
   char resolved[PATH_MAX];
-  const std::string target = realpath(path, resolved) ? resolved : path;
+  const std::string target = follow && realpath(path, resolved) ? resolved : path;
   CReplaceFile file;
   return file.Open(target) && file.Write(text.data(), text.size()) && file.Commit();
 }
 
 }  // namespace
 
-int32_t CPlayList::Save(const char* path) const {
+int32_t CPlayList::Save(const char* path, Link link) const {
   if (count_ <= 0 || !path || !*path) return 0;
   std::string text = std::string(kHeader1) + kHeader2;
   char number[16];
@@ -113,7 +115,7 @@ int32_t CPlayList::Save(const char* path) const {
       }
     text += '\n';
   }
-  return WriteWhole(path, text) ? 1 : 0;
+  return WriteWhole(path, text, link == Link::Follow) ? 1 : 0;
 }
 
 int32_t CPlayList::Load(const char* path, int32_t append) {

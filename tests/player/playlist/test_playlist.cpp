@@ -270,6 +270,38 @@ TEST(PlayListFile, AppendMissingAndEmpty) {
   EXPECT_EQ(tolvtest::ReadBytes(path), kHeader + "one\n");
 }
 
+// The file selector saves under a name of its own choice in the listed
+// folder, where anyone who can write there may have planted a link: such a
+// save never writes through it, and the file the link names stays as it was.
+TEST(PlayList, ASaveUnderTheProgramsOwnNameDoesNotFollowALink) {
+  const std::string dir = tolvtest::ScratchDir("playlist");
+  tolvtest::WriteBytes(dir + "/victim.mod", "precious");
+  std::filesystem::create_symlink("victim.mod", dir + "/halvoran.hpl");
+  std::filesystem::create_symlink(dir + "/nowhere", dir + "/dangling.hpl");
+  CPlayList list;
+  CPlayListCommands commands(list, nullptr, nullptr);
+  commands.Command(PlayListCmdAdd, "a.mod", 0);
+  for (const char* name : {"/halvoran.hpl", "/dangling.hpl"}) {
+    EXPECT_EQ(commands.Command(PlayListCmdSave, (dir + name).c_str(), 1), 0) << name;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + name)) << name;
+  }
+  EXPECT_EQ(tolvtest::ReadBytes(dir + "/victim.mod"), "precious");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/nowhere"));
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) files += !e.is_symlink();
+  EXPECT_EQ(files, 1) << "no temporary file is left";
+  // Without a link the name is written as any other, and a file saved
+  // there before is replaced.
+  std::filesystem::remove(dir + "/halvoran.hpl");
+  EXPECT_EQ(commands.Command(PlayListCmdSave, (dir + "/halvoran.hpl").c_str(), 1), 1);
+  EXPECT_EQ(commands.Command(PlayListCmdSave, (dir + "/halvoran.hpl").c_str(), 1), 1);
+  EXPECT_EQ(tolvtest::ReadBytes(dir + "/halvoran.hpl"), kHeader + "a.mod\n");
+  // A name the user picked follows its link, as before.
+  std::filesystem::create_symlink("victim.mod", dir + "/picked.hpl");
+  EXPECT_EQ(commands.Command(PlayListCmdSave, (dir + "/picked.hpl").c_str(), 0), 1);
+  EXPECT_EQ(tolvtest::ReadBytes(dir + "/victim.mod"), kHeader + "a.mod\n");
+}
+
 TEST(PlayListCommands, Dispatch) {
   CPlayList list;
   std::vector<std::string> opened;
