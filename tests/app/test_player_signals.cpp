@@ -41,9 +41,9 @@ pid_t StartPlayer(const RunFolder& run, const std::string& temp) {
     if (v.rfind("TMPDIR=", 0) != 0 && v.rfind("TOLV_", 0) != 0 && v.rfind("XDG_RUNTIME_DIR=", 0) != 0)
       env.push_back(v);
   }
-  for (const std::string& v : {std::string("TOLV_PLATFORM=headless"), "TOLV_SCRIPT=" + run.Path("script.txt"),
-                               "TOLV_AUDIO_OUT=" + run.Path("out.wav"), "XDG_RUNTIME_DIR=" + run.Path("xdg"),
-                               "TMPDIR=" + temp})
+  for (const std::string& v :
+       {std::string("TOLV_PLATFORM=headless"), "TOLV_SCRIPT=" + run.Path("script.txt"),
+        "TOLV_AUDIO_OUT=" + run.Path("out.wav"), "XDG_RUNTIME_DIR=" + run.Path("xdg"), "TMPDIR=" + temp})
     env.push_back(v);
   std::vector<char*> envp;
   for (std::string& v : env) envp.push_back(v.data());
@@ -54,8 +54,10 @@ pid_t StartPlayer(const RunFolder& run, const std::string& temp) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, run.work.c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, run.Path("stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, run.Path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, run.Path("stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, run.Path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t all, none;
@@ -108,11 +110,9 @@ TEST_P(PlayerSignals, EndTheRunAndTakeThePrivateFolderWithThem) {
   EXPECT_EQ(rendertest::Slurp(run.Path("stderr.txt")), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, PlayerSignals, testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const auto& info) {
-                           return std::string(info.param == SIGTERM  ? "Term"
-                                              : info.param == SIGINT ? "Int"
-                                                                     : "Hup");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, PlayerSignals, testing::Values(SIGTERM, SIGINT, SIGHUP), [](const auto& info) {
+      return std::string(info.param == SIGTERM ? "Term" : info.param == SIGINT ? "Int" : "Hup");
+    });
 
 }  // namespace

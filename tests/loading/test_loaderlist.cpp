@@ -59,7 +59,7 @@ int32_t FakeProc(int32_t message, intptr_t a, intptr_t b) {
   }
 }
 template <int N>
-const LoaderInfo* FakeGetInfo() {
+const void* FakeGetInfo(int32_t) {
   return &infos[N];
 }
 
