@@ -48,7 +48,8 @@ pid_t StartPlayer(const RunFolder& run, const std::string& temp) {
   std::vector<char*> envp;
   for (std::string& v : env) envp.push_back(v.data());
   envp.push_back(nullptr);
-  const std::string program = tolvtest::BinDir() + "/tolv";
+  std::string program = tolvtest::BinDir();
+  program += "/tolv";
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
 
   posix_spawn_file_actions_t actions;
@@ -105,7 +106,9 @@ TEST_P(PlayerSignals, EndTheRunAndTakeThePrivateFolderWithThem) {
   ASSERT_EQ(kill(pid, signal), 0);
   const int status = WaitForEnd(pid, 30000);
   EXPECT_TRUE(WIFEXITED(status)) << "status " << status << ": " << rendertest::Slurp(run.Path("stderr.txt"));
-  if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+  if (WIFEXITED(status)) {
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+  }
   EXPECT_EQ(PrivateFolders(temp), std::vector<std::string>{}) << "the private folder was left behind";
   EXPECT_EQ(rendertest::Slurp(run.Path("stderr.txt")), "");
 }
