@@ -13,7 +13,7 @@ namespace {
 
 bool IsStream(mode_t mode) { return S_ISCHR(mode) || S_ISFIFO(mode); }
 
-enum class Found { Nothing, Regular, RegularThroughLink, Stream, Other, Unknown };
+enum class Found { Nothing, Regular, Stream, Other, Unknown };
 
 Found Classify(const std::string& path, int& error) {
   struct stat named, st;
@@ -23,30 +23,36 @@ Found Classify(const std::string& path, int& error) {
   }
   if (::stat(path.c_str(), &st) != 0) return Found::Other;  // a dangling link
   if (IsStream(st.st_mode)) return Found::Stream;
-  if (!S_ISREG(st.st_mode)) return Found::Other;
-  return S_ISLNK(named.st_mode) ? Found::RegularThroughLink : Found::Regular;
+  return S_ISREG(st.st_mode) ? Found::Regular : Found::Other;
 }
+
+// What Open does with what it found: None when it goes on.
+COutputTarget::Failure Judge(Found found, COutputTarget::Regular regular) {
+  switch (found) {
+    case Found::Nothing:
+    case Found::Stream:
+      return COutputTarget::Failure::None;
+    case Found::Regular:
+      return regular == COutputTarget::Regular::Replace ? COutputTarget::Failure::None
+                                                        : COutputTarget::Failure::Exists;
+    case Found::Other:
+      return COutputTarget::Failure::NotAFile;
+    case Found::Unknown:
+      break;
+  }
+  return COutputTarget::Failure::System;
+}
+
+bool IsName(const std::string& path) { return !path.empty() && path.back() != '/'; }
 
 }  // namespace
 
 COutputTarget::Failure COutputTarget::Check(const std::string& path, Regular regular, int* error) {
+  if (!IsName(path)) return Failure::NotAName;
   int why = 0;
-  if (path.empty() || path.back() == '/') return Failure::NotAName;
-  const Found found = Classify(path, why);
+  const Failure failure = Judge(Classify(path, why), regular);
   if (error) *error = why;
-  switch (found) {
-    case Found::Nothing:
-    case Found::Stream:
-      return Failure::None;
-    case Found::Regular:
-    case Found::RegularThroughLink:
-      return regular == Regular::Replace ? Failure::None : Failure::Exists;
-    case Found::Other:
-      return Failure::NotAFile;
-    case Found::Unknown:
-      break;
-  }
-  return Failure::System;
+  return failure;
 }
 
 bool COutputTarget::Fail(Failure failure, int error) {
@@ -62,29 +68,24 @@ bool COutputTarget::Open(const std::string& path, Regular regular) {
   errno_ = 0;
   replacing_ = false;
   path_ = path;
+  if (!IsName(path)) return Fail(Failure::NotAName);
   int why = 0;
-  const Failure refused = Check(path, regular, &why);
+  const Found found = Classify(path, why);
+  const Failure refused = Judge(found, regular);
   if (refused != Failure::None) return Fail(refused, why);
-  switch (Classify(path, why)) {
-    case Found::Nothing:
-      // A new file, which takes the name only while it is free.
-      if (!file_.Open(path, CReplaceFile::Existing::Keep)) return Fail(Failure::System, file_.Error());
-      return true;
-    case Found::Stream:
-      return OpenInPlace();
-    case Found::Regular:
-    case Found::RegularThroughLink: {
-      // Through a link, the file it names is replaced and the link stays.
-      char resolved[PATH_MAX];
-      const std::string target = ::realpath(path.c_str(), resolved) ? resolved : path;
-      if (!file_.Open(target, CReplaceFile::Existing::Replace)) return Fail(Failure::System, file_.Error());
-      replacing_ = true;
-      return true;
-    }
-    default:
-      // Changed since the check.
-      return Fail(Failure::NotAFile);
+  if (found == Found::Stream) return OpenInPlace();
+  if (found == Found::Nothing) {
+    // A new file, which takes the name only while it is free.
+    if (!file_.Open(path, CReplaceFile::Existing::Keep)) return Fail(Failure::System, file_.Error());
+    return true;
   }
+  // A regular file; through a link, the file it names is replaced and the
+  // link stays.
+  char resolved[PATH_MAX];
+  const std::string target = ::realpath(path.c_str(), resolved) ? resolved : path;
+  if (!file_.Open(target, CReplaceFile::Existing::Replace)) return Fail(Failure::System, file_.Error());
+  replacing_ = true;
+  return true;
 }
 
 bool COutputTarget::OpenInPlace() {
