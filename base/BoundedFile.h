@@ -10,9 +10,14 @@
 #include <string>
 #include <vector>
 
-// Size limits per kind of file.
+// Size limits per kind of file. A reader takes its kind's limit from here,
+// and so does the extraction of an archive member that it will read.
 namespace FileLimit {
-constexpr uint64_t Song = uint64_t(256) << 20;        // every song format
+constexpr uint64_t Song = uint64_t(256) << 20;        // every song format not named below
+constexpr uint64_t Midi = uint64_t(64) << 20;         // Standard MIDI files
+constexpr uint64_t Mml = uint64_t(16) << 20;          // MML source
+constexpr uint64_t Bms = uint64_t(16) << 20;          // BMS charts
+constexpr uint64_t Cym = uint64_t(64) << 20;          // YM2151 register logs
 constexpr uint64_t Instrument = uint64_t(256) << 20;  // GUS patches, WAVE samples
 constexpr uint64_t Text = uint64_t(16) << 20;         // settings, timidity.cfg, playlists, skins
 constexpr uint64_t Pack = uint64_t(256) << 20;        // the resource pack

@@ -88,6 +88,10 @@ bool CReplaceFile::Commit() {
   FILE* stream = std::exchange(stream_, nullptr);
   struct stat st;
   const bool replacing = existing_ == Existing::Replace && ::lstat(path_.c_str(), &st) == 0;
+  if (replacing && !S_ISREG(st.st_mode)) {
+    std::fclose(stream);
+    return Fail(EEXIST);
+  }
   errno = 0;
   bool written =
       !std::ferror(stream) && std::fflush(stream) == 0 && (!replacing || ::fsync(fileno(stream)) == 0);

@@ -3,7 +3,8 @@
 // beside the target (the same folder, so that the rename is atomic) under a
 // name no one else holds, ".NAME.XXXXXX"; Commit gives it the target's
 // name. Dropped without Commit, or when Commit fails, the temporary file is
-// removed and the target is as it was.
+// removed and the target is as it was. Only a regular file is ever
+// replaced.
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -29,9 +30,11 @@ class CReplaceFile {
   bool Write(const void* bytes, size_t n);
   // Flushes and closes the stream and renames the file to the target's
   // name. A file that is replaced is replaced only by one that is on the
-  // disk (fsync first). With Existing::Keep a file found under the name is
-  // left as it is and Commit fails with Error() EEXIST. False, with Error()
-  // set, on any failed write; the temporary file is gone then.
+  // disk (fsync first), and only a regular file is replaced: anything else
+  // under the name (a device, a FIFO, a folder, a symbolic link, which is
+  // not followed) is left as it is and Commit fails with Error() EEXIST, as
+  // it does for any file with Existing::Keep. False, with Error() set, on
+  // any failed write; the temporary file is gone then.
   bool Commit();
   // Closes and removes the temporary file (nothing when there is none).
   void Discard();

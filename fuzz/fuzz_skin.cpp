@@ -36,8 +36,8 @@ const DemoInfo Second = {DemoInfoSize,          {},   0,       0, "second", "fuz
 const DemoInfo First = {DemoInfoSize, {}, 0, 0, "first", "fuzz", "", 32, 32, {}, Proc, &Second, {}};
 const DemoInfo Alone = {DemoInfoSize, {}, DemoFlagGuestAtEnd, 0, "alone", "fuzz", "", -1, -1, {}, Proc,
                         nullptr,      {}};
-extern "C" const DemoInfo* GetFirst() { return &First; }
-extern "C" const DemoInfo* GetAlone() { return &Alone; }
+extern "C" const void* GetFirst(int32_t) { return &First; }
+extern "C" const void* GetAlone(int32_t) { return &Alone; }
 
 class QuietWindow : public IWindowHost {
  public:

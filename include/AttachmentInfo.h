@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "PluginEntry.h"
+
 class CVoice;
 
 // Adds frames stereo frames of voice into out (interleaved left, right,
@@ -46,9 +48,6 @@ struct AttachmentInfo {
   AttachRenderFn render;
   AttachProc proc;
 };
-
-// The export every renderer library has: GetInfo(0) -> its record.
-typedef AttachmentInfo* (*AttachGetInfoFn)(int);
 
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(sizeof(AttachmentInfo) == 96);

@@ -51,7 +51,7 @@ class CEffectPlugin final {
   void* module = nullptr;
   EffectInfo info;
   EffectExportInfo exportInfo;  // size word 0 for message libraries
-  EffectGetInfoFn getInfo = nullptr;
+  PluginGetInfoFn getInfo = nullptr;
   EffectRunFn effect = nullptr;
   EffectRunFn effectSt = nullptr;
   EffectCreateFn create = nullptr;

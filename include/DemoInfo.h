@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "PluginEntry.h"
+
 struct CallBackTable;
 
 // Exports are plain C symbols with default visibility; everything else in a
@@ -157,7 +159,6 @@ struct FrameStats {
 #define DEMO_EXPORT_STATICDESTROY "StaticDestroy"
 
 extern "C" {
-typedef const DemoInfo* (*DemoGetInfoFn)(void);               // OldDemoInfo* for the older form
 typedef int32_t (*DemoStaticCreateFn)(void);                  // 0 refuses; replaces DemoMsgStaticCreate
 typedef void (*DemoGetCallBackFn)(CallBackTable* table);      // replaces DemoMsgSetCallBack
 typedef void* (*DemoCreateFn)(void* argument, int32_t zero);  // replaces DemoMsgCreate

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "PluginEntry.h"
+
 // Message procedure: handle is null for messages about the library as a whole.
 // a and b carry pointers for some messages (GetProcess answer, Describe
 // buffer, Create answer), hence intptr_t.
@@ -22,7 +24,6 @@ typedef intptr_t (*EffectProc)(void* handle, int32_t message, intptr_t a, intptr
 typedef void (*EffectProcessFn)(void* handle, int32_t* dst, int32_t* src, int32_t frames);
 
 // Export-protocol entries.
-typedef void* (*EffectGetInfoFn)();
 typedef void* (*EffectCreateFn)();
 typedef void (*EffectDestroyFn)(void* handle);
 // EffectSt: interleaved stereo; Effect: one channel (stride 1), never called

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "PluginEntry.h"
+
 // int proc(message, a, b). Arguments that can carry a pointer are intptr_t.
 extern "C" {
 typedef int32_t (*LoaderProc)(int32_t message, intptr_t a, intptr_t b);
@@ -68,10 +70,6 @@ struct LoaderFileInfo {
   int32_t channels;  // out, 0 when unknown
   char path[256];    // in
 };
-
-extern "C" {
-typedef const LoaderInfo* (*LoaderGetInfoProc)(void);
-}
 
 static_assert(offsetof(LoaderInfo, version) == 0);
 static_assert(offsetof(LoaderInfo, title) == sizeof(void*));

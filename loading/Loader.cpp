@@ -64,11 +64,13 @@ int32_t CLoader::LoadDll(const char* path, CSoundDevice* attachTo) {
   if (!path || !*path) return 0;
   ModuleHandle handle = OpenLoaderLibrary(*libraries, path);
   if (!handle) return 0;
-  auto getInfo = reinterpret_cast<LoaderGetInfoProc>(libraries->Symbol(handle, "GetInfo"));
-  const LoaderInfo* got = getInfo ? getInfo() : nullptr;
-  // A loader without a procedure could never be called: refuse it with the
-  // wrong versions.
-  if (!got || got->version != LoaderInfoVersion || !got->proc) {
+  auto getInfo = reinterpret_cast<PluginGetInfoFn>(libraries->Symbol(handle, "GetInfo"));
+  const void* record = getInfo ? getInfo(0) : nullptr;
+  // The version word first: a library of another kind is refused before
+  // anything more of its record is read. A loader without a procedure
+  // could never be called: refused with the wrong versions.
+  const LoaderInfo* got = static_cast<const LoaderInfo*>(record);
+  if (PluginRecordWord(record) != LoaderInfoVersion || !got->proc) {
     libraries->Close(handle);
     return 0;
   }

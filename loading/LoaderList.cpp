@@ -1,5 +1,6 @@
 #include "loading/LoaderList.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -28,16 +29,20 @@ CLoaderList::~CLoaderList() { delete[] loaders; }
 int32_t CLoaderList::AddExtension(const char* key, const char* module) {
   if (!key || !module) return 0;
   if (count >= capacity) {
-    auto* grown = new CLoader[capacity + 8];
+    // Doubled, so that registering n lines moves each loader a few times
+    // at most, not n / 8 times.
+    const int32_t grownCapacity = capacity < 8 ? 8 : capacity > INT32_MAX / 2 ? INT32_MAX : capacity * 2;
+    if (grownCapacity <= count) return 0;
+    auto* grown = new CLoader[size_t(grownCapacity)];
     for (int32_t i = 0; i < count; ++i) grown[i] = std::move(loaders[i]);
     delete[] loaders;
     loaders = grown;
-    capacity += 8;
+    capacity = grownCapacity;
   }
   char stored[sizeof(CLoader::key)];
   CopyBounded(stored, sizeof stored, key);
-  int32_t i = 0;
-  while (i < count && std::strcmp(loaders[i].key, stored) != 0) ++i;
+  const auto known = keyIndex.find(stored);
+  const int32_t i = known != keyIndex.end() ? known->second : count;
   CLoader& slot = loaders[i];
   slot.gate = &gate;
   if (libraries) slot.libraries = libraries;
@@ -48,7 +53,7 @@ int32_t CLoaderList::AddExtension(const char* key, const char* module) {
     if (!builtin || !slot.SetBuiltin(builtin, nullptr)) return 0;
   }
   std::memcpy(slot.key, stored, sizeof stored);
-  if (i == count) ++count;
+  if (i == count) keyIndex.emplace(stored, count++);
   return 1;
 }
 

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "engine/song/SongLoaders.h"
 #include "loading/Loader.h"
@@ -72,6 +74,9 @@ class CLoaderList final : public ISongLoaders {
  private:
   std::recursive_mutex gate;       // one thread at a time inside the loaders
   std::atomic<CSong*> activeSong;  // the song the active loader serves
+  // The index of the loader registered under each key: a line finds the
+  // loader it replaces without comparing every key before it.
+  std::unordered_map<std::string, int32_t> keyIndex;
   void ClearActive();
   // The first loader after skip whose extensions hold ext; -1 when none.
   int32_t FindByExtension(const char* ext, int32_t skip) const;

@@ -63,8 +63,8 @@ int32_t CEffectPlugin::Load(const char* name) {
   CModuleCache& cache = CModuleCache::Current();
   module = cache.Load(path);
   if (!module) return 0;
-  getInfo = reinterpret_cast<EffectGetInfoFn>(cache.GetProc(module, "GetInfo"));
-  const int32_t* record = getInfo ? static_cast<const int32_t*>(getInfo()) : nullptr;
+  getInfo = reinterpret_cast<PluginGetInfoFn>(cache.GetProc(module, "GetInfo"));
+  const int32_t* record = getInfo ? static_cast<const int32_t*>(getInfo(0)) : nullptr;
   if (!record) {
     Unload();
     return 0;
@@ -91,12 +91,12 @@ int32_t CEffectPlugin::Load(const char* name) {
     module = libs.Open(path);
     if (!module) return 0;
     exportInfo.size = EffectExportInfoSize;  // so that Unload closes what was opened
-    getInfo = reinterpret_cast<EffectGetInfoFn>(libs.Symbol(module, "GetInfo"));
+    getInfo = reinterpret_cast<PluginGetInfoFn>(libs.Symbol(module, "GetInfo"));
     create = reinterpret_cast<EffectCreateFn>(libs.Symbol(module, "Create"));
     effect = reinterpret_cast<EffectRunFn>(libs.Symbol(module, "Effect"));
     effectSt = reinterpret_cast<EffectRunFn>(libs.Symbol(module, "EffectSt"));
     destroy = reinterpret_cast<EffectDestroyFn>(libs.Symbol(module, "Destroy"));
-    record = getInfo && effect && effectSt ? static_cast<const int32_t*>(getInfo()) : nullptr;
+    record = getInfo && effect && effectSt ? static_cast<const int32_t*>(getInfo(0)) : nullptr;
     if (!record || record[0] != EffectExportInfoSize) {
       Unload();
       return 0;

@@ -45,16 +45,19 @@ int CAttachment::Load(const char* path) {
   CModuleCache& cache = CModuleCache::Current();
   ModuleHandle loaded = cache.Load(path);
   if (loaded == nullptr) return 0;
-  auto entry = reinterpret_cast<AttachGetInfoFn>(cache.GetProc(loaded, "GetInfo"));
-  const AttachmentInfo* source = entry != nullptr ? entry(0) : nullptr;
-  if (source == nullptr) {
+  auto entry = reinterpret_cast<PluginGetInfoFn>(cache.GetProc(loaded, "GetInfo"));
+  const void* got = entry != nullptr ? entry(0) : nullptr;
+  // The size word first: a library of another kind is refused before
+  // anything more of its record is read.
+  if (PluginRecordWord(got) != AttachmentInfoSize) {
     cache.Release(loaded);
     return 0;
   }
+  const auto* source = static_cast<const AttachmentInfo*>(got);
   module = loaded;
   getInfo = entry;
   CopyInfo(info, source);
-  record = entry(0);
+  record = static_cast<const AttachmentInfo*>(entry(0));
   const char* base = GetFileName(path);
   std::strncpy(fileName, base, sizeof fileName - 1);
   fileName[sizeof fileName - 1] = 0;

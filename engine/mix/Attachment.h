@@ -11,7 +11,7 @@ class CAttachment {
  public:
   int32_t attached = 0;
   ModuleHandle module = nullptr;           // null for the built-ins
-  AttachGetInfoFn getInfo = nullptr;       // the library's GetInfo
+  PluginGetInfoFn getInfo = nullptr;       // the library's GetInfo
   AttachmentInfo info = {};                // the host's copy
   const AttachmentInfo* record = nullptr;  // the renderer's own record (for the name)
   char fileName[256] = {};                 // base name of the library

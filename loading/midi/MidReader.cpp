@@ -23,7 +23,6 @@ constexpr int ChannelTracks = 16;
 constexpr int Conductor = 16;  // builder of track 0
 constexpr int BuilderCount = 17;
 constexpr int DrumProgram = 128;
-constexpr size_t MaxFileBytes = size_t(64) << 20;
 // Songs end at this tick: the builders count ticks in 32 bits.
 constexpr int64_t MaxTicks = int64_t(1) << 30;
 // The song's tick is a whole number of output frames, so a short tick
@@ -301,7 +300,7 @@ int32_t MidReaderEntry(CSong* song, const char* path, int32_t flags) {
 int LoadMid(CSong* song, const char* path, int flags) {
   if (!song || !path) return 1;
   std::vector<uint8_t> file;
-  if (!ReadWholeFile(path, file, MaxFileBytes)) return 1;
+  if (!ReadWholeFile(path, file, FileLimit::Midi)) return 1;
   return LoadMidMemory(song, file.data(), file.size(), flags);
 }
 

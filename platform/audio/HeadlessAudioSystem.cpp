@@ -33,7 +33,7 @@ class HeadlessWaveOut final : public IWaveOut {
   bool Open(const std::string& outPath) {
     if (!outPath.empty()) {
       if (!sink_.Open(outPath)) {
-        fprintf(stderr, "audio: cannot write %s\n", outPath.c_str());
+        fprintf(stderr, "audio: cannot write %s\n", sink_.Error().c_str());
         return false;
       }
     }
@@ -90,7 +90,8 @@ class HeadlessWaveOut final : public IWaveOut {
       wake_.notify_all();
     }
     thread_.Join();
-    if (sink_.IsOpen() && !sink_.Finish()) fprintf(stderr, "audio: the WAVE file could not be written\n");
+    if (sink_.IsOpen() && !sink_.Finish())
+      fprintf(stderr, "audio: the WAVE file could not be written (%s)\n", sink_.Error().c_str());
     fprintf(stderr, "audio: frames=%lld underruns=%d min_lead_ms=%d\n", (long long)stats_.framesWritten,
             stats_.underruns, stats_.minLeadMs);
     system_.SetLastStats(stats_);

@@ -57,8 +57,9 @@ bool WavWriter::Open(FILE* stream) {
   file_ = stream;
   dataBytes_ = 0;
   if (!file_) return false;
+  seekable_ = ::lseek(fileno(file_), 0, SEEK_CUR) >= 0;
   uint8_t h[44];
-  Header(h, 0);
+  Header(h, seekable_ ? 0 : UINT64_MAX);
   failed_ = fwrite(h, 1, sizeof h, file_) != sizeof h;
   return !failed_;
 }
@@ -74,14 +75,15 @@ bool WavWriter::Finish() {
   if (!file_) return false;
   uint8_t h[44];
   Header(h, dataBytes_);
-  if (fseek(file_, 0, SEEK_SET) != 0 || fwrite(h, 1, sizeof h, file_) != sizeof h) failed_ = true;
+  if (seekable_ && (fseek(file_, 0, SEEK_SET) != 0 || fwrite(h, 1, sizeof h, file_) != sizeof h))
+    failed_ = true;
   if (fflush(file_) != 0) failed_ = true;
   file_ = nullptr;
   return !failed_;
 }
 
 bool WavSink::Open(const std::string& path) {
-  if (!file_.Open(path)) return false;
+  if (!file_.Open(path, COutputTarget::Regular::Replace)) return false;
   // A failed header write shows when the file is finished.
   wave_.Open(file_.Stream());
   return true;

@@ -6,17 +6,19 @@
 #include <cstdio>
 #include <string>
 
-#include "base/ReplaceFile.h"
+#include "base/OutputTarget.h"
 
-// The RIFF WAVE form written block by block into a seekable stream it does
-// not own; the sizes in the header are filled in at the end.
+// The RIFF WAVE form written block by block into a stream it does not own.
+// In a seekable stream the sizes in the header are filled in at the end;
+// a stream that cannot seek back (a pipe, a terminal) gets the largest
+// sizes the header holds, the form of a WAVE of unknown length.
 class WavWriter {
  public:
   WavWriter() = default;
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
-  // Writes the header to a seekable stream opened for writing.
+  // Writes the header to a stream opened for writing.
   bool Open(FILE* stream);
   // n bytes of interleaved little-endian stereo frames.
   bool Write(const void* bytes, size_t n);
@@ -27,12 +29,16 @@ class WavWriter {
  private:
   FILE* file_ = nullptr;
   uint64_t dataBytes_ = 0;
+  bool seekable_ = true;
   bool failed_ = false;
 };
 
-// Written beside its final name and moved there whole by Finish, so a good
-// file is never replaced by a half-written one; an unfinished file is
-// removed when the sink is dropped.
+// TOLV_AUDIO_OUT: written beside its final name and moved there whole by
+// Finish, so a good file is never replaced by a half-written one (an
+// existing regular file is replaced, through a link the file it names); an
+// unfinished file is removed when the sink is dropped. A character device
+// or a FIFO is written where it is; anything else is refused
+// (base/OutputTarget.h).
 class WavSink {
  public:
   bool Open(const std::string& path);
@@ -41,9 +47,11 @@ class WavSink {
   // failed write.
   bool Finish();
   bool IsOpen() const { return file_.IsOpen(); }
+  // "PATH: why" after a failed Open or Finish.
+  std::string Error() const { return file_.Message(); }
 
  private:
-  CReplaceFile file_;
+  COutputTarget file_;
   WavWriter wave_;
 };
 

@@ -50,9 +50,18 @@ std::string MemberPath(const std::string& name) {
 }
 
 uint64_t MemberFileLimit(const std::string& name) {
+  // The readers whose limit is not the songs' one.
+  static const struct {
+    const char* extension;
+    uint64_t limit;
+  } readers[] = {
+      {"txt", FileLimit::Text}, {"log", FileLimit::Text},  {"hpl", FileLimit::Text},
+      {"hsk", FileLimit::Text}, {"skin", FileLimit::Text}, {"mid", FileLimit::Midi},
+      {"hvm", FileLimit::Mml},  {"bms", FileLimit::Bms},   {"cym", FileLimit::Cym},
+  };
   const char* ext = GetExtension(name.c_str());
-  for (const char* text : {"txt", "log", "hpl", "hsk", "skin"}) {
-    if (MatchNoCase(ext, text)) return FileLimit::Text;
+  for (const auto& reader : readers) {
+    if (MatchNoCase(ext, reader.extension)) return reader.limit;
   }
   return FileLimit::Song;
 }

@@ -16,6 +16,7 @@ bool IsSafeMemberName(const std::string& name);
 std::string MemberPath(const std::string& name);
 // The most bytes the member may extract to: the limit of the reader that
 // opens what its extension names (texts, logs, playlists and skins
-// FileLimit::Text), every other member is a song or a plug-in
-// (FileLimit::Song). An extraction never writes a file its reader refuses.
+// FileLimit::Text; MIDI, MML, BMS and CYM songs their readers' own), every
+// other member is a song or a plug-in (FileLimit::Song). An extraction
+// never writes a file its reader refuses.
 uint64_t MemberFileLimit(const std::string& name);

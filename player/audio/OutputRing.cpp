@@ -62,7 +62,8 @@ bool COutputRing::Start(int32_t leadBuffers, int32_t timerMode, int32_t timerPer
   const int32_t count = bufferCount_.load();
   for (int32_t i = 0; i < MaxBuffers; ++i) bufferState_[size_t(i)].store(BufferFree);
   returnIndex_.store(count > 1 ? 1 : 0);
-  int32_t queued = std::min(leadBuffers + 1, count - 1);
+  // At most all buffers but the one filled first, whatever the lead asks.
+  int32_t queued = std::min(leadBuffers, count - 2) + 1;
   source_.HoldSource(0);
   for (int32_t i = 1; i <= queued; ++i) {
     // A song shorter than the lead ends a tool's output early.

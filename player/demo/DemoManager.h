@@ -37,6 +37,9 @@ class CDemoManager final : public IFrameHook {
   static constexpr int32_t TickMs = 40;
   static constexpr int32_t TimerCount = 64;
   static constexpr int32_t SkinListCapacity = 64;
+  // Instances one skin may place: every instance costs memory and a draw in
+  // every frame, so a skin of thousands of lines would stall the window.
+  static constexpr int32_t SkinInstanceLimit = 64;
   // Display mode bits 4 ... 7: the cycle of key P.
   static constexpr int32_t DisplayModeAllActive = 0x10, DisplayModeGuestOnly = 0x20;
 

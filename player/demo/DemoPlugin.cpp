@@ -77,7 +77,7 @@ int32_t CDemoPlugin::Load(const char* path, const char* argument, const LibraryC
     return 0;
   }
   library = module;
-  getInfo = Lookup<DemoGetInfoFn>(libraries_, module, DEMO_EXPORT_GETINFO);
+  getInfo = Lookup<PluginGetInfoFn>(libraries_, module, DEMO_EXPORT_GETINFO);
   staticCreate = Lookup<DemoStaticCreateFn>(libraries_, module, DEMO_EXPORT_STATICCREATE);
   getCallBack = Lookup<DemoGetCallBackFn>(libraries_, module, DEMO_EXPORT_GETCALLBACK);
   messageProc = Lookup<DemoMessageProc>(libraries_, module, DEMO_EXPORT_MESSAGEPROC);
@@ -90,7 +90,7 @@ int32_t CDemoPlugin::Load(const char* path, const char* argument, const LibraryC
   const DemoInfo* record;
   {
     ActiveCall call(*this);
-    record = getInfo();
+    record = static_cast<const DemoInfo*>(getInfo(0));
   }
   if (!Attach(record, argument, 0)) return Refuse();
   return 1;

@@ -67,7 +67,7 @@ class CDemoPlugin {
   ModuleHandle library = nullptr;
   DemoInfo info = {};
 
-  DemoGetInfoFn getInfo = nullptr;
+  PluginGetInfoFn getInfo = nullptr;
   DemoGetCallBackFn getCallBack = nullptr;
   DemoStaticCreateFn staticCreate = nullptr;
   DemoDrawFn draw = nullptr;

@@ -127,6 +127,16 @@ class CDemoManager::SkinReader {
 
   void PutDemo(int present, const std::string& line) {
     if (present < 3) return;
+    if (placed_ >= SkinInstanceLimit) {
+      // Said once, at the first line past the bound; the later ones place
+      // nothing either.
+      last_ = nullptr;
+      if (!overLimit_)
+        Fail(line + ": a skin places at most " + std::to_string(SkinInstanceLimit) +
+             " instances; this line and the later putdemo lines are skipped");
+      overLimit_ = true;
+      return;
+    }
     const int32_t x = ReadNumber(word_[1]), y = ReadNumber(word_[2]);
     int32_t index = -1;
     if (WasQuoted(word_[0]))
@@ -139,6 +149,7 @@ class CDemoManager::SkinReader {
       return;
     }
     nextPlace_ = index + 1;
+    ++placed_;
   }
 
   CDemoManager& manager_;
@@ -147,6 +158,8 @@ class CDemoManager::SkinReader {
   int32_t previous_ = -1;
   CDemoInstance* last_ = nullptr;
   int32_t nextPlace_ = 0;
+  int32_t placed_ = 0;  // instances this skin placed
+  bool overLimit_ = false;
   int32_t width_ = 640;
   int32_t height_ = 480;
 };

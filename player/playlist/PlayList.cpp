@@ -5,8 +5,6 @@
 #include "base/TextLines.h"
 
 namespace {
-// Each name takes its length and 16 bytes (terminator and spare) of the pool.
-constexpr int64_t kNameSlack = 16;
 // Draws of the random order before Next walks on in order: the C library's
 // generator never needs that many, a degenerate source would loop for ever.
 constexpr int kMostDraws = 64;
@@ -22,12 +20,11 @@ void CPlayList::Clear() {
 int32_t CPlayList::Add(const char* name) {
   if (!name) return -1;
   const int64_t length = int64_t(std::strlen(name));
+  if (count_ >= MaxEntries || poolUsed_ + length + NameSlack >= MaxPoolBytes) return -1;
   int64_t pool = poolCapacity_;
   // A long name may need more than one doubling.
-  while (poolUsed_ + length + kNameSlack >= pool) pool *= 2;
-  if (pool > INT32_MAX || count_ == INT32_MAX) return -1;
+  while (poolUsed_ + length + NameSlack >= pool) pool *= 2;
   if (count_ >= capacity_) {
-    if (capacity_ > INT32_MAX / 2) return -1;
     capacity_ *= 2;
     entries_.resize(size_t(capacity_));
   }
@@ -38,7 +35,7 @@ int32_t CPlayList::Add(const char* name) {
   PlayListEntry& entry = entries_[size_t(count_)];
   entry = PlayListEntry{0, poolUsed_, {}};
   std::memcpy(pool_.data() + poolUsed_, name, size_t(length) + 1);
-  poolUsed_ += int32_t(length + kNameSlack);
+  poolUsed_ += int32_t(length + NameSlack);
   return count_++;
 }
 

@@ -31,6 +31,13 @@ class CPlayList {
  public:
   static constexpr int32_t UserValues = 8;
   static constexpr size_t NameField = 255;  // name bytes a file line holds
+  // Each name takes its length and 16 bytes (terminator and spare) of the
+  // pool.
+  static constexpr int32_t NameSlack = 16;
+  // The bounds of a list: a small file of very many short names would
+  // otherwise take memory far beyond its size.
+  static constexpr int32_t MaxEntries = 65536;
+  static constexpr int32_t MaxPoolBytes = 16 << 20;
 
   CPlayList();
 
@@ -39,7 +46,8 @@ class CPlayList {
   void SetRandom(int32_t value) { flags_ = value != 0 ? PlayListFlagRandom : 0; }
   // Empties the list (the pool keeps its size); current := -1.
   void Clear();
-  // The new entry's index; -1 when name is null or the list cannot grow.
+  // The new entry's index; -1 when name is null or the list is at its
+  // bounds (MaxEntries entries, MaxPoolBytes of names).
   int32_t Add(const char* name);
   // 1 and at most size - 1 bytes of entry i's name (never half a two-byte
   // character), or 0 when i is not an entry.
@@ -54,12 +62,19 @@ class CPlayList {
   // the same one never comes twice in a row; a single entry comes again.
   int32_t Next(const PlayListRandom& random);
 
+  // How Save treats a symbolic link under the name: a name the user picked
+  // writes the file the link names; a name the program chose itself is
+  // never written through a link (one may have been planted there), and
+  // the save is refused.
+  enum class Link { Follow, Refuse };
   // 1 written; 0 for an empty list (no file is made) or a file that cannot
-  // be written. The file is replaced whole or not at all.
-  int32_t Save(const char* path) const;
+  // be written. The file is replaced whole or not at all, and only a
+  // regular file is replaced.
+  int32_t Save(const char* path, Link link = Link::Follow) const;
   // Reads a playlist file, appending unless append is 0 (then the list is
-  // cleared first). A file that cannot be read leaves the list unchanged.
-  // 0 in every case.
+  // cleared first). A file that cannot be read, or whose entries would take
+  // the list past its bounds, leaves the list unchanged; the latter is said
+  // in one line on standard error. 0 in every case.
   int32_t Load(const char* path, int32_t append);
 
   int32_t Flags() const { return flags_; }

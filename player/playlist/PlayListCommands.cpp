@@ -40,7 +40,7 @@ int32_t CPlayListCommands::Command(int32_t command, const char* path, int32_t fl
       failedRun_ = 0;
       return list_.Load(path, flag);
     case PlayListCmdSave:
-      return list_.Save(path);
+      return list_.Save(path, flag != 0 ? CPlayList::Link::Refuse : CPlayList::Link::Follow);
     default:
       return 0;
   }

@@ -38,7 +38,9 @@ class CPlayListCommands {
   // A song was loaded and plays (from the list or not).
   void SongLoaded() { failedRun_ = 0; }
   // Next 8, Clear 16, Add 20 (path), Load 32 (path, flag non-zero appends:
-  // 0), Save 33 (path: the result of the save); any other command 0.
+  // 0), Save 33 (path: the result of the save; flag non-zero: the name is
+  // the caller's own choice, not written through a symbolic link); any
+  // other command 0.
   int32_t Command(int32_t command, const char* path, int32_t flag);
 
  private:

@@ -87,17 +87,19 @@ int32_t ToUserValue(const std::string& field) {
 }
 
 // Writes text to path in full or not at all: a file beside it first, then
-// renamed over it. A path through a symbolic link writes the file it names.
-bool WriteWhole(const char* path, const std::string& text) {
+// renamed over it. A path through a symbolic link writes the file it names
+// when follow is set; otherwise the link is left as it is and nothing is
+// written (the rename replaces only a regular file).
+bool WriteWhole(const char* path, const std::string& text, bool follow) {
   char resolved[PATH_MAX];
-  const std::string target = realpath(path, resolved) ? resolved : path;
+  const std::string target = follow && realpath(path, resolved) ? resolved : path;
   CReplaceFile file;
   return file.Open(target) && file.Write(text.data(), text.size()) && file.Commit();
 }
 
 }  // namespace
 
-int32_t CPlayList::Save(const char* path) const {
+int32_t CPlayList::Save(const char* path, Link link) const {
   if (count_ <= 0 || !path || !*path) return 0;
   std::string text = std::string(kHeader1) + kHeader2;
   char number[16];
@@ -113,25 +115,50 @@ int32_t CPlayList::Save(const char* path) const {
       }
     text += '\n';
   }
-  return WriteWhole(path, text) ? 1 : 0;
+  return WriteWhole(path, text, link == Link::Follow) ? 1 : 0;
 }
 
 int32_t CPlayList::Load(const char* path, int32_t append) {
   std::vector<uint8_t> bytes;
   if (!path || !ReadBoundedFile(path, FileLimit::Text, bytes)) return 0;
-  if (!append) Clear();
+  // The file's entries are read aside first: a file that would take the
+  // list past its bounds leaves it as it was.
+  struct Read {
+    std::string name;
+    std::vector<int32_t> user;
+  };
+  std::vector<Read> read;
+  int64_t entries = append ? count_ : 0;
+  int64_t poolBytes = append ? poolUsed_ : 0;
+  bool fits = true;
   std::string field;
   ForEachTextLine(bytes.data(), bytes.size(), kLongestLine, [&](char* line) {
     if (line[0] == ';') return true;
     size_t pos = DecodeField(line, 0, field);
     if (field.empty() && !line[pos]) return true;
-    const int32_t entry = Add(field.c_str());
+    poolBytes += int64_t(field.size()) + NameSlack;
+    if (++entries > MaxEntries || poolBytes >= MaxPoolBytes) {
+      fits = false;
+      return false;
+    }
+    Read entry{field, {}};
     for (int32_t k = 0; line[pos]; ++k) {
       if (line[pos] == '\t') ++pos;
       pos = DecodeField(line, pos, field);
-      SetUserData(entry, k, ToUserValue(field));
+      if (k < UserValues) entry.user.push_back(ToUserValue(field));
     }
+    read.push_back(std::move(entry));
     return true;
   });
+  if (!fits) {
+    std::fprintf(stderr, "tolv: %s: more than %d entries or %d MB of names, not loaded\n", path, MaxEntries,
+                 MaxPoolBytes >> 20);
+    return 0;
+  }
+  if (!append) Clear();
+  for (const Read& entry : read) {
+    const int32_t i = Add(entry.name.c_str());
+    for (size_t k = 0; k < entry.user.size(); ++k) SetUserData(i, int32_t(k), entry.user[k]);
+  }
   return 0;
 }

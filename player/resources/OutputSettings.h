@@ -13,7 +13,7 @@ struct OutputSettings {
   int32_t mixbufsize = 250;   // ms per output buffer, 1..10000
   int32_t timerperiod = 250;  // ms between render steps, 1..10000
   int32_t timer = 2;          // render cadence: 2 thread, 0 frame hook, other callback
-  int32_t mixbufnum = 3;      // output buffers, at least 3 (the ring bounds it to 8)
+  int32_t mixbufnum = 3;      // output buffers, 3..8 (the ring's size)
   int32_t leadBuffers = 2;    // leadbufnum: 2..mixbufnum
   int32_t rendcnt = 900;      // render-rate divisor, positive
   int32_t wavemix = 1;        // mix mode of both songs
@@ -22,6 +22,8 @@ struct OutputSettings {
 
 // Reads the keys in the player's order with their defaults, then clamps.
 // rendcnt is the player's current value, the default of its key.
+// mixbufnum above the ring's 8 buffers becomes 8, before leadbufnum is
+// held below it, so no count of buffers passes the ring.
 // mixbufsize and timerperiod below 1 become 250 and above 10000 become
 // 10000: a buffer of no frames would stall the output and a render step of
 // no time would spin the render thread.

@@ -52,4 +52,4 @@ const LoaderInfo kSpcLoaderInfo = {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const LoaderInfo* GetInfo() { return &kSpcLoaderInfo; }
+TOLV_PLUGIN_EXPORT const void* GetInfo(int32_t) { return &kSpcLoaderInfo; }

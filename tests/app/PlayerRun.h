@@ -35,7 +35,8 @@ struct RunFolder {
   // the copy and the player's folder holds only what the build ships.
   explicit RunFolder(const std::string& sub = "") {
     static int made = 0;
-    dir = tolvtest::TestDir() + "/app_" + std::to_string(getpid()) + "_" + std::to_string(made++);
+    dir = tolvtest::TestDir();
+    dir += "/app_" + std::to_string(getpid()) + "_" + std::to_string(made++);
     work = sub.empty() ? dir : dir + "/" + sub;
     const std::string cmd = "rm -rf " + Quote(dir) + " && mkdir -p " + Quote(dir + "/xdg") + " " +
                             Quote(work) + " && chmod 700 " + Quote(dir + "/xdg") + " && cp -r " +

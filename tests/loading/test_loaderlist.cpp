@@ -3,6 +3,7 @@
 // file filter and the device slots that ask the registry.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -58,7 +59,7 @@ int32_t FakeProc(int32_t message, intptr_t a, intptr_t b) {
   }
 }
 template <int N>
-const LoaderInfo* FakeGetInfo() {
+const void* FakeGetInfo(int32_t) {
   return &infos[N];
 }
 
@@ -184,11 +185,38 @@ TEST_F(LoaderListTest, GrowingKeepsEveryLibrary) {
     ASSERT_EQ(list.AddExtension(key, files[i % 4]), 1);
   }
   EXPECT_EQ(list.count, 20);
-  EXPECT_EQ(list.capacity, 24);
+  EXPECT_EQ(list.capacity, 32);
   EXPECT_EQ(libs.TotalCloses(), 0);
   EXPECT_EQ(libs.OpenCount("a.dll"), 5);
   EXPECT_STREQ(list.Get(19)->info.name, "D");
   EXPECT_STREQ(list.Get(19)->key, "k19");
+}
+
+// Start-up registers every line: the array doubles as it grows and a key is
+// found without comparing every key before it, so many lines take a time
+// in proportion to their number, not to its square.
+TEST_F(LoaderListTest, ManyLinesRegisterInLinearTime) {
+  constexpr int Lines = 16000;
+  int grows = 0;
+  const CLoader* array = nullptr;
+  char key[16];
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < Lines; ++i) {
+    std::snprintf(key, sizeof key, "k%d", i);
+    ASSERT_EQ(list.AddExtension(key, files[i % 4]), 1);
+    if (list.loaders != array) ++grows, array = list.loaders;
+  }
+  // A line of a key registered before replaces that loader in place.
+  ASSERT_EQ(list.AddExtension("k7", files[1]), 1);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(list.count, Lines);
+  EXPECT_STREQ(list.Get(7)->info.name, "B");
+  EXPECT_STREQ(list.Get(Lines - 1)->key, "k15999");
+  EXPECT_LE(grows, 12) << "8, 16, 32, ... up to 16384 places";
+  EXPECT_LT(list.capacity, 2 * Lines);
+  // The square took 10 s and more here; two seconds leave room for a loaded
+  // machine.
+  EXPECT_LT(seconds, 2.0);
 }
 
 TEST_F(LoaderListTest, RegistrationFromASettingsFile) {

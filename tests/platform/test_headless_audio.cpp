@@ -6,12 +6,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/AudioLog.h"
 #include "platform/audio/HeadlessAudioSystem.h"
+#include "support/OutputNodes.h"
 #include "support/Scratch.h"
 
 namespace {
@@ -211,4 +213,51 @@ TEST_F(HeadlessAudio, OnlySixteenBitStereoAndKnownDevicesOpen) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(unwritable.OpenOut(0, format, &Log::Proc, &log), nullptr);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot write"), std::string::npos);
+}
+
+// TOLV_AUDIO_OUT naming a FIFO or a device: the sound goes through it where
+// it is; it is never replaced. A folder or a dangling link is refused.
+TEST_F(HeadlessAudio, ADeviceOrAFifoIsWrittenWhereItIs) {
+  const std::string fifo = dir + "/pipe.wav";
+  {
+    tolvtest::FifoReader reader(fifo);
+    ASSERT_TRUE(reader.Made());
+    HeadlessAudioSystem system({fifo, false, ""});
+    Buffers b(2, 100);
+    auto out = system.OpenOut(0, format, &Log::Proc, &log);
+    ASSERT_NE(out, nullptr);
+    for (auto& h : b.headers) ASSERT_TRUE(out->Write(&h));
+    ASSERT_TRUE(log.WaitFor(2));
+    testing::internal::CaptureStderr();
+    out->Close();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "audio: frames=200 underruns=0 min_lead_ms=0\n");
+    const std::string& got = reader.Finish();
+    ASSERT_EQ(got.size(), 44u + 800u);
+    EXPECT_EQ(got.substr(0, 4), "RIFF");
+    EXPECT_EQ(int16_t(uint8_t(got[44]) | uint8_t(got[45]) << 8), 1);
+    EXPECT_TRUE(tolvtest::IsFifo(fifo));
+  }
+  const std::string node = dir + "/null";
+  if (tolvtest::MakeNullDeviceNode(node)) {
+    HeadlessAudioSystem system({node, false, ""});
+    Buffers b(1, 100);
+    auto out = system.OpenOut(0, format, &Log::Proc, &log);
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(out->Write(&b.headers[0]));
+    testing::internal::CaptureStderr();
+    out->Close();
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("could not"), std::string::npos);
+    EXPECT_TRUE(tolvtest::IsCharacterDevice(node)) << "the device was replaced";
+  } else {
+    std::printf("skipped: a device node (needs root and a file system with devices)\n");
+  }
+  ASSERT_EQ(symlink((dir + "/nowhere").c_str(), (dir + "/dangling.wav").c_str()), 0);
+  for (const std::string& refused : {dir, dir + "/dangling.wav"}) {
+    HeadlessAudioSystem system({refused, false, ""});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(system.OpenOut(0, format, &Log::Proc, &log), nullptr) << refused;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("audio: cannot write " + refused + ": "),
+              std::string::npos);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir + "/nowhere"));
 }

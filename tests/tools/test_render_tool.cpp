@@ -54,6 +54,50 @@ TEST(RenderTool, BadArgumentsExitWith2) {
   }
 }
 
+// Every number on the command line of tolv-render and tolv-play is decimal,
+// as their usage writes it: no other base, sign, blank or exponent.
+TEST(RenderTool, NumbersAreDecimalAsTheUsageSays) {
+  const std::string song = LoopingSong().Write(TestFile("render_numbers.mod"));
+  const struct {
+    const char* program;
+    const char* option;
+    const char* value;
+    bool taken;
+  } cases[] = {
+      {"tolv-render", "--seconds", "0.1", true},     {"tolv-render", "--seconds", ".1", true},
+      {"tolv-render", "--seconds", "1.", true},      {"tolv-render", "--seconds", "0x10", false},
+      {"tolv-render", "--seconds", " 5", false},     {"tolv-render", "--seconds", "5 ", false},
+      {"tolv-render", "--seconds", "+1", false},     {"tolv-render", "--seconds", "1e-1", false},
+      {"tolv-render", "--seconds", "0x1p-3", false}, {"tolv-render", "--seconds", "inf", false},
+      {"tolv-render", "--seconds", "nan", false},    {"tolv-render", "--seconds", ".", false},
+      {"tolv-render", "--seconds", "1.2.3", false},  {"tolv-render", "--seconds", "", false},
+      {"tolv-render", "--block", "64", true},        {"tolv-render", "--block", "0064", true},
+      {"tolv-render", "--block", "0x40", false},     {"tolv-render", "--block", " 64", false},
+      {"tolv-render", "--block", "+64", false},      {"tolv-render", "--block", "64.0", false},
+      {"tolv-render", "--block", "1e2", false},      {"tolv-render", "--wavemix", "0", true},
+      {"tolv-render", "--wavemix", "01", true},      {"tolv-render", "--wavemix", " 1", false},
+      {"tolv-render", "--wavemix", "0x1", false},    {"tolv-render", "--wavemix", "-0", false},
+      {"tolv-play", "--seconds", ".1", true},        {"tolv-play", "--seconds", "0x10", false},
+      {"tolv-play", "--seconds", " 5", false},       {"tolv-play", "--seconds", "1e0", false},
+      {"tolv-play", "--seconds", "+1", false},
+  };
+  for (const auto& c : cases) {
+    const std::string option = std::string(c.option) + " " + Quote(c.value);
+    SCOPED_TRACE(std::string(c.program) + " " + option);
+    // The other numbers keep the run short.
+    const std::string rest = std::string(c.option) == "--seconds" ? "" : "--seconds 0.1 ";
+    const RunResult r =
+        Render(option + " " + rest + Quote(song), "", "TOLV_PLATFORM=headless", 120, c.program);
+    if (c.taken) {
+      EXPECT_EQ(r.status, 0) << r.err;
+    } else {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_NE(r.err.find(std::string(c.program) + ": bad value for " + c.option), std::string::npos)
+          << r.err;
+    }
+  }
+}
+
 TEST(RenderTool, UnloadableSongExitsWith1NamingTheFile) {
   std::string junk = TestFile("render_junk.mod");
   std::ofstream(junk) << "not a module";

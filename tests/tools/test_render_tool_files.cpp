@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "loading/MidiFixtures.h"
+#include "support/OutputNodes.h"
 #include "tests/tools/RenderToolRun.h"
 
 namespace fs = std::filesystem;
@@ -80,6 +81,46 @@ TEST(RenderToolFiles, AnExistingOutputIsKeptUnlessForced) {
   r = Render("--force --seconds 0.2 " + Quote(song) + " " + Quote(dir + "/folder.wav"));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("folder.wav: is a directory"), std::string::npos) << r.err;
+}
+
+// A device or a FIFO named as OUT is written where it is, with or without
+// --force: it is never replaced by a regular file. A FIFO cannot seek back
+// for the sizes, so its header gives the largest ones.
+TEST(RenderToolFiles, ADeviceOrAFifoIsWrittenWhereItIs) {
+  const std::string dir = Scratch("nodes");
+  const std::string song = LoopingSong().Write(dir + "/a.mod");
+  for (const char* force : {"", "--force "}) {
+    SCOPED_TRACE(force);
+    const std::string fifo = dir + "/pipe" + (*force ? "f" : "") + ".wav";
+    tolvtest::FifoReader reader(fifo);
+    ASSERT_TRUE(reader.Made());
+    RunResult r = Render(std::string(force) + "--seconds 0.2 " + Quote(song) + " " + Quote(fifo));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string& got = reader.Finish();
+    ASSERT_EQ(got.size(), 44u + 8820u * 4);
+    EXPECT_EQ(got.substr(0, 4), "RIFF");
+    EXPECT_EQ(got.substr(40, 4), std::string("\xdb\xff\xff\xff", 4)) << "the data size of a stream";
+    EXPECT_TRUE(tolvtest::IsFifo(fifo));
+
+    const std::string node = dir + "/null" + (*force ? "f" : "");
+    if (!tolvtest::MakeNullDeviceNode(node)) {
+      std::printf("skipped: a device node (needs root and a file system with devices)\n");
+      continue;
+    }
+    r = Render(std::string(force) + "--seconds 0.2 " + Quote(song) + " " + Quote(node));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(tolvtest::IsCharacterDevice(node)) << "the device was replaced";
+  }
+  EXPECT_EQ(Others(dir, {"a.mod", "pipe.wav", "pipef.wav", "null", "nullf"}), std::vector<std::string>{})
+      << "no temporary file is left";
+  // Anything else is refused, with --force too.
+  RunResult r = Render("--force --seconds 0.2 " + Quote(song) + " " + Quote(dir + "/gone.wav"));
+  EXPECT_EQ(r.status, 0) << "a new name";
+  ASSERT_EQ(symlink((dir + "/nowhere").c_str(), (dir + "/dangling.wav").c_str()), 0);
+  r = Render("--force --seconds 0.2 " + Quote(song) + " " + Quote(dir + "/dangling.wav"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("dangling.wav: exists (a symbolic link to nothing)"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir + "/nowhere"));
 }
 
 TEST(RenderToolFiles, AFailedRenderLeavesTheOutputAsItWas) {

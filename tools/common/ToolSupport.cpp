@@ -12,8 +12,21 @@ std::string DefaultSettingsFile() {
   return ProgramDirectory() + "/../run/tolv.ini";
 }
 
+bool IsDecimalText(const std::string& text, bool fraction) {
+  bool digit = false, point = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9')
+      digit = true;
+    else if (c == '.' && fraction && !point)
+      point = true;
+    else
+      return false;
+  }
+  return digit;
+}
+
 bool ParseSecondsValue(const std::string& text, double& seconds) {
-  if (text.empty()) return false;
+  if (!IsDecimalText(text, true)) return false;
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
   if (*end || !std::isfinite(v) || v <= 0 || v > 86400) return false;

@@ -8,8 +8,14 @@
 // over), else the one shipped in the run directory beside the program's.
 std::string DefaultSettingsFile();
 
-// A --seconds value: a positive number of at most a day of audio (the frame
-// count stays far inside 64 bits); false for anything else.
+// True when text is a decimal number as the tools' usage writes one: digits,
+// and with fraction a '.' among them ("5", "0.5", ".5", "5."); no sign,
+// blank, exponent, hexadecimal or other base.
+bool IsDecimalText(const std::string& text, bool fraction);
+
+// A --seconds value: a positive decimal number (IsDecimalText) of at most a
+// day of audio (the frame count stays far inside 64 bits); false for
+// anything else.
 bool ParseSecondsValue(const std::string& text, double& seconds);
 
 // Splits the long option at argv[i] into name and value: "--name=value", or

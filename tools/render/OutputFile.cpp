@@ -1,6 +1,5 @@
 #include "OutputFile.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -32,30 +31,26 @@ void WatchSignals() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+std::string Explain(const std::string& path, COutputTarget::Failure failure, int error) {
+  if (failure == COutputTarget::Failure::Exists) return path + ": exists (give --force to replace it)";
+  return COutputTarget::Describe(path, failure, error);
+}
+
 }  // namespace
 
 bool RefuseExisting(const std::string& path, std::string& error) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return true;
-  error = path + ": exists (give --force to replace it)";
+  int why = 0;
+  const COutputTarget::Failure failure = COutputTarget::Check(path, COutputTarget::Regular::Refuse, &why);
+  if (failure == COutputTarget::Failure::None) return true;
+  error = Explain(path, failure, why);
   return false;
 }
 
 bool COutputFile::Create(const std::string& path, bool replace, std::string& error) {
   Discard();
-  if (path.empty() || path.back() == '/') {
-    error = path + ": not a file name";
-    return false;
-  }
-  if (!replace && !RefuseExisting(path, error)) return false;
-  struct stat st;
-  if (replace && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    error = path + ": is a directory";
-    return false;
-  }
   WatchSignals();
-  if (!file_.Open(path, replace ? CReplaceFile::Existing::Replace : CReplaceFile::Existing::Keep)) {
-    error = path + ": " + std::strerror(file_.Error());
+  if (!file_.Open(path, replace ? COutputTarget::Regular::Replace : COutputTarget::Regular::Refuse)) {
+    error = Explain(path, file_.Why(), file_.Errno());
     return false;
   }
   const std::string& name = file_.TemporaryPath();
@@ -64,8 +59,10 @@ bool COutputFile::Create(const std::string& path, bool replace, std::string& err
     Discard();
     return false;
   }
-  std::memcpy(pendingName, name.c_str(), name.size() + 1);
-  pending.store(true);
+  if (!name.empty()) {
+    std::memcpy(pendingName, name.c_str(), name.size() + 1);
+    pending.store(true);
+  }
   // The render collects several blocks in its own buffer: each batch goes
   // out in one call, not copied through a small buffer and split.
   std::setvbuf(file_.Stream(), nullptr, _IONBF, 0);
@@ -81,8 +78,7 @@ bool COutputFile::Commit(std::string& error) {
   pending.store(false);
   if (committed) return true;
   // The name may have been taken while the song rendered: never replaced.
-  error = file_.Error() == EEXIST ? file_.Path() + ": exists (give --force to replace it)"
-                                  : file_.Path() + ": " + std::strerror(file_.Error());
+  error = Explain(file_.Path(), file_.Why(), file_.Errno());
   return false;
 }
 

@@ -3,11 +3,13 @@
 // an existing file is kept unless replacing it was asked for, and the data
 // goes to a temporary file beside the target that takes the target's name
 // only once it is complete. A render that fails, or is interrupted, leaves
-// the target as it was and no temporary file behind.
+// the target as it was and no temporary file behind. A character device or
+// a FIFO under the name is written where it is; anything else is refused
+// (base/OutputTarget.h).
 #include <cstdio>
 #include <string>
 
-#include "base/ReplaceFile.h"
+#include "base/OutputTarget.h"
 
 class COutputFile {
  public:
@@ -16,23 +18,25 @@ class COutputFile {
   COutputFile(const COutputFile&) = delete;
   COutputFile& operator=(const COutputFile&) = delete;
 
-  // Creates the temporary file for path. False, with error set ("PATH:
-  // why"), when path exists and replace is false, or the folder cannot take
-  // a new file.
+  // Opens path. False, with error set ("PATH: why"), when a regular file is
+  // there and replace is false, when what is there cannot be written, or
+  // the folder cannot take a new file.
   bool Create(const std::string& path, bool replace, std::string& error);
-  // The temporary file's stream; it stays this object's.
+  // The stream written; it stays this object's.
   FILE* Stream() const { return file_.Stream(); }
-  // Closes the stream and gives the file its name. False, with error set,
-  // when closing fails or path appeared meanwhile (and replace was false);
-  // the temporary file is removed then.
+  // Closes the stream and gives a new or replaced file its name. False,
+  // with error set, when closing fails or path appeared meanwhile (and
+  // replace was false); the temporary file is removed then.
   bool Commit(std::string& error);
   // Closes and removes the temporary file (nothing when there is none).
   void Discard();
 
  private:
-  CReplaceFile file_;
+  COutputTarget file_;
 };
 
-// False, with error set, when something already exists under path (a file
-// of any kind, a dangling link included).
+// False, with error set, when what is under path cannot be the output
+// without --force (a regular file, through a link too) or at all (a folder,
+// a socket, a block device, a dangling link). Nothing there, a character
+// device and a FIFO pass.
 bool RefuseExisting(const std::string& path, std::string& error);

@@ -14,7 +14,7 @@ const char* const RenderUsage =
 namespace {
 
 bool ParseInt(const std::string& s, long lo, long hi, int& out) {
-  if (s.empty()) return false;
+  if (!IsDecimalText(s, false)) return false;
   errno = 0;
   char* end = nullptr;
   long v = strtol(s.c_str(), &end, 10);

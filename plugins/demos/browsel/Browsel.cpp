@@ -21,4 +21,4 @@ const DemoInfo Info = {DemoInfoSize,
 
 }  // namespace
 
-TOLV_DEMO_EXPORT const DemoInfo* GetInfo() { return &Info; }
+TOLV_PLUGIN_EXPORT const void* GetInfo(int32_t) { return &Info; }

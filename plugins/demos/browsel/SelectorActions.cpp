@@ -19,6 +19,7 @@ constexpr int32_t PlayListNext = 8, PlayListClear = 16, PlayListAdd = 20, PlayLi
 constexpr int32_t KeyRoot = 0xDC;  // the backslash key
 constexpr int32_t TextureDemoIndex = 2;
 constexpr char PlayListName[] = "halvoran.hpl";
+constexpr int32_t OwnName = 1;  // the save's flag: a name the selector chose
 constexpr size_t ArchiveOutBytes = 1024;
 
 bool CanList(const std::string& dir) {
@@ -126,8 +127,9 @@ void FileSelector::Choose(bool ctrl, bool insert) {
 void FileSelector::ChooseFile(const FileItem& item, bool ctrl, bool insert) {
   const std::string listed = InArchive() ? "\n" + dir_ + archive_ + "\n" + item.name : dir_ + item.name;
   if (insert && !(item.flags & ItemPlaylist)) {
-    // Saved in the directory listed (the archive's, inside an archive).
-    PlayListCommand(PlayListSave, (dir_ + PlayListName).c_str(), 0);
+    // Saved in the directory listed (the archive's, inside an archive),
+    // under the selector's own name: never through a link found there.
+    PlayListCommand(PlayListSave, (dir_ + PlayListName).c_str(), OwnName);
     Relist();
     return;
   }

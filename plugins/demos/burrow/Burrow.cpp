@@ -119,4 +119,4 @@ const DemoInfo BurrowInfo = {DemoInfoSize,
 
 }  // namespace
 
-TOLV_DEMO_EXPORT const DemoInfo* GetInfo() { return &BurrowInfo; }
+TOLV_PLUGIN_EXPORT const void* GetInfo(int32_t) { return &BurrowInfo; }

@@ -253,4 +253,4 @@ const DemoInfo TripInfo = {DemoInfoSize, {},  0,  256,          "Trip?", "qrt", 
 
 }  // namespace
 
-TOLV_DEMO_EXPORT const DemoInfo* GetInfo() { return &TripInfo; }
+TOLV_PLUGIN_EXPORT const void* GetInfo(int32_t) { return &TripInfo; }

@@ -90,4 +90,4 @@ const DemoInfo FrameMeterInfo = {DemoInfoSize,   {},      0, 0, "Default FPS Vie
 
 }  // namespace
 
-TOLV_DEMO_EXPORT const DemoInfo* GetInfo() { return &FrameMeterInfo; }
+TOLV_PLUGIN_EXPORT const void* GetInfo(int32_t) { return &FrameMeterInfo; }

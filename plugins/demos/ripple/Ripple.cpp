@@ -127,4 +127,4 @@ const DemoInfo RippleInfo = {DemoInfoSize,
 
 }  // namespace
 
-TOLV_DEMO_EXPORT const DemoInfo* GetInfo() { return &RippleInfo; }
+TOLV_PLUGIN_EXPORT const void* GetInfo(int32_t) { return &RippleInfo; }

@@ -258,4 +258,4 @@ const DemoInfo ScopeSpectrumInfo = {
 
 }  // namespace
 
-TOLV_DEMO_EXPORT const DemoInfo* GetInfo() { return &ScopeSpectrumInfo; }
+TOLV_PLUGIN_EXPORT const void* GetInfo(int32_t) { return &ScopeSpectrumInfo; }

@@ -275,4 +275,4 @@ const DemoInfo SpecbarsInfo = {DemoInfoSize,
 
 }  // namespace
 
-TOLV_DEMO_EXPORT const DemoInfo* GetInfo() { return &SpecbarsInfo; }
+TOLV_PLUGIN_EXPORT const void* GetInfo(int32_t) { return &SpecbarsInfo; }

@@ -189,4 +189,4 @@ const DemoInfo StatusLineInfo = {DemoInfoSize,   {},      0,   0,  "default Stat
 
 }  // namespace
 
-TOLV_DEMO_EXPORT const DemoInfo* GetInfo() { return &StatusLineInfo; }
+TOLV_PLUGIN_EXPORT const void* GetInfo(int32_t) { return &StatusLineInfo; }

@@ -147,4 +147,4 @@ const DemoInfo TrackViewInfo = {DemoInfoSize,
 }  // namespace
 }  // namespace trackview
 
-TOLV_DEMO_EXPORT const DemoInfo* GetInfo() { return &trackview::TrackViewInfo; }
+TOLV_PLUGIN_EXPORT const void* GetInfo(int32_t) { return &trackview::TrackViewInfo; }

@@ -58,7 +58,7 @@ EffectExportInfo gInfo = {EffectExportInfoSize,
 
 }  // namespace
 
-TOLV_EFFECT_EXPORT void* GetInfo() { return &gInfo; }
+TOLV_PLUGIN_EXPORT const void* GetInfo(int32_t) { return &gInfo; }
 
 TOLV_EFFECT_EXPORT void* Create() { return std::calloc(1, sizeof(Instance)); }
 

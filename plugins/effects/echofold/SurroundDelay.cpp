@@ -114,4 +114,4 @@ EffectInfo gInfo = {EffectInfoSize, 0, 1, "SURROUND", "dorvesta", "feed back sam
 
 }  // namespace
 
-TOLV_EFFECT_EXPORT void* GetInfo() { return &gInfo; }
+TOLV_PLUGIN_EXPORT const void* GetInfo(int32_t) { return &gInfo; }

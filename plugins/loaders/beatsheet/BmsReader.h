@@ -6,13 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/BoundedFile.h"
+
 class CSong;
 class CRecordDevice;
 struct LoaderFileInfo;
 
 namespace beatsheet {
 
-constexpr uint64_t MaxChartBytes = uint64_t(16) << 20;
+constexpr uint64_t MaxChartBytes = FileLimit::Bms;
 constexpr int Measures = 1000;         // 000..999
 constexpr int32_t MeasureTicks = 192;  // a measure of standard length
 constexpr int32_t MaxMeasureTicks = 49152;

@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "base/BoundedFile.h"
+
 class CSong;
 class CRecordDevice;
 struct LoaderFileInfo;
 
 namespace macrotune {
 
-constexpr uint64_t MaxSourceBytes = uint64_t(16) << 20;
+constexpr uint64_t MaxSourceBytes = FileLimit::Mml;
 constexpr int TrackStates = 64;
 constexpr int TicksPerWhole = 192;
 

@@ -7,13 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/BoundedFile.h"
+
 class CSong;
 class CRecordDevice;
 struct LoaderFileInfo;
 
 namespace opmlog {
 
-constexpr uint64_t MaxLogBytes = uint64_t(64) << 20;
+constexpr uint64_t MaxLogBytes = FileLimit::Cym;
 constexpr int OpmChannels = 8;
 constexpr int ParameterBlockBytes = 44;
 

@@ -31,4 +31,4 @@ const LoaderInfo kInfo = {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const LoaderInfo* GetInfo() { return &kInfo; }
+TOLV_PLUGIN_EXPORT const void* GetInfo(int32_t) { return &kInfo; }

@@ -86,4 +86,4 @@ AttachmentInfo info = {AttachmentInfoSize,
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) AttachmentInfo* GetInfo(int) { return &info; }
+TOLV_PLUGIN_EXPORT const void* GetInfo(int32_t) { return &info; }

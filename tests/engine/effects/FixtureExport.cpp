@@ -36,7 +36,7 @@ EffectExportInfo gInfo = {
 
 }  // namespace
 
-TOLV_EFFECT_EXPORT void* GetInfo() { return &gInfo; }
+TOLV_PLUGIN_EXPORT const void* GetInfo(int32_t) { return &gInfo; }
 
 TOLV_EFFECT_EXPORT void* Create() {
 #ifdef FIXTURE_CREATE_FAILS

@@ -94,7 +94,7 @@ EffectInfo gInfo = {EffectInfoSize, 0, 1, "GAIN X2", "tests", "doubles the block
 
 }  // namespace
 
-TOLV_EFFECT_EXPORT void* GetInfo() { return &gInfo; }
+TOLV_PLUGIN_EXPORT const void* GetInfo(int32_t) { return &gInfo; }
 // Test probes.
 TOLV_EFFECT_EXPORT int32_t FixtureLive() { return gLive; }
 TOLV_EFFECT_EXPORT int32_t FixtureBadIndex() { return gBadIndex; }

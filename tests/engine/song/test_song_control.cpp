@@ -233,7 +233,7 @@ int32_t StreamProc(int32_t message, intptr_t, intptr_t b) {
   }
 }
 LoaderInfo streamInfo = {LoaderInfoVersion, "Stream", "Stream", "", "stm", StreamProc, 1};
-const LoaderInfo* StreamGetInfo() { return &streamInfo; }
+const void* StreamGetInfo(int32_t) { return &streamInfo; }
 
 class StreamingLoader : public ::testing::Test {
  protected:

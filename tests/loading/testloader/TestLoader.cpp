@@ -250,7 +250,7 @@ int32_t Proc(int32_t message, intptr_t a, intptr_t b) {
 
 }  // namespace
 
-EXPORT const LoaderInfo* GetInfo() {
+TOLV_PLUGIN_EXPORT const void* GetInfo(int32_t) {
   info = {config.version,  "Test Loader", "TEST", "", "tlt\nTLX\n", config.hasProc ? Proc : nullptr,
           config.streaming};
   return &info;

@@ -136,6 +136,15 @@ TEST_F(FakeArchives, MembersAreHeldToTheLimitOfWhatTheyOpenAs) {
       // Songs may be larger than texts.
       {member("fits.mod", int64_t(20) << 20, 20), true, 20},
       {member("fits.txt", Unstated, 16), true, 16},
+      // The songs whose readers take less than other songs: held to what
+      // their reader accepts, never written to be refused.
+      {member("big.hvm", int64_t(17) << 20, 1), false, 0},
+      {member("big.BMS", int64_t(17) << 20, 1), false, 0},
+      {member("big.cym", int64_t(65) << 20, 1), false, 0},
+      {member("big.mid", int64_t(65) << 20, 1), false, 0},
+      {member("stream.hvm", Unstated, 40), false, 17},
+      {member("fits.hvm", Unstated, 16), true, 16},
+      {member("fits.bms", int64_t(16) << 20, 16), true, 16},
   };
   std::vector<FakeArchiveMember> members;
   for (const auto& c : cases) members.push_back(c.member);

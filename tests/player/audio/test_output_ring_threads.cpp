@@ -6,8 +6,10 @@
 // headless backend at fast pace (run under the thread sanitizer).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <thread>
 #include <vector>
 
@@ -76,6 +78,23 @@ TEST(OutputRing, LeadAndCallbackBuffersReachTheDeviceInOrder) {
     ring.Close();
     EXPECT_FALSE(ring.IsOpen());
     EXPECT_EQ(ring.OutputStats().framesWritten, 7 * 64);
+  }
+  SetAudioSystem(nullptr);
+}
+
+TEST(OutputRing, AnyLeadQueuesAllButOneBufferAtMost) {
+  FakeAudioSystem fake;
+  SetAudioSystem(&fake);
+  for (const int32_t lead : {2, 7, 8, 100, INT32_MAX}) {
+    CountingSource source;
+    COutputRing ring(source);
+    ring.Reset(8);
+    ASSERT_TRUE(ring.Open(0, Stereo16(), COutputRing::MaxBuffers, 64));
+    ASSERT_TRUE(ring.Start(lead, 1, 250, 1000));
+    EXPECT_EQ(ring.QueuedIndex(), std::min(lead + int64_t(1), int64_t(COutputRing::MaxBuffers - 1))) << lead;
+    EXPECT_EQ(ring.FillIndex(),
+              ring.QueuedIndex() + 1 == COutputRing::MaxBuffers ? 0 : ring.QueuedIndex() + 1);
+    ring.Close();
   }
   SetAudioSystem(nullptr);
 }

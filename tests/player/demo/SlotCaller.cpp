@@ -181,7 +181,7 @@ const DemoInfo Info = {DemoInfoSize, {}, 0, 0, "slot caller", "tests", "", 8, 8,
 
 }  // namespace
 
-TOLV_DEMO_EXPORT const DemoInfo* GetInfo() { return &Info; }
+TOLV_PLUGIN_EXPORT const void* GetInfo(int32_t) { return &Info; }
 
 TOLV_DEMO_EXPORT intptr_t MessageProc(void* instance, int32_t message, intptr_t a, intptr_t b) {
   return TDemoClass<Caller>::Proc(instance, message, a, b);

@@ -341,7 +341,7 @@ DemoInfo Records[3] = {
 const DemoInfo* RecordOf(int32_t classNo) { return &Records[classNo]; }
 }  // namespace
 
-TOLV_DEMO_EXPORT const DemoInfo* GetInfo() {
+TOLV_PLUGIN_EXPORT const void* GetInfo(int32_t) {
   TestDemoRecord(FIXTURE_NAME, TestCallGetInfo, 0, 0, 0);
   return &Records[0];
 }
@@ -360,7 +360,7 @@ const DemoInfo* RecordOf(int32_t) {
 }
 }  // namespace
 
-TOLV_DEMO_EXPORT const DemoInfo* GetInfo() {
+TOLV_PLUGIN_EXPORT const void* GetInfo(int32_t) {
   TestDemoRecord(FIXTURE_NAME, TestCallGetInfo, 0, 0, 0);
   DemoInfo wide = {};
   wide.flags = Record84.flags;
@@ -423,7 +423,7 @@ const DemoInfo* RecordOf(int32_t) { return &Current; }
 }  // namespace
 
 #ifndef FIXTURE_NO_GETINFO
-TOLV_DEMO_EXPORT const DemoInfo* GetInfo() {
+TOLV_PLUGIN_EXPORT const void* GetInfo(int32_t) {
   TestDemoRecord(FIXTURE_NAME, TestCallGetInfo, 0, 0, 0);
   Current = Base;
   Override(Current, 0);

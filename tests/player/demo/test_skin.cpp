@@ -166,6 +166,25 @@ TEST_F(SkinTest, PutdemoSetsizeAndTheRegistrations) {
                                       "ERROR: putdemo demonew 0 0"}));
 }
 
+TEST_F(SkinTest, ASkinPlacesABoundedNumberOfInstancesAndSaysSoOnce) {
+  std::string text = "loaddemo 5 demonew.demoplug\n";
+  for (int i = 0; i < CDemoManager::SkinInstanceLimit; ++i) text += "putdemo 5 " + std::to_string(i) + " 0\n";
+  text += "putdemo 5 1000 0\nsetsize 7 7\nsetscp\n";
+  for (int i = 0; i < 200; ++i) text += "putdemo 5 0 0\n";
+  ASSERT_EQ(Skin(text), 1);
+  EXPECT_EQ(h.manager.List().Count(), CDemoManager::SkinInstanceLimit);
+  for (int32_t i = 0; i < CDemoManager::SkinInstanceLimit; ++i) EXPECT_EQ(At(i)->x, i);
+  EXPECT_EQ(Count("demonew", WM_SIZE), 0) << "nothing was placed for setsize";
+  EXPECT_TRUE(h.manager.WaveViews().empty());
+  EXPECT_EQ(h.window.errors,
+            (std::vector<std::string>{"ERROR: putdemo 5 1000 0: a skin places at most 64 instances; "
+                                      "this line and the later putdemo lines are skipped"}));
+  // The next skin starts its own count.
+  ASSERT_EQ(Skin("loaddemo 5 demonew.demoplug\nputdemo 5 0 0\n"), 1);
+  EXPECT_EQ(h.manager.List().Count(), 1);
+  EXPECT_TRUE(h.window.errors.empty());
+}
+
 TEST_F(SkinTest, TheGuestPlaceLiesAfterTheLastPlacedInstance) {
   ASSERT_EQ(Skin("loaddemo 5 demonew.demoplug\n"
                  "putdemo 5 0 0\n"

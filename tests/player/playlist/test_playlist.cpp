@@ -2,6 +2,8 @@
 // byte in both directions, growth, and the command dispatch.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -226,6 +228,61 @@ TEST(PlayListFile, Loaded) {
   }
 }
 
+// A small file may hold very many names: the list is bounded in entries and
+// in bytes of names, and a file that would pass either bound is refused
+// whole, with one line that says so.
+TEST(PlayListFile, AFileBeyondTheBoundsIsRefusedWhole) {
+  const std::string dir = tolvtest::ScratchDir("playlist");
+  auto names = [](int count, size_t length) {
+    std::string text(size_t(count) * (length + 1), '\n');
+    for (size_t at = 0, i = 0; at < text.size(); at += length + 1, ++i)
+      std::memset(&text[at], 'a' + int(i % 26), length);
+    return text;
+  };
+  const std::string oldName = "old";
+  const std::string nearlyFull(CPlayList::MaxPoolBytes - 1000, 'o');
+  const struct {
+    const char* what;
+    const std::string& before;  // the one entry of the list before the load
+    std::string text;
+    bool append;
+    int32_t count;  // after the load
+  } cases[] = {
+      {"as many entries as the bound", oldName, names(CPlayList::MaxEntries, 1), false,
+       CPlayList::MaxEntries},
+      {"one entry more", oldName, names(CPlayList::MaxEntries + 1, 1), false, 1},
+      {"five million one-byte names", oldName, names(5000000, 1), false, 1},
+      {"appended past the bound", oldName, names(CPlayList::MaxEntries, 1), true, 1},
+      {"appended past the bytes", nearlyFull, names(100, 1), true, 1},
+      {"appended within the bytes", nearlyFull, names(10, 1), true, 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir + "/list.lst";
+    tolvtest::WriteBytes(path, c.text);
+    CPlayList list;
+    list.Add(c.before.c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(list.Load(path.c_str(), c.append ? 1 : 0), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(list.Count(), c.count);
+    if (c.count == 1) {
+      EXPECT_EQ(list.Name(0), c.before) << "the list is as it was";
+      EXPECT_EQ(err, "tolv: " + path + ": more than 65536 entries or 16 MB of names, not loaded\n");
+    } else {
+      EXPECT_EQ(err, "");
+    }
+  }
+  CPlayList full;
+  for (int i = 0; i < CPlayList::MaxEntries; ++i) ASSERT_GE(full.Add("x"), 0);
+  EXPECT_EQ(full.Add("x"), -1);
+  CPlayList big;
+  const std::string longName(CPlayList::MaxPoolBytes / 2, 'n');
+  EXPECT_EQ(big.Add(longName.c_str()), 0);
+  EXPECT_EQ(big.Add(longName.c_str()), -1) << "past the bytes of names";
+  EXPECT_EQ(big.Add("short"), 1);
+}
+
 TEST(PlayListFile, AppendMissingAndEmpty) {
   const std::string dir = tolvtest::ScratchDir("playlist");
   const std::string path = dir + "/list.lst";
@@ -268,6 +325,38 @@ TEST(PlayListFile, AppendMissingAndEmpty) {
   ASSERT_EQ(one.Save((dir + "/link.lst").c_str()), 1);
   EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.lst"));
   EXPECT_EQ(tolvtest::ReadBytes(path), kHeader + "one\n");
+}
+
+// The file selector saves under a name of its own choice in the listed
+// folder, where anyone who can write there may have planted a link: such a
+// save never writes through it, and the file the link names stays as it was.
+TEST(PlayList, ASaveUnderTheProgramsOwnNameDoesNotFollowALink) {
+  const std::string dir = tolvtest::ScratchDir("playlist");
+  tolvtest::WriteBytes(dir + "/victim.mod", "precious");
+  std::filesystem::create_symlink("victim.mod", dir + "/halvoran.hpl");
+  std::filesystem::create_symlink(dir + "/nowhere", dir + "/dangling.hpl");
+  CPlayList list;
+  CPlayListCommands commands(list, nullptr, nullptr);
+  commands.Command(PlayListCmdAdd, "a.mod", 0);
+  for (const char* name : {"/halvoran.hpl", "/dangling.hpl"}) {
+    EXPECT_EQ(commands.Command(PlayListCmdSave, (dir + name).c_str(), 1), 0) << name;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + name)) << name;
+  }
+  EXPECT_EQ(tolvtest::ReadBytes(dir + "/victim.mod"), "precious");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/nowhere"));
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) files += !e.is_symlink();
+  EXPECT_EQ(files, 1) << "no temporary file is left";
+  // Without a link the name is written as any other, and a file saved
+  // there before is replaced.
+  std::filesystem::remove(dir + "/halvoran.hpl");
+  EXPECT_EQ(commands.Command(PlayListCmdSave, (dir + "/halvoran.hpl").c_str(), 1), 1);
+  EXPECT_EQ(commands.Command(PlayListCmdSave, (dir + "/halvoran.hpl").c_str(), 1), 1);
+  EXPECT_EQ(tolvtest::ReadBytes(dir + "/halvoran.hpl"), kHeader + "a.mod\n");
+  // A name the user picked follows its link, as before.
+  std::filesystem::create_symlink("victim.mod", dir + "/picked.hpl");
+  EXPECT_EQ(commands.Command(PlayListCmdSave, (dir + "/picked.hpl").c_str(), 0), 1);
+  EXPECT_EQ(tolvtest::ReadBytes(dir + "/victim.mod"), kHeader + "a.mod\n");
 }
 
 TEST(PlayListCommands, Dispatch) {

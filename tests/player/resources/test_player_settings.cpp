@@ -38,6 +38,11 @@ TEST(OutputSettings, DefaultsAndClamps) {
       {"mixbufnum=3\nleadbufnum=5\n", 250, 250, 3, 2, 900},
       {"mixbufnum=6\n", 250, 250, 6, 5, 900},
       {"mixbufnum=-2147483648\n", 250, 250, 3, 2, 900},
+      // The ring holds 8 buffers: a larger count is brought to 8 first.
+      {"mixbufnum=8\n", 250, 250, 8, 7, 900},
+      {"mixbufnum=9\n", 250, 250, 8, 8, 900},  // the lead default 8 equals the count
+      {"mixbufnum=2147483647\nleadbufnum=2147483647\n", 250, 250, 8, 7, 900},
+      {"mixbufnum=20\nleadbufnum=8\n", 250, 250, 8, 8, 900},
       {"rendcnt=0\n", 250, 250, 3, 2, 900},
       {"rendcnt=-5\n", 250, 250, 3, 2, 900},
       {"rendcnt=0x384\n", 250, 250, 3, 2, 900},

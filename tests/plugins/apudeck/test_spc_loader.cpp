@@ -50,9 +50,9 @@ struct Library : ::testing::Test {
   void SetUp() override {
     handle = dlopen((tolvtest::BinDir() + "/apudeck.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
-    auto getInfo = reinterpret_cast<LoaderGetInfoProc>(dlsym(handle, "GetInfo"));
+    auto getInfo = reinterpret_cast<PluginGetInfoFn>(dlsym(handle, "GetInfo"));
     ASSERT_NE(getInfo, nullptr);
-    info = getInfo();
+    info = static_cast<const LoaderInfo*>(getInfo(0));
   }
   void TearDown() override {
     if (handle) dlclose(handle);

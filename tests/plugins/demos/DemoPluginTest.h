@@ -112,8 +112,8 @@ inline std::vector<std::vector<uint8_t>> ArtPixels(const std::string& name) {
 inline DemoMessageProc ClassProc(const std::string& name) {
   void* library = dlopen(Library(name).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) return nullptr;
-  auto getInfo = reinterpret_cast<DemoGetInfoFn>(dlsym(library, "GetInfo"));
-  const DemoInfo* info = getInfo ? getInfo() : nullptr;
+  auto getInfo = reinterpret_cast<PluginGetInfoFn>(dlsym(library, "GetInfo"));
+  const auto* info = getInfo ? static_cast<const DemoInfo*>(getInfo(0)) : nullptr;
   return info ? info->messageProc : nullptr;
 }
 

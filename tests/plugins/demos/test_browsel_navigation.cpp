@@ -265,7 +265,7 @@ TEST(BrowselNavigation, EveryActionOfAChoice) {
   EXPECT_EQ(choose("a.hpl", VK_RETURN, true),
             (V{"PlayListCommand 32 " + d + "a.hpl 1", "PlayListCommand 8 (null) 0"}));
   EXPECT_EQ(choose("a.hpl", VK_INSERT, true), (V{"PlayListCommand 33 " + d + "a.hpl 0"}));
-  EXPECT_EQ(choose("mod.song", VK_INSERT, true), (V{"PlayListCommand 33 " + d + "halvoran.hpl 0"}));
+  EXPECT_EQ(choose("mod.song", VK_INSERT, true), (V{"PlayListCommand 33 " + d + "halvoran.hpl 1"}));
   EXPECT_EQ(choose("mod.song", VK_INSERT, false), V{});
   EXPECT_EQ(choose("mod.song", VK_DELETE), (V{"PlayListCommand 16 (null) 0"}));
 
@@ -490,7 +490,7 @@ TEST(BrowselArchives, MembersPlayAddAndLoadFromAZip) {
   b.Ctrl(true);
   s.Key(VK_INSERT);  // saves beside the archive and lists it again
   b.Ctrl(false);
-  EXPECT_EQ(b.h.player.calls, (std::vector<std::string>{"PlayListCommand 33 " + root + "/halvoran.hpl 0"}));
+  EXPECT_EQ(b.h.player.calls, (std::vector<std::string>{"PlayListCommand 33 " + root + "/halvoran.hpl 1"}));
   EXPECT_TRUE(s.InArchive());
   EXPECT_EQ(s.Items().size(), 4u);
   EXPECT_EQ(archivetest::Tree(root), before);  // nothing made or deleted outside the private folder

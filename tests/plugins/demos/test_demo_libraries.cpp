@@ -36,8 +36,8 @@ const Record Records[] = {
 const DemoInfo* Info(const char* library, int chainIndex) {
   void* handle = dlopen(demos::Library(library).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) return nullptr;
-  auto getInfo = reinterpret_cast<DemoGetInfoFn>(dlsym(handle, "GetInfo"));
-  const DemoInfo* info = getInfo ? getInfo() : nullptr;
+  auto getInfo = reinterpret_cast<PluginGetInfoFn>(dlsym(handle, "GetInfo"));
+  const auto* info = getInfo ? static_cast<const DemoInfo*>(getInfo(0)) : nullptr;
   for (int i = 0; info && i < chainIndex; ++i) info = info->next;
   return info;
 }

@@ -23,8 +23,8 @@ using trackviewtest::ViewBench;
 const DemoInfo* TrackViewRecord() {
   void* library = dlopen(demos::Library("trackview").c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) return nullptr;
-  auto getInfo = reinterpret_cast<DemoGetInfoFn>(dlsym(library, "GetInfo"));
-  return getInfo ? getInfo() : nullptr;
+  auto getInfo = reinterpret_cast<PluginGetInfoFn>(dlsym(library, "GetInfo"));
+  return getInfo ? static_cast<const DemoInfo*>(getInfo(0)) : nullptr;
 }
 
 // The mixer gain the meters divide by, while it lives.

@@ -26,9 +26,9 @@ TEST(DriverThreads, RenderRefreshCommandsAndLoads) {
 
   ModuleHandle library = SystemLibraries().Open((tolvtest::BinDir() + "/opmbridge.so").c_str());
   ASSERT_NE(library, nullptr);
-  auto getInfo = reinterpret_cast<LoaderGetInfoProc>(SystemLibraries().Symbol(library, "GetInfo"));
+  auto getInfo = reinterpret_cast<PluginGetInfoFn>(SystemLibraries().Symbol(library, "GetInfo"));
   ASSERT_NE(getInfo, nullptr);
-  const LoaderProc proc = getInfo()->proc;
+  const LoaderProc proc = static_cast<const LoaderInfo*>(getInfo(0))->proc;
   {
     CSong current, standby;
     auto attach = [&](CSong& s) { proc(LoaderMsgAttach, intptr_t(&s), intptr_t(s.liveDevice)); };

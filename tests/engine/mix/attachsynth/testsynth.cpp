@@ -56,5 +56,5 @@ AttachmentInfo info = {AttachmentInfoSize,    0,  0,      "Test Synth", "tests",
 
 }  // namespace
 
-TOLV_EXPORT AttachmentInfo* GetInfo(int) { return &info; }
+TOLV_PLUGIN_EXPORT const void* GetInfo(int32_t) { return &info; }
 TOLV_EXPORT TestSynthLog* TestSynthGetLog() { return &synthLog; }
