@@ -197,7 +197,9 @@ class CPlayer final : private IRingSource {
   void CaptureOpen();
   void CaptureClose();
   // What the ring renders: the current song, or silence while not playing.
-  void HoldSource(int32_t sleepMs) override { songBusy_.Take(sleepMs); }
+  // A render step leaves the song to whoever waits for it (a load, the
+  // window thread), who would seldom find it free between two steps.
+  void HoldSource(int32_t sleepMs) override { songBusy_.TakeAfterWaiters(sleepMs); }
   void ReleaseSource() override { songBusy_.Release(); }
   void StepBegins() override;
   void Fill(uint8_t* data, int32_t pos, int32_t frames, bool lead) override;
