@@ -8,13 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "loading/ModFixture.h"
 #include "support/CorpusSongs.h"
+#include "support/PcmSamples.h"
 #include "support/Scratch.h"
 #include "support/TestPaths.h"
 
@@ -165,19 +165,6 @@ TEST(PlayTool, StopsAfterTheBufferThatReachesTheSecondsGiven) {
 
 namespace {
 
-// 16-bit stereo frames as samples.
-std::vector<int16_t> Samples(const std::string& bytes) {
-  std::vector<int16_t> s(bytes.size() / 2);
-  std::memcpy(s.data(), bytes.data(), s.size() * 2);
-  return s;
-}
-
-size_t FirstSoundFrame(const std::vector<int16_t>& s) {
-  for (size_t i = 0; i < s.size(); ++i)
-    if (s[i] != 0) return i / 2;
-  return s.size() / 2;
-}
-
 // One note and a pattern break on the next row: a first pass of two rows
 // (10584 frames), shorter than one output buffer.
 std::string OneNoteMod(const std::string& path) {
@@ -212,8 +199,9 @@ TEST(PlayTool, OnTheSdlDiskDriverTheDevicePlaysAllOfIt) {
     ASSERT_EQ(play.status, 0) << play.err;
     ASSERT_NE(play.LastLine().find(" underruns=0"), std::string::npos) << play.LastLine();
 
-    const std::vector<int16_t> want = Samples(Data(ref)), all = Samples(tolvtest::ReadBytes(raw));
-    const size_t lead = FirstSoundFrame(want), sound = FirstSoundFrame(all);
+    const std::vector<int16_t> want = tolvtest::PcmSamples(Data(ref)),
+                               all = tolvtest::PcmSamples(tolvtest::ReadBytes(raw));
+    const size_t lead = tolvtest::FirstSoundFrame(want), sound = tolvtest::FirstSoundFrame(all);
     ASSERT_LT(lead, want.size() / 2);
     ASSERT_GE(sound, lead);
     const size_t start = 2 * (sound - lead);

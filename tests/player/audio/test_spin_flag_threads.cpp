@@ -91,23 +91,24 @@ TEST_P(SpinFlagThreads, AWaiterHasTheFlagAtTheNextRelease) {
   holder.Join();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, SpinFlagThreads,
-    testing::Values(WaitCase{"Take",
-                             [](CSpinFlag& f, const std::atomic<int32_t>&) {
-                               f.Take(100, 1000, "a test waits");
-                               return true;
-                             }},
-                    WaitCase{"TakeUnless",
-                             [](CSpinFlag& f, const std::atomic<int32_t>& never) {
-                               return f.TakeUnless(never, 100, 1000, "a test waits");
-                             }},
-                    WaitCase{"WaitClear",
-                             [](CSpinFlag& f, const std::atomic<int32_t>&) {
-                               f.WaitClear(50, 500, "a test waits");
-                               return false;
-                             }}),
-    [](const testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Forms, SpinFlagThreads,
+                         testing::Values(WaitCase{"Take",
+                                                  [](CSpinFlag& f, const std::atomic<int32_t>&) {
+                                                    f.Take(100, 1000, "a test waits");
+                                                    return true;
+                                                  }},
+                                         WaitCase{"TakeUnless",
+                                                  [](CSpinFlag& f, const std::atomic<int32_t>& never) {
+                                                    return f.TakeUnless(never, 100, 1000, "a test waits");
+                                                  }},
+                                         WaitCase{"WaitClear",
+                                                  [](CSpinFlag& f, const std::atomic<int32_t>&) {
+                                                    f.WaitClear(50, 500, "a test waits");
+                                                    return false;
+                                                  }}),
+                         [](const testing::TestParamInfo<WaitCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // While nobody waits, TryTake takes a free flag; a waiter keeps it from
 // TryTake until it has had the flag.
