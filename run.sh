@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds in the optimised build what the player
-# needs (the program, the shipped plug-ins, the run directory) and starts it
-# in its run directory. ./run.sh SONG starts it playing SONG (dropped on the
+# Installs what is missing, builds in the optimised build what a user runs
+# (the player, the shipped plug-ins, the run directory and the tools
+# tolv-render, tolv-play and tolv-demo-render) and starts the player in its
+# run directory. ./run.sh SONG starts it playing SONG (dropped on the
 # window once it is up: TOLV_DROP).
 set -euo pipefail
 cd "$(dirname "$0")"

@@ -139,9 +139,18 @@ endfunction()
 # tests run, and the code under test keeps its flags (both sanitizers).
 # -O0 halves the test code's compile time, the checks took a quarter of the
 # rest; AddressSanitizer stays on.
+#
+# GCC 12 inlines libstdc++'s string and vector copies into the test code
+# (strings joined with +, bytes inserted into a vector) and then warns of
+# bounds it cannot follow through them: every array-bounds,
+# stringop-overflow and stringop-overread warning of the optimised build's
+# test code is one of those. The code under test keeps the three warnings.
 function(tolv_test_code target)
   if(CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${target} PRIVATE -O0)
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
   endif()
   tolv_sanitize_without(${target} undefined fuzzer-no-link)
 endfunction()

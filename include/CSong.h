@@ -92,6 +92,16 @@ class CSong final {
   // INT32_MAX.
   static int32_t TickLength(int32_t speed, int32_t base, int32_t tempo);
 
+  // The song's own position in frames, the title panel's play time: what
+  // the conductor has counted since the song last started from its
+  // beginning (it stands once the song ends or is stopped), or, while that
+  // is 0 (a song a streaming loader plays, which the conductor does not
+  // count), the frames rendered since then.
+  int64_t PlayedSinceStart() const {
+    const int64_t counted = int64_t(conductor.samplesPlayed) - samplesAtStart;
+    return counted != 0 ? counted : int64_t(samplesRendered) - samplesAtStart;
+  }
+
   // --- record (layout fixed) ---
   int32_t reserved0[9] = {};
   char title[64] = {};
@@ -132,7 +142,9 @@ class CSong final {
   int32_t waveMix = 0;
   int32_t playState = 0;
   int32_t samplesRendered = 0;
-  int32_t reserved3 = 0;
+  // samplesRendered when the song last started from its beginning
+  // (Rewind(0)); 0 after Reset.
+  int32_t samplesAtStart = 0;
   CVoice* spareVoice = nullptr;
   int32_t transpose = 0;
   int32_t reserved4 = 0;

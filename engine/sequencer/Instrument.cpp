@@ -11,7 +11,7 @@ int KindOf(const KeyMapEntry& e) { return e.kind & KeyKindMask; }
 
 void CopyName(char (&dst)[32], const char* src) {
   std::memset(dst, 0, sizeof dst);
-  if (src) std::strncpy(dst, src, sizeof dst - 1);
+  if (src) std::memcpy(dst, src, strnlen(src, sizeof dst - 1));
 }
 
 }  // namespace

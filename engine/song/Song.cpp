@@ -198,6 +198,7 @@ void CSong::Reset() {
   title[0] = 0;
   playState = 0;
   samplesRendered = 0;
+  samplesAtStart = 0;
   StoreShared(transpose, 0);
   songLength = 0;
   samplesPerTick = 0;

@@ -11,6 +11,9 @@
 #include "engine/mix/Attachment.h"
 
 int CSong::Rewind(int stop) {
+  // The channels' clocks start from samplesRendered; the song's position
+  // counts from here.
+  if (!stop) samplesAtStart = samplesRendered;
   if (HasStreamingLoader()) {
     if (stop) {
       LoaderSend(LoaderMsgStop, 0, 0);

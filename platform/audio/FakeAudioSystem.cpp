@@ -29,6 +29,10 @@ class FakeAudioSystem::Out final : public IWaveOut {
     Drain();
   }
   void Close() override { s_.Close(s_.out_, closed_, "out.close"); }
+  void EndStream() override {
+    std::lock_guard<std::mutex> hold(s_.lock_);
+    if (!closed_) s_.calls_.push_back("out.end");
+  }
   WaveOutStats Stats() const override {
     std::lock_guard<std::mutex> hold(s_.lock_);
     return stats_;

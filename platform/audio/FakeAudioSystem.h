@@ -32,8 +32,9 @@ class FakeAudioSystem final : public IAudioSystem {
   int CompleteIn(int n, const std::function<void(uint8_t* data, size_t bytes)>& fill);
 
   // The calls in order: "out.open D", "out.write U" (U: the buffer's user
-  // value), "out.pause", "out.restart", "out.reset", "out.close",
-  // "in.open D", "in.add U", "in.start", "in.stop", "in.reset", "in.close".
+  // value), "out.pause", "out.restart", "out.reset", "out.close", "out.end"
+  // (EndStream), "in.open D", "in.add U", "in.start", "in.stop",
+  // "in.reset", "in.close".
   std::vector<std::string> Calls() const;
   // Forgets the calls and the buffers written so far.
   void ClearLog();

@@ -97,6 +97,11 @@ class HeadlessWaveOut final : public IWaveOut {
     system_.SetLastStats(stats_);
   }
 
+  void EndStream() override {
+    std::lock_guard<std::mutex> hold(lock_);
+    ending_ = true;
+  }
+
   WaveOutStats Stats() const override {
     std::lock_guard<std::mutex> hold(lock_);
     return stats_;
@@ -157,9 +162,10 @@ class HeadlessWaveOut final : public IWaveOut {
         }
         queue_.pop_front();
         queuedFrames_ -= front.frames;
+        // After EndStream the queue runs down to the sound's end.
         const int32_t lead = int32_t(queuedFrames_ * 1000 / kRate);
-        if (stats_.minLeadMs < 0 || lead < stats_.minLeadMs) stats_.minLeadMs = lead;
-        if (realtime_ && queue_.empty()) ++stats_.underruns;
+        if (!ending_ && (stats_.minLeadMs < 0 || lead < stats_.minLeadMs)) stats_.minLeadMs = lead;
+        if (!ending_ && realtime_ && queue_.empty()) ++stats_.underruns;
         ++handed_;
         Deliver(hold, front.buffer, true);
         continue;
@@ -179,7 +185,7 @@ class HeadlessWaveOut final : public IWaveOut {
   std::deque<WaveBuffer*> flushed_;
   int64_t queuedFrames_ = 0, lastEnd_ = 0, baseFrames_ = 0;
   SteadyClock::time_point runStart_;
-  bool opened_ = false, running_ = true, closed_ = false, stopping_ = false;
+  bool opened_ = false, running_ = true, closed_ = false, stopping_ = false, ending_ = false;
   int64_t handed_ = 0, delivered_ = 0;
   WaveOutStats stats_;
   Thread thread_;

@@ -119,6 +119,10 @@ class SdlWaveOut final : public IWaveOut, private SdlDevice {
     completions_.WaitDelivered();
   }
   void Close() override { CloseDevice(); }
+  void EndStream() override {
+    std::lock_guard<std::mutex> hold(lock_);
+    ending_ = true;
+  }
   WaveOutStats Stats() const override {
     std::lock_guard<std::mutex> hold(lock_);
     return stats_;
@@ -142,13 +146,13 @@ class SdlWaveOut final : public IWaveOut, private SdlDevice {
         queue_.pop_front();
         offset_ = 0;
         const int32_t lead = int32_t(QueuedBytes() / 4 * 1000 / 44100);
-        if (stats_.minLeadMs < 0 || lead < stats_.minLeadMs) stats_.minLeadMs = lead;
+        if (!ending_ && (stats_.minLeadMs < 0 || lead < stats_.minLeadMs)) stats_.minLeadMs = lead;
         completions_.Push(b);
       }
     }
     if (done < len) {
       std::memset(stream + done, 0, size_t(len - done));
-      if (written_) {
+      if (written_ && !ending_) {
         const int64_t at = stats_.deviceFrames + done / 4;
         const int64_t frames = (len - done) / 4;
         UnderrunSpan* last = stats_.spans.empty() ? nullptr : &stats_.spans.back();
@@ -171,6 +175,7 @@ class SdlWaveOut final : public IWaveOut, private SdlDevice {
   }
 
   bool written_ = false;
+  bool ending_ = false;  // EndStream: the rest is the sound's end
   WaveOutStats stats_;
 };
 

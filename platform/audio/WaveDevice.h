@@ -54,6 +54,10 @@ class IWaveOut {
   virtual void Restart() = 0;
   virtual void Reset() = 0;
   virtual void Close() = 0;
+  // Nothing more will be written: the device plays what it holds, and
+  // running dry after that is where the sound ends, neither an underrun nor
+  // a lead.
+  virtual void EndStream() = 0;
   virtual WaveOutStats Stats() const = 0;
 };
 

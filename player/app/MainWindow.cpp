@@ -18,6 +18,14 @@ namespace {
 
 constexpr const char* SkinSuffix = ".skin";
 constexpr const char* Caption = "tolv";
+constexpr const char* LoadSongError = "Load Song Error!";
+
+// A name longer than the suffix that ends in ".skin" (exact case) names a skin.
+bool IsSkinName(const char* path) {
+  const size_t length = strlen(path);
+  const size_t suffix = strlen(SkinSuffix);
+  return length > suffix && strcmp(path + length - suffix, SkinSuffix) == 0;
+}
 
 std::string WorkingDirectory() {
   char buffer[1024];
@@ -288,9 +296,7 @@ void CMainWindow::CannotOpen(const char* path) {
 
 int32_t CMainWindow::OpenFile(const char* path) {
   if (!path) return 0;
-  const size_t length = strlen(path);
-  const size_t suffix = strlen(SkinSuffix);
-  if (length > suffix && strcmp(path + length - suffix, SkinSuffix) == 0) {
+  if (IsSkinName(path)) {
     if (!demo_ || !demo_->LoadSkin(path)) {
       CannotOpen(path);
       return 0;
@@ -309,7 +315,17 @@ int32_t CMainWindow::OpenFile(const char* path) {
 
 void CMainWindow::OpenDroppedFiles(const WindowMessage& drop) {
   // Only the first file of a drop opens.
-  if (!drop.files.empty()) OpenFile(drop.files.front().c_str());
+  if (drop.files.empty()) return;
+  const char* path = drop.files.front().c_str();
+  if (IsSkinName(path) || !player_) {
+    OpenFile(path);
+    return;
+  }
+  // A file that does not load (a playlist, an archive, a text) leaves the
+  // song that plays playing, and the status line says so as it does for
+  // the file selector.
+  player_->Open(path, 0, FailedLoadKeeps);
+  if (player_->LastOpenOutcome() != OpenLoaded && demo_) demo_->ShowStatusMessage(LoadSongError);
 }
 
 // --- tray ---

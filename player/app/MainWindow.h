@@ -84,7 +84,9 @@ class CMainWindow final : public IWindowHost {
   // A name ending in ".skin" (longer than that) loads as the skin; 0 when
   // it failed. Anything else goes to the player: 1.
   int32_t OpenFile(const char* path);
-  // The first path of a drop.
+  // The first path of a drop, as OpenFile; a dropped file that does not
+  // load leaves the song that plays as it was and shows "Load Song Error!"
+  // on the status line.
   void OpenDroppedFiles(const WindowMessage& drop);
 
   // --- tray and hot keys ---

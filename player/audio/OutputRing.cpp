@@ -47,6 +47,7 @@ bool COutputRing::Open(int32_t device, const WaveFormat& format, int32_t count, 
   }
   rendered_.store(0);
   written_.store(0);
+  played_.store(0);
   waveOut_ = std::move(out);
   waveOutPtr_.store(waveOut_.get());
   return true;
@@ -77,6 +78,7 @@ bool COutputRing::Start(int32_t leadBuffers, int32_t timerMode, int32_t timerPer
     written_.fetch_add(bufferFrames_.load());
   }
   queuedIndex_.store(queued);
+  if (WriteEnded()) out->EndStream();
   source_.ReleaseSource();
   fillIndex_.store(queued + 1 >= count ? 0 : queued + 1);
   fillPos_.store(0);
@@ -191,6 +193,7 @@ void COutputRing::OnBufferDone() {
   IWaveOut* out = waveOutPtr_.load();
   if (!out || closing_.load()) return;
   const int32_t returned = returnIndex_.load();
+  played_.fetch_add(bufferFrames_.load());
   bufferState_[size_t(returned)].store(BufferFree);
   returnIndex_.store(Following(returned));
   // A tool's end was written: nothing more is rendered or queued. (The
@@ -210,4 +213,5 @@ void COutputRing::OnBufferDone() {
   out->Write(&headers_[size_t(next)]);
   // Counted once written: a tool that sees the count may close at once.
   written_.fetch_add(bufferFrames_.load());
+  if (WriteEnded()) out->EndStream();
 }

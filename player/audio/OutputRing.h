@@ -96,19 +96,26 @@ class COutputRing {
     int64_t rendered;  // frames rendered into the ring since the output opened
     int64_t written;   // frames written to the device since then
     int64_t passEnd;   // rendered frames up to where the current song's first pass ended, -1 before
+    int64_t played;    // frames of the buffers the device handed back since then
   };
-  Position GetPosition() const { return {rendered_.load(), written_.load(), passEnd_.load()}; }
+  Position GetPosition() const {
+    return {rendered_.load(), written_.load(), passEnd_.load(), played_.load()};
+  }
   // Where a tool's playing ends: the output is given no buffer after the
   // one that brings the frames written since it opened to `frames` (< 0: no
   // limit) or, with atPassEnd, after the one that holds the end of the
   // current song's first pass. The output decides it as it queues, at any
-  // pace. The program sets none.
+  // pace, and tells the device that the sound ends there. The program sets
+  // none.
   void SetWriteEnd(int64_t frames, bool atPassEnd) {
     writeLimit_.store(frames);
     writeToPassEnd_.store(atPassEnd ? 1 : 0);
   }
   // True once that end has been written (the output takes no more).
   bool WriteEnded() const;
+  // True once that end has been written and the device has handed back
+  // every buffer it was given: all of it has been played.
+  bool PlayedOut() const { return WriteEnded() && played_.load() >= written_.load(); }
   // The open output's figures; once closed, those it had at its close.
   WaveOutStats OutputStats() const;
   // Microseconds spent in render steps since the last Reset.
@@ -155,7 +162,7 @@ class COutputRing {
   CSpinFlag renderCall_;
   Thread renderThread_;
   std::atomic<int32_t> renderStop_{0};
-  std::atomic<int64_t> rendered_{0}, written_{0}, passEnd_{-1};
+  std::atomic<int64_t> rendered_{0}, written_{0}, passEnd_{-1}, played_{0};
   std::atomic<int64_t> writeLimit_{-1};
   std::atomic<int32_t> writeToPassEnd_{0};
 };

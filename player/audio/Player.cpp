@@ -112,7 +112,7 @@ int32_t CPlayer::Reset(int32_t mixMode) {
   return 1;
 }
 
-int32_t CPlayer::Open(const char* path, int32_t formatId) {
+int32_t CPlayer::Open(const char* path, int32_t formatId, PlayerFailedLoad failed) {
   if (loading_.load()) return 0;
   if (!path) {
     Stop(StopHalt);
@@ -149,6 +149,7 @@ int32_t CPlayer::Open(const char* path, int32_t formatId) {
 
   // The song that plays fades while the new one loads.
   TakeSong();
+  const FadeMark before = MarkFade();
   currentSong_.load()->SetFadeOut(1, 30);
   standbySong_.load()->SetFadeOut(0, 30);
   songBusy_.Release();
@@ -165,12 +166,32 @@ int32_t CPlayer::Open(const char* path, int32_t formatId) {
     request.done.wait(0);
     loader.Join();
   }
+  if (failed == FailedLoadKeeps && openOutcome_.load() == OpenLoadFailed) PutBackFade(before);
   loading_.store(0);
   if (openOutcome_.load() == OpenLoaded) playListCommands_.SongLoaded();
   // A streaming loader may hand the file to a program that reads it while
   // the song plays: that member stays until the next open.
   if (extracted) SettleExtractedMember(member, started && loaderList_->GetActiveSong() == target);
   return started ? 1 : 0;
+}
+
+// Called holding songBusy.
+CPlayer::FadeMark CPlayer::MarkFade() {
+  CSong* song = currentSong_.load();
+  return {song, song->fadeOn, song->fadeStep, song->fadeCountdown, song->conductor.expression};
+}
+
+void CPlayer::PutBackFade(const FadeMark& mark) {
+  TakeSong();
+  CSong* song = currentSong_.load();
+  // A fade that ran to its end has stopped the song: nothing plays to keep.
+  if (song == mark.song && song->fadeOn) {
+    song->fadeOn = mark.on;
+    song->fadeStep = mark.step;
+    song->fadeCountdown = mark.countdown;
+    song->conductor.expression = mark.expression;
+  }
+  songBusy_.Release();
 }
 
 int32_t CPlayer::LoadAndStart(const char* path, int32_t formatId) {

@@ -33,6 +33,9 @@ class CWaveIn;
 enum PlayerStopMode : int32_t { StopClose = 0, StopHalt = 1, StopSong = 9, StopFade = 10 };
 enum : int32_t { PlayerFlagLineIn = 0x10 };
 enum : int32_t { OptionRandom = 33 };
+// What a load that fails does to the song that plays: it fades out to its
+// end (every open but a drop), or keeps playing as it was (a dropped file).
+enum PlayerFailedLoad : int32_t { FailedLoadFades = 0, FailedLoadKeeps = 1 };
 // How the last open request ended.
 enum PlayerOpenOutcome : int32_t {
   OpenNone = 0,      // nothing opened yet, or an open was refused
@@ -68,8 +71,11 @@ class CPlayer final : private IRingSource {
   // path: null restarts the current song; NoNewFile swaps the standby song
   // in; "\n" archive "\n" member plays an archive member; else a file.
   // 1 when carried out (also when the load failed), 0 when refused (an
-  // open in progress) or when a restart failed.
-  int32_t Open(const char* path, int32_t formatId = 0);
+  // open in progress) or when a restart failed. The song that plays fades
+  // while the new one loads; with FailedLoadKeeps a file that does not load
+  // leaves it playing (its fade and expression put back), unless the fade
+  // has run to its end meanwhile.
+  int32_t Open(const char* path, int32_t formatId = 0, PlayerFailedLoad failed = FailedLoadFades);
   int32_t Restart() { return Open(nullptr, 0); }
   // Back to the previous song (F7); 1.
   int32_t SwapSongs();
@@ -178,6 +184,14 @@ class CPlayer final : private IRingSource {
   };
 
   // Opening (Player.cpp)
+  // The current song's fade and conductor expression, kept while a load
+  // runs so that a failed one can put them back.
+  struct FadeMark {
+    CSong* song;
+    int32_t on, step, countdown, expression;
+  };
+  FadeMark MarkFade();
+  void PutBackFade(const FadeMark& mark);
   int32_t LoadAndStart(const char* path, int32_t formatId);
   int32_t LoadSong(const char* path, int32_t formatId, CSong* song);
   void SwapCurrent();
@@ -197,7 +211,9 @@ class CPlayer final : private IRingSource {
   void CaptureOpen();
   void CaptureClose();
   // What the ring renders: the current song, or silence while not playing.
-  void HoldSource(int32_t sleepMs) override { songBusy_.Take(sleepMs); }
+  // A render step leaves the song to whoever waits for it (a load, the
+  // window thread), who would seldom find it free between two steps.
+  void HoldSource(int32_t sleepMs) override { songBusy_.TakeAfterWaiters(sleepMs); }
   void ReleaseSource() override { songBusy_.Release(); }
   void StepBegins() override;
   void Fill(uint8_t* data, int32_t pos, int32_t frames, bool lead) override;

@@ -16,24 +16,33 @@ void CWaitReport::Tick() {
 }
 
 void CSpinFlag::Take(int sleepMs, int boundMs, const char* what) {
+  if (Grab()) return;
+  Waiter waiter(waiting_);
   CWaitReport report(boundMs, what);
-  while (!TryTake()) {
+  while (!Grab()) {
     report.Tick();
     Clock::SleepMs(sleepMs);
   }
 }
 
 bool CSpinFlag::TakeUnless(const std::atomic<int32_t>& abort, int sleepMs, int boundMs, const char* what) {
+  Waiter waiter(waiting_);
   CWaitReport report(boundMs, what);
   for (;;) {
     if (abort.load()) return false;
-    if (TryTake()) return true;
+    if (Grab()) return true;
     report.Tick();
     if (Clock::SleepUnless(sleepMs, abort)) return false;
   }
 }
 
-void CSpinFlag::WaitClear(int sleepMs, int boundMs, const char* what) const {
+void CSpinFlag::TakeAfterWaiters(int sleepMs) {
+  while (!TryTake()) Clock::SleepMs(sleepMs);
+}
+
+void CSpinFlag::WaitClear(int sleepMs, int boundMs, const char* what) {
+  if (!Held()) return;
+  Waiter waiter(waiting_);
   CWaitReport report(boundMs, what);
   while (Held()) {
     report.Tick();

@@ -230,6 +230,12 @@ intptr_t CDemoManager::SendDemoMessage(CDemoInstance* handle, int32_t message, i
   return instance ? instance->Message(message, a, b) : 0;
 }
 
+void CDemoManager::ShowStatusMessage(const char* text) {
+  CDemoDispatch dispatch(*this);
+  if (CDemoInstance* line = list_.Get(list_.Find("@STATUSMESSAGE")))
+    line->Message(DemoMsgStatusMessage, reinterpret_cast<intptr_t>(text), 0);
+}
+
 void CDemoManager::RetireInstance(CDemoInstance* instance) {
   // Registrations follow the instance, never the place it left.
   if (fileSelector_ == instance) fileSelector_ = nullptr;

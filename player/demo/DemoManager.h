@@ -101,6 +101,10 @@ class CDemoManager final : public IFrameHook {
   CDemoInstance* FromHandle(const CDemoInstance* handle) const;
   // The instance's Message inside a dispatch; 0 for a stale handle.
   intptr_t SendDemoMessage(CDemoInstance* handle, int32_t message, intptr_t a, intptr_t b);
+  // text (Shift-JIS) on the status line, in its default style, as the file
+  // selector posts it: to the first instance whose name begins with
+  // "STATUSMESSAGE"; nothing without one.
+  void ShowStatusMessage(const char* text);
   // The current guest goes; slot 15 loads path; its instance goes to the
   // last place when its class is 640 wide or asks for it, else to the
   // skin's guest place. -> 1/0.

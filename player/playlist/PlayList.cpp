@@ -15,6 +15,7 @@ CPlayList::CPlayList() : entries_(size_t(capacity_)), pool_(size_t(poolCapacity_
 void CPlayList::Clear() {
   count_ = 0;
   current_ = -1;
+  failedCount_ = 0;
 }
 
 int32_t CPlayList::Add(const char* name) {
@@ -82,4 +83,16 @@ int32_t CPlayList::Next(const PlayListRandom& random) {
   }
   entries_[size_t(current_)].flags |= EntryPlayed;
   return current_;
+}
+
+void CPlayList::MarkFailed(int32_t i) {
+  if (!IsEntry(i) || (entries_[size_t(i)].flags & EntryFailed)) return;
+  entries_[size_t(i)].flags |= EntryFailed;
+  ++failedCount_;
+}
+
+void CPlayList::ClearFailed() {
+  if (failedCount_ == 0) return;
+  for (int32_t i = 0; i < count_; ++i) entries_[size_t(i)].flags &= ~EntryFailed;
+  failedCount_ = 0;
 }

@@ -15,10 +15,11 @@
 #include <vector>
 
 enum : int32_t { PlayListFlagRandom = 0x01 };
-enum : int32_t { EntryPlayed = 0x01 };
+enum : int32_t { EntryPlayed = 0x01, EntryFailed = 0x02 };
 
 struct PlayListEntry {
-  int32_t flags;       // EntryPlayed: chosen since the marks were last reset
+  int32_t flags;       // EntryPlayed: chosen since the marks were last reset;
+                       // EntryFailed: did not load since the last success
   int32_t nameOffset;  // into the name pool
   int32_t user[8];
 };
@@ -62,6 +63,13 @@ class CPlayList {
   // the same one never comes twice in a row; a single entry comes again.
   int32_t Next(const PlayListRandom& random);
 
+  // Entry i did not load. The mark stays until ClearFailed; entries added
+  // later start without it.
+  void MarkFailed(int32_t i);
+  void ClearFailed();
+  // True when the list has entries and every one of them is marked failed.
+  bool AllFailed() const { return count_ > 0 && failedCount_ >= count_; }
+
   // How Save treats a symbolic link under the name: a name the user picked
   // writes the file the link names; a name the program chose itself is
   // never written through a link (one may have been planted there), and
@@ -95,6 +103,7 @@ class CPlayList {
   int32_t capacity_ = 32;
   int32_t poolUsed_ = 0;
   int32_t poolCapacity_ = 4096;
+  int32_t failedCount_ = 0;  // entries marked EntryFailed
   std::vector<PlayListEntry> entries_;
   std::vector<char> pool_;
 };

@@ -5,15 +5,15 @@
 int32_t CPlayListCommands::PlayNext() {
   // Every entry failed since the last success: the next pass would only
   // repeat the failures (a single entry: the same one, at every frame).
-  if (failedRun_ >= list_.Count()) return 0;
+  if (list_.AllFailed()) return 0;
   const int32_t i = list_.Next(random_);
   if (i < 0) return 0;
   // A copy: the open may add to the list, which moves the names.
   const std::string name = list_.Name(i);
   if (open_ && open_(name.c_str()))
-    failedRun_ = 0;
+    list_.ClearFailed();
   else
-    ++failedRun_;
+    list_.MarkFailed(i);
   return 1;
 }
 
@@ -24,7 +24,6 @@ int32_t CPlayListCommands::Add(const char* path) {
 
 int32_t CPlayListCommands::Clear() {
   list_.Clear();
-  failedRun_ = 0;
   return 1;
 }
 
@@ -37,7 +36,7 @@ int32_t CPlayListCommands::Command(int32_t command, const char* path, int32_t fl
     case PlayListCmdAdd:
       return Add(path);
     case PlayListCmdLoad:
-      failedRun_ = 0;
+      list_.ClearFailed();
       return list_.Load(path, flag);
     case PlayListCmdSave:
       return list_.Save(path, flag != 0 ? CPlayList::Link::Refuse : CPlayList::Link::Follow);

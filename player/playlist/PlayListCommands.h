@@ -27,16 +27,17 @@ class CPlayListCommands {
 
   // 1 when the next entry's whole name was handed to open (whether or not
   // it then loads); 0 for an empty list, and 0 without opening anything
-  // once as many entries in a row as the list holds have failed to load:
-  // a list whose every entry fails is tried once through, not for ever.
-  // A load that succeeds (SongLoaded) or a list cleared or loaded anew
-  // starts the count again; an added entry is tried.
+  // once every entry has failed to load since the last success: a list
+  // whose every entry fails is tried once through, not for ever, and one
+  // entry that loads keeps it going in either order. A load that succeeds
+  // (SongLoaded) or a list cleared or loaded anew starts again; an added
+  // entry is tried.
   int32_t PlayNext();
   // 1 in every case.
   int32_t Add(const char* path);
   int32_t Clear();
   // A song was loaded and plays (from the list or not).
-  void SongLoaded() { failedRun_ = 0; }
+  void SongLoaded() { list_.ClearFailed(); }
   // Next 8, Clear 16, Add 20 (path), Load 32 (path, flag non-zero appends:
   // 0), Save 33 (path: the result of the save; flag non-zero: the name is
   // the caller's own choice, not written through a symbolic link); any
@@ -47,5 +48,4 @@ class CPlayListCommands {
   CPlayList& list_;
   PlayListOpen open_;
   PlayListRandom random_;
-  int32_t failedRun_ = 0;  // entries that failed to load since the last success
 };

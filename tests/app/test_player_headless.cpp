@@ -7,6 +7,7 @@
 #include <sys/file.h>
 
 #include "app/PlayerRun.h"
+#include "platform/screen/IndexedPng.h"
 #include "support/CorpusSongs.h"
 
 namespace {
@@ -59,6 +60,59 @@ TEST(PlayerHeadless, ThreeDroppedFilesPlayTheFirst) {
   const std::string rendered = Rendered(run, CorpusMod(), 3);
   ASSERT_GE(played.size(), rendered.size());
   EXPECT_TRUE(played.compare(0, rendered.size(), rendered) == 0) << "not the first file's sound";
+}
+
+// A dropped file that does not load (a playlist, archives, a text, a song
+// that is not there) leaves the song playing as it was, and the status
+// line says so; a dropped song that loads says nothing there.
+TEST(PlayerHeadless, ADroppedFileThatDoesNotLoadLeavesTheSongPlaying) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {{"list.hpl", "; PlayList File\n" + CorpusMod() + "\n"},
+                        {"songs.zip", std::string("PK\x03\x04", 4) + std::string(40, '\0')},
+                        {"songs.lzh", std::string("\x1a\0-lh0-", 7) + std::string(40, '\0')},
+                        {"notes.txt", "not a song\n"},
+                        {"missing.mod", ""},
+                        {"loads.mod", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunFolder run;
+    ASSERT_FALSE(run.dir.empty());
+    const bool loads = std::string(c.name) == "loads.mod";
+    const std::string dropped = loads ? CorpusMod() : run.Path(c.name);
+    if (!c.bytes.empty()) run.Write(c.name, c.bytes);
+    const auto r = run.Run("drop " + CorpusMod() + "\nwait-audio 2\nframes 2\nscreenshot before.png\ndrop " +
+                           dropped + "\nwait-idle\nframes 2\nscreenshot after.png\nclose\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The status line is the bottom ten rows.
+    std::vector<uint8_t> before, after, palette;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(ReadIndexedPng(run.Path("before.png"), before, w, h, palette));
+    ASSERT_TRUE(ReadIndexedPng(run.Path("after.png"), after, w, h, palette));
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 480);
+    const ptrdiff_t band = ptrdiff_t(470) * 640;
+    EXPECT_EQ(!std::equal(before.begin() + band, before.end(), after.begin() + band), !loads)
+        << "the status line's message";
+  }
+  // In real time: the sound before the drop, and seconds after it, is the
+  // song's as it renders: it never faded out.
+  RunFolder run;
+  run.Write("list.hpl", cases[0].bytes);
+  const auto r = run.Run("drop " + CorpusMod() + "\nwait-audio 2\ndrop " + run.Path("list.hpl") +
+                             "\nwait-idle\nwait-audio 6\nclose\n",
+                         "TOLV_AUDIO_PACE=realtime");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string played = WaveData(run.Path("out.wav"));
+  const std::string rendered = Rendered(run, CorpusMod(), 6);
+  ASSERT_GE(played.size(), rendered.size());
+  EXPECT_EQ(played.compare(0, 2 * BytesPerSecond, rendered, 0, 2 * BytesPerSecond), 0);
+  EXPECT_EQ(played.compare(4 * BytesPerSecond, 2 * BytesPerSecond, rendered, 4 * BytesPerSecond,
+                           2 * BytesPerSecond),
+            0)
+      << "the song faded";
 }
 
 // F6 and the pause hot key pause and resume alike.

@@ -11,6 +11,7 @@
 
 #include "CSong.h"
 #include "CallBackTable.h"
+#include "engine/song/SpineFixtures.h"
 #include "player/app/widgets/BuiltinWidgets.h"
 #include "player/demo/DemoPlugin.h"
 #include "player/demo/HostServices.h"
@@ -253,6 +254,41 @@ TEST_F(TitleFixture, NegativePlayTimeShowsZero) {
   song.samplesRendered = 44100 * 61;
   h->Frame();
   EXPECT_EQ(Region(panelX + 288, panelY + 8, 60, 8), SpriteText(panelX + 288, panelY + 8, "01:01.00", 60));
+}
+
+// The play time is the song's own position: a restart (F5 rewinds the
+// song to its start) shows it from 0 again, and once a fade (F8) has
+// stopped the song it stands while silence is rendered.
+TEST_F(TitleFixture, PlayTimeStartsAgainAtARestartAndStandsOnceTheSongStops) {
+  ASSERT_EQ(song.Create(1, 1, 4, 1, 2, 0), 0);
+  spinetest::SetTrackBytes(song, 0,
+                           {0x84, 0x00, 0x00, 0x90, 0x05, 0x84, 0x01, 0x80});  // an event every 480 frames
+  spinetest::SetTrackBytes(song, 1, {0x90, 0x7F, 0x80});
+  h->player.song = &song;
+  h->Frame();  // the frame the texts are compared in
+  std::vector<int32_t> out(2 * 882);
+  auto render = [&](int64_t frames) {
+    for (; frames > 0; frames -= 882) song.Render(out.data(), 882);
+  };
+  auto shown = [&] {
+    h->Frame();
+    return Region(panelX + 288, panelY + 8, 60, 8);
+  };
+  auto text = [&](const char* t) { return SpriteText(panelX + 288, panelY + 8, t, 60); };
+  ASSERT_EQ(song.Rewind(0), 1);
+  render(3 * 44100);
+  EXPECT_EQ(shown(), text("00:03.00"));
+  ASSERT_EQ(song.Rewind(0), 1);  // F5
+  EXPECT_EQ(shown(), text("00:00.00"));
+  render(44100);
+  EXPECT_EQ(shown(), text("00:01.00"));
+  song.SetFadeOut(1, 20);  // F8: 256 steps of 882 frames
+  render(256 * 882);
+  EXPECT_EQ(song.fadeOn, 0) << "the fade has stopped the song";
+  const std::vector<uint8_t> stopped = shown();
+  EXPECT_EQ(stopped, text("00:06.10")) << "where the block of the stop began";
+  render(2 * 44100);
+  EXPECT_EQ(shown(), stopped);
 }
 
 TEST_F(TitleFixture, AnyKeyHidesThePointerUntilTheMouseMoves) {

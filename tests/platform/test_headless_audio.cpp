@@ -157,6 +157,25 @@ TEST_F(HeadlessAudio, RealTimePaceCompletesNoBufferBeforeItsLastFrameIsDue) {
   EXPECT_EQ(WavSamples(dir + "/rt.wav").size(), 8820u * 2) << "written bytes only";
 }
 
+// After EndStream the queue runs down to the sound's end: the completions
+// from there on count neither an underrun nor a lead.
+TEST_F(HeadlessAudio, TheEndOfTheStreamIsNoUnderrun) {
+  HeadlessAudioSystem system({"", true, ""});
+  Buffers b(3, 4410);  // 100 ms each
+  auto out = system.OpenOut(0, format, &Log::Proc, &log);
+  ASSERT_NE(out, nullptr);
+  out->Write(&b.headers[0]);
+  out->Write(&b.headers[1]);
+  ASSERT_TRUE(log.WaitFor(1));
+  out->Write(&b.headers[2]);
+  out->EndStream();
+  ASSERT_TRUE(log.WaitFor(3));
+  testing::internal::CaptureStderr();
+  out->Close();
+  // At the first completion 100 ms were still queued.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "audio: frames=13230 underruns=0 min_lead_ms=100\n");
+}
+
 TEST_F(HeadlessAudio, InputFillsOneBufferPerCompletedOutputBuffer) {
   std::vector<int16_t> mono;
   for (int i = 0; i < 150; ++i) mono.push_back(int16_t(i + 1));

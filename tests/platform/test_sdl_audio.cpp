@@ -92,6 +92,26 @@ TEST_F(SdlAudio, AnOutputThatRunsDryCountsOneUnderrunPerGapAndRecordsIt) {
   out->Close();
 }
 
+// After EndStream the device runs dry where the sound ends: no underrun.
+TEST_F(SdlAudio, TheEndOfTheStreamIsNoUnderrun) {
+  Log log;
+  std::vector<int16_t> data(2 * 2048, 5);
+  WaveBuffer h{reinterpret_cast<uint8_t*>(data.data()), 2048 * 4, 0, 0};
+  auto out = system.OpenOut(0, format, &Log::Proc, &log);
+  ASSERT_NE(out, nullptr);
+  out->Write(&h);
+  out->EndStream();
+  ASSERT_TRUE(log.WaitFor(1));
+  // The device has played the rest of its buffer and more silence since.
+  const int64_t played = out->Stats().deviceFrames;
+  ASSERT_TRUE(tolvtest::WaitUntil([&] { return out->Stats().deviceFrames >= played + 4096; }, 10000));
+  const WaveOutStats s = out->Stats();
+  EXPECT_EQ(s.underruns, 0);
+  EXPECT_TRUE(s.spans.empty());
+  EXPECT_EQ(s.framesWritten, 2048);
+  out->Close();
+}
+
 TEST_F(SdlAudio, CaptureFillsTheBuffersInOrder) {
   Log log;
   std::vector<std::vector<int16_t>> data(3, std::vector<int16_t>(2 * 3000, -7));

@@ -1,7 +1,8 @@
 // tolv-play on the headless backend at fast pace: for every song of the
 // corpus, with the render thread (timer 2) and with the output callback
 // alone (timer 1), the WAVE file it writes begins with exactly the frames
-// tolv-render writes for the song's first pass. And its command line.
+// tolv-render writes for the song's first pass. On SDL's disk driver the
+// device plays all of it before the tool closes it. And its command line.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "loading/ModFixture.h"
 #include "support/CorpusSongs.h"
+#include "support/PcmSamples.h"
 #include "support/Scratch.h"
 #include "support/TestPaths.h"
 
@@ -157,5 +160,53 @@ TEST(PlayTool, StopsAfterTheBufferThatReachesTheSecondsGiven) {
     EXPECT_EQ(Data(wav).size() / 4, c.buffers * 11040) << c.pace << " " << c.seconds << " s";
     EXPECT_NE(r.LastLine().find("frames=" + std::to_string(c.buffers * 11040) + " "), std::string::npos)
         << r.LastLine();
+  }
+}
+
+namespace {
+
+// One note and a pattern break on the next row: a first pass of two rows
+// (10584 frames), shorter than one output buffer.
+std::string OneNoteMod(const std::string& path) {
+  modtest::TinyMod m;
+  m.samples[0] = {2000, 0, 64, 0, 0, "one"};
+  m.Set(0, 0, 0, modtest::Cell{ModPeriodTable[24], 1, 0, 0});
+  m.Set(0, 1, 0, modtest::Cell{0, 0, 0xD, 0});
+  return m.Write(path);
+}
+
+}  // namespace
+
+// The disk driver writes what the device plays: every frame tolv-render
+// renders for the same seconds (or the whole first pass) is in its file,
+// the last ones too.
+TEST(PlayTool, OnTheSdlDiskDriverTheDevicePlaysAllOfIt) {
+  const std::string dir = tolvtest::ScratchDir("play");
+  const std::string corpus = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
+  struct Case {
+    std::string song, seconds;
+  } cases[] = {{corpus, "1"}, {corpus, "3"}, {OneNoteMod(dir + "/one.mod"), ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.song + " " + c.seconds);
+    const std::string raw = dir + "/disk.raw", ref = dir + "/render.wav";
+    const std::string seconds = c.seconds.empty() ? "" : "--seconds " + c.seconds + " ";
+    const ToolRun render =
+        Program(dir, "", "tolv-render", "--force " + seconds + Quote(c.song) + " " + Quote(ref));
+    ASSERT_EQ(render.status, 0) << render.err;
+    const ToolRun play =
+        Program(dir, "TOLV_PLATFORM=sdl SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + Quote(raw), "tolv-play",
+                seconds + Quote(c.song));
+    ASSERT_EQ(play.status, 0) << play.err;
+    ASSERT_NE(play.LastLine().find(" underruns=0"), std::string::npos) << play.LastLine();
+
+    const std::vector<int16_t> want = tolvtest::PcmSamples(Data(ref)),
+                               all = tolvtest::PcmSamples(tolvtest::ReadBytes(raw));
+    const size_t lead = tolvtest::FirstSoundFrame(want), sound = tolvtest::FirstSoundFrame(all);
+    ASSERT_LT(lead, want.size() / 2);
+    ASSERT_GE(sound, lead);
+    const size_t start = 2 * (sound - lead);
+    ASSERT_GE(all.size(), start + want.size())
+        << "the device played " << (all.size() - start) / 2 << " of " << want.size() / 2 << " frames";
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), all.begin() + ptrdiff_t(start)));
   }
 }

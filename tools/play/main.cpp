@@ -1,6 +1,7 @@
 // tolv-play: plays one song through the player object, as the player does,
 // on the audio backend TOLV_PLATFORM chooses, until the block that ends its
-// first pass has been written to the device or S seconds of sound have.
+// first pass has been written to the device or S seconds of sound have,
+// and the device has played them.
 #include <cstdio>
 #include <string>
 
@@ -61,6 +62,12 @@ int main(int argc, char** argv) {
       player.FrameRender(int32_t(now - previous));
     previous = now;
   }
+
+  // The device plays what it was given before the output closes (the
+  // buffers' own length and a second more at most, should it stall).
+  const COutputRing::Position at = player.Output().GetPosition();
+  const int64_t drainEnd = Clock::NowMs() + (at.written - at.played) * 1000 / 44100 + 1000;
+  while (!player.Output().PlayedOut() && Clock::NowMs() < drainEnd) Clock::SleepMs(5);
 
   player.Stop(StopClose);
   // Once closed, the figures are final: every frame the device was given.

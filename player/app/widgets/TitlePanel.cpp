@@ -78,7 +78,9 @@ void Draw(const Panel& p) {
   snprintf(text, sizeof text, "%3d", song->speed);
   Text(p.x + 392, p.y, text, 25);
 
-  int64_t t = song->conductor.samplesPlayed ? song->conductor.samplesPlayed : song->samplesRendered;
+  // The song's own position: F5 starts it at 0 again, and it stands while a
+  // stopped or ended song renders silence.
+  int64_t t = song->PlayedSinceStart();
   if (t < 0) t = 0;
   snprintf(text, sizeof text, "%02d:%02d.%02d", int(t / 44100 / 60), int(t / 44100 % 60),
            int(t % 44100 * 100 / 44100));

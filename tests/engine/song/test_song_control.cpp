@@ -2,6 +2,8 @@
 // libraries and the streaming loader inside Render.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "AttachmentInfo.h"
@@ -70,6 +72,82 @@ TEST(Rewind, RestartsFromTheBeginning) {
   song->Render(out.data(), 1000);
   EXPECT_EQ(fake.notes.size(), 8u);
   EXPECT_EQ(fake.notes[4].time, 1000);  // the channel clock starts at samplesRendered
+}
+
+// The song's position (the title panel's play time) is what the conductor
+// counted since the song last started: it counts every frame of every kind
+// of piece a block is cut into and starts at 0 again at a restart; once the
+// song has ended, or a fade has stopped it (within the block of the stop),
+// it stands.
+TEST(PlayTime, TheConductorCountsEveryKindOfPiece) {
+  struct Case {
+    const char* name;
+    Bytes conductor;                  // track 0
+    std::function<void(CSong&)> set;  // after the rewind
+    std::vector<int> blocks;          // block sizes in turn
+    int64_t standsAt;                 // -1 plays on; 0 within the block of its stop
+  };
+  const Bytes every5Ticks = {0x84, 0x00, 0x00, 0x90, 0x05, 0x84, 0x01, 0x80};  // an event every 480 frames
+  const Case cases[] = {
+      {"to the conductor's events, cut by blocks of many sizes",
+       every5Ticks,
+       nullptr,
+       {1, 17, 480, 481, 4096},
+       -1},
+      {"cut at fade points", every5Ticks, [](CSong& s) { s.SetFadeOut(1, 3); }, {4096, 1000}, 0},
+      {"with the ordinary channels suspended",
+       every5Ticks,
+       [](CSong& s) { s.channelsSuspended = 1; },
+       {4096, 333},
+       -1},
+      {"of a parked conductor",
+       every5Ticks,
+       [](CSong& s) { s.conductor.stream = ParkedStream(); },
+       {4096, 77},
+       -1},
+      {"up to the conductor's end", {0x90, 0x0A, 0x80}, nullptr, {700, 4096}, 960},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeVoices fake;
+    auto song = std::make_unique<CSong>();
+    song->Create(1, 1, 8, 1, 2);
+    SetTrackBytes(*song, 0, c.conductor);
+    SetTrackBytes(*song, 1, {0xA8, 0x00, 0x00, 0x3C, 0x64, 0x7F, 0x80});
+    std::vector<int32_t> out;
+    auto render = [&](int frames) {
+      out.assign(size_t(frames) * 2, 0);
+      song->Render(out.data(), frames);
+    };
+    render(3000);  // played before the start
+    for (int start = 0; start < 2; ++start) {
+      ASSERT_EQ(song->Rewind(0), 1);
+      if (c.set) c.set(*song);
+      EXPECT_EQ(song->PlayedSinceStart(), 0);
+      int64_t played = 0, stands = -1;
+      for (size_t i = 0; played < 40000; ++i) {
+        const int n = c.blocks[i % c.blocks.size()];
+        render(n);
+        played += n;
+        const int64_t at = song->PlayedSinceStart();
+        if (song->playState != 0) {
+          ASSERT_EQ(at, played);
+        } else if (stands < 0) {
+          stands = at;
+          EXPECT_GE(at, played - n);
+          EXPECT_LE(at, played);
+        } else {
+          ASSERT_EQ(at, stands) << "after " << played << " frames";
+        }
+      }
+      EXPECT_EQ(stands >= 0, c.standsAt >= 0);
+      if (c.standsAt > 0) {
+        EXPECT_EQ(stands, c.standsAt);
+      }
+      song->SetFadeOut(0, 30);
+      song->conductor.expression = 255;
+    }
+  }
 }
 
 TEST(ResetChannels, FreesEveryVoiceAndLeavesNoStaleEntries) {

@@ -109,10 +109,15 @@ TEST(OutputRing, NoBufferIsQueuedPastTheWriteEnd) {
     ring.SetWriteEnd(3 * 64, false);
     ASSERT_TRUE(ring.Open(0, Stereo16(), 3, 64));
     ASSERT_TRUE(ring.Start(2, 1, 250, 1000));
+    EXPECT_FALSE(ring.PlayedOut());
     while (fake.CompleteOut(1) == 1) {
     }
     EXPECT_TRUE(ring.WriteEnded());
     EXPECT_EQ(fake.Samples().size(), size_t(3 * 64 * 2));
+    // The device was told where the sound ends, once, and has played it.
+    EXPECT_EQ(fake.Count("out.end"), 1);
+    EXPECT_EQ(ring.GetPosition().played, 3 * 64);
+    EXPECT_TRUE(ring.PlayedOut());
     ring.Close();
   }
   SetAudioSystem(nullptr);

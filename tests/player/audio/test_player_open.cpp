@@ -230,6 +230,25 @@ TEST_F(PlayerTest, OptionsFlagsAndPlaylist) {
   EXPECT_STREQ(title, "");
 }
 
+// A playlist loaded after one whose every entry failed plays its entries
+// through the player.
+TEST_F(PlayerTest, APlayListLoadedAfterAFailedOnePlays) {
+  CPlayer& p = Make("timer=1\n");
+  for (const char* name : {"/missing.mod", "/gone.mod"})
+    EXPECT_EQ(p.PlayListCommand(PlayListCmdAdd, (dir + name).c_str(), 0), 1);
+  EXPECT_EQ(p.PlayNext(), 1);
+  EXPECT_EQ(p.PlayNext(), 1);
+  EXPECT_EQ(p.LastOpenOutcome(), OpenLoadFailed);
+  EXPECT_EQ(p.PlayNext(), 0) << "every entry failed";
+  const std::string list = dir + "/songs.lst";
+  tolvtest::WriteBytes(list, "; list\n" + songB + "\n" + songA + "\n");
+  EXPECT_EQ(p.PlayListCommand(PlayListCmdLoad, list.c_str(), 0), 0);
+  EXPECT_EQ(p.PlayNext(), 1);
+  EXPECT_EQ(p.LastOpenOutcome(), OpenLoaded);
+  EXPECT_EQ(p.PlayList().Current(), 0);
+  EXPECT_EQ(Written(), DirectRender(ini, songB, 22080));
+}
+
 // The first load of a song routed to MIDI opens the wave output and then
 // the song's MIDI output on the mididevID device, with its timer running,
 // and the player's end closes both; a song that is not routed to MIDI opens

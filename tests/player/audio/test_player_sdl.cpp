@@ -6,28 +6,19 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 
 #include "player/audio/PlayerFixture.h"
 #include "player/audio/WaveIn.h"
+#include "support/PcmSamples.h"
 
 using playertest::DirectRender;
 
 namespace {
 
-std::vector<int16_t> Raw(const std::string& path) {
-  const std::string bytes = tolvtest::ReadBytes(path);
-  std::vector<int16_t> s(bytes.size() / 2);
-  std::memcpy(s.data(), bytes.data(), s.size() * 2);
-  return s;
-}
+using tolvtest::FirstSoundFrame;
 
-size_t FirstSoundFrame(const std::vector<int16_t>& s) {
-  for (size_t i = 0; i < s.size(); ++i)
-    if (s[i] != 0) return i / 2;
-  return s.size() / 2;
-}
+std::vector<int16_t> Raw(const std::string& path) { return tolvtest::PcmSamples(tolvtest::ReadBytes(path)); }
 
 void WaitWritten(CPlayer& p, int64_t frames, int seconds = 60) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

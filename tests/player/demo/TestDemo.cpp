@@ -59,8 +59,10 @@ void SourceOf(int32_t classNo, char* out, size_t size) {
 
 bool Mine(const char* source) { return !Log().record.used || std::strcmp(Log().record.source, source) == 0; }
 
+// out holds ClassNameSize bytes.
+constexpr size_t ClassNameSize = 24;
 void ClassName(int32_t classNo, char* out, size_t size) {
-  char source[32];
+  char source[ClassNameSize];
   SourceOf(classNo, source, sizeof source);
   if (Log().record.used && Mine(source) && Log().record.className[0]) {
     std::snprintf(out, size, "%s", Log().record.className);
@@ -180,7 +182,7 @@ Instance* NewInstance(int32_t classNo, const DemoInfo* record) {
   instance->width = record ? record->width : FIXTURE_WIDTH;
   instance->height = record ? record->height : FIXTURE_HEIGHT;
   instance->index = -1;
-  char base[24];
+  char base[ClassNameSize];
   char source[32];
   SourceOf(classNo, source, sizeof source);
   if (Log().record.used && Mine(source) && Log().record.instanceName[0])
@@ -221,7 +223,7 @@ const DemoInfo* RecordOf(int32_t classNo);
       if (instance) {
         CopyDemoName(a, b, instance->name);
       } else {
-        char name[24];
+        char name[ClassNameSize];
         ClassName(classNo, name, sizeof name);
         CopyDemoName(a, b, name);
       }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -442,6 +443,55 @@ TEST(PlayListCommands, AListWhoseEntriesFailIsTriedOnceThrough) {
   opened.clear();
   EXPECT_EQ(next(2), (std::vector<int32_t>{1, 0}));
   EXPECT_EQ(opened, (std::vector<std::string>{"bad.mod"}));
+}
+
+// Commands whose open records each name and loads the names `loads` takes.
+struct RecordedCommands {
+  RecordedCommands(std::function<bool(const std::string&)> loads, PlayListRandom random)
+      : commands(
+            list,
+            [this, loads](const char* name) {
+              opened.push_back(name);
+              return loads(name);
+            },
+            std::move(random)) {}
+  CPlayList list;
+  std::vector<std::string> opened;
+  CPlayListCommands commands;
+};
+
+// In random order the entries that fail may come more often in a row than
+// the list has entries (a round ends with them and the next begins with
+// one of them): the entry that loads still comes in every round.
+TEST(PlayListCommands, RandomOrderGoesOnWhileAnEntryLoads) {
+  RecordedCommands r([](const std::string& name) { return name == "good.mod"; }, Fixed({0, 1, 0}));
+  for (const char* n : {"good.mod", "bad.mod", "worse.mod"}) r.commands.Add(n);
+  r.list.SetRandom(1);
+  std::vector<int32_t> results;
+  for (int i = 0; i < 12; ++i) results.push_back(r.commands.PlayNext());
+  EXPECT_EQ(results, std::vector<int32_t>(12, 1));
+  EXPECT_GE(std::count(r.opened.begin(), r.opened.end(), "good.mod"), 4);
+}
+
+// A new list loaded after one whose every entry failed plays, replacing
+// the old entries or after them.
+TEST(PlayListCommands, AListLoadedAfterOneThatFailedPlays) {
+  const std::string path = tolvtest::ScratchDir("playlist") + "/new.lst";
+  tolvtest::WriteBytes(path, kHeader + "new.mod\nnewer.mod\n");
+  for (int append : {0, 1}) {
+    SCOPED_TRACE(append);
+    RecordedCommands r([](const std::string& name) { return name.rfind("new", 0) == 0; }, nullptr);
+    r.commands.Add("bad.mod");
+    r.commands.Add("worse.mod");
+    EXPECT_EQ(r.commands.PlayNext(), 1);
+    EXPECT_EQ(r.commands.PlayNext(), 1);
+    EXPECT_EQ(r.commands.PlayNext(), 0);
+    EXPECT_EQ(r.commands.Command(PlayListCmdLoad, path.c_str(), append), 0);
+    r.opened.clear();
+    EXPECT_EQ(r.commands.PlayNext(), 1);
+    EXPECT_EQ(r.commands.PlayNext(), 1);
+    EXPECT_EQ(r.opened, (std::vector<std::string>{"new.mod", "newer.mod"}));
+  }
 }
 
 }  // namespace
