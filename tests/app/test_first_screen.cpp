@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "CSong.h"
 #include "app/PlayerRun.h"
 #include "app/ShippedRun.h"
+#include "engine/song/Song.h"
 #include "platform/screen/IndexedPng.h"
 #include "player/app/widgets/BuiltinWidgets.h"
 #include "player/screen/Frame.h"
@@ -91,7 +91,7 @@ struct StartUpSkin {
     song.tempoBase = 480;
     song.speed = 6;
     song.songLength = 1000;
-    song.conductor.ticksPlayed = 500;
+    song.Conductor().ticksPlayed = 500;
     std::memset(song.title, 'W', sizeof song.title - 1);
     h.player.song = &song;
   }
