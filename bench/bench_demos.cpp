@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "CChannel.h"
-#include "CVoice.h"
 #include "StandInPlayer.h"
 #include "ToolSupport.h"
+#include "engine/sequencer/Channel.h"
+#include "engine/sequencer/Voice.h"
 #include "platform/library/DynamicLibrary.h"
 #include "platform/screen/MemoryScreenOutput.h"
 #include "player/demo/DemoManager.h"
@@ -39,8 +39,8 @@ std::unique_ptr<CSong> BusySong() {
   auto song = std::make_unique<CSong>();
   song->Create(8, 8, 64, 32, 33);
   for (int32_t k = 0; k < 32; ++k) {
-    CChannel& c = song->channels[k];
-    c.templateVoice.program = k;
+    CChannel& c = song->Channels()[k];
+    c.Template().program = k;
     c.peak = 1 << 28;
     for (int32_t j = 0; j < 2; ++j) {
       CVoice* v = song->GetPoolVoice(2 * k + j);

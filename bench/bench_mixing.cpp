@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
-#include "CVoice.h"
-#include "TrackRecord.h"
 #include "engine/mix/MixerKernel.h"
 #include "engine/mix/WaveMixer.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/sequencer/Voice.h"
 #include "engine/song/CTrackBuilder.h"
+#include "engine/song/Song.h"
+#include "engine/song/Track.h"
 #include "tests/engine/mix/MixReference.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "CEnvelope.h"
-#include "CSample.h"
+#include "engine/sequencer/Envelope.h"
+#include "engine/sequencer/Sample.h"
 #include "engine/sequencer/WaveDecoders.h"
 
 static void BM_BuildPitchTable(benchmark::State& state) {

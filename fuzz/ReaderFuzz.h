@@ -6,14 +6,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "CSong.h"
 #include "LoaderInfo.h"
 #include "engine/mix/MixerKernel.h"
+#include "engine/song/Song.h"
 
-// A reader's memory entry: 0 when the song was read.
-using ReaderMemoryFn = int (*)(CSong* song, const uint8_t* bytes, size_t size, int flags);
+// A reader's memory entry: 0 when the song was read. The built-in readers
+// take the engine's song, the loader plug-ins' cores its record.
+template <typename Song>
+using ReaderMemoryFn = int (*)(Song* song, const uint8_t* bytes, size_t size, int flags);
 
-inline int FuzzReader(ReaderMemoryFn read, const uint8_t* data, size_t size) {
+template <typename Song>
+inline int FuzzReader(ReaderMemoryFn<Song> read, const uint8_t* data, size_t size) {
   static CSong* song = new CSong();  // one song, reused as the player reuses its two
   if (read(song, data, size, LoadFlagAll) == 0) {
     song->SetAmplify(0.6);

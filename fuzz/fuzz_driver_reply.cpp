@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "CSong.h"
+#include "engine/song/Song.h"
 #include "plugins/loaders/opmbridge/DriverMirror.h"
 #include "plugins/loaders/opmbridge/DriverReply.h"
 

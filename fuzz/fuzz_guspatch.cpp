@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
 #include "engine/mix/MixerKernel.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/song/Song.h"
 #include "loading/midi/GusPatch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "CSong.h"
 #include "CSoundDevice.h"
 #include "LoaderInfo.h"
+#include "engine/song/Song.h"
 #include "plugins/apudeck/SpcMachine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "CSong.h"
+#include "engine/song/Song.h"
 #include "loading/midi/TimidityConfig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

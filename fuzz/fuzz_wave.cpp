@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "CSample.h"
+#include "engine/sequencer/Sample.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CSample sample;

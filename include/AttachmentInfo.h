@@ -8,16 +8,16 @@
 
 #include "PluginEntry.h"
 
-class CVoice;
+struct VoiceRecord;
 
 // Adds frames stereo frames of voice into out (interleaved left, right,
 // 32-bit); 1 when the voice has finished, 0 otherwise. May advance the
 // voice's samplePos / sampleFrac.
-typedef int (*AttachRenderFn)(CVoice* voice, int32_t* out, int frames);
+typedef int (*AttachRenderFn)(VoiceRecord* voice, int32_t* out, int frames);
 
 // Message procedure; voice is null for slot-wide messages. A renderer
 // answers 0 to every message it does not handle.
-typedef int (*AttachProc)(CVoice* voice, int message, int a, int b);
+typedef int (*AttachProc)(VoiceRecord* voice, int message, int a, int b);
 
 enum AttachMessage : int32_t {
   AttachMsgAttach = 0,        // after the record was attached to a slot

@@ -9,10 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
-class CPlayer;
-class CSong;
-class CLiveDevice;
-class CRecordDevice;
+class CPlayer;  // the program's player, a handle here
+struct SongRecord;
+class ILiveDevice;
+class IRecordDevice;
 
 // Command types; any other type is skipped.
 enum PlayerCommandType : int32_t {
@@ -43,10 +43,10 @@ class CCommandQueue {
   // The player, as a handle the plug-in passes back to the host.
   virtual CPlayer* GetPlayer() = 0;  // 0
   // The player's current song at the time of the call, or null.
-  virtual CSong* GetSong() = 0;  // 1
+  virtual SongRecord* GetSong() = 0;  // 1
   // The current song's live and record devices, or null without a song.
-  virtual CLiveDevice* GetLiveDevice() = 0;      // 2
-  virtual CRecordDevice* GetRecordDevice() = 0;  // 3
+  virtual ILiveDevice* GetLiveDevice() = 0;      // 2
+  virtual IRecordDevice* GetRecordDevice() = 0;  // 3
   // 1 when queued; 0 when the queue is full (63 commands pending).
   virtual int32_t Post(int32_t type, intptr_t param1, intptr_t param2) = 0;  // 4
   // Posts CmdSetEffect with a copy of name that the queue owns; the result

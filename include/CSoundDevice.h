@@ -1,22 +1,25 @@
 #pragma once
-// The sound-device interface through which loaders fill or drive a song.
+// The sound-device interface through which loaders fill or drive a song,
+// and the live and record devices' own operations after the shared ones.
 // Plug-in libraries call these operations by their position in the table
 // of virtual operations, so the declaration order below is a contract:
 // never insert, remove or reorder a virtual operation, and never add a
-// virtual destructor (it would take table slots). The song deletes its two
-// devices through their final classes.
+// virtual destructor (it would take table slots). The program implements
+// the shared operations 0..48 once, with the live behaviour, for both
+// devices (engine/devices/); the song deletes its two devices through their
+// final classes.
 //
 // Results: 0 for success, -1 for a bad channel or track; operations that
 // return an object return null for a bad index.
 #include <cstdint>
 
-class CSong;
-class CSample;
-class CInstrument;
-class CAttachment;
-class CEffectPlugin;
-class CVoice;
-class CChannel;
+struct SongRecord;
+struct SampleRecord;
+struct InstrumentRecord;
+struct EffectPluginRecord;
+struct VoiceRecord;
+struct ChannelRecord;
+class CAttachment;  // the program's voice-renderer slot, opaque here
 struct SampleDesc;
 struct LoaderFileInfo;
 
@@ -99,7 +102,7 @@ constexpr int32_t LoaderExtensionsBufferSize = 256;
 
 class CSoundDevice {
  public:
-  CSong* GetSong() const { return song; }
+  SongRecord* GetSong() const { return song; }
 
   // 0..17: per-channel and tempo operations (the record device writes events)
   virtual int32_t TrackEnd(int32_t ch);                                             // 0
@@ -122,19 +125,19 @@ class CSoundDevice {
   virtual int32_t SetEnvelopeTempo(int32_t value);                      // 16
   virtual int32_t SetEnvelopeBase(int32_t value);                       // 17
   // 18..48: shared by both devices
-  virtual CSample* GetSample(int32_t i);                                       // 18
-  virtual CInstrument* GetInstrument(int32_t program);                         // 19
-  virtual CAttachment* GetAttachment(int32_t i);                               // 20
-  virtual CEffectPlugin* GetEffectPlugin(int32_t i);                           // 21
-  virtual int32_t VoiceQueryStub(int32_t ch, int32_t i);                       // 22
-  virtual int32_t GetVoiceCount(int32_t ch);                                   // 23
-  virtual CVoice* GetVoice(int32_t ch, int32_t i);                             // 24
-  virtual CVoice* GetPoolVoice(int32_t i);                                     // 25
-  virtual CChannel* GetChannel(int32_t ch);                                    // 26
-  virtual CInstrument* GetChannelInstrument(int32_t ch);                       // 27
-  virtual CSample* GetInstrumentSample(CInstrument* instrument, int32_t key);  // 28
-  virtual CSample* GetProgramSample(int32_t program, int32_t key);             // 29
-  virtual const char* GetAttachmentName(int32_t i);                            // 30
+  virtual SampleRecord* GetSample(int32_t i);                                            // 18
+  virtual InstrumentRecord* GetInstrument(int32_t program);                              // 19
+  virtual CAttachment* GetAttachment(int32_t i);                                         // 20
+  virtual EffectPluginRecord* GetEffectPlugin(int32_t i);                                // 21
+  virtual int32_t VoiceQueryStub(int32_t ch, int32_t i);                                 // 22
+  virtual int32_t GetVoiceCount(int32_t ch);                                             // 23
+  virtual VoiceRecord* GetVoice(int32_t ch, int32_t i);                                  // 24
+  virtual VoiceRecord* GetPoolVoice(int32_t i);                                          // 25
+  virtual ChannelRecord* GetChannel(int32_t ch);                                         // 26
+  virtual InstrumentRecord* GetChannelInstrument(int32_t ch);                            // 27
+  virtual SampleRecord* GetInstrumentSample(InstrumentRecord* instrument, int32_t key);  // 28
+  virtual SampleRecord* GetProgramSample(int32_t program, int32_t key);                  // 29
+  virtual const char* GetAttachmentName(int32_t i);                                      // 30
   virtual int32_t CreateSong(int32_t samples, int32_t instruments, int32_t voices, int32_t channels,
                              int32_t tracks, int32_t sixth);           // 31
   virtual int32_t SetPolyphony(int32_t ch, int32_t n);                 // 32
@@ -159,78 +162,54 @@ class CSoundDevice {
   virtual int32_t SetAmplify(double amplify);                              // 48 (result none)
 
  protected:
-  explicit CSoundDevice(CSong* owner) : song(owner) {}
+  explicit CSoundDevice(SongRecord* owner) : song(owner) {}
   ~CSoundDevice() = default;
   CSoundDevice(const CSoundDevice&) = delete;
   CSoundDevice& operator=(const CSoundDevice&) = delete;
 
-  CSong* song;
+  SongRecord* song;
 };
 
-// The device that acts on its song at once; streaming loaders drive it
-// while the song plays.
-class CLiveDevice final : public CSoundDevice {
+// The live device's own operations: it acts on its song at once; streaming
+// loaders drive it while the song plays (engine/devices/LiveDevice.h).
+class ILiveDevice : public CSoundDevice {
  public:
-  explicit CLiveDevice(CSong* owner);
-  ~CLiveDevice();
+  virtual int32_t SetSpeed(int32_t speed) = 0;                                        // 49 (none)
+  virtual int32_t GetSpeed() = 0;                                                     // 50
+  virtual int32_t GetEffectParam(int32_t ch, int32_t effectSlot, int32_t param) = 0;  // 51
+  virtual int32_t SuspendChannels(int32_t flag) = 0;                                  // 52 (none)
+  virtual ChannelRecord* SetChannelWait(int32_t ch, int32_t frames) = 0;              // 53
+  virtual ChannelRecord* SetChannelStream(int32_t ch, intptr_t position) = 0;         // 54
+  virtual ChannelRecord* SetChannelPeak(int32_t ch, int32_t level) = 0;               // 55
+  virtual VoiceRecord* SetVoiceVolume(int32_t ch, int32_t i, int32_t volume) = 0;     // 56
+  virtual VoiceRecord* SetVoicePitch(int32_t ch, int32_t i, int32_t pitch) = 0;       // 57
+  virtual VoiceRecord* SetVoicePan(int32_t ch, int32_t i, int32_t pan) = 0;           // 58
+  virtual int32_t SetVoiceFrequency(int32_t ch, int32_t i, int32_t hz) = 0;           // 59 (none)
 
-  virtual int32_t SetSpeed(int32_t speed);                                        // 49 (none)
-  virtual int32_t GetSpeed();                                                     // 50
-  virtual int32_t GetEffectParam(int32_t ch, int32_t effectSlot, int32_t param);  // 51
-  virtual int32_t SuspendChannels(int32_t flag);                                  // 52 (none)
-  virtual CChannel* SetChannelWait(int32_t ch, int32_t frames);                   // 53
-  virtual CChannel* SetChannelStream(int32_t ch, intptr_t position);              // 54
-  virtual CChannel* SetChannelPeak(int32_t ch, int32_t level);                    // 55
-  virtual CVoice* SetVoiceVolume(int32_t ch, int32_t i, int32_t volume);          // 56
-  virtual CVoice* SetVoicePitch(int32_t ch, int32_t i, int32_t pitch);            // 57
-  virtual CVoice* SetVoicePan(int32_t ch, int32_t i, int32_t pan);                // 58
-  virtual int32_t SetVoiceFrequency(int32_t ch, int32_t i, int32_t hz);           // 59 (none)
-
-  // The last position SetChannelStream was given for channel ch (0..),
-  // kept for display when it was refused; 0 when none.
-  intptr_t GetShownStream(int32_t ch) const;
-
- private:
-  static constexpr int32_t ShownStreams = 256;
-  intptr_t shownStream[ShownStreams];
+ protected:
+  explicit ILiveDevice(SongRecord* owner) : CSoundDevice(owner) {}
+  ~ILiveDevice() = default;
 };
 
-// The device that records per-channel operations as events into the song's
-// tracks; the first argument of slots 0..13 and 32 is a track index.
-class CRecordDevice final : public CSoundDevice {
+// The record device's own operations: it records per-channel operations as
+// events into the song's tracks; the first argument of slots 0..13 and 32
+// is a track index (engine/devices/RecordDevice.h).
+class IRecordDevice : public CSoundDevice {
  public:
-  explicit CRecordDevice(CSong* owner);
-  ~CRecordDevice();
-
-  int32_t TrackEnd(int32_t track) override;
-  int32_t KeyOn(int32_t track, int32_t note, int32_t velocity) override;
-  int32_t SlideNote(int32_t track, int32_t note, int32_t from) override;
-  int32_t KeyOff(int32_t track, int32_t note) override;
-  int32_t NoteCut(int32_t track, int32_t note) override;
-  int32_t SetPitch(int32_t track, int32_t pitch) override;
-  int32_t SetVolume(int32_t track, int32_t volume) override;
-  int32_t SlideVolume(int32_t track, int32_t delta) override;
-  int32_t SetPan(int32_t track, int32_t pan) override;
-  int32_t SetInstrument(int32_t track, int32_t program) override;
-  int32_t SetEffect(int32_t track, int32_t effectSlot, int32_t effectPlugin) override;
-  int32_t SetEffectParam(int32_t track, int32_t effectSlot, int32_t param, int32_t value) override;
-  int32_t AttachmentControl(int32_t track, int32_t a, int32_t b) override;
-  int32_t SetTempo(int32_t tempo) override;
-  int32_t SetTempoBase(int32_t base) override;
-  int32_t SetEnvelopeTempo(int32_t value) override;
-  int32_t SetEnvelopeBase(int32_t value) override;
-  int32_t SetPolyphony(int32_t track, int32_t n) override;
-
-  virtual int32_t Wait(int32_t track, int32_t ticks);       // 49
-  virtual int32_t LoopStart(int32_t track, int32_t count);  // 50
-  virtual int32_t LoopEnd(int32_t track);                   // 51
-  virtual int32_t ClearTrack(int32_t track);                // 52
-  virtual int32_t FinishTrack(int32_t track);               // 53
-  virtual int32_t GetTrackLength(int32_t track);            // 54
+  virtual int32_t Wait(int32_t track, int32_t ticks) = 0;       // 49
+  virtual int32_t LoopStart(int32_t track, int32_t count) = 0;  // 50
+  virtual int32_t LoopEnd(int32_t track) = 0;                   // 51
+  virtual int32_t ClearTrack(int32_t track) = 0;                // 52
+  virtual int32_t FinishTrack(int32_t track) = 0;               // 53
+  virtual int32_t GetTrackLength(int32_t track) = 0;            // 54
   // 55..59: the record device has no such operations; they answer 0.
-  virtual intptr_t Reserved55(intptr_t, intptr_t, intptr_t);
-  virtual intptr_t Reserved56(intptr_t, intptr_t, intptr_t);
-  virtual intptr_t Reserved57(intptr_t, intptr_t, intptr_t);
-  virtual intptr_t Reserved58(intptr_t, intptr_t, intptr_t);
-  virtual intptr_t Reserved59(intptr_t, intptr_t, intptr_t);
+  virtual intptr_t Reserved55(intptr_t, intptr_t, intptr_t) = 0;
+  virtual intptr_t Reserved56(intptr_t, intptr_t, intptr_t) = 0;
+  virtual intptr_t Reserved57(intptr_t, intptr_t, intptr_t) = 0;
+  virtual intptr_t Reserved58(intptr_t, intptr_t, intptr_t) = 0;
+  virtual intptr_t Reserved59(intptr_t, intptr_t, intptr_t) = 0;
+
+ protected:
+  explicit IRecordDevice(SongRecord* owner) : CSoundDevice(owner) {}
+  ~IRecordDevice() = default;
 };

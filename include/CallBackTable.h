@@ -11,7 +11,7 @@
 // widened to a slot. Arguments that may carry an address are pointers (or
 // intptr_t), plain numbers are int32_t.
 //
-// Handles: CSong, CDemoInstance, SpriteArray, CArchiver and CCommandQueue
+// Handles: SongRecord, CDemoInstance, SpriteArray, CArchiver and CCommandQueue
 // pointers are handles the plug-in passes back to entries (or, for the
 // command queue and the archiver binding, to the object's own slots);
 // CDemoInstance handles are opaque tokens, never addresses to read. A
@@ -21,7 +21,7 @@
 
 #include "DemoInfo.h"
 
-class CSong;
+struct SongRecord;
 class CDemoInstance;
 class CCommandQueue;
 class CArchiver;
@@ -64,7 +64,7 @@ struct CallBackTable {
   int32_t (*PlayFile)(const char* path, int32_t formatId);
   void (*StopPlay)(int32_t mode);  // 0 close the output, 1 halt, 9 stop the song, 10 fade out
   void (*PauseToggle)(void);
-  CSong* (*GetSong)(void);
+  SongRecord* (*GetSong)(void);
   // The last rendered chunk's 16-bit stereo frames while playing, else null.
   const int16_t* (*GetPlayingBlock)(void);
   int32_t (*GetBlockLength)(void);

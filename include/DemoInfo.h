@@ -66,7 +66,7 @@ constexpr int32_t OldDemoInfoSize = 84;
 // flags of DemoInfo.
 enum DemoInfoFlag : uint32_t {
   // Bit k (k = 0 ... 4) asks the player to compare recordSizes[k] with its
-  // own size of CSong, CChannel, CVoice, CInstrument, CSample.
+  // own size of SongRecord, ChannelRecord, VoiceRecord, InstrumentRecord, SampleRecord.
   DemoFlagCheckSong = 0x001,
   DemoFlagCheckChannel = 0x002,
   DemoFlagCheckVoice = 0x004,
@@ -88,7 +88,8 @@ struct DemoParam {
 // copy. Texts and procedures stay owned by the library while it is loaded.
 struct DemoInfo {
   int32_t size;            // DemoInfoSize; OldDemoInfoSize marks OldDemoInfo
-  int32_t recordSizes[5];  // sizeof CSong, CChannel, CVoice, CInstrument, CSample when flags ask
+  int32_t recordSizes[5];  // sizeof SongRecord, ChannelRecord, VoiceRecord, InstrumentRecord, SampleRecord
+                           // when flags ask
   uint32_t flags;          // DemoInfoFlag bits, other bits 0
   int32_t kind;            // class code of the plug-in's choosing; copied, not read
   const char* title;       // Shift-JIS display title

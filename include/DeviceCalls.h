@@ -1,20 +1,21 @@
 #pragma once
 // Typed calls of the sound-device operations by slot, for plug-in libraries.
 //
-// A plug-in must never call a member of CLiveDevice or CRecordDevice by
-// name: both classes are final, so the compiler binds such a call directly
-// to the program's function, which a library cannot link against (it fails
-// to load). These wrappers take the function from the object's table of
-// operations at the slot's index instead, with the slot's own argument and
-// result types, so a library built from include/ alone drives either device.
+// A plug-in must never call a device operation by name: the shared
+// operations have their code in the program, so the compiler may bind such
+// a call directly to the program's function, which a library cannot link
+// against (it fails to load). These wrappers take the function from the
+// object's table of operations at the slot's index instead, with the slot's
+// own argument and result types, so a library built from include/ alone
+// drives either device.
 //
-//   CRecordDevice* rec = song->recordDevice;
+//   IRecordDevice* rec = song->recordDevice;
 //   DeviceCall::KeyOn(rec, 1, 60, -1);
 //   DeviceCall::Wait(rec, 1, 48);
 //
 // Slots 0..48 are shared by both devices (the record device's 0..17 and 32
 // take a track index, the live device's a channel); 49..59 differ: the live
-// device's take a CLiveDevice, the record device's a CRecordDevice.
+// device's take an ILiveDevice, the record device's an IRecordDevice.
 #include <cstdint>
 
 #include "CSoundDevice.h"
@@ -82,33 +83,39 @@ inline int32_t SetEnvelopeBase(CSoundDevice* d, int32_t value) {
 }
 
 // --- 18..48: shared by both devices ---
-inline CSample* GetSample(CSoundDevice* d, int32_t i) { return Slot<CSample*>(d, SlotGetSample, i); }
-inline CInstrument* GetInstrument(CSoundDevice* d, int32_t program) {
-  return Slot<CInstrument*>(d, SlotGetInstrument, program);
+inline SampleRecord* GetSample(CSoundDevice* d, int32_t i) {
+  return Slot<SampleRecord*>(d, SlotGetSample, i);
+}
+inline InstrumentRecord* GetInstrument(CSoundDevice* d, int32_t program) {
+  return Slot<InstrumentRecord*>(d, SlotGetInstrument, program);
 }
 inline CAttachment* GetAttachment(CSoundDevice* d, int32_t i) {
   return Slot<CAttachment*>(d, SlotGetAttachment, i);
 }
-inline CEffectPlugin* GetEffectPlugin(CSoundDevice* d, int32_t i) {
-  return Slot<CEffectPlugin*>(d, SlotGetEffectPlugin, i);
+inline EffectPluginRecord* GetEffectPlugin(CSoundDevice* d, int32_t i) {
+  return Slot<EffectPluginRecord*>(d, SlotGetEffectPlugin, i);
 }
 inline int32_t VoiceQueryStub(CSoundDevice* d, int32_t ch, int32_t i) {
   return Slot<int32_t>(d, SlotVoiceQueryStub, ch, i);
 }
 inline int32_t GetVoiceCount(CSoundDevice* d, int32_t ch) { return Slot<int32_t>(d, SlotGetVoiceCount, ch); }
-inline CVoice* GetVoice(CSoundDevice* d, int32_t ch, int32_t i) {
-  return Slot<CVoice*>(d, SlotGetVoice, ch, i);
+inline VoiceRecord* GetVoice(CSoundDevice* d, int32_t ch, int32_t i) {
+  return Slot<VoiceRecord*>(d, SlotGetVoice, ch, i);
 }
-inline CVoice* GetPoolVoice(CSoundDevice* d, int32_t i) { return Slot<CVoice*>(d, SlotGetPoolVoice, i); }
-inline CChannel* GetChannel(CSoundDevice* d, int32_t ch) { return Slot<CChannel*>(d, SlotGetChannel, ch); }
-inline CInstrument* GetChannelInstrument(CSoundDevice* d, int32_t ch) {
-  return Slot<CInstrument*>(d, SlotGetChannelInstrument, ch);
+inline VoiceRecord* GetPoolVoice(CSoundDevice* d, int32_t i) {
+  return Slot<VoiceRecord*>(d, SlotGetPoolVoice, i);
 }
-inline CSample* GetInstrumentSample(CSoundDevice* d, CInstrument* instrument, int32_t key) {
-  return Slot<CSample*>(d, SlotGetInstrumentSample, instrument, key);
+inline ChannelRecord* GetChannel(CSoundDevice* d, int32_t ch) {
+  return Slot<ChannelRecord*>(d, SlotGetChannel, ch);
 }
-inline CSample* GetProgramSample(CSoundDevice* d, int32_t program, int32_t key) {
-  return Slot<CSample*>(d, SlotGetProgramSample, program, key);
+inline InstrumentRecord* GetChannelInstrument(CSoundDevice* d, int32_t ch) {
+  return Slot<InstrumentRecord*>(d, SlotGetChannelInstrument, ch);
+}
+inline SampleRecord* GetInstrumentSample(CSoundDevice* d, InstrumentRecord* instrument, int32_t key) {
+  return Slot<SampleRecord*>(d, SlotGetInstrumentSample, instrument, key);
+}
+inline SampleRecord* GetProgramSample(CSoundDevice* d, int32_t program, int32_t key) {
+  return Slot<SampleRecord*>(d, SlotGetProgramSample, program, key);
 }
 inline const char* GetAttachmentName(CSoundDevice* d, int32_t i) {
   return Slot<const char*>(d, SlotGetAttachmentName, i);
@@ -168,48 +175,48 @@ inline int32_t ProbeFile(CSoundDevice* d, const uint8_t* header, LoaderFileInfo*
 inline void SetAmplify(CSoundDevice* d, double amplify) { Slot<int32_t>(d, SlotSetAmplify, amplify); }
 
 // --- 49..59: the live device's own ---
-inline void SetSpeed(CLiveDevice* d, int32_t speed) { Slot<int32_t>(d, SlotSetSpeed, speed); }
-inline int32_t GetSpeed(CLiveDevice* d) { return Slot<int32_t>(d, SlotGetSpeed); }
-inline int32_t GetEffectParam(CLiveDevice* d, int32_t ch, int32_t effectSlot, int32_t param) {
+inline void SetSpeed(ILiveDevice* d, int32_t speed) { Slot<int32_t>(d, SlotSetSpeed, speed); }
+inline int32_t GetSpeed(ILiveDevice* d) { return Slot<int32_t>(d, SlotGetSpeed); }
+inline int32_t GetEffectParam(ILiveDevice* d, int32_t ch, int32_t effectSlot, int32_t param) {
   return Slot<int32_t>(d, SlotGetEffectParam, ch, effectSlot, param);
 }
-inline void SuspendChannels(CLiveDevice* d, int32_t flag) { Slot<int32_t>(d, SlotSuspendChannels, flag); }
-inline CChannel* SetChannelWait(CLiveDevice* d, int32_t ch, int32_t frames) {
-  return Slot<CChannel*>(d, SlotSetChannelWait, ch, frames);
+inline void SuspendChannels(ILiveDevice* d, int32_t flag) { Slot<int32_t>(d, SlotSuspendChannels, flag); }
+inline ChannelRecord* SetChannelWait(ILiveDevice* d, int32_t ch, int32_t frames) {
+  return Slot<ChannelRecord*>(d, SlotSetChannelWait, ch, frames);
 }
 // position: null = no stream, all ones = parked.
-inline CChannel* SetChannelStream(CLiveDevice* d, int32_t ch, intptr_t position) {
-  return Slot<CChannel*>(d, SlotSetChannelStream, ch, position);
+inline ChannelRecord* SetChannelStream(ILiveDevice* d, int32_t ch, intptr_t position) {
+  return Slot<ChannelRecord*>(d, SlotSetChannelStream, ch, position);
 }
-inline CChannel* SetChannelPeak(CLiveDevice* d, int32_t ch, int32_t level) {
-  return Slot<CChannel*>(d, SlotSetChannelPeak, ch, level);
+inline ChannelRecord* SetChannelPeak(ILiveDevice* d, int32_t ch, int32_t level) {
+  return Slot<ChannelRecord*>(d, SlotSetChannelPeak, ch, level);
 }
-inline CVoice* SetVoiceVolume(CLiveDevice* d, int32_t ch, int32_t i, int32_t volume) {
-  return Slot<CVoice*>(d, SlotSetVoiceVolume, ch, i, volume);
+inline VoiceRecord* SetVoiceVolume(ILiveDevice* d, int32_t ch, int32_t i, int32_t volume) {
+  return Slot<VoiceRecord*>(d, SlotSetVoiceVolume, ch, i, volume);
 }
-inline CVoice* SetVoicePitch(CLiveDevice* d, int32_t ch, int32_t i, int32_t pitch) {
-  return Slot<CVoice*>(d, SlotSetVoicePitch, ch, i, pitch);
+inline VoiceRecord* SetVoicePitch(ILiveDevice* d, int32_t ch, int32_t i, int32_t pitch) {
+  return Slot<VoiceRecord*>(d, SlotSetVoicePitch, ch, i, pitch);
 }
-inline CVoice* SetVoicePan(CLiveDevice* d, int32_t ch, int32_t i, int32_t pan) {
-  return Slot<CVoice*>(d, SlotSetVoicePan, ch, i, pan);
+inline VoiceRecord* SetVoicePan(ILiveDevice* d, int32_t ch, int32_t i, int32_t pan) {
+  return Slot<VoiceRecord*>(d, SlotSetVoicePan, ch, i, pan);
 }
-inline void SetVoiceFrequency(CLiveDevice* d, int32_t ch, int32_t i, int32_t hz) {
+inline void SetVoiceFrequency(ILiveDevice* d, int32_t ch, int32_t i, int32_t hz) {
   Slot<int32_t>(d, SlotSetVoiceFrequency, ch, i, hz);
 }
 
 // --- 49..54: the record device's own ---
-inline int32_t Wait(CRecordDevice* d, int32_t track, int32_t ticks) {
+inline int32_t Wait(IRecordDevice* d, int32_t track, int32_t ticks) {
   return Slot<int32_t>(d, SlotWait, track, ticks);
 }
-inline int32_t LoopStart(CRecordDevice* d, int32_t track, int32_t count) {
+inline int32_t LoopStart(IRecordDevice* d, int32_t track, int32_t count) {
   return Slot<int32_t>(d, SlotLoopStart, track, count);
 }
-inline int32_t LoopEnd(CRecordDevice* d, int32_t track) { return Slot<int32_t>(d, SlotLoopEnd, track); }
-inline int32_t ClearTrack(CRecordDevice* d, int32_t track) { return Slot<int32_t>(d, SlotClearTrack, track); }
-inline int32_t FinishTrack(CRecordDevice* d, int32_t track) {
+inline int32_t LoopEnd(IRecordDevice* d, int32_t track) { return Slot<int32_t>(d, SlotLoopEnd, track); }
+inline int32_t ClearTrack(IRecordDevice* d, int32_t track) { return Slot<int32_t>(d, SlotClearTrack, track); }
+inline int32_t FinishTrack(IRecordDevice* d, int32_t track) {
   return Slot<int32_t>(d, SlotFinishTrack, track);
 }
-inline int32_t GetTrackLength(CRecordDevice* d, int32_t track) {
+inline int32_t GetTrackLength(IRecordDevice* d, int32_t track) {
   return Slot<int32_t>(d, SlotGetTrackLength, track);
 }
 

@@ -1,51 +1,44 @@
 #pragma once
-// Typed calls of a CEffectSlot's operations by slot, for plug-in libraries.
+// Calls of an effect slot's and an effect plug-in's operations through their
+// tables, for plug-in libraries.
 //
 // A demo plug-in reads the master effect slot of the playing song
-// (CSong::masterSlot) but must not call CEffectSlot's members by name: the
-// compiler may bind such a call straight to the program's function, which a
-// library cannot link against. These wrappers take the function from the
-// object's table of operations at the operation's index instead (the order
-// CEffectSlot.h fixes), so a library built from include/ alone reaches them.
+// (SongRecord::masterSlot) and calls its operations through the table the
+// record starts with, never the program's functions by name (a library
+// cannot link against them).
 //
 //   char text[EffectDescribeTextSize];
 //   EffectSlotCall::DescribeParams(&song->masterSlot, text);
 #include <cstdint>
 
-#include "CEffectPlugin.h"
-#include "CEffectSlot.h"
-#include "OperationCall.h"
+#include "EffectPluginRecord.h"
+#include "EffectSlotRecord.h"
 
 namespace EffectSlotCall {
 
-// Operation indices in the slot's table.
-enum : int32_t { OpSetParam = 0, OpGetParamSpan = 1, OpDescribeParams = 2, OpMessage = 3 };
-
-inline intptr_t SetParam(CEffectSlot* s, int32_t index, int32_t value) {
-  return CallOperation<intptr_t>(s, OpSetParam, index, value);
+inline intptr_t SetParam(EffectSlotRecord* s, int32_t index, int32_t value) {
+  return s->operations->setParam(s, index, value);
 }
-inline int32_t GetParamSpan(CEffectSlot* s, int32_t index) {
-  return CallOperation<int32_t>(s, OpGetParamSpan, index);
+inline int32_t GetParamSpan(EffectSlotRecord* s, int32_t index) {
+  return s->operations->getParamSpan(s, index);
 }
 // text holds EffectDescribeTextSize bytes.
-inline void DescribeParams(CEffectSlot* s, char* text) { CallOperation<void>(s, OpDescribeParams, text); }
-inline intptr_t Message(CEffectSlot* s, int32_t message, intptr_t a, intptr_t b) {
-  return CallOperation<intptr_t>(s, OpMessage, message, a, b);
+inline void DescribeParams(EffectSlotRecord* s, char* text) { s->operations->describeParams(s, text); }
+inline intptr_t Message(EffectSlotRecord* s, int32_t message, intptr_t a, intptr_t b) {
+  return s->operations->message(s, message, a, b);
 }
 
 }  // namespace EffectSlotCall
 
-// The same for the slot's plug-in (CEffectSlot::plugin): its two operations.
+// The same for the slot's plug-in (EffectSlotRecord::plugin): its two operations.
 namespace EffectPluginCall {
 
-enum : int32_t { OpGetParamBound = 0, OpGetParamName = 1 };
-
 // which: 0 minimum, 1 maximum, 2 default.
-inline int32_t GetParamBound(CEffectPlugin* p, int32_t index, int32_t which) {
-  return CallOperation<int32_t>(p, OpGetParamBound, index, which);
+inline int32_t GetParamBound(EffectPluginRecord* p, int32_t index, int32_t which) {
+  return p->operations->getParamBound(p, index, which);
 }
-inline const char* GetParamName(CEffectPlugin* p, int32_t index) {
-  return CallOperation<const char*>(p, OpGetParamName, index);
+inline const char* GetParamName(EffectPluginRecord* p, int32_t index) {
+  return p->operations->getParamName(p, index);
 }
 
 }  // namespace EffectPluginCall

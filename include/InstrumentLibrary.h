@@ -14,3 +14,9 @@ struct InstrumentLibrary {
   int32_t bankCount;
   InstrumentBank** banks;  // bankCount entries
 };
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(InstrumentLibrary) == 40);
+#else
+static_assert(sizeof(InstrumentLibrary) == 48);
+#endif

@@ -13,7 +13,7 @@ typedef int32_t (*LoaderProc)(int32_t message, intptr_t a, intptr_t b);
 }
 
 enum LoaderMessage : int32_t {
-  LoaderMsgAttach = 1,  // a: CSong*, b: the song's live CSoundDevice*
+  LoaderMsgAttach = 1,  // a: SongRecord*, b: the song's live CSoundDevice*
   LoaderMsgLoad = 2,    // a: const char* path, b: load flags -> 0 loaded
   LoaderMsgRender = 3,  // a: live CSoundDevice*, b: frames wanted -> frames done
   LoaderMsgClose = 4,   // song reset; never preceded by LoaderMsgAttach

@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "CSong.h"
 #include "CSoundDevice.h"
+#include "engine/song/Song.h"
 #include "engine/song/SongLoaders.h"
 #include "platform/library/DynamicLibrary.h"
 

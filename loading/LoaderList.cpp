@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "CSong.h"
 #include "LoaderInfo.h"
 #include "base/Settings.h"
 #include "base/TextHelpers.h"
+#include "engine/song/Song.h"
 #include "loading/BuiltinReaders.h"
 
 namespace {

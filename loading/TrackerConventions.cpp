@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "CChannel.h"
-#include "CSample.h"
-#include "CSong.h"
 #include "EventStream.h"
-#include "TrackRecord.h"
+#include "engine/sequencer/Channel.h"
+#include "engine/sequencer/Sample.h"
 #include "engine/song/CTrackBuilder.h"
+#include "engine/song/Song.h"
+#include "engine/song/Track.h"
 
 bool TrackerLoopValid(int64_t start, int64_t end, int64_t length) {
   return start >= 0 && start < end && end <= length;
@@ -164,11 +164,11 @@ void CTrackerTracks::Finish(CSong* song) {
     b.Flush();
     b.PutByte(EventCode::TrackEnd);
     int trackIndex = k == channels_ ? 0 : k + 1;
-    TrackRecord* track = song ? song->GetTrack(trackIndex) : nullptr;
+    CTrack* track = song ? song->GetTrack(trackIndex) : nullptr;
     if (!track) continue;
     int32_t bytes = b.length;
     track->Finish(b.TakeBuffer(), bytes, ticks);
-    CChannel* channel = k == channels_ ? &song->conductor : song->GetChannel(k);
+    CChannel* channel = k == channels_ ? &song->Conductor() : song->GetChannel(k);
     if (channel) channel->stream = track->data;
   }
   if (song) song->songLength = ticks;

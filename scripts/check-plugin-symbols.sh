@@ -41,7 +41,7 @@ if [ "${1:-}" = "--demo" ]; then
   [ $status -eq 0 ] && echo "demo plug-ins: GetInfo only, runtime and host exports only ($#)"
   exit $status
 fi
-classes='CSoundDevice|CLiveDevice|CRecordDevice|CSong|CChannel|CVoice|CSample|CInstrument|CAttachment|CTrackBuilder|CEffectPlugin|CEffectSlot|CEnvelope|CEnvelopeCursor|CWaveTable|CMidiOut|CModuleCache|CLoader|CLoaderList|CPlayer|CPlayerCommandQueue|CDemoManager|CDemoPlugin|CDemoInstance|CDemoList|CDemoBinding'
+classes='CSoundDevice|CLiveDevice|CRecordDevice|CSong|CTrack|CChannel|CVoice|CSample|CInstrument|CAttachment|CTrackBuilder|CEffectPlugin|CEffectSlot|CEnvelope|CEnvelopeCursor|CWaveTable|CMidiOut|CModuleCache|CLoader|CLoaderList|CPlayer|CPlayerCommandQueue|CDemoManager|CDemoPlugin|CDemoInstance|CDemoList|CDemoBinding'
 status=0
 for lib in "$@"; do
   if [ ! -f "$lib" ]; then echo "missing: $lib"; status=1; continue; fi

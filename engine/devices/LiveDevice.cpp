@@ -3,32 +3,34 @@
 
 #include <cstring>
 
-#include "CChannel.h"
-#include "CSong.h"
-#include "CVoice.h"
-#include "TrackRecord.h"
+#include "engine/sequencer/Channel.h"
+#include "engine/sequencer/Voice.h"
+#include "engine/song/Song.h"
 #include "engine/song/SongLoaders.h"
+#include "engine/song/Track.h"
 
 namespace {
 // The place of a channel in the shown-stream table: the conductor first.
 int ShownIndex(int32_t ch) { return ch < 0 ? 0 : ch + 1; }
 }  // namespace
 
-CLiveDevice::CLiveDevice(CSong* owner) : CSoundDevice(owner) {
+CLiveDevice::CLiveDevice(CSong* owner) : ILiveDevice(owner) {
   std::memset(shownStream, 0, sizeof shownStream);
 }
 
 CLiveDevice::~CLiveDevice() = default;
 
+CSong* CLiveDevice::Song() const { return static_cast<CSong*>(song); }
+
 int32_t CLiveDevice::SetSpeed(int32_t speed) {
-  song->SetSpeed(speed);
+  Song()->SetSpeed(speed);
   return 0;
 }
 
-int32_t CLiveDevice::GetSpeed() { return song->speed; }
+int32_t CLiveDevice::GetSpeed() { return Song()->speed; }
 
 int32_t CLiveDevice::GetEffectParam(int32_t ch, int32_t effectSlot, int32_t param) {
-  CChannel* channel = song->GetChannel(ch);
+  CChannel* channel = Song()->GetChannel(ch);
   if (!channel) return -1;
   return channel->GetEffectParam(effectSlot, param);
 }
@@ -36,15 +38,15 @@ int32_t CLiveDevice::GetEffectParam(int32_t ch, int32_t effectSlot, int32_t para
 // From inside the song's own render (a streaming loader's piece) the block
 // in progress is the caller's: waiting for it would never end.
 int32_t CLiveDevice::SuspendChannels(int32_t flag) {
-  if (CLoaderRenderScope::Current() != song) song->WaitIdle(100);
-  song->channelsSuspended = flag;
+  if (CLoaderRenderScope::Current() != Song()) Song()->WaitIdle(100);
+  Song()->channelsSuspended = flag;
   return 0;
 }
 
 // The wait comes from another process (the external driver): a negative one
 // would stall the channel's render loop.
-CChannel* CLiveDevice::SetChannelWait(int32_t ch, int32_t frames) {
-  CChannel* channel = song->GetChannel(ch);
+ChannelRecord* CLiveDevice::SetChannelWait(int32_t ch, int32_t frames) {
+  CChannel* channel = Song()->GetChannel(ch);
   if (!channel) return nullptr;
   channel->wait = frames < 0 ? 0 : frames;
   return channel;
@@ -53,8 +55,8 @@ CChannel* CLiveDevice::SetChannelWait(int32_t ch, int32_t frames) {
 // A position is read as events only when it lies inside one of this song's
 // track streams; any other word (an address in the driver's process) parks
 // the channel and is kept for display.
-CChannel* CLiveDevice::SetChannelStream(int32_t ch, intptr_t position) {
-  CChannel* channel = song->GetChannel(ch);
+ChannelRecord* CLiveDevice::SetChannelStream(int32_t ch, intptr_t position) {
+  CChannel* channel = Song()->GetChannel(ch);
   if (!channel) return nullptr;
   int shown = ShownIndex(ch);
   if (shown < ShownStreams) shownStream[shown] = position;
@@ -67,8 +69,8 @@ CChannel* CLiveDevice::SetChannelStream(int32_t ch, intptr_t position) {
     channel->stream = ParkedStream();
     return channel;
   }
-  for (int32_t t = 0; t < song->trackCount; ++t) {
-    TrackRecord* track = song->GetTrack(t);
+  for (int32_t t = 0; t < Song()->trackCount; ++t) {
+    const CTrack* track = Song()->GetTrack(t);
     if (track && track->finished && track->Contains(p)) {
       channel->stream = p;
       return channel;
@@ -83,8 +85,8 @@ intptr_t CLiveDevice::GetShownStream(int32_t ch) const {
   return shown < ShownStreams ? shownStream[shown] : 0;
 }
 
-CChannel* CLiveDevice::SetChannelPeak(int32_t ch, int32_t level) {
-  CChannel* channel = song->GetChannel(ch);
+ChannelRecord* CLiveDevice::SetChannelPeak(int32_t ch, int32_t level) {
+  CChannel* channel = Song()->GetChannel(ch);
   if (!channel) return nullptr;
   channel->peak = level;
   return channel;
@@ -97,27 +99,27 @@ CVoice* ListedVoice(CSong* song, int32_t ch, int32_t i) {
 }
 }  // namespace
 
-CVoice* CLiveDevice::SetVoiceVolume(int32_t ch, int32_t i, int32_t volume) {
-  CVoice* voice = ListedVoice(song, ch, i);
+VoiceRecord* CLiveDevice::SetVoiceVolume(int32_t ch, int32_t i, int32_t volume) {
+  CVoice* voice = ListedVoice(Song(), ch, i);
   if (voice) voice->outVolume = volume;
   return voice;
 }
 
-CVoice* CLiveDevice::SetVoicePitch(int32_t ch, int32_t i, int32_t pitch) {
-  CVoice* voice = ListedVoice(song, ch, i);
+VoiceRecord* CLiveDevice::SetVoicePitch(int32_t ch, int32_t i, int32_t pitch) {
+  CVoice* voice = ListedVoice(Song(), ch, i);
   if (voice) voice->outPitch = pitch;
   return voice;
 }
 
-CVoice* CLiveDevice::SetVoicePan(int32_t ch, int32_t i, int32_t pan) {
-  CVoice* voice = ListedVoice(song, ch, i);
+VoiceRecord* CLiveDevice::SetVoicePan(int32_t ch, int32_t i, int32_t pan) {
+  CVoice* voice = ListedVoice(Song(), ch, i);
   if (voice) voice->outPan = pan;
   return voice;
 }
 
 // hz x 65536 overflows 32 bits from 32768 Hz on: the product is 64-bit.
 int32_t CLiveDevice::SetVoiceFrequency(int32_t ch, int32_t i, int32_t hz) {
-  CVoice* voice = ListedVoice(song, ch, i);
+  CVoice* voice = ListedVoice(Song(), ch, i);
   if (!voice) return 0;
   int64_t step = int64_t(hz) * 65536 / 44100;
   if (step > INT32_MAX) step = INT32_MAX;

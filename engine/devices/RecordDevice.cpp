@@ -4,16 +4,16 @@
 
 #include <cstdint>
 
-#include "CSong.h"
-#include "TrackRecord.h"
 #include "engine/song/CTrackBuilder.h"
+#include "engine/song/Song.h"
+#include "engine/song/Track.h"
 
 namespace {
 int32_t Clamp(int64_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : int32_t(v); }
 bool IsNote(int32_t note) { return note >= 0 && note <= 127; }
 
 CTrackBuilder* BuilderOf(CSong* song, int32_t track) {
-  TrackRecord* record = song->GetTrack(track);
+  CTrack* record = song->GetTrack(track);
   return record ? record->builder : nullptr;
 }
 
@@ -27,18 +27,20 @@ int32_t Append(CSong* song, int32_t track, Write write) {
 }
 }  // namespace
 
-CRecordDevice::CRecordDevice(CSong* owner) : CSoundDevice(owner) {}
+CRecordDevice::CRecordDevice(CSong* owner) : IRecordDevice(owner) {}
 
 CRecordDevice::~CRecordDevice() = default;
 
+CSong* CRecordDevice::Song() const { return static_cast<CSong*>(song); }
+
 int32_t CRecordDevice::TrackEnd(int32_t track) {
-  return Append(song, track, [&](CTrackBuilder& b) { b.WriteTrackEnd(); });
+  return Append(Song(), track, [&](CTrackBuilder& b) { b.WriteTrackEnd(); });
 }
 
 // The stream carries notes and velocities as bytes below 0x80: a note
 // outside 0..127 writes nothing, a velocity above 127 is 127.
 int32_t CRecordDevice::KeyOn(int32_t track, int32_t note, int32_t velocity) {
-  return Append(song, track, [&](CTrackBuilder& b) {
+  return Append(Song(), track, [&](CTrackBuilder& b) {
     if (!IsNote(note) || velocity < -1) return;
     if (velocity == -1)
       b.WriteNote(note, 0);
@@ -50,83 +52,83 @@ int32_t CRecordDevice::KeyOn(int32_t track, int32_t note, int32_t velocity) {
 }
 
 int32_t CRecordDevice::SlideNote(int32_t track, int32_t note, int32_t from) {
-  return Append(song, track, [&](CTrackBuilder& b) {
+  return Append(Song(), track, [&](CTrackBuilder& b) {
     if (!IsNote(note) || from < -1 || from > 127) return;
     b.WriteSlideNote(note, 0, from, 0);
   });
 }
 
 int32_t CRecordDevice::KeyOff(int32_t track, int32_t note) {
-  return Append(song, track, [&](CTrackBuilder& b) {
+  return Append(Song(), track, [&](CTrackBuilder& b) {
     if (note > 127) return;
     b.WriteKeyOff(note < 0 ? -1 : note, 0);
   });
 }
 
 int32_t CRecordDevice::NoteCut(int32_t track, int32_t note) {
-  return Append(song, track, [&](CTrackBuilder& b) {
+  return Append(Song(), track, [&](CTrackBuilder& b) {
     if (note > 127) return;
     b.WriteNoteCut(note < 0 ? -1 : note, 0);
   });
 }
 
 int32_t CRecordDevice::SetPitch(int32_t track, int32_t pitch) {
-  return Append(song, track, [&](CTrackBuilder& b) { b.WritePitch(pitch, 0); });
+  return Append(Song(), track, [&](CTrackBuilder& b) { b.WritePitch(pitch, 0); });
 }
 
 int32_t CRecordDevice::SetVolume(int32_t track, int32_t volume) {
-  return Append(song, track, [&](CTrackBuilder& b) { b.WriteVolume(Clamp(volume, 0, 255), 0); });
+  return Append(Song(), track, [&](CTrackBuilder& b) { b.WriteVolume(Clamp(volume, 0, 255), 0); });
 }
 
 // Clamped here, so that no delta reaches the builder as its "repeat" value.
 int32_t CRecordDevice::SlideVolume(int32_t track, int32_t delta) {
-  return Append(song, track, [&](CTrackBuilder& b) { b.WriteSlideVolume(Clamp(delta, -128, 127), 0); });
+  return Append(Song(), track, [&](CTrackBuilder& b) { b.WriteSlideVolume(Clamp(delta, -128, 127), 0); });
 }
 
 int32_t CRecordDevice::SetPan(int32_t track, int32_t pan) {
-  return Append(song, track, [&](CTrackBuilder& b) { b.WritePan(Clamp(pan, -128, 127), 0); });
+  return Append(Song(), track, [&](CTrackBuilder& b) { b.WritePan(Clamp(pan, -128, 127), 0); });
 }
 
 int32_t CRecordDevice::SetInstrument(int32_t track, int32_t program) {
-  return Append(song, track, [&](CTrackBuilder& b) { b.WriteInstrument(program, 0); });
+  return Append(Song(), track, [&](CTrackBuilder& b) { b.WriteInstrument(program, 0); });
 }
 
 int32_t CRecordDevice::SetEffect(int32_t track, int32_t effectSlot, int32_t effectPlugin) {
-  return Append(song, track, [&](CTrackBuilder& b) { b.WriteSetEffect(effectSlot, effectPlugin, 0); });
+  return Append(Song(), track, [&](CTrackBuilder& b) { b.WriteSetEffect(effectSlot, effectPlugin, 0); });
 }
 
 int32_t CRecordDevice::SetEffectParam(int32_t track, int32_t effectSlot, int32_t param, int32_t value) {
-  return Append(song, track, [&](CTrackBuilder& b) { b.WriteEffectParam(effectSlot, param, value, 0); });
+  return Append(Song(), track, [&](CTrackBuilder& b) { b.WriteEffectParam(effectSlot, param, value, 0); });
 }
 
 int32_t CRecordDevice::AttachmentControl(int32_t track, int32_t a, int32_t b) {
-  return Append(song, track, [&](CTrackBuilder& builder) { builder.WriteAttachmentControl(a, b, 0); });
+  return Append(Song(), track, [&](CTrackBuilder& builder) { builder.WriteAttachmentControl(a, b, 0); });
 }
 
 // The tempo operations always write into the conductor's track 0.
 int32_t CRecordDevice::SetTempo(int32_t tempo) {
-  return Append(song, 0, [&](CTrackBuilder& b) { b.WriteTempo(tempo); });
+  return Append(Song(), 0, [&](CTrackBuilder& b) { b.WriteTempo(tempo); });
 }
 
 int32_t CRecordDevice::SetTempoBase(int32_t base) {
-  return Append(song, 0, [&](CTrackBuilder& b) { b.WriteTempoBase(base); });
+  return Append(Song(), 0, [&](CTrackBuilder& b) { b.WriteTempoBase(base); });
 }
 
 int32_t CRecordDevice::SetEnvelopeTempo(int32_t value) {
-  return Append(song, 0, [&](CTrackBuilder& b) { b.WriteEnvelopeTempo(value); });
+  return Append(Song(), 0, [&](CTrackBuilder& b) { b.WriteEnvelopeTempo(value); });
 }
 
 int32_t CRecordDevice::SetEnvelopeBase(int32_t value) {
-  return Append(song, 0, [&](CTrackBuilder& b) { b.WriteEnvelopeBase(value); });
+  return Append(Song(), 0, [&](CTrackBuilder& b) { b.WriteEnvelopeBase(value); });
 }
 
 int32_t CRecordDevice::SetPolyphony(int32_t track, int32_t n) {
-  return Append(song, track, [&](CTrackBuilder& b) { b.WritePolyphony(n, 0); });
+  return Append(Song(), track, [&](CTrackBuilder& b) { b.WritePolyphony(n, 0); });
 }
 
 // Negative waits are dropped, and the track's total stays a 32-bit count.
 int32_t CRecordDevice::Wait(int32_t track, int32_t ticks) {
-  CTrackBuilder* b = BuilderOf(song, track);
+  CTrackBuilder* b = BuilderOf(Song(), track);
   if (!b) return -1;
   if (ticks <= 0) return 0;
   int64_t room = int64_t(INT32_MAX) - b->totalTicks;
@@ -138,17 +140,17 @@ int32_t CRecordDevice::Wait(int32_t track, int32_t ticks) {
 }
 
 int32_t CRecordDevice::LoopStart(int32_t track, int32_t count) {
-  return Append(song, track, [&](CTrackBuilder& b) { b.WriteLoopStart(count < 0 ? 0 : count); });
+  return Append(Song(), track, [&](CTrackBuilder& b) { b.WriteLoopStart(count < 0 ? 0 : count); });
 }
 
 int32_t CRecordDevice::LoopEnd(int32_t track) {
-  return Append(song, track, [&](CTrackBuilder& b) { b.WriteLoopEnd(); });
+  return Append(Song(), track, [&](CTrackBuilder& b) { b.WriteLoopEnd(); });
 }
 
 // The stored stream goes; the builder starts its bytes again but keeps its
 // pending wait, total and memories.
 int32_t CRecordDevice::ClearTrack(int32_t track) {
-  TrackRecord* record = song->GetTrack(track);
+  CTrack* record = Song()->GetTrack(track);
   if (!record || !record->builder) return -1;
   delete[] record->data;
   record->data = nullptr;
@@ -159,14 +161,14 @@ int32_t CRecordDevice::ClearTrack(int32_t track) {
 }
 
 int32_t CRecordDevice::FinishTrack(int32_t track) {
-  TrackRecord* record = song->GetTrack(track);
+  CTrack* record = Song()->GetTrack(track);
   if (!record || !record->builder) return -1;
   record->FinishFrom(*record->builder);
   return 0;
 }
 
 int32_t CRecordDevice::GetTrackLength(int32_t track) {
-  CTrackBuilder* b = BuilderOf(song, track);
+  CTrackBuilder* b = BuilderOf(Song(), track);
   if (!b) return -1;
   return b->totalTicks;
 }

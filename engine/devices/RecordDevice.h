@@ -1,4 +1,48 @@
 #pragma once
-// The record device: writes per-track operations as events (declared with
-// the slot order in CSoundDevice.h, which plug-ins include).
+// The record device: writes per-track operations as events (the slot order
+// is the contract of include/CSoundDevice.h, which plug-ins include).
+#include <cstdint>
+
 #include "CSoundDevice.h"
+
+class CSong;
+
+class CRecordDevice final : public IRecordDevice {
+ public:
+  explicit CRecordDevice(CSong* owner);
+  ~CRecordDevice();
+
+  int32_t TrackEnd(int32_t track) override;
+  int32_t KeyOn(int32_t track, int32_t note, int32_t velocity) override;
+  int32_t SlideNote(int32_t track, int32_t note, int32_t from) override;
+  int32_t KeyOff(int32_t track, int32_t note) override;
+  int32_t NoteCut(int32_t track, int32_t note) override;
+  int32_t SetPitch(int32_t track, int32_t pitch) override;
+  int32_t SetVolume(int32_t track, int32_t volume) override;
+  int32_t SlideVolume(int32_t track, int32_t delta) override;
+  int32_t SetPan(int32_t track, int32_t pan) override;
+  int32_t SetInstrument(int32_t track, int32_t program) override;
+  int32_t SetEffect(int32_t track, int32_t effectSlot, int32_t effectPlugin) override;
+  int32_t SetEffectParam(int32_t track, int32_t effectSlot, int32_t param, int32_t value) override;
+  int32_t AttachmentControl(int32_t track, int32_t a, int32_t b) override;
+  int32_t SetTempo(int32_t tempo) override;
+  int32_t SetTempoBase(int32_t base) override;
+  int32_t SetEnvelopeTempo(int32_t value) override;
+  int32_t SetEnvelopeBase(int32_t value) override;
+  int32_t SetPolyphony(int32_t track, int32_t n) override;
+
+  int32_t Wait(int32_t track, int32_t ticks) override;
+  int32_t LoopStart(int32_t track, int32_t count) override;
+  int32_t LoopEnd(int32_t track) override;
+  int32_t ClearTrack(int32_t track) override;
+  int32_t FinishTrack(int32_t track) override;
+  int32_t GetTrackLength(int32_t track) override;
+  intptr_t Reserved55(intptr_t, intptr_t, intptr_t) override;
+  intptr_t Reserved56(intptr_t, intptr_t, intptr_t) override;
+  intptr_t Reserved57(intptr_t, intptr_t, intptr_t) override;
+  intptr_t Reserved58(intptr_t, intptr_t, intptr_t) override;
+  intptr_t Reserved59(intptr_t, intptr_t, intptr_t) override;
+
+ private:
+  CSong* Song() const;
+};

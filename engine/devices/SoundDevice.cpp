@@ -6,14 +6,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "CChannel.h"
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
-#include "CVoice.h"
 #include "LoaderInfo.h"
 #include "SampleDesc.h"
 #include "engine/mix/Attachment.h"
+#include "engine/sequencer/Channel.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/sequencer/Voice.h"
+#include "engine/song/Song.h"
 #include "engine/song/SongLoaders.h"
 
 namespace {
@@ -21,6 +21,9 @@ std::atomic<InstrumentFileLoader> instrumentFileLoader{nullptr};
 std::atomic<double> mixingAmp{1.0};
 
 int32_t Clamp(int64_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : int32_t(v); }
+
+// The device's song: every song record is a CSong.
+CSong* SongOf(SongRecord* song) { return static_cast<CSong*>(song); }
 }  // namespace
 
 void SetInstrumentFileLoader(InstrumentFileLoader loader) { instrumentFileLoader.store(loader); }
@@ -34,14 +37,14 @@ double GetDeviceMixingAmp() { return mixingAmp.load(); }
 // --- 0..17: live per-channel and tempo operations ---
 
 int32_t CSoundDevice::TrackEnd(int32_t ch) {
-  CChannel* channel = song->GetChannel(ch);
+  CChannel* channel = SongOf(song)->GetChannel(ch);
   if (!channel) return -1;
   channel->DetachStream();
   return 0;
 }
 
 int32_t CSoundDevice::KeyOn(int32_t ch, int32_t note, int32_t volume) {
-  CChannel* channel = song->GetChannel(ch);
+  CChannel* channel = SongOf(song)->GetChannel(ch);
   if (!channel) return -1;
   CVoice* voice = channel->NoteOn(note);
   if (voice && volume >= 0) voice->SetVolume(Clamp(volume, 0, 255));
@@ -49,7 +52,7 @@ int32_t CSoundDevice::KeyOn(int32_t ch, int32_t note, int32_t volume) {
 }
 
 int32_t CSoundDevice::SlideNote(int32_t ch, int32_t note, int32_t from) {
-  CChannel* channel = song->GetChannel(ch);
+  CChannel* channel = SongOf(song)->GetChannel(ch);
   if (!channel) return -1;
   CVoice* voice;
   if (from >= 0) {
@@ -64,35 +67,35 @@ int32_t CSoundDevice::SlideNote(int32_t ch, int32_t note, int32_t from) {
 }
 
 int32_t CSoundDevice::KeyOff(int32_t ch, int32_t note) {
-  CChannel* channel = song->GetChannel(ch);
+  CChannel* channel = SongOf(song)->GetChannel(ch);
   if (!channel) return -1;
   channel->KeyOff(note);
   return 0;
 }
 
 int32_t CSoundDevice::NoteCut(int32_t ch, int32_t note) {
-  CChannel* channel = song->GetChannel(ch);
+  CChannel* channel = SongOf(song)->GetChannel(ch);
   if (!channel) return -1;
   channel->NoteCut(note);
   return 0;
 }
 
 int32_t CSoundDevice::SetPitch(int32_t ch, int32_t pitch) {
-  CChannel* channel = song->GetChannel(ch);
+  CChannel* channel = SongOf(song)->GetChannel(ch);
   if (!channel) return -1;
   channel->SetPitch(pitch);
   return 0;
 }
 
 int32_t CSoundDevice::SetVolume(int32_t ch, int32_t volume) {
-  CChannel* channel = song->GetChannel(ch);
+  CChannel* channel = SongOf(song)->GetChannel(ch);
   if (!channel) return -1;
   channel->SetVolume(Clamp(volume, 0, 255));
   return 0;
 }
 
 int32_t CSoundDevice::SlideVolume(int32_t ch, int32_t delta) {
-  CChannel* channel = song->GetChannel(ch);
+  CChannel* channel = SongOf(song)->GetChannel(ch);
   if (!channel) return -1;
   // A slide beyond the whole range ends at the same place; keeps the sum in range.
   channel->SetVolume(Clamp(int64_t(channel->volume) + delta, 0, 255));
@@ -100,7 +103,7 @@ int32_t CSoundDevice::SlideVolume(int32_t ch, int32_t delta) {
 }
 
 int32_t CSoundDevice::SetPan(int32_t ch, int32_t pan) {
-  CChannel* channel = song->GetChannel(ch);
+  CChannel* channel = SongOf(song)->GetChannel(ch);
   if (!channel) return -1;
   channel->SetPan(Clamp(pan, -128, 127));
   return 0;
@@ -137,110 +140,112 @@ int32_t CSoundDevice::SetVolumeLR(int32_t ch, int32_t left, int32_t right) {
 }
 
 int32_t CSoundDevice::SetInstrument(int32_t ch, int32_t program) {
-  CChannel* channel = song->GetChannel(ch);
+  CChannel* channel = SongOf(song)->GetChannel(ch);
   if (!channel) return -1;
   channel->SetTemplate(program, -1, -1);
   return 0;
 }
 
 int32_t CSoundDevice::SetEffect(int32_t ch, int32_t effectSlot, int32_t effectPlugin) {
-  CChannel* channel = song->GetChannel(ch);
+  CChannel* channel = SongOf(song)->GetChannel(ch);
   if (!channel) return -1;
   channel->SetEffect(effectSlot, effectPlugin);
   return 0;
 }
 
 int32_t CSoundDevice::SetEffectParam(int32_t ch, int32_t effectSlot, int32_t param, int32_t value) {
-  CChannel* channel = song->GetChannel(ch);
+  CChannel* channel = SongOf(song)->GetChannel(ch);
   if (!channel) return -1;
   channel->SetEffectParam(effectSlot, param, value);
   return 0;
 }
 
 int32_t CSoundDevice::AttachmentControl(int32_t ch, int32_t a, int32_t b) {
-  CChannel* channel = song->GetChannel(ch);
+  CChannel* channel = SongOf(song)->GetChannel(ch);
   if (!channel) return -1;
   if (CVoice* voice = channel->GetVoice(0)) voice->SendControl(a, b);
   return 0;
 }
 
 int32_t CSoundDevice::SetTempo(int32_t tempo) {
-  song->SetTempo(tempo);
+  SongOf(song)->SetTempo(tempo);
   return 0;
 }
 
 int32_t CSoundDevice::SetTempoBase(int32_t base) {
-  song->SetTempoBase(base);
+  SongOf(song)->SetTempoBase(base);
   return 0;
 }
 
 int32_t CSoundDevice::SetEnvelopeTempo(int32_t value) {
-  song->SetEnvelopeTempo(value);
+  SongOf(song)->SetEnvelopeTempo(value);
   return 0;
 }
 
 int32_t CSoundDevice::SetEnvelopeBase(int32_t value) {
-  song->SetEnvelopeBase(value);
+  SongOf(song)->SetEnvelopeBase(value);
   return 0;
 }
 
 // --- 18..48: shared operations ---
 
-CSample* CSoundDevice::GetSample(int32_t i) { return song->GetSample(i); }
+SampleRecord* CSoundDevice::GetSample(int32_t i) { return SongOf(song)->GetSample(i); }
 
-CInstrument* CSoundDevice::GetInstrument(int32_t program) { return song->FindInstrument(program, 0, 0); }
+InstrumentRecord* CSoundDevice::GetInstrument(int32_t program) {
+  return SongOf(song)->FindInstrument(program, 0, 0);
+}
 
-CAttachment* CSoundDevice::GetAttachment(int32_t i) { return song->GetAttachment(i); }
+CAttachment* CSoundDevice::GetAttachment(int32_t i) { return SongOf(song)->GetAttachment(i); }
 
-CEffectPlugin* CSoundDevice::GetEffectPlugin(int32_t i) { return song->GetEffectPlugin(i); }
+EffectPluginRecord* CSoundDevice::GetEffectPlugin(int32_t i) { return SongOf(song)->GetEffectPlugin(i); }
 
 int32_t CSoundDevice::VoiceQueryStub(int32_t, int32_t) { return -1; }
 
 int32_t CSoundDevice::GetVoiceCount(int32_t ch) {
-  CChannel* channel = song->GetChannel(ch);
+  CChannel* channel = SongOf(song)->GetChannel(ch);
   return channel ? channel->voiceCount : -1;
 }
 
-CVoice* CSoundDevice::GetVoice(int32_t ch, int32_t i) {
-  CChannel* channel = song->GetChannel(ch);
+VoiceRecord* CSoundDevice::GetVoice(int32_t ch, int32_t i) {
+  CChannel* channel = SongOf(song)->GetChannel(ch);
   if (!channel || i < 0 || i >= channel->voiceLimit) return nullptr;
   return channel->GetVoice(i);
 }
 
-CVoice* CSoundDevice::GetPoolVoice(int32_t i) { return song->GetPoolVoice(i); }
+VoiceRecord* CSoundDevice::GetPoolVoice(int32_t i) { return SongOf(song)->GetPoolVoice(i); }
 
-CChannel* CSoundDevice::GetChannel(int32_t ch) { return song->GetChannel(ch); }
+ChannelRecord* CSoundDevice::GetChannel(int32_t ch) { return SongOf(song)->GetChannel(ch); }
 
-CInstrument* CSoundDevice::GetChannelInstrument(int32_t ch) {
-  CChannel* channel = song->GetChannel(ch);
+InstrumentRecord* CSoundDevice::GetChannelInstrument(int32_t ch) {
+  CChannel* channel = SongOf(song)->GetChannel(ch);
   if (!channel) return nullptr;
-  const CVoice& t = channel->templateVoice;
-  return song->FindInstrument(t.program, t.bank, t.page);
+  const VoiceRecord& t = channel->templateVoice;
+  return SongOf(song)->FindInstrument(t.program, t.bank, t.page);
 }
 
-CSample* CSoundDevice::GetInstrumentSample(CInstrument* instrument, int32_t key) {
+SampleRecord* CSoundDevice::GetInstrumentSample(InstrumentRecord* instrument, int32_t key) {
   if (!instrument) return nullptr;
-  return instrument->GetSampleForKey(key == -1 ? 48 : key);
+  return static_cast<CInstrument*>(instrument)->GetSampleForKey(key == -1 ? 48 : key);
 }
 
-CSample* CSoundDevice::GetProgramSample(int32_t program, int32_t key) {
-  return GetInstrumentSample(song->GetInstrument(program, 0, 0), key);
+SampleRecord* CSoundDevice::GetProgramSample(int32_t program, int32_t key) {
+  return GetInstrumentSample(SongOf(song)->GetInstrument(program, 0, 0), key);
 }
 
 const char* CSoundDevice::GetAttachmentName(int32_t i) {
-  CAttachment* attachment = song->GetAttachment(i);
+  CAttachment* attachment = SongOf(song)->GetAttachment(i);
   return attachment ? attachment->GetName() : nullptr;
 }
 
 int32_t CSoundDevice::CreateSong(int32_t samples, int32_t instruments, int32_t voices, int32_t channels,
                                  int32_t tracks, int32_t) {
   auto count = [](int32_t n) { return n < 0 ? 0 : n; };
-  song->Create(count(samples), count(instruments), count(voices), count(channels), count(tracks));
+  SongOf(song)->Create(count(samples), count(instruments), count(voices), count(channels), count(tracks));
   return 0;
 }
 
 int32_t CSoundDevice::SetPolyphony(int32_t ch, int32_t n) {
-  CChannel* channel = song->GetChannel(ch);
+  CChannel* channel = SongOf(song)->GetChannel(ch);
   if (!channel) return -1;
   channel->SetPolyphony(n);
   return 0;
@@ -269,13 +274,13 @@ int32_t CSoundDevice::SetTitle(const char* text) {
 
 int32_t CSoundDevice::AddSample(int32_t program, const SampleDesc* desc) {
   if (!desc) return -1;
-  CInstrument* instrument = song->GetInstrument(program, 0, 0);
+  CInstrument* instrument = SongOf(song)->GetInstrument(program, 0, 0);
   if (!instrument) return -1;
   instrument->FreeSamples();
   if ((desc->bits != 8 && desc->bits != 16) || desc->length < 0 || (desc->length > 0 && !desc->data))
     return -1;
-  int32_t index = song->AllocSample();
-  CSample* sample = song->GetSample(index);
+  int32_t index = SongOf(song)->AllocSample();
+  CSample* sample = SongOf(song)->GetSample(index);
   if (!sample) return -1;
   sample->loopMode = int16_t(desc->loopMode);
   sample->loopStart = desc->loopStart;
@@ -293,25 +298,27 @@ int32_t CSoundDevice::AddSample(int32_t program, const SampleDesc* desc) {
 }
 
 int32_t CSoundDevice::LoadPatch(int32_t program, const char* path) {
-  CInstrument* instrument = song->GetInstrument(program, 0, 0);
+  CInstrument* instrument = SongOf(song)->GetInstrument(program, 0, 0);
   if (!instrument || !path) return -1;
   InstrumentFileLoader loader = instrumentFileLoader.load();
   if (!loader) return -1;
-  return loader(instrument, path, song, 100) == 0 ? 0 : -1;
+  return loader(instrument, path, SongOf(song), 100) == 0 ? 0 : -1;
 }
 
 int32_t CSoundDevice::LoadSample(int32_t i, const char* path) {
-  CSample* sample = song->GetSample(i);
+  CSample* sample = SongOf(song)->GetSample(i);
   if (!sample) return -1;
   return sample->LoadWave(path);
 }
 
-int32_t CSoundDevice::LoadEffect(int32_t i, const char* path) { return song->LoadEffect(i, path); }
+int32_t CSoundDevice::LoadEffect(int32_t i, const char* path) { return SongOf(song)->LoadEffect(i, path); }
 
-int32_t CSoundDevice::LoadAttachment(int32_t i, const char* path) { return song->LoadAttachment(i, path); }
+int32_t CSoundDevice::LoadAttachment(int32_t i, const char* path) {
+  return SongOf(song)->LoadAttachment(i, path);
+}
 
 int32_t CSoundDevice::SetupSample(int32_t i) {
-  CSample* sample = song->GetSample(i);
+  CSample* sample = SongOf(song)->GetSample(i);
   if (!sample) return 0;
   sample->ready = 1;
   sample->BuildPitchTable();
@@ -320,25 +327,27 @@ int32_t CSoundDevice::SetupSample(int32_t i) {
 
 int32_t CSoundDevice::MapSample(int32_t sample, int32_t program, int32_t bank, int32_t library, int32_t key,
                                 int32_t playKey) {
-  CInstrument* instrument = song->GetInstrument(program, bank, library);
+  CInstrument* instrument = SongOf(song)->GetInstrument(program, bank, library);
   if (!instrument) return 0;
   return instrument->MapSample(sample, key, playKey);
 }
 
 int32_t CSoundDevice::SetSampleData(int32_t sample, int32_t attachment, int32_t bytes, const void* data) {
-  CSample* s = song->GetSample(sample);
+  CSample* s = SongOf(song)->GetSample(sample);
   if (!s) return 0;
   return s->SetRawData(attachment, bytes, data);
 }
 
 int32_t CSoundDevice::SetInstrumentName(int32_t program, int32_t bank, int32_t library, const char* name) {
-  CInstrument* instrument = song->GetInstrument(program, bank, library);
+  CInstrument* instrument = SongOf(song)->GetInstrument(program, bank, library);
   if (!instrument) return 0;
   instrument->SetPlaceholder(name ? name : "");
   return 1;
 }
 
-int32_t CSoundDevice::SetTrack(int32_t ch, int32_t track) { return song->SetTrack(ch < 0 ? -1 : ch, track); }
+int32_t CSoundDevice::SetTrack(int32_t ch, int32_t track) {
+  return SongOf(song)->SetTrack(ch < 0 ? -1 : ch, track);
+}
 
 char* CSoundDevice::GetLoaderFilter(char* buffer, int32_t size) {
   if (!buffer || size <= 0) return buffer;
@@ -372,6 +381,6 @@ int32_t CSoundDevice::ProbeFile(const uint8_t* header, LoaderFileInfo* info) {
 
 int32_t CSoundDevice::SetAmplify(double amplify) {
   double value = amplify / mixingAmp.load();
-  if (std::isfinite(value) && value > 0) song->SetAmplify(value);
+  if (std::isfinite(value) && value > 0) SongOf(song)->SetAmplify(value);
   return 0;
 }

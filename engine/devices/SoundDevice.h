@@ -6,6 +6,7 @@
 #include "CSoundDevice.h"
 
 class CInstrument;
+class CSong;
 
 // The instrument-file reader behind the load-patch operation (slot 35):
 // (instrument, path, song, amplification) -> 0 loaded, -1 failed. Until one

@@ -1,6 +1,6 @@
 // Loading effect libraries of both protocols, and the message protocol the
 // host speaks to them (emulated for export-protocol libraries).
-#include "CEffectPlugin.h"
+#include "engine/effects/EffectPlugin.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "CEffectSlot.h"
 #include "engine/effects/EffectLibraries.h"
+#include "engine/effects/EffectSlot.h"
 #include "engine/mix/ModuleCache.h"
 #include "platform/library/DynamicLibrary.h"
 
@@ -42,6 +42,7 @@ bool IsIndexedMessage(int32_t message) {
 }  // namespace
 
 CEffectPlugin::CEffectPlugin() {
+  operations = &Operations;
   displayName[0] = 0;
   fileName[0] = 0;
   std::memset(&info, 0, sizeof info);

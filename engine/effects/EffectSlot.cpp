@@ -1,17 +1,18 @@
 // An effect instance in a channel slot or the master slot.
-#include "CEffectSlot.h"
+#include "engine/effects/EffectSlot.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "CEffectPlugin.h"
-
 namespace {
 const char kNothing[] = "NOTHING";
 }
 
-CEffectSlot::CEffectSlot() { Unbind(); }
+CEffectSlot::CEffectSlot() {
+  operations = &Operations;
+  Unbind();
+}
 
 CEffectSlot::~CEffectSlot() { Unbind(); }
 
@@ -20,7 +21,7 @@ void CEffectSlot::Attach(CEffectPlugin* p) {
     Unbind();
     return;
   }
-  if (plugin && plugin != p) plugin->RemoveUser(this);
+  if (plugin && plugin != p) Plugin()->RemoveUser(this);
   bound = 1;
   plugin = p;
   p->AddUser(this);
@@ -30,9 +31,9 @@ void CEffectSlot::Attach(CEffectPlugin* p) {
 }
 
 void CEffectSlot::Unbind() {
-  if (plugin) {
-    if (handle) plugin->DestroyInstance(handle);
-    plugin->RemoveUser(this);
+  if (CEffectPlugin* p = Plugin()) {
+    if (handle) p->DestroyInstance(handle);
+    p->RemoveUser(this);
   }
   plugin = nullptr;
   handle = nullptr;
@@ -41,12 +42,12 @@ void CEffectSlot::Unbind() {
 }
 
 void CEffectSlot::Process(int32_t* dst, int32_t* src, int32_t frames) {
-  if (bound && plugin && handle) plugin->Process(handle, dst, src, frames, this);
+  if (bound && plugin && handle) Plugin()->Process(handle, dst, src, frames, this);
 }
 
 intptr_t CEffectSlot::Message(int32_t message, intptr_t a, intptr_t b) {
   if (!IsBound()) return 0;
-  return plugin->Message(handle, message, a, b, this);
+  return Plugin()->Message(handle, message, a, b, this);
 }
 
 intptr_t CEffectSlot::SetParam(int32_t index, int32_t value) {
@@ -57,12 +58,13 @@ int32_t CEffectSlot::GetParam(int32_t index) {
   return static_cast<int32_t>(Message(EffectMsgGetParam, index, 0));
 }
 
-int32_t CEffectSlot::ParamCount() { return IsBound() ? plugin->ParamCount() : 0; }
+int32_t CEffectSlot::ParamCount() { return IsBound() ? Plugin()->ParamCount() : 0; }
 
 int32_t CEffectSlot::GetParamSpan(int32_t index) {
   if (!IsBound()) return 0;
-  const int64_t span = std::llabs(static_cast<int64_t>(plugin->GetParamBound(index, EffectBoundMax)) -
-                                  plugin->GetParamBound(index, EffectBoundMin));
+  CEffectPlugin* p = Plugin();
+  const int64_t span = std::llabs(static_cast<int64_t>(p->GetParamBound(index, EffectBoundMax)) -
+                                  p->GetParamBound(index, EffectBoundMin));
   return span > INT32_MAX ? INT32_MAX : static_cast<int32_t>(span);
 }
 
@@ -74,7 +76,7 @@ void CEffectSlot::DescribeParam(int32_t index, char* text) {
   char buffer[EffectDescribeBufferSize] = {};
   if (Message(EffectMsgDescribe, index, reinterpret_cast<intptr_t>(buffer)) == 0) {
     buffer[0] = 0;
-    const char* name = plugin->GetParamName(index);
+    const char* name = Plugin()->GetParamName(index);
     if (name && name[0])
       std::snprintf(buffer, sizeof buffer, "%.*s:%8X ", EffectDescribeBufferSize - 11, name,
                     static_cast<unsigned>(GetParam(index)));

@@ -80,7 +80,7 @@ int CAttachment::Detach() {
 
 int CAttachment::SetParameter(int a) { return Message(nullptr, AttachMsgSetParameter, a, 0); }
 
-int CAttachment::Message(CVoice* voice, int message, int a, int b) {
+int CAttachment::Message(VoiceRecord* voice, int message, int a, int b) {
   return info.proc != nullptr ? info.proc(voice, message, a, b) : -1;
 }
 

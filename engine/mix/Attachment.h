@@ -32,7 +32,7 @@ class CAttachment {
   // The proc's answer to AttachMsgSetParameter (a, 0); -1 without a proc.
   int SetParameter(int a);
   // Sends a message when the renderer has a proc; -1 without one.
-  int Message(CVoice* voice, int message, int a, int b);
+  int Message(VoiceRecord* voice, int message, int a, int b);
   // "No Attachment", the renderer's own name, or "NoName".
   const char* GetName() const;
 };

@@ -7,11 +7,12 @@
 #include <atomic>
 #include <cstdint>
 
-class CVoice;
+struct VoiceRecord;
 
 // Adds frames frames of voice's sample (data = the sample's data) into out
 // and stores the advanced position in the voice. frames <= 0 does nothing.
-typedef void (*MixRoutine)(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
+typedef void (*MixRoutine)(int frames, int32_t* out, const uint8_t* data, VoiceRecord* voice, int volume,
+                           int pan);
 
 enum MixRoutineSlot : int {
   MixSlotSkip = 1,
@@ -130,15 +131,16 @@ ClipRoutine MixFormClip(MixForm form);
 
 // The routines. The plain ones and MixSkip keep the position's fraction in
 // the low 16 bits of sampleFrac, the interpolating ones in the high 16 bits.
-void MixSkip(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
-void MixMono8(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
-void MixMono16(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
-void MixStereo8(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
-void MixStereo16(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
-void MixMono8Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
-void MixMono16Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
-void MixStereo8Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
-void MixStereo16Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan);
+void MixSkip(int frames, int32_t* out, const uint8_t* data, VoiceRecord* voice, int volume, int pan);
+void MixMono8(int frames, int32_t* out, const uint8_t* data, VoiceRecord* voice, int volume, int pan);
+void MixMono16(int frames, int32_t* out, const uint8_t* data, VoiceRecord* voice, int volume, int pan);
+void MixStereo8(int frames, int32_t* out, const uint8_t* data, VoiceRecord* voice, int volume, int pan);
+void MixStereo16(int frames, int32_t* out, const uint8_t* data, VoiceRecord* voice, int volume, int pan);
+void MixMono8Interp(int frames, int32_t* out, const uint8_t* data, VoiceRecord* voice, int volume, int pan);
+void MixMono16Interp(int frames, int32_t* out, const uint8_t* data, VoiceRecord* voice, int volume, int pan);
+void MixStereo8Interp(int frames, int32_t* out, const uint8_t* data, VoiceRecord* voice, int volume, int pan);
+void MixStereo16Interp(int frames, int32_t* out, const uint8_t* data, VoiceRecord* voice, int volume,
+                       int pan);
 
 // At most this many frames per routine call.
 constexpr int MixMaxFrames = 65535;

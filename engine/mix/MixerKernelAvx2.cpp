@@ -370,7 +370,7 @@ struct Stereo16Values {
 // lanes, one for each half, or gathers. The frames it cannot take go to the
 // scalar routine.
 template <typename Values, MixRoutine Scalar, int Shift>
-void InterpForm(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
+void InterpForm(int frames, int32_t* out, const uint8_t* data, VoiceRecord* voice, int volume, int pan) {
   if (frames <= 0) return;
   constexpr int kBytes = Values::kBytes, kNeed = Values::kNeed, kMinTop = Shared<kBytes, kNeed>::kMinTop;
   const Gains k = InterpGains(volume, pan, Shift);
@@ -403,7 +403,8 @@ TOLV_AVX2 void ClipAvx2(int16_t* dst, const int32_t* src, int count) {
   ClipMixTo16Scalar(dst + done, src + done, count - done);
 }
 
-void MixMono8InterpAvx2(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
+void MixMono8InterpAvx2(int frames, int32_t* out, const uint8_t* data, VoiceRecord* voice, int volume,
+                        int pan) {
   if (frames <= 0) return;
   if (!Mono8Wide<false>::Takes(voice->step))
     return InterpForm<Mono8Values, MixMono8Interp, 9>(frames, out, data, voice, volume, pan);
@@ -514,7 +515,8 @@ BlockFn<RowFactors> ComputedBody(const RowFactors& f) {
 // With two rows to compute, a call of pairsWin frames or more lays out the
 // pairs for less.
 template <int Bytes, MixRoutine Scalar, MixRoutine Pairs, int PairsWin>
-void PlainComputedForm(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
+void PlainComputedForm(int frames, int32_t* out, const uint8_t* data, VoiceRecord* voice, int volume,
+                       int pan) {
   if (frames <= 0) return;
   const RowFactors f = PlainRowFactors(volume, pan, Bytes == 1);
   const bool twoRows = !f.same && !Silent(f.left) && !Silent(f.right);

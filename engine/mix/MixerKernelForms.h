@@ -56,7 +56,7 @@ using BlockFn = void (*)(int32_t* out, const uint8_t* data, int64_t pos, int64_t
                          const K& k);
 
 template <int Lanes, int Margin, int MinTop, bool High, bool LaneOffsets, int FrameBytes, typename K>
-inline void Run(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan,
+inline void Run(int frames, int32_t* out, const uint8_t* data, VoiceRecord* voice, int volume, int pan,
                 MixRoutine scalar, const K& k, BlockFn<K> body) {
   if (frames <= 0) return;
   const int64_t step = voice->step;

@@ -20,7 +20,7 @@ using mixform::Gains;
 // then frame(out, k, d, fraction) adds the frame at d, `fraction`
 // (0..0xFFFF) of the way to the next one.
 template <int BytesPerFrame, int Shift, typename Frame>
-inline void MixInterp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan,
+inline void MixInterp(int frames, int32_t* out, const uint8_t* data, VoiceRecord* voice, int volume, int pan,
                       Frame frame) {
   if (frames <= 0) return;
   const Gains k = mixform::InterpGains(volume, pan, Shift);
@@ -36,7 +36,7 @@ inline void MixInterp(int frames, int32_t* out, const uint8_t* data, CVoice* voi
 
 }  // namespace
 
-void MixMono8Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
+void MixMono8Interp(int frames, int32_t* out, const uint8_t* data, VoiceRecord* voice, int volume, int pan) {
   MixInterp<1, 9>(frames, out, data, voice, volume, pan,
                   [](int32_t* o, Gains k, const uint8_t* d, int64_t fraction) {
                     const int32_t f = static_cast<int32_t>(fraction);
@@ -46,7 +46,7 @@ void MixMono8Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice
                   });
 }
 
-void MixMono16Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
+void MixMono16Interp(int frames, int32_t* out, const uint8_t* data, VoiceRecord* voice, int volume, int pan) {
   MixInterp<2, 17>(frames, out, data, voice, volume, pan,
                    [](int32_t* o, Gains k, const uint8_t* d, int64_t fraction) {
                      const int32_t f = static_cast<int32_t>(fraction);
@@ -57,7 +57,8 @@ void MixMono16Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voic
                    });
 }
 
-void MixStereo8Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
+void MixStereo8Interp(int frames, int32_t* out, const uint8_t* data, VoiceRecord* voice, int volume,
+                      int pan) {
   MixInterp<2, 9>(frames, out, data, voice, volume, pan,
                   [](int32_t* o, Gains k, const uint8_t* d, int64_t fraction) {
                     const int32_t f = static_cast<int32_t>(fraction);
@@ -68,7 +69,8 @@ void MixStereo8Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voi
                   });
 }
 
-void MixStereo16Interp(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
+void MixStereo16Interp(int frames, int32_t* out, const uint8_t* data, VoiceRecord* voice, int volume,
+                       int pan) {
   MixInterp<4, 17>(frames, out, data, voice, volume, pan,
                    [](int32_t* o, Gains k, const uint8_t* d, int64_t f) {
                      const int32_t l0 = Word(d), r0 = Word(d + 2);

@@ -30,7 +30,7 @@ inline int32_t Word(const int32_t* row, const uint8_t* w) {
 // The panned routines: volume and pan pick two rows once per call, then
 // frame(out, rowL, rowR, at) adds the frame at index `at` of the data.
 template <typename Frame>
-inline void MixPanned(int frames, int32_t* out, CVoice* voice, int volume, int pan, Frame frame) {
+inline void MixPanned(int frames, int32_t* out, VoiceRecord* voice, int volume, int pan, Frame frame) {
   if (frames <= 0) return;
   const mixform::Rows rows = mixform::PlainRows(volume, pan, false);
   const int32_t* rowL = rows.left;
@@ -47,12 +47,12 @@ inline void MixPanned(int frames, int32_t* out, CVoice* voice, int volume, int p
 
 }  // namespace
 
-void MixSkip(int frames, int32_t*, const uint8_t*, CVoice* voice, int, int) {
+void MixSkip(int frames, int32_t*, const uint8_t*, VoiceRecord* voice, int, int) {
   if (frames <= 0) return;
   StoreLow(voice, LoadLow(voice) + static_cast<int64_t>(voice->step) * frames);
 }
 
-void MixMono8(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
+void MixMono8(int frames, int32_t* out, const uint8_t* data, VoiceRecord* voice, int volume, int pan) {
   if (frames <= 0) return;
   volume = ClampVolume(volume);
   pan = ClampPan(pan);
@@ -93,7 +93,7 @@ void MixMono8(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int 
   StoreLow(voice, pos);
 }
 
-void MixMono16(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
+void MixMono16(int frames, int32_t* out, const uint8_t* data, VoiceRecord* voice, int volume, int pan) {
   MixPanned(frames, out, voice, volume, pan,
             [data](int32_t* o, const int32_t* rowL, const int32_t* rowR, int64_t at) {
               const uint8_t* w = data + 2 * at;
@@ -102,7 +102,7 @@ void MixMono16(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int
             });
 }
 
-void MixStereo8(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
+void MixStereo8(int frames, int32_t* out, const uint8_t* data, VoiceRecord* voice, int volume, int pan) {
   MixPanned(frames, out, voice, volume, pan,
             [data](int32_t* o, const int32_t* rowL, const int32_t* rowR, int64_t at) {
               const uint8_t* f = data + 2 * at;
@@ -111,7 +111,7 @@ void MixStereo8(int frames, int32_t* out, const uint8_t* data, CVoice* voice, in
             });
 }
 
-void MixStereo16(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
+void MixStereo16(int frames, int32_t* out, const uint8_t* data, VoiceRecord* voice, int volume, int pan) {
   MixPanned(frames, out, voice, volume, pan,
             [data](int32_t* o, const int32_t* rowL, const int32_t* rowR, int64_t at) {
               const uint8_t* f = data + 4 * at;

@@ -5,21 +5,21 @@
 // fraction-and-carry arithmetic would.
 #include <cstdint>
 
-#include "CVoice.h"
+#include "VoiceRecord.h"
 
 namespace mixpos {
 
-inline int64_t LoadLow(const CVoice* v) {
+inline int64_t LoadLow(const VoiceRecord* v) {
   return static_cast<int64_t>(v->samplePos) * 65536 + (v->sampleFrac & 0xFFFF);
 }
-inline int64_t LoadHigh(const CVoice* v) {
+inline int64_t LoadHigh(const VoiceRecord* v) {
   return static_cast<int64_t>(v->samplePos) * 65536 + (v->sampleFrac >> 16);
 }
-inline void StoreLow(CVoice* v, int64_t pos) {
+inline void StoreLow(VoiceRecord* v, int64_t pos) {
   v->samplePos = static_cast<int32_t>(pos >> 16);
   v->sampleFrac = static_cast<uint32_t>(pos & 0xFFFF);
 }
-inline void StoreHigh(CVoice* v, int64_t pos) {
+inline void StoreHigh(VoiceRecord* v, int64_t pos) {
   v->samplePos = static_cast<int32_t>(pos >> 16);
   v->sampleFrac = static_cast<uint32_t>(pos & 0xFFFF) << 16;
 }

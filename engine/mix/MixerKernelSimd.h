@@ -77,7 +77,7 @@ struct Mono16Pairs {
 // A plain mono routine in a vector form whose Body adds the pairs of 8
 // frames a block.
 template <BlockFn<Rows> Body, MixRoutine Scalar, bool Mono8Rows>
-void PlainForm(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
+void PlainForm(int frames, int32_t* out, const uint8_t* data, VoiceRecord* voice, int volume, int pan) {
   if (frames < kPairFrames) return Scalar(frames, out, data, voice, volume, pan);
   Run<8, 0, 0, false, false, 1>(frames, out, data, voice, volume, pan, Scalar,
                                 PlainRows(volume, pan, Mono8Rows), Body);

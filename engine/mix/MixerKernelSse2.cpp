@@ -202,7 +202,7 @@ void PlainPairs(int32_t* out, const uint8_t* data, int64_t pos, int64_t step, in
 // ---- Routines ----
 
 template <BlockFn<Gains> Body, MixRoutine Scalar, int Shift>
-void InterpForm(int frames, int32_t* out, const uint8_t* data, CVoice* voice, int volume, int pan) {
+void InterpForm(int frames, int32_t* out, const uint8_t* data, VoiceRecord* voice, int volume, int pan) {
   if (frames <= 0) return;
   Run<kLanes, 0, 0, true, false, 1>(frames, out, data, voice, volume, pan, Scalar,
                                     InterpGains(volume, pan, Shift), Body);

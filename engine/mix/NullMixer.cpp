@@ -1,19 +1,20 @@
 #include "engine/mix/NullMixer.h"
 
-#include "CVoice.h"
+#include "VoiceRecord.h"
+#include "engine/sequencer/Voice.h"
 
 AttachmentInfo NullMixerInfo = {AttachmentInfoSize, 0, 0,  "NullMixer",     "dorvesta",
                                 "null mixer",       0, {}, NullMixerRender, NullMixerProc};
 
-int NullMixerRender(CVoice*, int32_t*, int) { return 0; }
+int NullMixerRender(VoiceRecord*, int32_t*, int) { return 0; }
 
-int NullMixerProc(CVoice* voice, int message, int, int) {
+int NullMixerProc(VoiceRecord* voice, int message, int, int) {
   if (voice == nullptr) return 0;
   if (message == AttachMsgNoteOn) {
     voice->samplePos = 0;
     voice->sampleFrac = 0;
   } else if (message == AttachMsgPitch) {
-    voice->ComputeStep();
+    static_cast<CVoice*>(voice)->ComputeStep();
   }
   return 0;
 }

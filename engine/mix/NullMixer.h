@@ -7,5 +7,5 @@
 
 extern AttachmentInfo NullMixerInfo;
 
-int NullMixerRender(CVoice* voice, int32_t* out, int frames);
-int NullMixerProc(CVoice* voice, int message, int a, int b);
+int NullMixerRender(VoiceRecord* voice, int32_t* out, int frames);
+int NullMixerProc(VoiceRecord* voice, int message, int a, int b);

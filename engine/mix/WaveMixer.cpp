@@ -1,9 +1,10 @@
 #include "engine/mix/WaveMixer.h"
 
-#include "CSample.h"
-#include "CVoice.h"
+#include "SampleRecord.h"
+#include "VoiceRecord.h"
 #include "engine/mix/MixerKernel.h"
 #include "engine/mix/MixerKernelPosition.h"
+#include "engine/sequencer/Voice.h"
 
 AttachmentInfo WaveMixerInfo = {AttachmentInfoSize,       0, 0,  PlainMixerKernel.name, "dorvesta",
                                 "no intereportion mixer", 0, {}, WaveMixerRender,       WaveMixerProc};
@@ -22,7 +23,7 @@ int64_t CeilDiv(int64_t x, int64_t d) { return (x + d - 1) / d; }
 // One render call of a voice: the routine, the voice's position in 48.16
 // and where each stretch lands in the output.
 struct Stretch {
-  CVoice* voice;
+  VoiceRecord* voice;
   MixRoutine routine;
   const uint8_t* data;
   int32_t* out;
@@ -59,10 +60,10 @@ struct Stretch {
 
 }  // namespace
 
-int WaveMixerRender(CVoice* voice, int32_t* out, int frames) {
+int WaveMixerRender(VoiceRecord* voice, int32_t* out, int frames) {
   if (frames <= 0) return 0;
   if (voice->step == 0) return 1;
-  const CSample* s = voice->sample;
+  const SampleRecord* s = voice->sample;
   if (s == nullptr || s->data == nullptr || s->length <= 0) return 1;
 
   int slot = MixSlotSkip;
@@ -158,7 +159,7 @@ int WaveMixerRender(CVoice* voice, int32_t* out, int frames) {
   return n <= left ? 1 : 0;
 }
 
-int WaveMixerProc(CVoice* voice, int message, int a, int b) {
+int WaveMixerProc(VoiceRecord* voice, int message, int a, int b) {
   switch (message) {
     case AttachMsgAttach:
       UseKernel(&PlainMixerKernel);
@@ -179,7 +180,7 @@ int WaveMixerProc(CVoice* voice, int message, int a, int b) {
       }
       break;
     case AttachMsgPitch:
-      if (voice != nullptr) voice->ComputeStep();
+      if (voice != nullptr) static_cast<CVoice*>(voice)->ComputeStep();
       break;
     default:
       break;

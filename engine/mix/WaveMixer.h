@@ -8,5 +8,5 @@
 
 extern AttachmentInfo WaveMixerInfo;
 
-int WaveMixerRender(CVoice* voice, int32_t* out, int frames);
-int WaveMixerProc(CVoice* voice, int message, int a, int b);
+int WaveMixerRender(VoiceRecord* voice, int32_t* out, int frames);
+int WaveMixerProc(VoiceRecord* voice, int message, int a, int b);

@@ -2,17 +2,20 @@
 // effect slots.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
-#include "CChannel.h"
-#include "CEffectPlugin.h"
-#include "CEffectSlot.h"
-#include "CSong.h"
 #include "SharedWords.h"
 #include "engine/devices/CMidiOut.h"
+#include "engine/effects/EffectPlugin.h"
+#include "engine/effects/EffectSlot.h"
+#include "engine/sequencer/Channel.h"
+#include "engine/song/Song.h"
 
 CChannel::VoiceHooks* CChannel::voiceHooks = nullptr;
 
-CChannel::CChannel() = default;
+// The template voice is a record inside the channel record: the channel
+// makes it an engine voice in place (its end is trivial).
+CChannel::CChannel() { new (&templateVoice) CVoice; }
 
 CChannel::~CChannel() { Clear(); }
 
@@ -33,9 +36,9 @@ int CChannel::Setup(int limit, int slots) {
     samplesPlayed = 0;
   }
   voiceLimit = limit;
-  voiceList = new CVoice*[size_t(voiceCapacity) + 1]();
+  voiceList = new VoiceRecord*[size_t(voiceCapacity) + 1]();
   voiceCount = 0;
-  templateVoice.Start(song, this);
+  Template().Start(song, this);
   effectSlotCount = std::max(0, slots);
   effectSlots = effectSlotCount ? new CEffectSlot[size_t(effectSlotCount)] : nullptr;
   volume = 255;
@@ -53,7 +56,7 @@ void CChannel::Clear() {
   delete[] voiceList;
   voiceList = nullptr;
   voiceCapacity = voiceLimit = voiceCount = 0;
-  delete[] effectSlots;  // their destructors unbind them
+  delete[] static_cast<CEffectSlot*>(effectSlots);  // their destructors unbind them
   effectSlots = nullptr;
   effectSlotCount = 0;
   delete[] scratch;
@@ -73,7 +76,7 @@ void CChannel::ForgetVoices() {
 void CChannel::DropVoice(CVoice* v) {
   for (int i = 0; i < voiceCount; ++i) {
     if (voiceList[i] != v) continue;
-    std::memmove(voiceList + i, voiceList + i + 1, sizeof(CVoice*) * size_t(voiceCount - i - 1));
+    std::memmove(voiceList + i, voiceList + i + 1, sizeof(VoiceRecord*) * size_t(voiceCount - i - 1));
     voiceList[--voiceCount] = nullptr;
     return;
   }
@@ -100,21 +103,21 @@ CVoice* CChannel::AllocVoice(int note) {
   if (voiceCount >= voiceLimit) {
     // Steal the voice at the last place within the limit and put it first.
     int place = voiceLimit - 1;
-    v = voiceList[place];
+    v = Listed(place);
     v->Stop();
-    std::memmove(voiceList + 1, voiceList, sizeof(CVoice*) * size_t(place));
+    std::memmove(voiceList + 1, voiceList, sizeof(VoiceRecord*) * size_t(place));
     voiceList[0] = v;
   } else {
     for (int i = 0; i < voiceCount && !v; ++i)
-      if (voiceList[i]->note == note && voiceList[i]->program == templateVoice.program) v = voiceList[i];
+      if (voiceList[i]->note == note && voiceList[i]->program == templateVoice.program) v = Listed(i);
     if (!v) {
-      int index = song ? song->FindFreeVoice() : -1;
+      int index = song ? Song()->FindFreeVoice() : -1;
       if (index < 0) return nullptr;
-      v = &song->voices[index];
+      v = &Song()->Voices()[index];
       // A freed voice may still be listed: here (reuse it where it stands)
       // or by another channel (which must not render it any more).
       if (ListIndex(v) < 0) {
-        if (v->channel && v->channel != this) v->channel->DropVoice(v);
+        if (v->channel && v->channel != this) v->Channel()->DropVoice(v);
         if (voiceCount > voiceCapacity) return nullptr;
         voiceList[voiceCount++] = v;
       }
@@ -151,14 +154,14 @@ CVoice* CChannel::NoteOn(int note) {
 CVoice* CChannel::FindVoice(int note) {
   if (note < 0 || note > 127) return nullptr;
   for (int i = 0; i < voiceCount; ++i)
-    if (voiceList[i]->note == note) return voiceList[i];
+    if (voiceList[i]->note == note) return Listed(i);
   return nullptr;
 }
 
-CVoice* CChannel::GetVoice(int i) { return i >= 0 && i < voiceCount ? voiceList[i] : nullptr; }
+CVoice* CChannel::GetVoice(int i) { return i >= 0 && i < voiceCount ? Listed(i) : nullptr; }
 
 void CChannel::ForEachVoice(void (CVoice::*op)()) {
-  for (int i = 0; i < voiceCount; ++i) (voiceList[i]->*op)();
+  for (int i = 0; i < voiceCount; ++i) (Listed(i)->*op)();
 }
 
 void CChannel::KeyOff(int note) {
@@ -177,9 +180,9 @@ void CChannel::Release(int note) {
 }
 
 void CChannel::SetTemplate(int program, int bank, int page) {
-  if (page >= 0) templateVoice.SetPage(page);
-  if (bank >= 0) templateVoice.SetBank(bank);
-  if (program >= 0) templateVoice.SetInstrument(program);
+  if (page >= 0) Template().SetPage(page);
+  if (bank >= 0) Template().SetBank(bank);
+  if (program >= 0) Template().SetInstrument(program);
 }
 
 void CChannel::QueueMidi(int status, int data1, int data2) {
@@ -215,26 +218,26 @@ void CChannel::SetPolyphony(int n) { voiceLimit = std::min(std::max(n, 0), voice
 
 void CChannel::SetEffect(int slot, int plugin) {
   if (slot < 0 || slot >= effectSlotCount || !song) return;
-  if (CEffectPlugin* p = song->GetEffectPlugin(plugin)) p->Bind(plugin, effectSlots[slot]);
+  if (CEffectPlugin* p = Song()->GetEffectPlugin(plugin)) p->Bind(plugin, EffectSlot(slot));
 }
 
 void CChannel::SetEffectParam(int slot, int param, int value) {
-  if (slot >= 0 && slot < effectSlotCount) effectSlots[slot].SetParam(param, value);
+  if (slot >= 0 && slot < effectSlotCount) EffectSlot(slot).SetParam(param, value);
 }
 
 int CChannel::GetEffectParam(int slot, int param) {
-  return slot >= 0 && slot < effectSlotCount ? effectSlots[slot].GetParam(param) : 0;
+  return slot >= 0 && slot < effectSlotCount ? EffectSlot(slot).GetParam(param) : 0;
 }
 
 bool CChannel::HasEffects() const {
   for (int i = 0; i < effectSlotCount; ++i)
-    if (effectSlots[i].IsBound()) return true;
+    if (EffectSlot(i).IsBound()) return true;
   return false;
 }
 
 void CChannel::ApplyEffects(int32_t* out, int32_t* block, int frames) {
   if (!HasEffects()) return;
-  for (int i = 0; i < effectSlotCount; ++i) effectSlots[i].Process(block, block, frames);
+  for (int i = 0; i < effectSlotCount; ++i) EffectSlot(i).Process(block, block, frames);
   for (int i = 0; i < frames * 2; ++i) out[i] += block[i];
 }
 

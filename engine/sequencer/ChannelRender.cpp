@@ -5,17 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "CChannel.h"
-#include "CSong.h"
 #include "SharedWords.h"
+#include "engine/sequencer/Channel.h"
+#include "engine/song/Song.h"
 
 int CChannel::RenderVoices(int32_t* out, int frames) {
   int i = 0;
   while (i < voiceCount) {
-    CVoice* v = voiceList[i];
+    CVoice* v = Listed(i);
     if (VoiceRender(v, out, frames) != 0) {
       StoreShared(v->state, VoiceStateFree);
-      std::memmove(voiceList + i, voiceList + i + 1, sizeof(CVoice*) * size_t(voiceCount - i - 1));
+      std::memmove(voiceList + i, voiceList + i + 1, sizeof(VoiceRecord*) * size_t(voiceCount - i - 1));
       voiceList[--voiceCount] = nullptr;
     } else {
       ++i;

@@ -3,9 +3,9 @@
 // to the addressed voice.
 #include <algorithm>
 
-#include "CChannel.h"
-#include "CSong.h"
 #include "EventStream.h"
+#include "engine/sequencer/Channel.h"
+#include "engine/song/Song.h"
 
 namespace {
 // Backward loop jumps allowed in one step before the stream is taken to spin.
@@ -45,14 +45,14 @@ StreamPos CChannel::PopLoop(StreamPos position) {
 // A note byte, SelectNote or SelectFirstVoice: the voice is chosen, then the
 // byte b is a velocity or a voice-level opcode. p is after the code byte.
 StreamPos CChannel::StartOrAddress(StreamPos p, uint8_t code, bool& ended) {
-  CVoice* spare = song && song->spareVoice ? song->spareVoice : &templateVoice;
+  CVoice* spare = song && song->spareVoice ? Song()->SpareVoice() : &Template();
   CVoice* v = nullptr;
   bool start = false;
   int note = 0;
   if (code < 0x80) {
     note = code;
     v = AllocVoice(note);
-    if (!v) v = &templateVoice;  // never rendered: the note is not heard
+    if (!v) v = &Template();  // never rendered: the note is not heard
     start = true;
   } else if (code == EventCode::SelectNote) {
     note = *p++;
@@ -66,7 +66,7 @@ StreamPos CChannel::StartOrAddress(StreamPos p, uint8_t code, bool& ended) {
       }
     }
   } else {  // SelectFirstVoice
-    v = voiceCount > 0 ? voiceList[0] : spare;
+    v = voiceCount > 0 ? Listed(0) : spare;
   }
   uint8_t b = *p;
   if (b < 0x80) {
@@ -95,16 +95,16 @@ StreamPos CChannel::ExecuteChannel(StreamPos p, uint8_t code, bool& hasDelta, bo
       if (song) {
         switch (kind) {
           case TempoKindTempo:
-            song->SetTempo(value);
+            Song()->SetTempo(value);
             break;
           case TempoKindBase:
-            song->SetTempoBase(value);
+            Song()->SetTempoBase(value);
             break;
           case TempoKindEnvelopeTempo:
-            song->SetEnvelopeTempo(value);
+            Song()->SetEnvelopeTempo(value);
             break;
           case TempoKindEnvelopeBase:
-            song->SetEnvelopeBase(value);
+            Song()->SetEnvelopeBase(value);
             break;
           default:
             break;
@@ -183,7 +183,7 @@ StreamPos CChannel::ExecuteChannel(StreamPos p, uint8_t code, bool& hasDelta, bo
     case EventCode::AttachmentControl: {
       int a = p[0], b = p[1];
       p += 2;
-      if (voiceCount > 0) voiceList[0]->SendControl(a, b);
+      if (voiceCount > 0) Listed(0)->SendControl(a, b);
       return p;
     }
     case EventCode::SetEffect: {
@@ -205,13 +205,13 @@ StreamPos CChannel::ExecuteChannel(StreamPos p, uint8_t code, bool& hasDelta, bo
     }
     case EventCode::Instrument:
     case EventCode::Bank: {
-      StreamPos next = templateVoice.Execute(p - 1);
+      StreamPos next = Template().Execute(p - 1);
       return next ? next : p;
     }
     default: {
       // Every other code acts on the template voice; the listed voices then
       // recompute their pitch.
-      StreamPos next = templateVoice.Execute(p - 1);
+      StreamPos next = Template().Execute(p - 1);
       ResyncVoices();
       return next ? next : p;
     }

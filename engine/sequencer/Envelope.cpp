@@ -1,4 +1,4 @@
-#include "CEnvelope.h"
+#include "engine/sequencer/Envelope.h"
 
 #include <algorithm>
 #include <cstring>

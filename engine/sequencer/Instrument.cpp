@@ -1,9 +1,9 @@
-#include "CInstrument.h"
+#include "engine/sequencer/Instrument.h"
 
 #include <cstring>
 
-#include "CSample.h"
-#include "CSong.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/song/Song.h"
 
 namespace {
 
@@ -32,6 +32,7 @@ const KeyMapEntry& CInstrument::Entry(int key) const {
 }
 
 CSample* CInstrument::GetSampleForKey(int key) const {
+  CSong* song = Song();
   if (!song) return nullptr;
   const CInstrument* ins = this;
   // Every step of a chain without a cycle reaches a new instrument, so a
@@ -60,9 +61,9 @@ CSample* CInstrument::GetSampleForKey(int key) const {
       case KeyKindInstrument: {
         const int index = e.sample;
         if (index < 0 || index >= song->instrumentCount || !song->instruments ||
-            &song->instruments[index] == ins)
+            &song->Instruments()[index] == ins)
           return nullptr;
-        ins = &song->instruments[index];
+        ins = &song->Instruments()[index];
         break;
       }
       default:
@@ -73,6 +74,7 @@ CSample* CInstrument::GetSampleForKey(int key) const {
 }
 
 int CInstrument::MapSample(int sample, int key, int playKey) {
+  CSong* song = Song();
   if (!song || sample < 0 || sample >= song->sampleCount || key >= 128) return -1;
   auto entryFor = [&](int i) {
     const int play = playKey < 0 ? i : (key >= 0 ? playKey : i - key + playKey);
@@ -108,7 +110,7 @@ int CInstrument::ListSamples(int32_t* buffer) const {
 }
 
 void CInstrument::FreeSamples() {
-  if (inUse && song) {
+  if (CSong* song = Song(); inUse && song) {
     int32_t list[128];
     const int n = ListSamples(list);
     for (int i = 0; i < n; ++i)

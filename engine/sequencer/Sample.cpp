@@ -1,4 +1,4 @@
-#include "CSample.h"
+#include "engine/sequencer/Sample.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,9 +100,22 @@ int16_t ClampInt16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(
 
 }  // namespace
 
-CSample::~CSample() { Free(); }
+// The envelopes are records inside the sample's record: the sample makes
+// them engine envelopes in place and ends them with itself.
+CSample::CSample() {
+  new (&volumeEnvelope) CEnvelope;
+  new (&pitchEnvelope) CEnvelope;
+  new (&panEnvelope) CEnvelope;
+}
 
-CSample::CSample(CSample&& other) noexcept { *this = std::move(other); }
+CSample::~CSample() {
+  Free();
+  PanEnvelope().~CEnvelope();
+  PitchEnvelope().~CEnvelope();
+  VolumeEnvelope().~CEnvelope();
+}
+
+CSample::CSample(CSample&& other) noexcept : CSample() { *this = std::move(other); }
 
 CSample& CSample::operator=(CSample&& o) noexcept {
   if (this == &o) return *this;
@@ -125,9 +138,9 @@ CSample& CSample::operator=(CSample&& o) noexcept {
   defaultVolume = o.defaultVolume;
   volume = o.volume;
   releaseRate = o.releaseRate;
-  volumeEnvelope = std::move(o.volumeEnvelope);
-  pitchEnvelope = std::move(o.pitchEnvelope);
-  panEnvelope = std::move(o.panEnvelope);
+  VolumeEnvelope() = std::move(o.VolumeEnvelope());
+  PitchEnvelope() = std::move(o.PitchEnvelope());
+  PanEnvelope() = std::move(o.PanEnvelope());
   loopStartFrac = o.loopStartFrac;
   loopEndFrac = o.loopEndFrac;
   attachment = o.attachment;

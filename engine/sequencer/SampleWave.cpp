@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "CSample.h"
 #include "base/FileBytes.h"
+#include "engine/sequencer/Sample.h"
 #include "engine/sequencer/WaveDecoders.h"
 
 namespace {

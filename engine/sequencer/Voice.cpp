@@ -1,18 +1,16 @@
-#include "CVoice.h"
+#include "engine/sequencer/Voice.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "CChannel.h"
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
 #include "EventStream.h"
 #include "SharedWords.h"
 #include "engine/devices/CMidiOut.h"
 #include "engine/mix/Attachment.h"
+#include "engine/sequencer/Channel.h"
+#include "engine/song/Song.h"
 
 namespace {
 
@@ -27,13 +25,17 @@ int32_t ClampStep(double v) {
 
 namespace {
 
-CInstrument* VoiceInstrument(CVoice* v) {
-  return v->song ? v->song->FindInstrument(v->program, v->bank, v->page) : nullptr;
+InstrumentRecord* VoiceInstrument(VoiceRecord* record) {
+  const CVoice* v = static_cast<CVoice*>(record);
+  return v->song ? v->Song()->FindInstrument(v->program, v->bank, v->page) : nullptr;
 }
 
-CSample* VoiceSample(CVoice* v) { return v->instrument ? v->instrument->GetSampleForKey(v->note) : nullptr; }
+SampleRecord* VoiceSample(VoiceRecord* record) {
+  const CVoice* v = static_cast<CVoice*>(record);
+  return v->instrument ? v->Instrument()->GetSampleForKey(v->note) : nullptr;
+}
 
-const CVoiceOperations kVoiceOperations = {VoiceInstrument, VoiceSample};
+const VoiceOperations kVoiceOperations = {VoiceInstrument, VoiceSample};
 
 }  // namespace
 
@@ -48,7 +50,7 @@ CVoice::CVoice() {
   std::memset(reserved52, 0, sizeof reserved52);
   envelopeClock = playNote = outVolume = outPitch = outPan = 0;
   fadeLevel = volumeEnvValue = pitchEnvValue = panEnvValue = 0;
-  volumeCursor = pitchCursor = panCursor = CEnvelopeCursor{};
+  volumeCursor = pitchCursor = panCursor = EnvelopeCursorRecord{};
   std::memset(reserved300, 0, sizeof reserved300);
   program = bank = page = age = note = released = pitch = volume = fading = pan = 0;
   resync = pitchDirty = 0;
@@ -60,9 +62,9 @@ CVoice::CVoice() {
   std::memset(reserved420, 0, sizeof reserved420);
 }
 
-int32_t CVoice::KeyKind(int key) const { return instrument ? instrument->Entry(key).kind : 0; }
+int32_t CVoice::KeyKind(int key) const { return instrument ? Instrument()->Entry(key).kind : 0; }
 
-void CVoice::Start(CSong* s, CChannel* c) {
+void CVoice::Start(SongRecord* s, ChannelRecord* c) {
   song = s;
   channel = c;
   StoreShared(state, VoiceStateStarted);
@@ -112,7 +114,7 @@ void CVoice::NoteOn(int n, int vol) {
     return;
   }
   if (sample) {
-    renderer = song ? song->GetAttachment(sample->attachment) : nullptr;
+    renderer = song ? Song()->GetAttachment(sample->attachment) : nullptr;
     if (!renderer || !renderer->attached) {
       renderer = nullptr;
       Stop();
@@ -134,13 +136,13 @@ void CVoice::NoteOn(int n, int vol) {
   envelopeClock = 0;
   fading = 0;
   SendMessage(AttachMsgNoteOn, 0, 0);
-  sample->volumeEnvelope.StartCursor(volumeCursor);
-  sample->panEnvelope.StartCursor(panCursor);
-  sample->pitchEnvelope.StartCursor(pitchCursor);
+  Sample()->VolumeEnvelope().StartCursor(VolumeCursor());
+  Sample()->PanEnvelope().StartCursor(PanCursor());
+  Sample()->PitchEnvelope().StartCursor(PitchCursor());
   // Until the first envelope tick the note plays at its envelopes' start
   // values (the values a tick gives while no envelope runs otherwise).
-  volumeEnvValue = volumeCursor.Running() ? std::max(sample->volumeEnvelope.StartValue(), 0) : 256;
-  panEnvValue = panCursor.Running() ? sample->panEnvelope.StartValue() : 0;
+  volumeEnvValue = VolumeCursor().Running() ? std::max(Sample()->VolumeEnvelope().StartValue(), 0) : 256;
+  panEnvValue = PanCursor().Running() ? Sample()->PanEnvelope().StartValue() : 0;
   pitchEnvValue = 0;
 }
 
@@ -185,7 +187,7 @@ void CVoice::SetOutputLevels(int level, int p) {
 }
 
 bool CVoice::EnvelopesRun() const {
-  return released || volumeCursor.Running() || pitchCursor.Running() || panCursor.Running();
+  return released || VolumeCursor().Running() || PitchCursor().Running() || PanCursor().Running();
 }
 
 int CVoice::RenderEnvelopes(int32_t* out, int frames, int v, int p) {
@@ -226,12 +228,12 @@ int CVoice::RenderEnvelopes(int32_t* out, int frames, int v, int p) {
 }
 
 bool CVoice::EnvelopeTick() {
-  const CSample& s = *sample;
+  const CSample& s = *Sample();
   const bool fadeMode = s.releaseMode == SampleReleaseFade;
-  const bool volumeRan = volumeCursor.Running();
+  const bool volumeRan = VolumeCursor().Running();
   if (volumeRan) {
-    const int32_t value = std::max(s.volumeEnvelope.Step(1, volumeCursor), 0);
-    if (volumeCursor.Running()) {
+    const int32_t value = std::max(s.VolumeEnvelope().Step(1, VolumeCursor()), 0);
+    if (VolumeCursor().Running()) {
       volumeEnvValue = value;
     } else if (fadeMode) {
       // The note holds the envelope's last level and fades from there.
@@ -243,7 +245,7 @@ bool CVoice::EnvelopeTick() {
       volumeEnvValue = 255;
       released = 1;
     }
-  } else if (!fadeMode || volumeCursor.state == 0) {
+  } else if (!fadeMode || VolumeCursor().state == 0) {
     volumeEnvValue = 256;
   }
   const bool fades = (released && !volumeRan) || (fadeMode && fading);
@@ -256,14 +258,14 @@ bool CVoice::EnvelopeTick() {
     }
   }
   // An envelope that has ended keeps its last value.
-  if (panCursor.Running())
-    panEnvValue = s.panEnvelope.Step(1, panCursor);
-  else if (panCursor.state == 0)
+  if (PanCursor().Running())
+    panEnvValue = s.PanEnvelope().Step(1, PanCursor());
+  else if (PanCursor().state == 0)
     panEnvValue = 0;
-  if (pitchCursor.Running()) {
-    pitchEnvValue = s.pitchEnvelope.Step(1, pitchCursor);
+  if (PitchCursor().Running()) {
+    pitchEnvValue = s.PitchEnvelope().Step(1, PitchCursor());
     MarkPitchDirty();
-  } else if (pitchCursor.state == 0) {
+  } else if (PitchCursor().state == 0) {
     pitchEnvValue = 0;
   }
   return false;
@@ -285,7 +287,7 @@ void CVoice::UpdatePitch() {
 void CVoice::ComputeStep() {
   if (!sample) return;
   const int32_t old = step;
-  const KeyMapEntry& play = instrument ? instrument->Entry(playNote) : kNoEntry;
+  const KeyMapEntry& play = instrument ? Instrument()->Entry(playNote) : kNoEntry;
   if (KeyKind(note) & KeyFixedStep) {
     step = play.key;
   } else {
@@ -301,22 +303,22 @@ void CVoice::KeyOff() {
   released = 1;
   const int mode = sample ? sample->releaseMode : SampleReleaseAfterEnvelope;
   if (!sample) {
-    volumeCursor.Release();
-  } else if (mode == SampleReleaseFromLevel && volumeCursor.Running() &&
-             sample->volumeEnvelope.BeforeHold(volumeCursor)) {
+    VolumeCursor().Release();
+  } else if (mode == SampleReleaseFromLevel && VolumeCursor().Running() &&
+             Sample()->VolumeEnvelope().BeforeHold(VolumeCursor())) {
     // As the patch hardware does: the release starts from the level the
     // attack or decay has reached, not after the rest of the decay.
     fadeLevel = std::min(volumeEnvValue, 255) << 8;
     volumeEnvValue = 255;
-    volumeCursor.state = -1;
+    VolumeCursor().state = -1;
     fading = 1;
   } else {
-    sample->volumeEnvelope.KeyOff(volumeCursor);
+    Sample()->VolumeEnvelope().KeyOff(VolumeCursor());
     if (mode == SampleReleaseFade) {
-      sample->panEnvelope.KeyOff(panCursor);
-      sample->pitchEnvelope.KeyOff(pitchCursor);
+      Sample()->PanEnvelope().KeyOff(PanCursor());
+      Sample()->PitchEnvelope().KeyOff(PitchCursor());
       // Past its sustain an envelope that loops would never end the note.
-      if (volumeCursor.Running() && sample->volumeEnvelope.Loops(volumeCursor)) fading = 1;
+      if (VolumeCursor().Running() && Sample()->VolumeEnvelope().Loops(VolumeCursor())) fading = 1;
     }
   }
   if (IsMidi()) {
@@ -333,8 +335,8 @@ void CVoice::Release() {
     // A note fade: the envelopes go on as they are while the note fades.
     fading = 1;
   } else {
-    fadeLevel = volumeCursor.state != 0 ? volumeEnvValue << 8 : 0xFF00;
-    volumeCursor.LeaveSegments();
+    fadeLevel = VolumeCursor().state != 0 ? volumeEnvValue << 8 : 0xFF00;
+    VolumeCursor().LeaveSegments();
   }
   if (IsMidi()) {
     QueueMidi(0x90, note & 0xFF, 0);
@@ -407,7 +409,8 @@ void CVoice::SetBank(int b) {
 void CVoice::SetPage(int p) { page = p; }
 
 void CVoice::ApplySampleVolume() {
-  if (instrument && sample && sample->channelVolume > 0 && channel) channel->SetVolume(sample->channelVolume);
+  if (instrument && sample && sample->channelVolume > 0 && channel)
+    Channel()->SetVolume(sample->channelVolume);
 }
 
 void CVoice::SendControl(int a, int b) { SendMessage(AttachMsgControl, a, b); }

@@ -1,4 +1,4 @@
-#include "CWaveTable.h"
+#include "engine/sequencer/WaveTable.h"
 
 #include <cmath>
 #include <numbers>

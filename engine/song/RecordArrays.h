@@ -3,7 +3,8 @@
 // them, up to half a megabyte). Every record is constructed, so the song
 // touches every page of an array at once anyway: the pages are faulted in
 // together before the records are built (base/PrefaultPages.h). Made by
-// NewRecords, freed by DeleteRecords with the same count.
+// NewRecords, freed by DeleteRecords with the same count and the same type
+// (the song record holds the arrays by their records).
 #include <cstddef>
 #include <new>
 
@@ -21,10 +22,11 @@ T* NewRecords(size_t n) {
   return records;
 }
 
-template <typename T>
-void DeleteRecords(T*& records, size_t n) {
+template <typename T, typename Record>
+void DeleteRecords(Record*& records, size_t n) {
   if (!records) return;
-  for (size_t i = 0; i < n; ++i) records[i].~T();
-  ::operator delete(static_cast<void*>(records));
+  T* all = static_cast<T*>(records);
+  for (size_t i = 0; i < n; ++i) all[i].~T();
+  ::operator delete(static_cast<void*>(all));
   records = nullptr;
 }

@@ -7,18 +7,14 @@
 #include <cstring>
 #include <new>
 
-#include "BusyHold.h"
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
-#include "CSoundDevice.h"
-#include "CWaveTable.h"
-#include "RecordArrays.h"
 #include "SharedWords.h"
+#include "base/BusyHold.h"
 #include "engine/devices/CMidiOut.h"
 #include "engine/mix/Attachment.h"
 #include "engine/mix/NullMixer.h"
 #include "engine/mix/WaveMixer.h"
+#include "engine/song/RecordArrays.h"
+#include "engine/song/Song.h"
 
 namespace {
 // Counts beyond these are refused by clamping: no song needs more, and a
@@ -36,14 +32,21 @@ struct LibraryShape {
 constexpr LibraryShape kLibraryShapes[CSong::LibraryCount] = {{1, 256}, {129, 128}, {64, 1}, {64, 1},
                                                               {64, 1},  {64, 1},    {64, 1}, {64, 1}};
 
-template <typename T>
-void DeleteArray(T*& array) {
-  delete[] array;
+// Arrays made with new T[n]; the record holds them by their records.
+template <typename T, typename Record>
+void DeleteArray(Record*& array) {
+  delete[] static_cast<T*>(array);
   array = nullptr;
 }
 }  // namespace
 
 CSong::CSong() {
+  // The records the song record embeds become the engine's objects in
+  // place, in the record's order; the destructor ends them in reverse.
+  new (&masterSlot) CEffectSlot;
+  new (&masterEffect) CEffectPlugin;
+  new (&conductor) CChannel;
+  new (&auxChannel) CChannel;
   if (!getcwd(workingDirectory, sizeof workingDirectory)) workingDirectory[0] = 0;
   LoadMasterEffect("default.efctplug");
   liveDevice = new CLiveDevice(this);
@@ -52,10 +55,14 @@ CSong::CSong() {
 
 CSong::~CSong() {
   Reset();
-  delete liveDevice;
-  delete recordDevice;
+  delete LiveDevice();
+  delete RecordDevice();
   liveDevice = nullptr;
   recordDevice = nullptr;
+  AuxChannel().~CChannel();
+  Conductor().~CChannel();
+  MasterEffect().~CEffectPlugin();
+  MasterSlot().~CEffectSlot();
 }
 
 int CSong::Create(int nSamples, int nInstruments, int nVoices, int nChannels, int nTracks, int) {
@@ -68,12 +75,12 @@ int CSong::Create(int nSamples, int nInstruments, int nVoices, int nChannels, in
 
   waveTableCount = WaveTableCount;
   waveTables = new CWaveTable[WaveTableCount];
-  waveTables[0].Fill(SineWave, 256);
-  waveTables[1].Fill(SawWave, 256);
-  waveTables[2].Fill(SquareWave, 256);
+  WaveTables()[0].Fill(SineWave, 256);
+  WaveTables()[1].Fill(SawWave, 256);
+  WaveTables()[2].Fill(SquareWave, 256);
 
   spareVoice = new CVoice;
-  spareVoice->Start(this, nullptr);
+  SpareVoice()->Start(this, nullptr);
 
   sampleCount = ClampCount(nSamples);
   samples = NewRecords<CSample>(size_t(sampleCount));
@@ -81,29 +88,30 @@ int CSong::Create(int nSamples, int nInstruments, int nVoices, int nChannels, in
   instrumentCount = ClampCount(nInstruments);
   // Constructed reset (an IT song's 255 instruments are 400 KB to clear once).
   instruments = NewRecords<CInstrument>(size_t(instrumentCount));
-  for (int i = 0; i < instrumentCount; ++i) instruments[i].song = this;
+  for (int i = 0; i < instrumentCount; ++i) Instruments()[i].song = this;
 
   voiceCount = ClampCount(nVoices);
   voices = voiceCount ? new CVoice[size_t(voiceCount)] : nullptr;
-  for (int i = 0; i < voiceCount; ++i) voices[i].song = this;
+  for (int i = 0; i < voiceCount; ++i) Voices()[i].song = this;
 
   channelCount = ClampCount(nChannels);
   channels = channelCount ? new CChannel[size_t(channelCount)] : nullptr;
   for (int i = 0; i < channelCount; ++i) {
-    channels[i].SetSong(this);
-    channels[i].Setup(voiceCount, 4);
-    channels[i].number = i;
+    CChannel& channel = Channels()[i];
+    channel.SetSong(this);
+    channel.Setup(voiceCount, 4);
+    channel.number = i;
   }
 
-  conductor.SetSong(this);
-  conductor.number = 0;
-  conductor.Setup(0, 4);
-  auxChannel.SetSong(this);
-  auxChannel.Setup(8, 4);
-  auxChannel.stream = ParkedStream();
+  Conductor().SetSong(this);
+  Conductor().number = 0;
+  Conductor().Setup(0, 4);
+  AuxChannel().SetSong(this);
+  AuxChannel().Setup(8, 4);
+  AuxChannel().stream = ParkedStream();
 
   trackCount = ClampCount(nTracks);
-  tracks = trackCount ? new TrackRecord[size_t(trackCount)] : nullptr;
+  tracks = trackCount ? new CTrack[size_t(trackCount)] : nullptr;
 
   attachmentCount = AttachmentCount;
   attachments = new CAttachment[AttachmentCount];
@@ -114,7 +122,7 @@ int CSong::Create(int nSamples, int nInstruments, int nVoices, int nChannels, in
   effectCount = EffectCount;
   effects = new CEffectPlugin[EffectCount];
 
-  masterEffect.Bind(-1, masterSlot);
+  MasterEffect().Bind(-1, MasterSlot());
 
   SetSpeed(256);
   SetTempo(220);
@@ -170,28 +178,28 @@ void CSong::Reset() {
 
   CBusyHold hold(busy, "a song reset waits for a render step to end");
 
-  delete spareVoice;
+  delete SpareVoice();
   spareVoice = nullptr;
   delete midiOut;
   midiOut = nullptr;
-  masterSlot.Unbind();
+  MasterSlot().Unbind();
 
   // The libraries' one block (MakeLibraries).
   ::operator delete(libraries);
   libraries = nullptr;
   // Channels first: their effect slots name the song's effect plug-ins.
-  DeleteArray(channels);
-  conductor.Clear();
+  DeleteArray<CChannel>(channels);
+  Conductor().Clear();
   StoreShared(conductor.flags, 0);
-  auxChannel.Clear();
+  AuxChannel().Clear();
   StoreShared(auxChannel.flags, 0);
-  DeleteRecords(samples, size_t(sampleCount));
-  DeleteRecords(instruments, size_t(instrumentCount));
-  DeleteArray(voices);
-  DeleteArray(tracks);
-  DeleteArray(effects);
-  DeleteArray(attachments);
-  DeleteArray(waveTables);
+  DeleteRecords<CSample>(samples, size_t(sampleCount));
+  DeleteRecords<CInstrument>(instruments, size_t(instrumentCount));
+  DeleteArray<CVoice>(voices);
+  DeleteArray<CTrack>(tracks);
+  DeleteArray<CEffectPlugin>(effects);
+  DeleteArray<CAttachment>(attachments);
+  DeleteArray<CWaveTable>(waveTables);
 
   sampleCount = instrumentCount = voiceCount = channelCount = trackCount = 0;
   effectCount = attachmentCount = waveTableCount = libraryCount = 0;
@@ -214,20 +222,20 @@ void CSong::Reset() {
 // --- accessors ---
 
 CChannel* CSong::GetChannel(int i) {
-  if (i == -1 || i == -2) return &conductor;
-  return i >= 0 && i < channelCount ? &channels[i] : nullptr;
+  if (i == -1 || i == -2) return &Conductor();
+  return i >= 0 && i < channelCount ? &Channels()[i] : nullptr;
 }
 
-CVoice* CSong::GetPoolVoice(int i) { return i >= 0 && i < voiceCount ? &voices[i] : nullptr; }
-CSample* CSong::GetSample(int i) { return i >= 0 && i < sampleCount ? &samples[i] : nullptr; }
-CEffectPlugin* CSong::GetEffectPlugin(int i) { return i >= 0 && i < effectCount ? &effects[i] : nullptr; }
-CWaveTable* CSong::GetWaveTable(int i) { return i >= 0 && i < waveTableCount ? &waveTables[i] : nullptr; }
+CVoice* CSong::GetPoolVoice(int i) { return i >= 0 && i < voiceCount ? &Voices()[i] : nullptr; }
+CSample* CSong::GetSample(int i) { return i >= 0 && i < sampleCount ? &Samples()[i] : nullptr; }
+CEffectPlugin* CSong::GetEffectPlugin(int i) { return i >= 0 && i < effectCount ? &Effects()[i] : nullptr; }
+CWaveTable* CSong::GetWaveTable(int i) { return i >= 0 && i < waveTableCount ? &WaveTables()[i] : nullptr; }
 CAttachment* CSong::GetAttachment(int i) { return i >= 0 && i < attachmentCount ? &attachments[i] : nullptr; }
-TrackRecord* CSong::GetTrack(int i) { return i >= 0 && i < trackCount ? &tracks[i] : nullptr; }
+CTrack* CSong::GetTrack(int i) { return i >= 0 && i < trackCount ? &Tracks()[i] : nullptr; }
 
 int CSong::FindFreeVoice() {
   for (int i = 0; i < voiceCount; ++i)
-    if (LoadShared(voices[i].state) == VoiceStateFree) return i;
+    if (LoadShared(Voices()[i].state) == VoiceStateFree) return i;
   return -1;
 }
 
@@ -260,7 +268,7 @@ int CSong::LookupInstrument(int program, int bank, int library) {
 
 CInstrument* CSong::FindInstrument(int program, int bank, int library) {
   int i = LookupInstrument(program, bank, library);
-  return i >= 0 ? &instruments[i] : nullptr;
+  return i >= 0 ? &Instruments()[i] : nullptr;
 }
 
 int CSong::AllocInstrument(int program, int bank, int library) {
@@ -270,7 +278,7 @@ int CSong::AllocInstrument(int program, int bank, int library) {
   }
   for (;;) {
     for (int i = 0; i < instrumentCount; ++i) {
-      if (instruments[i].inUse != 0) continue;
+      if (Instruments()[i].inUse != 0) continue;
       if (program < 0) return i;
       int32_t* entry = LibraryEntry(libraries, libraryCount, program, bank, library);
       if (!entry) return -1;
@@ -286,7 +294,7 @@ CInstrument* CSong::GetInstrument(int program, int bank, int library) {
   if (program < 0) return nullptr;
   int i = LookupInstrument(program, bank, library);
   if (i < 0) i = AllocInstrument(program, bank, library);
-  return i >= 0 ? &instruments[i] : nullptr;
+  return i >= 0 ? &Instruments()[i] : nullptr;
 }
 
 namespace {
@@ -294,17 +302,17 @@ namespace {
 // template voices.
 template <typename Fn>
 void ForEveryVoice(CSong& song, Fn fn) {
-  for (int i = 0; i < song.voiceCount; ++i) fn(song.voices[i]);
-  if (song.spareVoice) fn(*song.spareVoice);
-  for (int i = 0; i < song.channelCount; ++i) fn(song.channels[i].templateVoice);
-  fn(song.conductor.templateVoice);
-  fn(song.auxChannel.templateVoice);
+  for (int i = 0; i < song.voiceCount; ++i) fn(song.Voices()[i]);
+  if (song.spareVoice) fn(*song.SpareVoice());
+  for (int i = 0; i < song.channelCount; ++i) fn(song.Channels()[i].Template());
+  fn(song.Conductor().Template());
+  fn(song.AuxChannel().Template());
 }
 }  // namespace
 
 void CSong::GrowInstruments() {
   int oldCount = instrumentCount;
-  CInstrument* old = instruments;
+  CInstrument* old = Instruments();
   CInstrument* grown = NewRecords<CInstrument>(size_t(oldCount) + 32);
   for (int i = 0; i < oldCount; ++i) grown[i] = old[i];
   for (int i = 0; i < oldCount + 32; ++i) grown[i].song = this;
@@ -312,25 +320,25 @@ void CSong::GrowInstruments() {
   instrumentCount = oldCount + 32;
   // Voices keep pointers into the array: move them over with it.
   ForEveryVoice(*this, [&](CVoice& v) {
-    if (v.instrument >= old && v.instrument < old + oldCount) v.instrument = grown + (v.instrument - old);
+    if (v.instrument >= old && v.instrument < old + oldCount) v.instrument = grown + (v.Instrument() - old);
   });
-  DeleteRecords(old, size_t(oldCount));
+  DeleteRecords<CInstrument>(old, size_t(oldCount));
 }
 
 int CSong::AllocSample() {
   for (int i = 0; i < sampleCount; ++i)
-    if (samples[i].bytesPerSample == SampleFreeSlot) return i;
+    if (Samples()[i].bytesPerSample == SampleFreeSlot) return i;
   if (sampleCount + 32 > kMaxCount) return -1;
   int oldCount = sampleCount;
-  CSample* old = samples;
+  CSample* old = Samples();
   CSample* grown = NewRecords<CSample>(size_t(oldCount) + 32);
   for (int i = 0; i < oldCount; ++i) grown[i] = std::move(old[i]);
   samples = grown;
   sampleCount = oldCount + 32;
   // Sounding voices keep their sample: point them at its new place.
   ForEveryVoice(*this, [&](CVoice& v) {
-    if (v.sample >= old && v.sample < old + oldCount) v.sample = grown + (v.sample - old);
+    if (v.sample >= old && v.sample < old + oldCount) v.sample = grown + (v.Sample() - old);
   });
-  DeleteRecords(old, size_t(oldCount));
+  DeleteRecords<CSample>(old, size_t(oldCount));
   return oldCount;
 }

@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "AttachmentInfo.h"
-#include "CSong.h"
 #include "LoaderInfo.h"
 #include "SharedWords.h"
 #include "engine/mix/Attachment.h"
+#include "engine/song/Song.h"
 
 int CSong::Rewind(int stop) {
   // The channels' clocks start from samplesRendered; the song's position
@@ -25,28 +25,29 @@ int CSong::Rewind(int stop) {
   }
   if (channelCount < 1 || trackCount < channelCount + 1) return 0;
   ResetChannels();
-  conductor.stream = tracks[0].finished && !stop ? tracks[0].data : nullptr;
+  CTrack* track = Tracks();
+  conductor.stream = track[0].finished && !stop ? track[0].data : nullptr;
   for (int k = 0; k < channelCount; ++k)
-    channels[k].stream = tracks[k + 1].finished && !stop ? tracks[k + 1].data : ParkedStream();
+    Channels()[k].stream = track[k + 1].finished && !stop ? track[k + 1].data : ParkedStream();
   return 1;
 }
 
 void CSong::ResetChannels() {
-  for (int i = 0; i < voiceCount; ++i) StoreShared(voices[i].state, VoiceStateFree);
-  conductor.Setup(-1, 4);
+  for (int i = 0; i < voiceCount; ++i) StoreShared(Voices()[i].state, VoiceStateFree);
+  Conductor().Setup(-1, 4);
   for (int k = 0; k < channelCount; ++k) {
-    TrackRecord* track = GetTrack(k + 1);
+    CTrack* track = GetTrack(k + 1);
     if (track && track->finished)
-      channels[k].Setup(-1, 4);
+      Channels()[k].Setup(-1, 4);
     else
-      channels[k].ForgetVoices();  // their voices were just freed
+      Channels()[k].ForgetVoices();  // their voices were just freed
   }
-  auxChannel.ForgetVoices();
+  AuxChannel().ForgetVoices();
 }
 
 int CSong::SetTrack(int channel, int track) {
-  TrackRecord* t = GetTrack(track);
-  CChannel* c = channel < 0 ? &conductor : GetChannel(channel);
+  CTrack* t = GetTrack(track);
+  CChannel* c = channel < 0 ? &Conductor() : GetChannel(channel);
   if (!t || !c) return 0;
   c->stream = t->data;
   return 1;
@@ -81,18 +82,18 @@ void CSong::SetAmplify(double value) {
 
 int CSong::LoadMasterEffect(const char* name, int) {
   if (!name) {
-    masterEffect.Unload();
+    MasterEffect().Unload();
     return 0;
   }
-  int result = masterEffect.Load(name);
-  masterEffect.Bind(-1, masterSlot);
+  int result = MasterEffect().Load(name);
+  MasterEffect().Bind(-1, MasterSlot());
   return result;
 }
 
 int CSong::LoadEffect(int i, const char* path) {
-  masterSlot.Unbind();
-  if (i < 0 || i >= effectCount || !effects[i].Load(path)) return 0;
-  effects[i].Bind(-1, masterSlot);
+  MasterSlot().Unbind();
+  if (i < 0 || i >= effectCount || !Effects()[i].Load(path)) return 0;
+  Effects()[i].Bind(-1, MasterSlot());
   return 1;
 }
 

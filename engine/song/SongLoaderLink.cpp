@@ -1,18 +1,18 @@
 // The song's link to the active streaming loader. The loader registry holds
 // one active streaming loader for both songs; it serves only the song it
 // loaded into.
-#include "CSong.h"
 #include "CSoundDevice.h"
 #include "LoaderInfo.h"
+#include "engine/song/Song.h"
 #include "engine/song/SongLoaders.h"
 
 namespace {
-thread_local CSong* renderingSong = nullptr;
+thread_local SongRecord* renderingSong = nullptr;
 }  // namespace
 
-CLoaderRenderScope::CLoaderRenderScope(CSong* song) : outer(renderingSong) { renderingSong = song; }
+CLoaderRenderScope::CLoaderRenderScope(SongRecord* song) : outer(renderingSong) { renderingSong = song; }
 CLoaderRenderScope::~CLoaderRenderScope() { renderingSong = outer; }
-CSong* CLoaderRenderScope::Current() { return renderingSong; }
+SongRecord* CLoaderRenderScope::Current() { return renderingSong; }
 
 bool CSong::HasStreamingLoader() { return loaderList && loaderList->HasActiveFor(this); }
 

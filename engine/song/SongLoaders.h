@@ -6,6 +6,7 @@
 
 class CSong;
 class CSoundDevice;
+struct SongRecord;
 struct LoaderFileInfo;
 
 class ISongLoaders {
@@ -35,13 +36,13 @@ class ISongLoaders {
 // progress, which is their caller's.
 class CLoaderRenderScope {
  public:
-  explicit CLoaderRenderScope(CSong* song);
+  explicit CLoaderRenderScope(SongRecord* song);
   ~CLoaderRenderScope();
   CLoaderRenderScope(const CLoaderRenderScope&) = delete;
   CLoaderRenderScope& operator=(const CLoaderRenderScope&) = delete;
   // The song whose loader render this thread is inside, or null.
-  static CSong* Current();
+  static SongRecord* Current();
 
  private:
-  CSong* outer;
+  SongRecord* outer;
 };

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "BusyHold.h"
-#include "CSong.h"
+#include "base/BusyHold.h"
+#include "engine/song/Song.h"
 
 CSong::CaptureFn CSong::captureSource = nullptr;
 
@@ -32,8 +32,9 @@ void CSong::RecomputeTick() {
     return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
   };
   for (int i = 0; i < channelCount; ++i) {
-    channels[i].wait = rescale(channels[i].wait);
-    channels[i].lastWait = rescale(channels[i].lastWait);
+    CChannel& channel = Channels()[i];
+    channel.wait = rescale(channel.wait);
+    channel.lastWait = rescale(channel.lastWait);
   }
 }
 
@@ -99,20 +100,20 @@ void CSong::Render(int32_t* out, int frames) {
       // The piece runs up to the conductor's next event; an ended conductor
       // covers the rest of the ask. What it read first was due at the
       // piece's start.
-      piece = std::clamp(conductor.ConductorPiece(pos, ask), 1, ask);
+      piece = std::clamp(Conductor().ConductorPiece(pos, ask), 1, ask);
       notePassEnd(done);
     }
     SetMasterVolume(conductor.volume);
     SetMasterExpression(conductor.expression);
 
     if (!channelsSuspended)
-      for (int i = 0; i < channelCount; ++i) channels[i].Render(pos, piece);
+      for (int i = 0; i < channelCount; ++i) Channels()[i].Render(pos, piece);
 
     if (!loader) {
       // The conductor reads the events at the end of its piece only now, so
       // that a tempo change there rescales what the channels have left after
       // the piece, and the piece itself keeps the old tempo.
-      conductor.ConductorPieceEnd();
+      Conductor().ConductorPieceEnd();
       notePassEnd(done + piece);
     }
 
@@ -127,7 +128,7 @@ void CSong::Render(int32_t* out, int frames) {
     pos += size_t(piece) * 2;
   }
 
-  auxChannel.Render(out, frames);
+  AuxChannel().Render(out, frames);
 
   // Wave-in capture: 16-bit stereo added at the mix's scale.
   if (captureSource) {
@@ -144,14 +145,14 @@ void CSong::Render(int32_t* out, int frames) {
     }
   }
 
-  for (int i = 0; i < conductor.effectSlotCount; ++i) conductor.effectSlots[i].Process(out, out, frames);
+  for (int i = 0; i < conductor.effectSlotCount; ++i) Conductor().EffectSlot(i).Process(out, out, frames);
 
   if (loader)
     playState = LoaderPlayState();
   else
     playState = conductorState();
 
-  masterSlot.Process(out, out, frames);
+  MasterSlot().Process(out, out, frames);
 
   samplesRendered += frames;
 }

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <vector>
 
-#include "CChannel.h"
-#include "CEnvelope.h"
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
 #include "EventStream.h"
 #include "LoaderInfo.h"
+#include "engine/sequencer/Channel.h"
+#include "engine/sequencer/Envelope.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
 #include "engine/song/CTrackBuilder.h"
+#include "engine/song/Song.h"
 #include "loading/BuiltinReaders.h"
 #include "loading/TrackerConventions.h"
 #include "loading/it/ItDecompress.h"
@@ -30,8 +30,8 @@ int Column(int v, int first, int count = 10) { return v >= first && v < first + 
 
 // Instrument-mode set-up of a sample slot taken by instrument i.
 void TakeSlot(CSample* smp, const ItInstrument& ins, int i, const CEnvelope& volume, const CEnvelope& pan) {
-  smp->volumeEnvelope.CopyFrom(volume);
-  smp->panEnvelope.CopyFrom(pan);
+  smp->VolumeEnvelope().CopyFrom(volume);
+  smp->PanEnvelope().CopyFrom(pan);
   // IT takes fadeout/1024 of the full level (0x10000) off a note each tick.
   smp->releaseRate = ins.fadeout * 64;
   // Notes end by the instrument's fadeout while their envelopes go on.
@@ -478,7 +478,7 @@ int BuildTracks(CSong* song, const ItFile& it) {
     j = c.nextOrder > j ? c.nextOrder : j + 1;
   }
   t.SpliceLoopStart(c.loopOrder >= 0 ? c.loopOrder : 0);
-  song->conductor.Setup(0, 4);
+  song->Conductor().Setup(0, 4);
   for (int k = 0; k < n; ++k)
     if (CChannel* ch = song->GetChannel(k)) ch->Setup(1, 4);
   t.Finish(song);

@@ -10,13 +10,13 @@
 #include <tuple>
 #include <vector>
 
-#include "CEnvelope.h"
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
 #include "base/BoundedFile.h"
 #include "base/FileBytes.h"
 #include "base/TextHelpers.h"
+#include "engine/sequencer/Envelope.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/song/Song.h"
 #include "loading/midi/TimidityConfig.h"
 
 namespace {
@@ -181,7 +181,7 @@ void BuildEnvelope(const Wave& w, CSample* sample) {
     sample->releaseMode = SampleReleaseFromLevel;
     sample->keyOffRate = KeyOffRate(w.rates[3], sample->releaseRate);
   }
-  sample->volumeEnvelope.CopyFrom(env);
+  sample->VolumeEnvelope().CopyFrom(env);
 }
 
 struct WaveData {

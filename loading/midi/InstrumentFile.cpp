@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
 #include "base/TextHelpers.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/song/Song.h"
 #include "loading/midi/GusPatch.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "CChannel.h"
-#include "CSong.h"
 #include "EventStream.h"
 #include "LoaderInfo.h"
-#include "TrackRecord.h"
 #include "base/FileBytes.h"
+#include "engine/sequencer/Channel.h"
 #include "engine/song/CTrackBuilder.h"
+#include "engine/song/Song.h"
+#include "engine/song/Track.h"
 #include "loading/BuiltinReaders.h"
 #include "loading/midi/TimidityConfig.h"
 
@@ -129,8 +129,8 @@ class MidConverter {
       b.PutCommand(EventCode::TrackEnd);
       b.Flush();
       b.PutByte(EventCode::TrackEnd);
-      TrackRecord* track = song->GetTrack(k == Conductor ? 0 : k + 1);
-      CChannel* channel = k == Conductor ? &song->conductor : song->GetChannel(k);
+      CTrack* track = song->GetTrack(k == Conductor ? 0 : k + 1);
+      CChannel* channel = k == Conductor ? &song->Conductor() : song->GetChannel(k);
       if (!track) continue;
       const int32_t bytes = b.length;
       track->Finish(b.TakeBuffer(), bytes, b.totalTicks);

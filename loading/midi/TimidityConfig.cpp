@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "CInstrument.h"
-#include "CSong.h"
 #include "base/BoundedFile.h"
 #include "base/TextHelpers.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/song/Song.h"
 #include "loading/midi/GusPatch.h"
 #include "loading/midi/InstrumentFile.h"
 
@@ -109,7 +109,7 @@ class ConfigReader {
       return true;
     const int index = song_->AllocInstrument(int(program), file_.bank, 0);
     if (index < 0) return false;
-    CInstrument* instrument = &song_->instruments[index];
+    CInstrument* instrument = &song_->Instruments()[index];
     instrument->SetSong(song_);
     instrument->inUse = 1;  // entered for its program even when no file is found
     if (file_.drums && !instrument->name[0])
@@ -121,7 +121,7 @@ class ConfigReader {
     }
     for (const std::string& dir : state_.directories) {
       const std::string path = ResolveConfigPath(state_.baseDirectory, (dir + converted).c_str());
-      if (LoadInstrumentFile(&song_->instruments[index], path.c_str(), song_, amp, options) == 0) break;
+      if (LoadInstrumentFile(&song_->Instruments()[index], path.c_str(), song_, amp, options) == 0) break;
     }
     return true;
   }

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "CChannel.h"
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
 #include "EventStream.h"
 #include "base/BoundedFile.h"
+#include "engine/sequencer/Channel.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
 #include "engine/song/CTrackBuilder.h"
+#include "engine/song/Song.h"
 #include "loading/BuiltinReaders.h"
 #include "loading/TrackerConventions.h"
 #include "loading/mod/ModEffects.h"

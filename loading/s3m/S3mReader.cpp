@@ -3,13 +3,13 @@
 #include <cstring>
 #include <vector>
 
-#include "CChannel.h"
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
 #include "EventStream.h"
 #include "LoaderInfo.h"
+#include "engine/sequencer/Channel.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
 #include "engine/song/CTrackBuilder.h"
+#include "engine/song/Song.h"
 #include "loading/BuiltinReaders.h"
 #include "loading/TrackerConventions.h"
 #include "loading/s3m/S3mEffects.h"
@@ -255,7 +255,7 @@ int BuildTracks(CSong* song, const S3mFile& s) {
   if (!t.Begin(n, s.speed, tempo)) return 1;
   t.Conductor().WriteTempo(tempo);
   t.Conductor().WriteTempoBase(kS3mTempoBase);
-  song->conductor.Setup(0, 4);
+  song->Conductor().Setup(0, 4);
   for (int k = 0; k < n; ++k) {
     if (CChannel* ch = song->GetChannel(k)) ch->Setup(1, 4);
     int pan = s.pan[k] * 2 - 128;

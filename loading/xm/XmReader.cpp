@@ -4,14 +4,14 @@
 #include <cstring>
 #include <vector>
 
-#include "CChannel.h"
-#include "CEnvelope.h"
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
 #include "EventStream.h"
 #include "LoaderInfo.h"
+#include "engine/sequencer/Channel.h"
+#include "engine/sequencer/Envelope.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
 #include "engine/song/CTrackBuilder.h"
+#include "engine/song/Song.h"
 #include "loading/BuiltinReaders.h"
 #include "loading/TrackerConventions.h"
 #include "loading/xm/XmEffects.h"
@@ -94,8 +94,8 @@ void LoadSamples(CSong* song, const XmFile& xm) {
       smp->fineTune = -64 * h.fineTune;
       // XM takes fadeout/32768 of the full level (0x10000) off a note each tick.
       smp->releaseRate = 2 * ins.fadeout;
-      smp->volumeEnvelope.CopyFrom(volume);
-      smp->panEnvelope.CopyFrom(pan);
+      smp->VolumeEnvelope().CopyFrom(volume);
+      smp->PanEnvelope().CopyFrom(pan);
       pending.push_back({f + i, &h});
     }
     f += s;
@@ -340,7 +340,7 @@ int BuildTracks(CSong* song, const XmFile& xm) {
 
   std::memset(song->title, 0, sizeof song->title);
   std::memcpy(song->title, xm.title, std::strlen(xm.title));
-  song->conductor.Setup(0, 4);
+  song->Conductor().Setup(0, 4);
   for (int k = 0; k < n; ++k)
     if (CChannel* ch = song->GetChannel(k)) ch->Setup(1, 4);
   t.Finish(song);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "CSong.h"
+#include "engine/song/Song.h"
 
 double LoadAmplifyFactor(int voiceCount, double mixingAmp) {
   if (!(mixingAmp > 0.0) || !std::isfinite(mixingAmp)) mixingAmp = 1.0;

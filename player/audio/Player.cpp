@@ -7,11 +7,11 @@
 #include <cstring>
 #include <mutex>
 
-#include "CSong.h"
 #include "LoaderInfo.h"
 #include "base/Settings.h"
 #include "engine/devices/CMidiOut.h"
 #include "engine/mix/MixerKernel.h"
+#include "engine/song/Song.h"
 #include "loading/LoaderList.h"
 #include "loading/StandardReaders.h"
 #include "platform/clock/Clock.h"

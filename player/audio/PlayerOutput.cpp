@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "CSong.h"
 #include "LoaderInfo.h"
 #include "engine/devices/CMidiOut.h"
 #include "engine/mix/MixerKernel.h"
+#include "engine/song/Song.h"
 #include "player/audio/Player.h"
 #include "player/audio/WaveIn.h"
 

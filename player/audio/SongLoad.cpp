@@ -1,8 +1,8 @@
 #include "player/audio/SongLoad.h"
 
-#include "CSong.h"
 #include "LoaderInfo.h"
 #include "engine/mix/MixerKernel.h"
+#include "engine/song/Song.h"
 #include "loading/LoaderList.h"
 #include "player/audio/LoadAmplify.h"
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "CSong.h"
 #include "base/BoundedFile.h"
 #include "engine/mix/MixerKernel.h"
+#include "engine/song/Song.h"
 #include "loading/LoaderList.h"
 #include "loading/StandardReaders.h"
 #include "player/audio/SongLoad.h"

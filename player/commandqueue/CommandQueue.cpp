@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "CSong.h"
+#include "engine/song/Song.h"
 
 namespace {
 int32_t Following(int32_t i) { return i + 1 == CPlayerCommandQueue::Capacity ? 0 : i + 1; }
@@ -19,15 +19,15 @@ CPlayerCommandQueue::~CPlayerCommandQueue() {
 
 CPlayer* CPlayerCommandQueue::GetPlayer() { return target_ ? target_->GetPlayer() : nullptr; }
 
-CSong* CPlayerCommandQueue::GetSong() { return target_ ? target_->GetCurrentSong() : nullptr; }
+SongRecord* CPlayerCommandQueue::GetSong() { return target_ ? target_->GetCurrentSong() : nullptr; }
 
-CLiveDevice* CPlayerCommandQueue::GetLiveDevice() {
-  CSong* song = GetSong();
+ILiveDevice* CPlayerCommandQueue::GetLiveDevice() {
+  SongRecord* song = GetSong();
   return song ? song->liveDevice : nullptr;
 }
 
-CRecordDevice* CPlayerCommandQueue::GetRecordDevice() {
-  CSong* song = GetSong();
+IRecordDevice* CPlayerCommandQueue::GetRecordDevice() {
+  SongRecord* song = GetSong();
   return song ? song->recordDevice : nullptr;
 }
 

@@ -7,6 +7,8 @@
 
 #include "CCommandQueue.h"
 
+class CSong;
+
 // What the queue needs of the player.
 class ICommandTarget {
  public:
@@ -39,9 +41,9 @@ class CPlayerCommandQueue final : public CCommandQueue {
   void Init(ICommandTarget* target) { target_ = target; }
 
   CPlayer* GetPlayer() override;
-  CSong* GetSong() override;
-  CLiveDevice* GetLiveDevice() override;
-  CRecordDevice* GetRecordDevice() override;
+  SongRecord* GetSong() override;
+  ILiveDevice* GetLiveDevice() override;
+  IRecordDevice* GetRecordDevice() override;
   int32_t Post(int32_t type, intptr_t param1, intptr_t param2) override;
   int32_t PostSetEffect(const char* name) override;
 

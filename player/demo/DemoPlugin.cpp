@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "CChannel.h"
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
-#include "CVoice.h"
 #include "CallBackTable.h"
+#include "engine/sequencer/Channel.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/sequencer/Voice.h"
+#include "engine/song/Song.h"
 #include "player/demo/HostServices.h"
 
 const int32_t PlayerRecordSizes[5] = {int32_t(sizeof(CSong)), int32_t(sizeof(CChannel)),

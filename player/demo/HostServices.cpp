@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "BusyHold.h"
-#include "CSong.h"
+#include "base/BusyHold.h"
 #include "engine/mix/Attachment.h"
 #include "engine/mix/MixerKernel.h"
+#include "engine/song/Song.h"
 #include "player/archive/Archiver.h"
 #include "player/demo/DemoManager.h"
 #include "player/fonts/Fonts.h"
@@ -64,7 +64,7 @@ void PauseToggle() {
   if (IPlayerHost* player = Player()) player->Pause();
 }
 
-CSong* GetSong() { return Player() ? Player()->GetCurrentSong() : nullptr; }
+SongRecord* GetSong() { return Player() ? Player()->GetCurrentSong() : nullptr; }
 const int16_t* GetPlayingBlock() { return Player() ? Player()->GetPlayingBlock() : nullptr; }
 int32_t GetBlockLength() { return Player() ? Player()->GetBlockLength() : 0; }
 int32_t GetPlayerFlags() { return Player() ? Player()->GetPlayerFlags() : 0; }

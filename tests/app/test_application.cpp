@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "CSong.h"
 #include "WinNumbers.h"
+#include "engine/song/Song.h"
 #include "player/app/Application.h"
 #include "player/app/MainWindow.h"
 #include "player/audio/Player.h"

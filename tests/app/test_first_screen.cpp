@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "CSong.h"
 #include "app/PlayerRun.h"
 #include "app/ShippedRun.h"
 #include "app/SkinBench.h"
+#include "engine/song/Song.h"
 #include "platform/screen/IndexedPng.h"
 
 namespace {
@@ -45,7 +45,7 @@ struct StartUpSkin : apptest::SkinBench {
     song.tempoBase = 480;
     song.speed = 6;
     song.songLength = 1000;
-    song.conductor.ticksPlayed = 500;
+    song.Conductor().ticksPlayed = 500;
     std::memset(song.title, 'W', sizeof song.title - 1);
     h.player.song = &song;
   }

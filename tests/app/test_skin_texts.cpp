@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "CSong.h"
-#include "CVoice.h"
 #include "app/SkinBench.h"
+#include "engine/sequencer/Voice.h"
+#include "engine/song/Song.h"
 #include "loading/StandardReaders.h"
 #include "player/audio/SongSession.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "CSong.h"
 #include "CallBackTable.h"
+#include "engine/song/Song.h"
 #include "engine/song/SpineFixtures.h"
 #include "player/app/widgets/BuiltinWidgets.h"
 #include "player/demo/DemoPlugin.h"
@@ -119,11 +119,11 @@ struct TitleFixture : ::testing::Test {
     song.tempoBase = 480;
     song.transpose = -3;
     song.speed = 6;
-    song.voices[1].state = 1;
-    song.voices[3].state = 5;
+    song.Voices()[1].state = 1;
+    song.Voices()[3].state = 5;
     song.songLength = 1000;
-    song.conductor.ticksPlayed = 500;
-    song.conductor.samplesPlayed = 66150;
+    song.Conductor().ticksPlayed = 500;
+    song.Conductor().samplesPlayed = 66150;
     std::strcpy(song.title, "Known Song");
     h->player.song = &song;
   }
@@ -225,7 +225,7 @@ TEST_F(TitleFixture, PositionBarAndBeatDotForEdgeValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     song.songLength = c.songLength;
-    song.conductor.ticksPlayed = c.ticks;
+    song.Conductor().ticksPlayed = c.ticks;
     song.tempo = c.tempo;
     song.tempoBase = c.tempoBase;
     h->Frame();
@@ -245,7 +245,7 @@ TEST_F(TitleFixture, PositionBarAndBeatDotForEdgeValues) {
 
 TEST_F(TitleFixture, NegativePlayTimeShowsZero) {
   UseSong();
-  song.conductor.samplesPlayed = 0;
+  song.Conductor().samplesPlayed = 0;
   song.samplesRendered = -44100;
   h->Frame();
   const std::vector<uint8_t> time = Region(panelX + 288, panelY + 8, 60, 8);

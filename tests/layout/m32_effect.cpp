@@ -1,9 +1,9 @@
 // The effect records as designed for a 32-bit target.
 #include <cstddef>
 
-#include "CEffectPlugin.h"
-#include "CEffectSlot.h"
 #include "EffectInfo.h"
+#include "EffectPluginRecord.h"
+#include "EffectSlotRecord.h"
 
 static_assert(sizeof(void*) == 4, "compiled for a 32-bit target");
 static_assert(sizeof(EffectInfo) == 52);
@@ -24,5 +24,5 @@ static_assert(offsetof(EffectExportInfo, params) == 24);
 static_assert(offsetof(EffectExportInfo, paramNames) == 60);
 static_assert(offsetof(EffectExportInfo, reserved2) == 87);
 
-static_assert(sizeof(CEffectSlot) == 32);
-static_assert(sizeof(CEffectPlugin) == 820);
+static_assert(sizeof(EffectSlotRecord) == 32);
+static_assert(sizeof(EffectPluginRecord) == 820);

@@ -1,66 +1,68 @@
 // Designed 32-bit layouts of the voice, instrument, sample and envelope records.
 #include <cstddef>
 
-#include "CEnvelope.h"
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CVoice.h"
-#include "CWaveTable.h"
+#include "EnvelopeRecord.h"
+#include "InstrumentRecord.h"
+#include "SampleRecord.h"
+#include "VoiceRecord.h"
+#include "WaveTableRecord.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 static_assert(sizeof(void*) == 4);
 
 static_assert(sizeof(EnvelopePoint) == 8 && sizeof(EnvelopeSegment) == 16);
-static_assert(sizeof(CEnvelope) == 40);
-static_assert(offsetof(CEnvelope, enabled) == 0 && offsetof(CEnvelope, allocated) == 4 &&
-              offsetof(CEnvelope, pointCount) == 8 && offsetof(CEnvelope, step) == 20 &&
-              offsetof(CEnvelope, points) == 24 && offsetof(CEnvelope, segmentCount) == 28 &&
-              offsetof(CEnvelope, segments) == 32 && offsetof(CEnvelope, reserved36) == 36);
-static_assert(sizeof(CEnvelopeCursor) == 28);
-static_assert(offsetof(CEnvelopeCursor, position) == 4 && offsetof(CEnvelopeCursor, segment) == 12 &&
-              offsetof(CEnvelopeCursor, segmentKind) == 16 && offsetof(CEnvelopeCursor, released) == 24);
-static_assert(sizeof(CWaveTable) == 20 && offsetof(CWaveTable, values) == 8 &&
-              offsetof(CWaveTable, amplitude) == 16);
+static_assert(sizeof(EnvelopeRecord) == 40);
+static_assert(offsetof(EnvelopeRecord, enabled) == 0 && offsetof(EnvelopeRecord, allocated) == 4 &&
+              offsetof(EnvelopeRecord, pointCount) == 8 && offsetof(EnvelopeRecord, step) == 20 &&
+              offsetof(EnvelopeRecord, points) == 24 && offsetof(EnvelopeRecord, segmentCount) == 28 &&
+              offsetof(EnvelopeRecord, segments) == 32 && offsetof(EnvelopeRecord, reserved36) == 36);
+static_assert(sizeof(EnvelopeCursorRecord) == 28);
+static_assert(offsetof(EnvelopeCursorRecord, position) == 4 &&
+              offsetof(EnvelopeCursorRecord, segment) == 12 &&
+              offsetof(EnvelopeCursorRecord, segmentKind) == 16 &&
+              offsetof(EnvelopeCursorRecord, released) == 24);
+static_assert(sizeof(WaveTableRecord) == 20 && offsetof(WaveTableRecord, values) == 8 &&
+              offsetof(WaveTableRecord, amplitude) == 16);
 
-static_assert(sizeof(CSample) == 856);
-static_assert(offsetof(CSample, name) == 0 && offsetof(CSample, ready) == 32 &&
-              offsetof(CSample, length) == 36 && offsetof(CSample, loopStart) == 40 &&
-              offsetof(CSample, loopEnd) == 44 && offsetof(CSample, loopMode) == 48 &&
-              offsetof(CSample, bytesPerSample) == 50 && offsetof(CSample, channels) == 51 &&
-              offsetof(CSample, channelVolume) == 52 && offsetof(CSample, defaultPan) == 56 &&
-              offsetof(CSample, baseNote) == 58 && offsetof(CSample, rate) == 60 &&
-              offsetof(CSample, fineTune) == 64 && offsetof(CSample, pitchMode) == 68 &&
-              offsetof(CSample, defaultVolume) == 70 && offsetof(CSample, volume) == 72 &&
-              offsetof(CSample, releaseRate) == 76 && offsetof(CSample, volumeEnvelope) == 80 &&
-              offsetof(CSample, pitchEnvelope) == 120 && offsetof(CSample, panEnvelope) == 160 &&
-              offsetof(CSample, loopStartFrac) == 200 && offsetof(CSample, loopEndFrac) == 204 &&
-              offsetof(CSample, attachment) == 208 && offsetof(CSample, releaseMode) == 212 &&
-              offsetof(CSample, keyOffRate) == 216 && offsetof(CSample, data) == 328 &&
-              offsetof(CSample, steps) == 332 && offsetof(CSample, readerTag) == 844);
+static_assert(sizeof(SampleRecord) == 856);
+static_assert(offsetof(SampleRecord, name) == 0 && offsetof(SampleRecord, ready) == 32 &&
+              offsetof(SampleRecord, length) == 36 && offsetof(SampleRecord, loopStart) == 40 &&
+              offsetof(SampleRecord, loopEnd) == 44 && offsetof(SampleRecord, loopMode) == 48 &&
+              offsetof(SampleRecord, bytesPerSample) == 50 && offsetof(SampleRecord, channels) == 51 &&
+              offsetof(SampleRecord, channelVolume) == 52 && offsetof(SampleRecord, defaultPan) == 56 &&
+              offsetof(SampleRecord, baseNote) == 58 && offsetof(SampleRecord, rate) == 60 &&
+              offsetof(SampleRecord, fineTune) == 64 && offsetof(SampleRecord, pitchMode) == 68 &&
+              offsetof(SampleRecord, defaultVolume) == 70 && offsetof(SampleRecord, volume) == 72 &&
+              offsetof(SampleRecord, releaseRate) == 76 && offsetof(SampleRecord, volumeEnvelope) == 80 &&
+              offsetof(SampleRecord, pitchEnvelope) == 120 && offsetof(SampleRecord, panEnvelope) == 160 &&
+              offsetof(SampleRecord, loopStartFrac) == 200 && offsetof(SampleRecord, loopEndFrac) == 204 &&
+              offsetof(SampleRecord, attachment) == 208 && offsetof(SampleRecord, releaseMode) == 212 &&
+              offsetof(SampleRecord, keyOffRate) == 216 && offsetof(SampleRecord, data) == 328 &&
+              offsetof(SampleRecord, steps) == 332 && offsetof(SampleRecord, readerTag) == 844);
 
 static_assert(sizeof(KeyMapEntry) == 12);
-static_assert(sizeof(CInstrument) == 1600);
-static_assert(offsetof(CInstrument, kind) == 32 && offsetof(CInstrument, inUse) == 36 &&
-              offsetof(CInstrument, keys) == 44 && offsetof(CInstrument, readerWords) == 1580 &&
-              offsetof(CInstrument, song) == 1596);
+static_assert(sizeof(InstrumentRecord) == 1600);
+static_assert(offsetof(InstrumentRecord, kind) == 32 && offsetof(InstrumentRecord, inUse) == 36 &&
+              offsetof(InstrumentRecord, keys) == 44 && offsetof(InstrumentRecord, readerWords) == 1580 &&
+              offsetof(InstrumentRecord, song) == 1596);
 
-static_assert(sizeof(CVoice) == 540);
-static_assert(offsetof(CVoice, operations) == 0 && offsetof(CVoice, reserved4) == 4 &&
-              offsetof(CVoice, state) == 32 && offsetof(CVoice, samplePos) == 40 &&
-              offsetof(CVoice, sampleFrac) == 44 && offsetof(CVoice, step) == 48 &&
-              offsetof(CVoice, envelopeClock) == 180 && offsetof(CVoice, playNote) == 184 &&
-              offsetof(CVoice, outVolume) == 188 && offsetof(CVoice, outPitch) == 192 &&
-              offsetof(CVoice, outPan) == 196 && offsetof(CVoice, fadeLevel) == 200 &&
-              offsetof(CVoice, volumeEnvValue) == 204 && offsetof(CVoice, pitchEnvValue) == 208 &&
-              offsetof(CVoice, panEnvValue) == 212 && offsetof(CVoice, volumeCursor) == 216 &&
-              offsetof(CVoice, pitchCursor) == 244 && offsetof(CVoice, panCursor) == 272 &&
-              offsetof(CVoice, program) == 352 && offsetof(CVoice, bank) == 356 &&
-              offsetof(CVoice, page) == 360 && offsetof(CVoice, age) == 364 &&
-              offsetof(CVoice, note) == 368 && offsetof(CVoice, released) == 372 &&
-              offsetof(CVoice, pitch) == 376 && offsetof(CVoice, volume) == 380 &&
-              offsetof(CVoice, fading) == 384 && offsetof(CVoice, pan) == 388 &&
-              offsetof(CVoice, resync) == 392 && offsetof(CVoice, pitchDirty) == 396 &&
-              offsetof(CVoice, song) == 400 && offsetof(CVoice, channel) == 404 &&
-              offsetof(CVoice, sample) == 408 && offsetof(CVoice, instrument) == 412 &&
-              offsetof(CVoice, renderer) == 416 && offsetof(CVoice, reserved420) == 420);
+static_assert(sizeof(VoiceRecord) == 540);
+static_assert(offsetof(VoiceRecord, operations) == 0 && offsetof(VoiceRecord, reserved4) == 4 &&
+              offsetof(VoiceRecord, state) == 32 && offsetof(VoiceRecord, samplePos) == 40 &&
+              offsetof(VoiceRecord, sampleFrac) == 44 && offsetof(VoiceRecord, step) == 48 &&
+              offsetof(VoiceRecord, envelopeClock) == 180 && offsetof(VoiceRecord, playNote) == 184 &&
+              offsetof(VoiceRecord, outVolume) == 188 && offsetof(VoiceRecord, outPitch) == 192 &&
+              offsetof(VoiceRecord, outPan) == 196 && offsetof(VoiceRecord, fadeLevel) == 200 &&
+              offsetof(VoiceRecord, volumeEnvValue) == 204 && offsetof(VoiceRecord, pitchEnvValue) == 208 &&
+              offsetof(VoiceRecord, panEnvValue) == 212 && offsetof(VoiceRecord, volumeCursor) == 216 &&
+              offsetof(VoiceRecord, pitchCursor) == 244 && offsetof(VoiceRecord, panCursor) == 272 &&
+              offsetof(VoiceRecord, program) == 352 && offsetof(VoiceRecord, bank) == 356 &&
+              offsetof(VoiceRecord, page) == 360 && offsetof(VoiceRecord, age) == 364 &&
+              offsetof(VoiceRecord, note) == 368 && offsetof(VoiceRecord, released) == 372 &&
+              offsetof(VoiceRecord, pitch) == 376 && offsetof(VoiceRecord, volume) == 380 &&
+              offsetof(VoiceRecord, fading) == 384 && offsetof(VoiceRecord, pan) == 388 &&
+              offsetof(VoiceRecord, resync) == 392 && offsetof(VoiceRecord, pitchDirty) == 396 &&
+              offsetof(VoiceRecord, song) == 400 && offsetof(VoiceRecord, channel) == 404 &&
+              offsetof(VoiceRecord, sample) == 408 && offsetof(VoiceRecord, instrument) == 412 &&
+              offsetof(VoiceRecord, renderer) == 416 && offsetof(VoiceRecord, reserved420) == 420);

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "CSong.h"
 #include "LoaderInfo.h"
 #include "engine/mix/MixerKernel.h"
+#include "engine/song/Song.h"
 #include "player/audio/LoadAmplify.h"
 #include "support/ReaderLoad.h"
 #include "support/StreamValidator.h"

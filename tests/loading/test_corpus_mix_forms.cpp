@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "CSong.h"
 #include "LoaderInfo.h"
 #include "engine/mix/MixerKernel.h"
+#include "engine/song/Song.h"
 #include "loading/it/ItReader.h"
 #include "loading/mod/ModReader.h"
 #include "loading/s3m/S3mReader.h"

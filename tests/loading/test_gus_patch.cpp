@@ -4,10 +4,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
 #include "MidiFixtures.h"
+#include "engine/devices/LiveDevice.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/song/Song.h"
 #include "loading/StandardReaders.h"
 #include "loading/midi/GusPatch.h"
 #include "loading/midi/InstrumentFile.h"
@@ -180,7 +181,7 @@ TEST_F(GusPatchTest, SustainHoldsAtPointTwoAndReleasesThroughFive) {
   w.offsets[3] = 0;
   ASSERT_EQ(Load({w}), 0);
   CSample* s = SampleOf(0);
-  const CEnvelope& e = s->volumeEnvelope;
+  const CEnvelope& e = s->VolumeEnvelope();
   ASSERT_EQ(e.enabled, 1);
   ASSERT_EQ(e.pointCount, 6);
   EXPECT_EQ(e.step, 0x80000);
@@ -208,7 +209,7 @@ TEST_F(GusPatchTest, WithoutSustainTheEnvelopeRunsToZero) {
   w.modes = 64;
   w.rates[5] = 0xC1;
   ASSERT_EQ(Load({w}), 0);
-  const CEnvelope& e = SampleOf(0)->volumeEnvelope;
+  const CEnvelope& e = SampleOf(0)->VolumeEnvelope();
   ASSERT_EQ(e.pointCount, 6);
   EXPECT_EQ(e.points[5].value, 0);
   EXPECT_EQ(e.points[4].value, w.offsets[4]);
@@ -217,7 +218,7 @@ TEST_F(GusPatchTest, WithoutSustainTheEnvelopeRunsToZero) {
   GusWave plain;
   plain.rates[5] = 0xC1;
   ASSERT_EQ(Load({plain}), 0);
-  EXPECT_EQ(SampleOf(0)->volumeEnvelope.enabled, 0);
+  EXPECT_EQ(SampleOf(0)->VolumeEnvelope().enabled, 0);
   EXPECT_EQ(SampleOf(0)->releaseRate, 16);
 }
 
@@ -289,7 +290,7 @@ TEST_F(GusPatchTest, DrumNoteFillsOneKeyAtTheRecordedPitch) {
   EXPECT_EQ(instrument->keys[35].kind, KeyKindEmpty);
   CSample* s = SampleOf(36);
   EXPECT_EQ(s->loopMode, LoopNone);
-  EXPECT_EQ(s->volumeEnvelope.enabled, 0);
+  EXPECT_EQ(s->VolumeEnvelope().enabled, 0);
 }
 
 TEST_F(GusPatchTest, WaveFilesLoadAsOneSampleOnAllKeys) {

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "CSample.h"
-#include "CSong.h"
 #include "LoaderInfo.h"
 #include "base/FileBytes.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/song/Song.h"
 #include "loading/midi/GusPatch.h"
 #include "loading/midi/MidReader.h"
 #include "support/SignalMeasure.h"

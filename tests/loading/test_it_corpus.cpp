@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "CSong.h"
 #include "base/FileBytes.h"
+#include "engine/song/Song.h"
 #include "loading/it/ItDecompress.h"
 #include "loading/it/ItFile.h"
 #include "loading/it/ItReader.h"

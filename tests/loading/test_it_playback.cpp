@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "CChannel.h"
-#include "CSong.h"
 #include "engine/mix/MixerKernel.h"
+#include "engine/sequencer/Channel.h"
+#include "engine/song/Song.h"
 #include "loading/it/ItReader.h"
 #include "support/ReaderLoad.h"
 #include "support/SignalMeasure.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
 #include "LoaderInfo.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/song/Song.h"
 #include "loading/it/ItReader.h"
 #include "support/ReaderLoad.h"
 #include "support/TrackerEvents.h"
@@ -216,12 +216,12 @@ TEST(ItReader, InstrumentsShareSamplesThroughCopies) {
   EXPECT_EQ(ib->GetSampleForKey(110), nullptr);
   EXPECT_EQ(ib->GetSampleForKey(5), nullptr);
   // Each slot carries its instrument's envelopes.
-  EXPECT_EQ(sa->volumeEnvelope.points[0].value, 255);
-  EXPECT_EQ(sa->volumeEnvelope.points[1].value, 127);
-  EXPECT_EQ(sb->volumeEnvelope.points[0].value, 63);
-  EXPECT_EQ(sb->panEnvelope.enabled, 1);
-  EXPECT_EQ(sb->panEnvelope.points[0].value, -64);
-  EXPECT_EQ(sb->panEnvelope.points[1].value, 64);
+  EXPECT_EQ(sa->VolumeEnvelope().points[0].value, 255);
+  EXPECT_EQ(sa->VolumeEnvelope().points[1].value, 127);
+  EXPECT_EQ(sb->VolumeEnvelope().points[0].value, 63);
+  EXPECT_EQ(sb->PanEnvelope().enabled, 1);
+  EXPECT_EQ(sb->PanEnvelope().points[0].value, -64);
+  EXPECT_EQ(sb->PanEnvelope().points[1].value, 64);
   EXPECT_EQ(sb->defaultPan, -128);
   // Volume: sample 64 x instrument 64 of 128 -> 127; 64 x 128 -> 255.
   EXPECT_EQ(sa->volume, 127);
@@ -242,13 +242,13 @@ TEST(ItReader, OldInstrumentRecordKeepsOnlyItsVolumeEnvelope) {
   w.instruments = {a};
   auto song = Load(w);
   CSample* s = song->GetSample(0);
-  EXPECT_EQ(s->volumeEnvelope.enabled, 1);
-  EXPECT_EQ(s->volumeEnvelope.pointCount, 3);
-  EXPECT_EQ(s->volumeEnvelope.points[1].position, 8);
-  EXPECT_EQ(s->volumeEnvelope.points[1].value, 127);
-  ASSERT_GE(s->volumeEnvelope.segmentCount, 1);
-  EXPECT_EQ(s->volumeEnvelope.segments[0].kind, EnvSegSustain);
-  EXPECT_EQ(s->panEnvelope.enabled, 0);
+  EXPECT_EQ(s->VolumeEnvelope().enabled, 1);
+  EXPECT_EQ(s->VolumeEnvelope().pointCount, 3);
+  EXPECT_EQ(s->VolumeEnvelope().points[1].position, 8);
+  EXPECT_EQ(s->VolumeEnvelope().points[1].value, 127);
+  ASSERT_GE(s->VolumeEnvelope().segmentCount, 1);
+  EXPECT_EQ(s->VolumeEnvelope().segments[0].kind, EnvSegSustain);
+  EXPECT_EQ(s->PanEnvelope().enabled, 0);
   EXPECT_EQ(s->volume, 255);  // global volume 128 in the old form
 }
 
@@ -269,7 +269,7 @@ TEST(ItReader, EnvelopeCountsAndIndexesAreChecked) {
   f[insAt + 0x130 + 1] = 200;
   auto song = std::make_unique<CSong>();
   ASSERT_EQ(ReadItMemory(song.get(), f.data(), f.size(), LoadFlagAll), 0);
-  const CEnvelope& e = song->GetSample(0)->volumeEnvelope;
+  const CEnvelope& e = song->GetSample(0)->VolumeEnvelope();
   EXPECT_EQ(e.pointCount, 25);
   EXPECT_EQ(e.segmentCount, 0);
 }

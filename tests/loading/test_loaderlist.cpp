@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "CSong.h"
 #include "CSoundDevice.h"
 #include "LoaderInfo.h"
-#include "TrackRecord.h"
 #include "engine/song/CTrackBuilder.h"
+#include "engine/song/Song.h"
+#include "engine/song/Track.h"
 #include "loading/BuiltinReaders.h"
 #include "loading/LoaderList.h"
 #include "platform/library/FakeLibraries.h"

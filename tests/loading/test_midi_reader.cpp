@@ -8,15 +8,15 @@
 #include <filesystem>
 #include <memory>
 
-#include "CChannel.h"
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
 #include "LoaderInfo.h"
 #include "MidiFixtures.h"
 #include "ModFixture.h"
 #include "TrackerCorpus.h"
 #include "base/FileBytes.h"
+#include "engine/sequencer/Channel.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/song/Song.h"
 #include "loading/midi/GusPatch.h"
 #include "loading/midi/MidReader.h"
 #include "support/SignalMeasure.h"
@@ -40,7 +40,7 @@ int Load(CSong& song, const Smf& smf, const char* cfgDir = "") {
 }
 
 std::string TrackText(CSong& song, int track) {
-  TrackRecord* t = song.GetTrack(track);
+  CTrack* t = song.GetTrack(track);
   if (!t || !t->data) return "<none>";
   return modtest::Describe(t->data, size_t(t->dataBytes));
 }
@@ -60,7 +60,7 @@ TEST(MidReader, FormatZeroWritesOnlyTheChannelsItUses) {
     EXPECT_EQ(song.GetChannel(c)->number, c);
     EXPECT_EQ(song.GetChannel(c)->stream, song.GetTrack(c + 1)->data);
   }
-  EXPECT_EQ(song.conductor.stream, song.GetTrack(0)->data);
+  EXPECT_EQ(song.Conductor().stream, song.GetTrack(0)->data);
 }
 
 TEST(MidReader, EventsKeepTheirTicksAndOrder) {
@@ -537,7 +537,7 @@ TEST(MidCorpus, KeysSoundAtTheirPitch) {
 
 }  // namespace
 
-#include "CInstrument.h"
+#include "engine/sequencer/Instrument.h"
 #include "loading/LoaderList.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "CSong.h"
+#include "engine/song/Song.h"
 #include "loading/mod/ModReader.h"
 #include "support/TestPaths.h"
 #include "tests/loading/TrackerCorpus.h"

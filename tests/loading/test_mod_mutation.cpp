@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "CSong.h"
 #include "LoaderInfo.h"
 #include "base/FileBytes.h"
 #include "engine/mix/MixerKernel.h"
+#include "engine/song/Song.h"
 #include "loading/mod/ModReader.h"
 #include "support/StreamValidator.h"
 #include "support/TestPaths.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CSong.h"
+#include "engine/song/Song.h"
 #include "loading/mod/ModReader.h"
 #include "support/ReaderLoad.h"
 #include "support/SignalMeasure.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
 #include "LoaderInfo.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/song/Song.h"
 #include "loading/ModFixture.h"
 #include "loading/mod/ModFile.h"
 #include "loading/mod/ModPeriods.h"
@@ -31,7 +31,7 @@ std::unique_ptr<CSong> Load(const TinyMod& mod, int* result = nullptr) {
 }
 
 std::string Track(CSong& song, int track) {
-  TrackRecord* t = song.GetTrack(track);
+  CTrack* t = song.GetTrack(track);
   if (!t || !t->finished) return "(none)";
   tolvtest::StreamCheck c = tolvtest::ValidateStream(t->data, 1u << 24);
   return modtest::Describe(t->data, c.bytes);

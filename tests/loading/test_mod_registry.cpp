@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "CSong.h"
 #include "LoaderInfo.h"
+#include "engine/song/Song.h"
 #include "loading/LoaderList.h"
 #include "loading/ModFixture.h"
 #include "loading/mod/ModReader.h"

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
 #include "LoaderInfo.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/song/Song.h"
 #include "loading/it/ItReader.h"
 #include "loading/mod/ModReader.h"
 #include "loading/s3m/S3mReader.h"
@@ -42,7 +42,7 @@ std::vector<uint8_t> Fingerprint(CSong& song) {
   };
   add(&song.songLength, sizeof song.songLength);
   for (int t = 0; t < song.trackCount; ++t) {
-    const TrackRecord* track = song.GetTrack(t);
+    const CTrack* track = song.GetTrack(t);
     if (!track || !track->data) continue;
     add(&track->dataBytes, sizeof track->dataBytes);
     add(track->data, size_t(track->dataBytes));
@@ -57,7 +57,7 @@ std::vector<uint8_t> Fingerprint(CSong& song) {
     add(s->data, size_t(s->length) * size_t(s->FrameBytes()));
   }
   for (int i = 0; i < song.instrumentCount; ++i)
-    add(song.instruments[i].keys, sizeof song.instruments[i].keys);
+    add(song.Instruments()[i].keys, sizeof song.Instruments()[i].keys);
   return f;
 }
 

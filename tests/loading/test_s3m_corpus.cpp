@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "CSample.h"
-#include "CSong.h"
 #include "base/FileBytes.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/song/Song.h"
 #include "loading/s3m/S3mReader.h"
 #include "support/TestPaths.h"
 #include "tests/loading/TrackerCorpus.h"

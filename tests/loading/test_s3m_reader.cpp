@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
 #include "LoaderInfo.h"
-#include "TrackRecord.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/song/Song.h"
+#include "engine/song/Track.h"
 #include "loading/s3m/S3mReader.h"
 #include "support/LittleEndian.h"
 #include "support/ReaderLoad.h"

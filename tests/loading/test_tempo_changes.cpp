@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "CSong.h"
 #include "LoaderInfo.h"
+#include "engine/song/Song.h"
 #include "loading/it/ItReader.h"
 #include "loading/midi/MidReader.h"
 #include "loading/mod/ModReader.h"

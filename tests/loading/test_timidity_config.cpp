@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
 #include "MidiFixtures.h"
 #include "base/BoundedFile.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/song/Song.h"
 #include "loading/midi/TimidityConfig.h"
 
 using namespace miditest;

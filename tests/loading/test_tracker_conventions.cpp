@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "CSample.h"
-#include "CSong.h"
+#include "engine/sequencer/Sample.h"
 #include "engine/song/CTrackBuilder.h"
+#include "engine/song/Song.h"
 #include "loading/ModFixture.h"
 #include "loading/TrackerConventions.h"
 #include "support/StreamValidator.h"
@@ -167,11 +167,11 @@ TEST(TrackerFinish, TracksEndWithLoopEndAndTwoTrackEnds) {
   t.Finish(song.get());
   EXPECT_EQ(song->songLength, 18);
   for (int i = 0; i < 3; ++i) {
-    TrackRecord* r = song->GetTrack(i);
+    CTrack* r = song->GetTrack(i);
     ASSERT_TRUE(r->finished) << i;
     EXPECT_EQ(r->length, 18) << i;
   }
-  EXPECT_EQ(song->conductor.stream, song->GetTrack(0)->data);
+  EXPECT_EQ(song->Conductor().stream, song->GetTrack(0)->data);
   EXPECT_EQ(song->GetChannel(0)->stream, song->GetTrack(1)->data);
   EXPECT_EQ(song->GetChannel(1)->stream, song->GetTrack(2)->data);
   tolvtest::StreamCheck c = tolvtest::ValidateStream(song->GetTrack(2)->data, 1 << 16);

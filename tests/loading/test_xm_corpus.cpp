@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "CSong.h"
 #include "base/FileBytes.h"
+#include "engine/song/Song.h"
 #include "loading/xm/XmReader.h"
 #include "support/TestPaths.h"
 #include "tests/loading/TrackerCorpus.h"

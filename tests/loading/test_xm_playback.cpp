@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "CSong.h"
+#include "engine/song/Song.h"
 #include "loading/xm/XmReader.h"
 #include "support/ReaderLoad.h"
 #include "support/SignalMeasure.h"

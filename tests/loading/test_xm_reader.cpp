@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
 #include "LoaderInfo.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/song/Song.h"
 #include "loading/xm/XmReader.h"
 #include "support/ReaderLoad.h"
 #include "support/TrackerEvents.h"
@@ -217,18 +217,18 @@ TEST(XmReader, InstrumentsEnvelopesAndKeyMaps) {
   EXPECT_EQ(s0->defaultPan, SampleNoPan);
   EXPECT_EQ(s0->pitchMode, PitchLinear);
   EXPECT_EQ(s0->releaseRate, 600);  // fadeout/32768 of 0x10000 a tick
-  EXPECT_EQ(s0->volumeEnvelope.enabled, 1);
-  EXPECT_EQ(s0->volumeEnvelope.points[1].position, 10);
-  EXPECT_EQ(s0->volumeEnvelope.points[1].value, 128);
-  const EnvelopeSegment* sustain = FindSegment(s0->volumeEnvelope, EnvSegSustain);
-  const EnvelopeSegment* loop = FindSegment(s0->volumeEnvelope, EnvSegLoop);
+  EXPECT_EQ(s0->VolumeEnvelope().enabled, 1);
+  EXPECT_EQ(s0->VolumeEnvelope().points[1].position, 10);
+  EXPECT_EQ(s0->VolumeEnvelope().points[1].value, 128);
+  const EnvelopeSegment* sustain = FindSegment(s0->VolumeEnvelope(), EnvSegSustain);
+  const EnvelopeSegment* loop = FindSegment(s0->VolumeEnvelope(), EnvSegLoop);
   ASSERT_TRUE(sustain && loop);
   EXPECT_EQ(sustain->start, 10);
   // An XM envelope loop runs forward.
   EXPECT_EQ(loop->start, 0);
   EXPECT_EQ(loop->end, 20);
-  EXPECT_EQ(s0->panEnvelope.points[0].value, -128);
-  EXPECT_EQ(s0->panEnvelope.points[1].value, 0);
+  EXPECT_EQ(s0->PanEnvelope().points[0].value, -128);
+  EXPECT_EQ(s0->PanEnvelope().points[1].value, 0);
 
   CSample* s1 = song->GetSample(1);
   EXPECT_EQ(s1->bytesPerSample, 2);
@@ -252,8 +252,8 @@ TEST(XmReader, InstrumentsEnvelopesAndKeyMaps) {
   EXPECT_EQ(song->GetInstrument(1, 0, 0)->GetSampleForKey(60), nullptr);
   CSample* s2 = song->GetSample(2);
   EXPECT_EQ(song->GetInstrument(2, 0, 0)->GetSampleForKey(60), s2);
-  EXPECT_EQ(s2->volumeEnvelope.pointCount, 12);
-  EXPECT_EQ(s2->volumeEnvelope.segments == nullptr || s2->volumeEnvelope.segmentCount == 0, true);
+  EXPECT_EQ(s2->VolumeEnvelope().pointCount, 12);
+  EXPECT_EQ(s2->VolumeEnvelope().segments == nullptr || s2->VolumeEnvelope().segmentCount == 0, true);
 }
 
 TEST(XmReader, PeriodTableAndLoopChecks) {

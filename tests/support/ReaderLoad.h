@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "CSong.h"
 #include "LoaderInfo.h"
+#include "engine/song/Song.h"
 #include "support/StreamValidator.h"
 
 namespace tolvtest {

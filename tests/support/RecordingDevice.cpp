@@ -85,8 +85,8 @@ int32_t I(intptr_t v) { return int32_t(v); }
 
 }  // namespace
 
-RecordingDevice::RecordingDevice(CRecordDevice* t) : CSoundDevice(t->GetSong()), kind(Record), target(t) {}
-RecordingDevice::RecordingDevice(CLiveDevice* t) : CSoundDevice(t->GetSong()), kind(Live), target(t) {}
+RecordingDevice::RecordingDevice(IRecordDevice* t) : CSoundDevice(t->GetSong()), kind(Record), target(t) {}
+RecordingDevice::RecordingDevice(ILiveDevice* t) : CSoundDevice(t->GetSong()), kind(Live), target(t) {}
 
 const char* RecordingDevice::SlotName(int slot) const {
   if (slot >= 0 && slot < 49) return kShared[slot];
@@ -193,17 +193,17 @@ int32_t RecordingDevice::SetEnvelopeTempo(int32_t value) {
 int32_t RecordingDevice::SetEnvelopeBase(int32_t value) {
   TOLV_RECORD(17, Join({value}), int32_t, dc::SetEnvelopeBase(target, value));
 }
-CSample* RecordingDevice::GetSample(int32_t i) {
-  TOLV_RECORD(18, Join({i}), CSample*, dc::GetSample(target, i));
+SampleRecord* RecordingDevice::GetSample(int32_t i) {
+  TOLV_RECORD(18, Join({i}), SampleRecord*, dc::GetSample(target, i));
 }
-CInstrument* RecordingDevice::GetInstrument(int32_t program) {
-  TOLV_RECORD(19, Join({program}), CInstrument*, dc::GetInstrument(target, program));
+InstrumentRecord* RecordingDevice::GetInstrument(int32_t program) {
+  TOLV_RECORD(19, Join({program}), InstrumentRecord*, dc::GetInstrument(target, program));
 }
 CAttachment* RecordingDevice::GetAttachment(int32_t i) {
   TOLV_RECORD(20, Join({i}), CAttachment*, dc::GetAttachment(target, i));
 }
-CEffectPlugin* RecordingDevice::GetEffectPlugin(int32_t i) {
-  TOLV_RECORD(21, Join({i}), CEffectPlugin*, dc::GetEffectPlugin(target, i));
+EffectPluginRecord* RecordingDevice::GetEffectPlugin(int32_t i) {
+  TOLV_RECORD(21, Join({i}), EffectPluginRecord*, dc::GetEffectPlugin(target, i));
 }
 int32_t RecordingDevice::VoiceQueryStub(int32_t ch, int32_t i) {
   TOLV_RECORD(22, Join({ch, i}), int32_t, dc::VoiceQueryStub(target, ch, i));
@@ -211,24 +211,24 @@ int32_t RecordingDevice::VoiceQueryStub(int32_t ch, int32_t i) {
 int32_t RecordingDevice::GetVoiceCount(int32_t ch) {
   TOLV_RECORD(23, Join({ch}), int32_t, dc::GetVoiceCount(target, ch));
 }
-CVoice* RecordingDevice::GetVoice(int32_t ch, int32_t i) {
-  TOLV_RECORD(24, Join({ch, i}), CVoice*, dc::GetVoice(target, ch, i));
+VoiceRecord* RecordingDevice::GetVoice(int32_t ch, int32_t i) {
+  TOLV_RECORD(24, Join({ch, i}), VoiceRecord*, dc::GetVoice(target, ch, i));
 }
-CVoice* RecordingDevice::GetPoolVoice(int32_t i) {
-  TOLV_RECORD(25, Join({i}), CVoice*, dc::GetPoolVoice(target, i));
+VoiceRecord* RecordingDevice::GetPoolVoice(int32_t i) {
+  TOLV_RECORD(25, Join({i}), VoiceRecord*, dc::GetPoolVoice(target, i));
 }
-CChannel* RecordingDevice::GetChannel(int32_t ch) {
-  TOLV_RECORD(26, Join({ch}), CChannel*, dc::GetChannel(target, ch));
+ChannelRecord* RecordingDevice::GetChannel(int32_t ch) {
+  TOLV_RECORD(26, Join({ch}), ChannelRecord*, dc::GetChannel(target, ch));
 }
-CInstrument* RecordingDevice::GetChannelInstrument(int32_t ch) {
-  TOLV_RECORD(27, Join({ch}), CInstrument*, dc::GetChannelInstrument(target, ch));
+InstrumentRecord* RecordingDevice::GetChannelInstrument(int32_t ch) {
+  TOLV_RECORD(27, Join({ch}), InstrumentRecord*, dc::GetChannelInstrument(target, ch));
 }
-CSample* RecordingDevice::GetInstrumentSample(CInstrument* instrument, int32_t key) {
-  TOLV_RECORD(28, Pointer(instrument) + "," + std::to_string(key), CSample*,
+SampleRecord* RecordingDevice::GetInstrumentSample(InstrumentRecord* instrument, int32_t key) {
+  TOLV_RECORD(28, Pointer(instrument) + "," + std::to_string(key), SampleRecord*,
               dc::GetInstrumentSample(target, instrument, key));
 }
-CSample* RecordingDevice::GetProgramSample(int32_t program, int32_t key) {
-  TOLV_RECORD(29, Join({program, key}), CSample*, dc::GetProgramSample(target, program, key));
+SampleRecord* RecordingDevice::GetProgramSample(int32_t program, int32_t key) {
+  TOLV_RECORD(29, Join({program, key}), SampleRecord*, dc::GetProgramSample(target, program, key));
 }
 const char* RecordingDevice::GetAttachmentName(int32_t i) {
   TOLV_RECORD(30, Join({i}), const char*, dc::GetAttachmentName(target, i));
@@ -313,7 +313,7 @@ int32_t RecordingDevice::SetAmplify(double amplify) {
 intptr_t RecordingDevice::Own(int slot, intptr_t a, intptr_t b, intptr_t c) {
   intptr_t answer = 0;
   if (kind == Record) {
-    auto* r = static_cast<CRecordDevice*>(target);
+    auto* r = static_cast<IRecordDevice*>(target);
     switch (slot) {
       case 49:
       case 50:
@@ -335,7 +335,7 @@ intptr_t RecordingDevice::Own(int slot, intptr_t a, intptr_t b, intptr_t c) {
         return Refused(slot, answer) ? answer : 0;
     }
   }
-  auto* l = static_cast<CLiveDevice*>(target);
+  auto* l = static_cast<ILiveDevice*>(target);
   switch (slot) {
     case 49:
       Log(slot, Join({I(a)}));
@@ -365,9 +365,9 @@ intptr_t RecordingDevice::Own(int slot, intptr_t a, intptr_t b, intptr_t c) {
     case 58: {
       Log(slot, Join({I(a), I(b), I(c)}));
       if (Refused(slot, answer)) return answer;
-      CVoice* v = slot == 56   ? dc::SetVoiceVolume(l, I(a), I(b), I(c))
-                  : slot == 57 ? dc::SetVoicePitch(l, I(a), I(b), I(c))
-                               : dc::SetVoicePan(l, I(a), I(b), I(c));
+      VoiceRecord* v = slot == 56   ? dc::SetVoiceVolume(l, I(a), I(b), I(c))
+                       : slot == 57 ? dc::SetVoicePitch(l, I(a), I(b), I(c))
+                                    : dc::SetVoicePan(l, I(a), I(b), I(c));
       return reinterpret_cast<intptr_t>(v);
     }
     default:

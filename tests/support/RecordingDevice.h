@@ -3,7 +3,7 @@
 // live and record devices (all 60 slots), logs every call made on it by
 // slot as a text such as "KeyOn(1,48,-1)" and hands the call on to a real
 // device, so that the song is built as well. A loader core given this
-// device (as its CRecordDevice* or CLiveDevice*) calls it exactly as it
+// device (as its IRecordDevice* or ILiveDevice*) calls it exactly as it
 // calls the song's own.
 //
 //   RecordingDevice rec(song.recordDevice);
@@ -26,11 +26,11 @@ class RecordingDevice : public CSoundDevice {
  public:
   enum Kind { Record, Live };
   // target is the device every call reaches; its kind names slots 49..59.
-  explicit RecordingDevice(CRecordDevice* target);
-  explicit RecordingDevice(CLiveDevice* target);
+  explicit RecordingDevice(IRecordDevice* target);
+  explicit RecordingDevice(ILiveDevice* target);
 
-  CRecordDevice* AsRecord() { return reinterpret_cast<CRecordDevice*>(static_cast<CSoundDevice*>(this)); }
-  CLiveDevice* AsLive() { return reinterpret_cast<CLiveDevice*>(static_cast<CSoundDevice*>(this)); }
+  IRecordDevice* AsRecord() { return reinterpret_cast<IRecordDevice*>(static_cast<CSoundDevice*>(this)); }
+  ILiveDevice* AsLive() { return reinterpret_cast<ILiveDevice*>(static_cast<CSoundDevice*>(this)); }
 
   // Every call so far, in order; Clear forgets them.
   const std::vector<std::string>& Calls() const { return calls; }
@@ -63,18 +63,18 @@ class RecordingDevice : public CSoundDevice {
   int32_t SetTempoBase(int32_t base) override;
   int32_t SetEnvelopeTempo(int32_t value) override;
   int32_t SetEnvelopeBase(int32_t value) override;
-  CSample* GetSample(int32_t i) override;
-  CInstrument* GetInstrument(int32_t program) override;
+  SampleRecord* GetSample(int32_t i) override;
+  InstrumentRecord* GetInstrument(int32_t program) override;
   CAttachment* GetAttachment(int32_t i) override;
-  CEffectPlugin* GetEffectPlugin(int32_t i) override;
+  EffectPluginRecord* GetEffectPlugin(int32_t i) override;
   int32_t VoiceQueryStub(int32_t ch, int32_t i) override;
   int32_t GetVoiceCount(int32_t ch) override;
-  CVoice* GetVoice(int32_t ch, int32_t i) override;
-  CVoice* GetPoolVoice(int32_t i) override;
-  CChannel* GetChannel(int32_t ch) override;
-  CInstrument* GetChannelInstrument(int32_t ch) override;
-  CSample* GetInstrumentSample(CInstrument* instrument, int32_t key) override;
-  CSample* GetProgramSample(int32_t program, int32_t key) override;
+  VoiceRecord* GetVoice(int32_t ch, int32_t i) override;
+  VoiceRecord* GetPoolVoice(int32_t i) override;
+  ChannelRecord* GetChannel(int32_t ch) override;
+  InstrumentRecord* GetChannelInstrument(int32_t ch) override;
+  SampleRecord* GetInstrumentSample(InstrumentRecord* instrument, int32_t key) override;
+  SampleRecord* GetProgramSample(int32_t program, int32_t key) override;
   const char* GetAttachmentName(int32_t i) override;
   int32_t CreateSong(int32_t samples, int32_t instruments, int32_t voices, int32_t channels, int32_t tracks,
                      int32_t sixth) override;

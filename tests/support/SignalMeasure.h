@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "CSong.h"
 #include "engine/mix/MixerKernel.h"
+#include "engine/song/Song.h"
 
 namespace tolvtest {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "CSong.h"
-#include "TrackRecord.h"
+#include "engine/song/Song.h"
+#include "engine/song/Track.h"
 
 namespace tolvtest {
 namespace {
@@ -219,7 +219,7 @@ StreamCheck ValidateStream(const uint8_t* data, size_t size) {
   int64_t length = -1;
   int finished = 0;
   for (int i = 0; i < song.trackCount; ++i) {
-    TrackRecord* t = song.GetTrack(i);
+    CTrack* t = song.GetTrack(i);
     if (!t || !t->finished) continue;
     ++finished;
     size_t bytes = t->dataBytes > 0 ? size_t(t->dataBytes) : 0;

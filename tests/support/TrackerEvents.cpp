@@ -1,7 +1,7 @@
 #include "support/TrackerEvents.h"
 
-#include "CSong.h"
-#include "TrackRecord.h"
+#include "engine/song/Song.h"
+#include "engine/song/Track.h"
 
 namespace tolvtest {
 namespace {
@@ -137,7 +137,7 @@ std::vector<TrackEvent> ListEvents(const uint8_t* data, size_t size) {
 }
 
 std::vector<TrackEvent> ListTrack(CSong& song, int t) {
-  TrackRecord* track = song.GetTrack(t);
+  CTrack* track = song.GetTrack(t);
   if (!track || !track->data) return {};
   return ListEvents(track->data, size_t(track->dataBytes));
 }

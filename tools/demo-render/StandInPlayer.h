@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "CSong.h"
+#include "engine/song/Song.h"
 #include "player/audio/SongSession.h"
 #include "player/commandqueue/CommandQueue.h"
 #include "player/demo/PlayerHost.h"

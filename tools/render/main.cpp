@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "CSong.h"
 #include "IniValues.h"
 #include "OutputFile.h"
 #include "RenderOptions.h"
@@ -17,6 +16,7 @@
 #include "base/PrefaultPages.h"
 #include "engine/effects/EffectLibraries.h"
 #include "engine/mix/MixerKernel.h"
+#include "engine/song/Song.h"
 #include "platform/audio/WavFile.h"
 #include "platform/library/DynamicLibrary.h"
 #include "player/audio/SongSession.h"

@@ -2,13 +2,13 @@
 // play time and position, the mouse pointer, and the window's drag handle.
 #include <cstdio>
 
-#include "CChannel.h"
-#include "CSong.h"
-#include "CVoice.h"
 #include "CallBackTable.h"
 #include "DemoClass.h"
 #include "SharedWords.h"
 #include "WinNumbers.h"
+#include "engine/sequencer/Channel.h"
+#include "engine/sequencer/Voice.h"
+#include "engine/song/Song.h"
 #include "player/app/MainWindow.h"
 #include "player/app/widgets/BuiltinWidgets.h"
 #include "player/demo/WindowHost.h"
@@ -59,7 +59,7 @@ void Text(int32_t x, int32_t y, const char* text, int32_t colour) { Cb->PutKanji
 void Draw(const Panel& p) {
   Cb->DrawSprite(Sprites, 0, p.x, p.y);
   Text(p.x, p.y + 16, BuildText, 24);
-  CSong* song = Cb->GetSong();
+  CSong* song = static_cast<CSong*>(Cb->GetSong());
   if (!song) return;
   char text[32];
   Cb->DrawSprite(Sprites, 3, p.x + 256, p.y);
@@ -89,7 +89,7 @@ void Draw(const Panel& p) {
 
   // 64-bit products: a long song's ticks times 128 (or times the tempo)
   // overflow 32 bits; ticks before the start count as 0.
-  int64_t ticks = song->conductor.GetTickPosition();
+  int64_t ticks = song->Conductor().GetTickPosition();
   if (ticks < 0) ticks = 0;
   if (song->songLength != 0) {
     int64_t bar = ticks * 128 / song->songLength;

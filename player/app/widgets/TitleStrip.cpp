@@ -1,10 +1,10 @@
 // The title strip: the current song's title with its mark (brighter while
 // the song plays), or the title of the song being loaded.
-#include "CSong.h"
 #include "CallBackTable.h"
 #include "DemoClass.h"
 #include "WinNumbers.h"
 #include "base/TextHelpers.h"
+#include "engine/song/Song.h"
 #include "player/app/widgets/BuiltinWidgets.h"
 #include "player/demo/PlayerHost.h"
 #include "player/fonts/Fonts.h"
@@ -63,7 +63,7 @@ void Draw(const Strip& s) {
     Cb->PutKanjiText(TitleColumn, s.y, title, TitleColour, 0);
     return;
   }
-  CSong* song = Cb->GetSong();
+  SongRecord* song = Cb->GetSong();
   if (!song) return;
   char title[sizeof(CSong::title) + 1] = {};
   for (size_t i = 0; i < sizeof(CSong::title) && song->title[i]; ++i) title[i] = song->title[i];

@@ -98,7 +98,7 @@ void SetScrollPos(int32_t index, int32_t position) { SendTo(index, SBM_SETPOS, p
 
 CSoundDevice* LiveDevice() {
   if (!Queue) return nullptr;
-  CLiveDevice* device = Queue->GetLiveDevice();
+  ILiveDevice* device = Queue->GetLiveDevice();
   return device;
 }
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <new>
 
-#include "CSong.h"
 #include "DemoClass.h"
 #include "DemoPlugin.h"
 #include "EffectSlotCalls.h"
+#include "SongRecord.h"
 #include "plugins/demos/common/FrameView.h"
 #include "plugins/demos/common/TextFit.h"
 #include "plugins/demos/common/Transform.h"
@@ -64,7 +64,7 @@ class ScopeWave {
 
   void DrawEffectLine(const FrameView& view) const {
     if (!Host || !Host->GetSong) return;
-    CSong* song = Host->GetSong();
+    SongRecord* song = Host->GetSong();
     if (!song) return;
     char text[EffectLineSize] = "EFFECT ";
     EffectSlotCall::DescribeParams(&song->masterSlot, text + 7);

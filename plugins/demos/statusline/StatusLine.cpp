@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "CSong.h"
 #include "DemoClass.h"
 #include "DemoPlugin.h"
+#include "SongRecord.h"
 #include "plugins/demos/common/ClassStarts.h"
 #include "plugins/demos/common/FrameView.h"
 #include "plugins/demos/common/SpriteSheet.h"
@@ -116,7 +116,7 @@ StatusEntry* StatusLineState::Current() {
 
 void StatusLineState::Draw(const FrameView& view) {
   if (!Host) return;
-  CSong* song = Host->GetSong ? Host->GetSong() : nullptr;
+  SongRecord* song = Host->GetSong ? Host->GetSong() : nullptr;
   if (Host->DrawSprite) {
     // Clipped to the display, unlike drawing at a pixel address.
     Host->DrawSprite(Sprites, 0, x, y);

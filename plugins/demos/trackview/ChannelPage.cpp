@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "CChannel.h"
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
-#include "CVoice.h"
+#include "ChannelRecord.h"
+#include "InstrumentRecord.h"
+#include "SampleRecord.h"
+#include "SongRecord.h"
+#include "VoiceRecord.h"
 #include "plugins/demos/common/TextFit.h"
 #include "plugins/demos/trackview/SongReading.h"
 #include "plugins/demos/trackview/TrackView.h"
@@ -92,10 +92,10 @@ void DrawKeyboard(const FrameView& view, int32_t x0, int32_t y, const NoteEntry*
 
 // The template voice's instrument name when it looks like text, else its
 // sample's name, else empty; at most 16 bytes.
-void ProgramName(CVoice& tv, char out[17]) {
+void ProgramName(VoiceRecord& tv, char out[17]) {
   out[0] = 0;
   if (!tv.operations) return;
-  if (const CInstrument* instrument = tv.GetInstrument()) {
+  if (const InstrumentRecord* instrument = tv.GetInstrument()) {
     int32_t sum = 0;
     for (int32_t i = 0; i < 8; ++i) sum += static_cast<signed char>(instrument->name[i]);
     if (instrument->name[0] != 0 && sum > 256) {
@@ -103,7 +103,7 @@ void ProgramName(CVoice& tv, char out[17]) {
       return;
     }
   }
-  if (const CSample* sample = tv.GetSample())
+  if (const SampleRecord* sample = tv.GetSample())
     if (sample->name[0] != 0) CopyName(sample->name, sizeof sample->name, 16, out);
 }
 
@@ -116,18 +116,18 @@ int32_t MeterLevel(int32_t peak) {
   return level < 64.0 ? int32_t(level) : 64;
 }
 
-void DrawChannelRow(TrackViewState& s, const FrameView& view, CSong* song, CChannel& c, int32_t flags,
-                    int32_t index, int32_t y) {
+void DrawChannelRow(TrackViewState& s, const FrameView& view, SongRecord* song, ChannelRecord& c,
+                    int32_t flags, int32_t index, int32_t y) {
   const int32_t x = s.x;
   char text[32];
   std::snprintf(text, sizeof text, "%02d", index);
   PutTextFitted(Host, view, x + 16, y + 6, text, 3);
   if (Host->DrawSprite) {
     Host->DrawSprite(Sprites, index == s.selected ? 257 : 256, x, y);
-    Host->DrawSprite(Sprites, (flags & CChannel::FlagMidi) ? 288 : 272, x, y + 8);
+    Host->DrawSprite(Sprites, (flags & ChannelRecord::FlagMidi) ? 288 : 272, x, y + 8);
   }
 
-  CVoice* listed[MaxRowNotes];
+  VoiceRecord* listed[MaxRowNotes];
   const int32_t count = ListedVoices(song, c, listed, MaxRowNotes);
   NoteEntry notes[MaxRowNotes];
   VoiceFields v{};
@@ -139,7 +139,7 @@ void DrawChannelRow(TrackViewState& s, const FrameView& view, CSong* song, CChan
   }
   const bool voice = count > 0;  // v holds the last listed voice
 
-  CVoice& tv = c.templateVoice;
+  VoiceRecord& tv = c.templateVoice;
   const int32_t program = tv.program;
   if (program < 0)
     std::snprintf(text, sizeof text, "--");
@@ -179,7 +179,7 @@ void DrawChannelRow(TrackViewState& s, const FrameView& view, CSong* song, CChan
     std::snprintf(text, sizeof text, "%6dHZ", int32_t(std::fabs(std::trunc(double(v.step) * StepToHz))));
     PutTextFitted(Host, view, x + 254, y + 6, text, 0);
   }
-  DrawKeyboard(view, x + 32, y, notes, count, (flags & CChannel::FlagMuted) != 0);
+  DrawKeyboard(view, x + 32, y, notes, count, (flags & ChannelRecord::FlagMuted) != 0);
 
   // Wait bar: one pixel per 32768 frames, ending at x + 301.
   int32_t w = c.wait >> 15;
@@ -232,7 +232,7 @@ void DrawChannelRow(TrackViewState& s, const FrameView& view, CSong* song, CChan
 
 }  // namespace
 
-void DrawChannelPage(TrackViewState& s, const FrameView& view, CSong* song) {
+void DrawChannelPage(TrackViewState& s, const FrameView& view, SongRecord* song) {
   char text[32];
   std::snprintf(text, sizeof text, "EFCNT:%d", s.effectBase);
   PutTextFitted(Host, view, s.x + 192, s.y - 8, text, 0);
@@ -243,7 +243,7 @@ void DrawChannelPage(TrackViewState& s, const FrameView& view, CSong* song) {
   if (!song->channels || !song->voices) return;
   for (int32_t index = s.firstChannel < 0 ? 0 : s.firstChannel, t = 0;
        index < ChannelCount(song) && t < s.visibleRows; ++index, ++t) {
-    CChannel& c = song->channels[index];
+    ChannelRecord& c = song->channels[index];
     if (const int32_t flags = LoadShared(c.flags); flags > 0)
       DrawChannelRow(s, view, song, c, flags, index, s.y + 16 * t);
   }

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "BusyHold.h"
-#include "CChannel.h"
-#include "CSong.h"
+#include "ChannelRecord.h"
 #include "DeviceCalls.h"
 #include "EffectSlotCalls.h"
+#include "SongRecord.h"
+#include "base/BusyHold.h"
 #include "plugins/demos/trackview/SongReading.h"
 #include "plugins/demos/trackview/TrackView.h"
 
@@ -33,7 +33,7 @@ bool CtrlDown() { return GetKeyState(VK_CONTROL) < 0; }
 // than a render step (a load) drops the call.
 template <class Call>
 void OnLiveSong(CSoundDevice* device, Call call) {
-  CSong* song = device ? device->GetSong() : nullptr;
+  SongRecord* song = device ? device->GetSong() : nullptr;
   if (!song) return;
   CBusyHold hold(song->busy, std::chrono::milliseconds(50));
   if (hold.Held()) call();
@@ -45,7 +45,7 @@ int32_t NoteOffset(int32_t key) {
   return at ? int32_t(at - NoteKeys) : -1;
 }
 
-void ToggleMute(CChannel& c) { ToggleSharedBits(c.flags, CChannel::FlagMuted); }
+void ToggleMute(ChannelRecord& c) { ToggleSharedBits(c.flags, ChannelRecord::FlagMuted); }
 
 void Scroll(TrackViewState& s, int32_t count) {
   int32_t first = s.selected - s.visibleRows / 2 - 1;
@@ -54,29 +54,29 @@ void Scroll(TrackViewState& s, int32_t count) {
 }
 
 void Solo(TrackViewState& s) {
-  CSong* song = s.song;
+  SongRecord* song = s.song;
   const int32_t selected = ValidSelection(song, s.selected);
   if (selected < 0) return;
   int32_t unmuted = 0, lastUnmuted = -1;
   for (int32_t i = 0; i < ChannelCount(song); ++i)
-    if (!(LoadShared(song->channels[i].flags) & CChannel::FlagMuted)) ++unmuted, lastUnmuted = i;
+    if (!(LoadShared(song->channels[i].flags) & ChannelRecord::FlagMuted)) ++unmuted, lastUnmuted = i;
   const bool alone = unmuted == 1 && lastUnmuted == selected;
   for (int32_t i = 0; i < ChannelCount(song); ++i) {
-    CChannel& c = song->channels[i];
-    const bool muted = (LoadShared(c.flags) & CChannel::FlagMuted) != 0;
+    ChannelRecord& c = song->channels[i];
+    const bool muted = (LoadShared(c.flags) & ChannelRecord::FlagMuted) != 0;
     const bool wantMuted = !alone && i != selected;
     if (muted != wantMuted) ToggleMute(c);
   }
 }
 
 void ChangeSpeed(int32_t delta) {
-  CLiveDevice* device = LiveDevice();
+  ILiveDevice* device = LiveDevice();
   OnLiveSong(device, [&] { DeviceCall::SetSpeed(device, DeviceCall::GetSpeed(device) + delta); });
 }
 
 // Q / E / W and the rows below them on the master effect's parameters.
 void EffectKey(TrackViewState& s, int32_t key, bool ctrl) {
-  CEffectSlot* slot = &s.song->masterSlot;
+  EffectSlotRecord* slot = &s.song->masterSlot;
   int32_t row = -1, action = 0;  // action -1 down, +1 up, 0 random / default
   switch (key) {
     case 'R':
@@ -126,7 +126,7 @@ void EffectKey(TrackViewState& s, int32_t key, bool ctrl) {
     EffectSlotCall::SetParam(slot, p, int32_t(int64_t(current) + action * step));
     return;
   }
-  CEffectPlugin* plugin = slot->plugin;
+  EffectPluginRecord* plugin = slot->plugin;
   if (!plugin) return;
   const int32_t def = EffectPluginCall::GetParamBound(plugin, p, 2);
   int32_t value = def;
@@ -190,7 +190,7 @@ int32_t PlayKeyNote(TrackViewState& s, int32_t key, intptr_t keyData) {
 }  // namespace
 
 int32_t TrackViewKey(TrackViewState& s, int32_t key, intptr_t keyData) {
-  CSong* song = s.song;
+  SongRecord* song = s.song;
   if (!song) return 0;
   const bool ctrl = CtrlDown();
   if (ctrl && key == VK_TAB) s.editMode ^= 1;
@@ -254,7 +254,7 @@ int32_t TrackViewKey(TrackViewState& s, int32_t key, intptr_t keyData) {
         AddShared(song->transpose, 1);
       return 1;
     default:
-      if (song->masterSlot.IsBound()) EffectKey(s, key, ctrl);
+      if (song->masterSlot.bound != 0 && song->masterSlot.plugin != nullptr) EffectKey(s, key, ctrl);
       return 0;
   }
 }
@@ -271,7 +271,7 @@ int32_t ReleaseKeyNote(TrackViewState& s, int32_t key) {
 }
 
 void TrackViewClick(TrackViewState& s, intptr_t b, int32_t right) {
-  CSong* song = s.song;
+  SongRecord* song = s.song;
   CSoundDevice* device = LiveDevice();
   if (!song || !device) return;
   const int32_t px = LowWord(b), py = HighWord(b);

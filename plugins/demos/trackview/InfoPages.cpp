@@ -6,19 +6,19 @@
 #include <cstring>
 
 #include "CCommandQueue.h"
-#include "CInstrument.h"
-#include "CSample.h"
 #include "DeviceCalls.h"
+#include "InstrumentRecord.h"
+#include "SampleRecord.h"
 #include "plugins/demos/common/TextFit.h"
 #include "plugins/demos/trackview/SongReading.h"
 #include "plugins/demos/trackview/TrackView.h"
 
 namespace trackview {
 
-CLiveDevice* LiveDevice() {
+ILiveDevice* LiveDevice() {
   if (!Host || !Host->GetCommandQueue) return nullptr;
   CCommandQueue* queue = Host->GetCommandQueue();
-  CLiveDevice* live = queue ? queue->GetLiveDevice() : nullptr;
+  ILiveDevice* live = queue ? queue->GetLiveDevice() : nullptr;
   return live;
 }
 
@@ -56,9 +56,9 @@ void DrawInstrumentPage(TrackViewState& s, const FrameView& view) {
   for (int32_t k = 0; k < ListLines(s); ++k) {
     const int32_t program = s.listStart + k;
     const int32_t row = y + 16 + 8 * k;
-    CInstrument* instrument = DeviceCall::GetInstrument(device, program);
+    InstrumentRecord* instrument = DeviceCall::GetInstrument(device, program);
     if (!instrument) continue;
-    const CSample* sample = DeviceCall::GetInstrumentSample(device, instrument, -1);
+    const SampleRecord* sample = DeviceCall::GetInstrumentSample(device, instrument, -1);
     if (!sample) continue;
     std::snprintf(text, sizeof text, "%x", uint32_t(program));
     PutRight(view, x + 15, row, text);

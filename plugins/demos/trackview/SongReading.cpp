@@ -2,35 +2,36 @@
 
 #include <cstring>
 
-#include "CChannel.h"
-#include "CSong.h"
-#include "CVoice.h"
+#include "ChannelRecord.h"
+#include "SongRecord.h"
 #include "TrackRecord.h"
+#include "VoiceRecord.h"
 #include "plugins/demos/common/TextFit.h"
 
 namespace trackview {
 
-int32_t ChannelCount(const CSong* song) {
+int32_t ChannelCount(const SongRecord* song) {
   if (!song || !song->channels) return 0;
   const int32_t n = song->channelCount;
   return n > 0 ? n : 0;
 }
 
-int32_t ValidSelection(const CSong* song, int32_t selected) {
+int32_t ValidSelection(const SongRecord* song, int32_t selected) {
   return selected >= 0 && selected < ChannelCount(song) ? selected : -1;
 }
 
-CVoice* PoolVoice(const CSong* song, const CVoice* entry) {
+VoiceRecord* PoolVoice(const SongRecord* song, const VoiceRecord* entry) {
   if (!song || !entry || !song->voices || song->voiceCount <= 0) return nullptr;
   const uintptr_t first = reinterpret_cast<uintptr_t>(song->voices);
   const uintptr_t at = reinterpret_cast<uintptr_t>(entry);
   if (at < first) return nullptr;
   const uintptr_t offset = at - first;
-  if (offset % sizeof(CVoice) != 0 || offset / sizeof(CVoice) >= uintptr_t(song->voiceCount)) return nullptr;
-  return song->voices + offset / sizeof(CVoice);
+  if (offset % sizeof(VoiceRecord) != 0 || offset / sizeof(VoiceRecord) >= uintptr_t(song->voiceCount))
+    return nullptr;
+  return song->voices + offset / sizeof(VoiceRecord);
 }
 
-VoiceFields ReadVoice(const CVoice& v) {
+VoiceFields ReadVoice(const VoiceRecord& v) {
   VoiceFields f;
   f.state = LoadShared(v.state);
   f.note = v.note;
@@ -44,8 +45,8 @@ VoiceFields ReadVoice(const CVoice& v) {
   return f;
 }
 
-int32_t ListedVoices(const CSong* song, const CChannel& channel, CVoice** out, int32_t max) {
-  CVoice** list = channel.voiceList;
+int32_t ListedVoices(const SongRecord* song, const ChannelRecord& channel, VoiceRecord** out, int32_t max) {
+  VoiceRecord** list = channel.voiceList;
   if (!list) return 0;
   int32_t count = channel.voiceCount;
   const int32_t capacity = channel.voiceCapacity;
@@ -53,7 +54,7 @@ int32_t ListedVoices(const CSong* song, const CChannel& channel, CVoice** out, i
   if (count > max) count = max;
   int32_t n = 0;
   for (int32_t i = 0; i < count; ++i)
-    if (CVoice* v = PoolVoice(song, list[i])) out[n++] = v;
+    if (VoiceRecord* v = PoolVoice(song, list[i])) out[n++] = v;
   return n;
 }
 
@@ -86,11 +87,13 @@ void CopyName(const char* field, size_t fieldSize, size_t limit, char* out) {
   out[n] = 0;
 }
 
-uint32_t StreamOffset(const CSong* song, const uint8_t* stream) {
+uint32_t StreamOffset(const SongRecord* song, const uint8_t* stream) {
   if (song && song->tracks && stream) {
     const int32_t count = song->trackCount;
-    for (int32_t i = 0; i < count; ++i)
-      if (song->tracks[i].Contains(stream)) return uint32_t(stream - song->tracks[i].data);
+    for (int32_t i = 0; i < count; ++i) {
+      const TrackRecord& t = song->tracks[i];
+      if (t.data && stream >= t.data && stream < t.data + t.dataBytes) return uint32_t(stream - t.data);
+    }
   }
   return uint32_t(reinterpret_cast<uintptr_t>(stream));
 }

@@ -12,16 +12,16 @@
 
 #include "SharedWords.h"
 
-class CSong;
-class CChannel;
-class CVoice;
+struct SongRecord;
+struct ChannelRecord;
+struct VoiceRecord;
 
 namespace trackview {
 
 // The song's channel count and array, 0 / null when it has none.
-int32_t ChannelCount(const CSong* song);
+int32_t ChannelCount(const SongRecord* song);
 // selected when it names a channel of the song, else -1 (none).
-int32_t ValidSelection(const CSong* song, int32_t selected);
+int32_t ValidSelection(const SongRecord* song, int32_t selected);
 
 // The fields of one voice the channel page shows, taken once.
 struct VoiceFields {
@@ -30,12 +30,12 @@ struct VoiceFields {
 
 // The voice a list entry points at when it lies in the song's pool, else
 // null (an entry may be null or stale while the renderer works).
-CVoice* PoolVoice(const CSong* song, const CVoice* entry);
-VoiceFields ReadVoice(const CVoice& voice);
+VoiceRecord* PoolVoice(const SongRecord* song, const VoiceRecord* entry);
+VoiceFields ReadVoice(const VoiceRecord& voice);
 
 // The channel's listed voices in order (at most max): their pool
 // addresses into out; the number written.
-int32_t ListedVoices(const CSong* song, const CChannel& channel, CVoice** out, int32_t max);
+int32_t ListedVoices(const SongRecord* song, const ChannelRecord& channel, VoiceRecord** out, int32_t max);
 
 // "C-5" for 60, ":" as the octave of 120 ... 127, "---" outside 0 ... 127.
 void NoteName(int32_t note, char out[4]);
@@ -44,6 +44,6 @@ void NoteName(int32_t note, char out[4]);
 void CopyName(const char* field, size_t fieldSize, size_t limit, char* out);
 // The stream position shown: its offset into the song track whose data
 // holds it, else the low 32 bits of the pointer.
-uint32_t StreamOffset(const CSong* song, const uint8_t* stream);
+uint32_t StreamOffset(const SongRecord* song, const uint8_t* stream);
 
 }  // namespace trackview

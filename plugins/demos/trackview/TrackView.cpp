@@ -6,12 +6,12 @@
 #include <cstring>
 #include <new>
 
-#include "CChannel.h"
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
-#include "CVoice.h"
+#include "ChannelRecord.h"
 #include "DemoClass.h"
+#include "InstrumentRecord.h"
+#include "SampleRecord.h"
+#include "SongRecord.h"
+#include "VoiceRecord.h"
 #include "plugins/demos/common/ClassStarts.h"
 #include "plugins/demos/common/SpriteSheet.h"
 #include "plugins/demos/trackview/TrackView.h"
@@ -129,20 +129,21 @@ struct TrackViewClass {
 
 constexpr DemoMessageProc TrackViewProc = TDemoClass<TrackViewClass>::Proc;
 
-const DemoInfo TrackViewInfo = {DemoInfoSize,
-                                {int32_t(sizeof(CSong)), int32_t(sizeof(CChannel)), int32_t(sizeof(CVoice)),
-                                 int32_t(sizeof(CInstrument)), int32_t(sizeof(CSample))},
-                                DemoFlagCheckAll,
-                                0,
-                                "default Status Viewer",
-                                "dorvesta",
-                                "",
-                                640,
-                                400,
-                                {},
-                                TrackViewProc,
-                                nullptr,
-                                {}};
+const DemoInfo TrackViewInfo = {
+    DemoInfoSize,
+    {int32_t(sizeof(SongRecord)), int32_t(sizeof(ChannelRecord)), int32_t(sizeof(VoiceRecord)),
+     int32_t(sizeof(InstrumentRecord)), int32_t(sizeof(SampleRecord))},
+    DemoFlagCheckAll,
+    0,
+    "default Status Viewer",
+    "dorvesta",
+    "",
+    640,
+    400,
+    {},
+    TrackViewProc,
+    nullptr,
+    {}};
 
 }  // namespace
 }  // namespace trackview

@@ -7,8 +7,8 @@
 #include "DemoPlugin.h"
 #include "plugins/demos/common/FrameView.h"
 
-class CSong;
-class CLiveDevice;
+struct SongRecord;
+class ILiveDevice;
 struct SpriteArray;
 
 namespace trackview {
@@ -34,7 +34,7 @@ struct TrackViewState {
   int32_t editProgram = 0;
   int32_t selected = -1;
   int32_t listStart = 0;
-  CSong* song = nullptr;  // taken at every draw of the channel page
+  SongRecord* song = nullptr;  // taken at every draw of the channel page
 
   TrackViewState();
   void Resize(int32_t w, int32_t h);
@@ -43,7 +43,7 @@ struct TrackViewState {
 };
 
 // Pages (ChannelPage.cpp, InfoPages.cpp).
-void DrawChannelPage(TrackViewState& s, const FrameView& view, CSong* song);
+void DrawChannelPage(TrackViewState& s, const FrameView& view, SongRecord* song);
 void DrawInstrumentPage(TrackViewState& s, const FrameView& view);
 void DrawSynthPage(TrackViewState& s, const FrameView& view);
 
@@ -53,6 +53,6 @@ int32_t ReleaseKeyNote(TrackViewState& s, int32_t key);
 void TrackViewClick(TrackViewState& s, intptr_t b, int32_t right);
 
 // The current song's live device through the command queue, or null.
-CLiveDevice* LiveDevice();
+ILiveDevice* LiveDevice();
 
 }  // namespace trackview

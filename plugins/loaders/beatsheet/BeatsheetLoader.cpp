@@ -13,7 +13,7 @@ LoaderSong target;
 int32_t BmsLoaderProc(int32_t message, intptr_t a, intptr_t b) {
   switch (message) {
     case LoaderMsgAttach:
-      target.Attach(reinterpret_cast<CSong*>(a));
+      target.Attach(reinterpret_cast<SongRecord*>(a));
       return 0;
     case LoaderMsgLoad:
       return beatsheet::CompileBmsFile(target.Capture(), reinterpret_cast<const char*>(a));

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "CSong.h"
 #include "DeviceCalls.h"
 #include "LoaderInfo.h"
+#include "SongRecord.h"
 #include "base/TextHelpers.h"
 #include "plugins/loaders/common/LineHelpers.h"
 #include "plugins/loaders/common/NumberText.h"
@@ -97,7 +97,7 @@ int32_t Clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? 
 
 class Reader {
  public:
-  Reader(CRecordDevice* device, const char* songPath) : rec(device), path(songPath) {
+  Reader(IRecordDevice* device, const char* songPath) : rec(device), path(songPath) {
     std::fill(std::begin(lengths), std::end(lengths), MeasureTicks);
   }
 
@@ -198,7 +198,7 @@ class Reader {
     }
   }
 
-  CRecordDevice* rec;
+  IRecordDevice* rec;
   const char* path;
   int32_t tempo = 120;
   int32_t lengths[Measures];
@@ -207,7 +207,7 @@ class Reader {
 
 }  // namespace
 
-int32_t CompileBms(CRecordDevice* device, const char* songPath, const char* text, size_t size) {
+int32_t CompileBms(IRecordDevice* device, const char* songPath, const char* text, size_t size) {
   if (device == nullptr || text == nullptr) return -1;
   const std::string copy(text, size);
   Reader reader(device, songPath);
@@ -215,14 +215,14 @@ int32_t CompileBms(CRecordDevice* device, const char* songPath, const char* text
   return 0;
 }
 
-int32_t CompileBmsFile(CSong* song, const char* path) {
+int32_t CompileBmsFile(SongRecord* song, const char* path) {
   if (song == nullptr || song->recordDevice == nullptr) return -1;
   std::string text;
   if (!ReadSongText(path, MaxChartBytes, text)) return -1;
   return CompileBms(song->recordDevice, path, text.data(), text.size());
 }
 
-int32_t CompileBmsBytes(CSong* song, const uint8_t* data, size_t size, int32_t) {
+int32_t CompileBmsBytes(SongRecord* song, const uint8_t* data, size_t size, int32_t) {
   if (song == nullptr || song->recordDevice == nullptr || size > MaxChartBytes) return -1;
   std::string text(reinterpret_cast<const char*>(data), size);
   FoldLineEnds(text);

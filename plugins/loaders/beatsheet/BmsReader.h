@@ -8,8 +8,8 @@
 
 #include "base/BoundedFile.h"
 
-class CSong;
-class CRecordDevice;
+struct SongRecord;
+class IRecordDevice;
 struct LoaderFileInfo;
 
 namespace beatsheet {
@@ -21,13 +21,13 @@ constexpr int32_t MaxMeasureTicks = 49152;
 
 // Reads the chart text into song through device; names of key sounds are
 // looked up beside songPath (null: the working directory). 0.
-int32_t CompileBms(CRecordDevice* device, const char* songPath, const char* text, size_t size);
+int32_t CompileBms(IRecordDevice* device, const char* songPath, const char* text, size_t size);
 
 // 0 loaded; -1 when the file cannot be read or is larger than MaxChartBytes.
-int32_t CompileBmsFile(CSong* song, const char* path);
+int32_t CompileBmsFile(SongRecord* song, const char* path);
 
 // The memory entry of tests and fuzzing.
-int32_t CompileBmsBytes(CSong* song, const uint8_t* data, size_t size, int32_t flags);
+int32_t CompileBmsBytes(SongRecord* song, const uint8_t* data, size_t size, int32_t flags);
 
 // LoaderMsgProbeFile: 1 with format, title and 4 channels when a header
 // line begins with "#title" (any case); 0 otherwise (info untouched).

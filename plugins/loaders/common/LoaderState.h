@@ -5,13 +5,13 @@
 // a load runs on the loader thread.
 #include <atomic>
 
-#include "CSong.h"
+#include "SongRecord.h"
 
 class LoaderSong {
  public:
-  void Attach(CSong* song) { current.store(song, std::memory_order_release); }
-  CSong* Capture() const { return current.load(std::memory_order_acquire); }
+  void Attach(SongRecord* song) { current.store(song, std::memory_order_release); }
+  SongRecord* Capture() const { return current.load(std::memory_order_acquire); }
 
  private:
-  std::atomic<CSong*> current{nullptr};
+  std::atomic<SongRecord*> current{nullptr};
 };

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "CSong.h"
 #include "DeviceCalls.h"
 #include "LoaderInfo.h"
+#include "SongRecord.h"
 #include "base/TextHelpers.h"
 #include "plugins/loaders/common/LineHelpers.h"
 #include "plugins/loaders/common/NumberText.h"
@@ -64,7 +64,7 @@ int32_t Saturate(int64_t v) { return Clamp(v, INT32_MIN, INT32_MAX); }
 
 class Compiler {
  public:
-  Compiler(CRecordDevice* device, const char* songPath, const char* source, size_t size)
+  Compiler(IRecordDevice* device, const char* songPath, const char* source, size_t size)
       : rec(device), path(songPath) {
     // One line feed in front, so that a first-line capital selects a track.
     text.reserve(size + 2);
@@ -453,7 +453,7 @@ class Compiler {
     }
   }
 
-  CRecordDevice* rec;
+  IRecordDevice* rec;
   const char* path;
   std::string text;
   const char* p;
@@ -469,20 +469,20 @@ class Compiler {
 
 }  // namespace
 
-int32_t CompileMml(CRecordDevice* device, const char* songPath, const char* text, size_t size) {
+int32_t CompileMml(IRecordDevice* device, const char* songPath, const char* text, size_t size) {
   if (device == nullptr || text == nullptr) return -1;
   Compiler compiler(device, songPath, text, size);
   return compiler.Run();
 }
 
-int32_t CompileMmlFile(CSong* song, const char* path) {
+int32_t CompileMmlFile(SongRecord* song, const char* path) {
   if (song == nullptr || song->recordDevice == nullptr) return -1;
   std::string text;
   if (!ReadSongText(path, MaxSourceBytes, text)) return -1;
   return CompileMml(song->recordDevice, path, text.data(), text.size());
 }
 
-int32_t CompileMmlBytes(CSong* song, const uint8_t* data, size_t size, int32_t) {
+int32_t CompileMmlBytes(SongRecord* song, const uint8_t* data, size_t size, int32_t) {
   if (song == nullptr || song->recordDevice == nullptr || size > MaxSourceBytes) return -1;
   return CompileMml(song->recordDevice, nullptr, reinterpret_cast<const char*>(data), size);
 }

@@ -33,7 +33,7 @@ int32_t MirrorLevel(const MdxDriverChannel& r) {
   return int32_t(std::clamp<int64_t>(level, 0, 255));
 }
 
-void SetupOpmDevice(CLiveDevice* d) {
+void SetupOpmDevice(ILiveDevice* d) {
   DeviceCall::CreateSong(d, 0, 99, 16, 16, 16, 0);
   for (int32_t ch = 0; ch < 16; ++ch) DeviceCall::SetPolyphony(d, ch, 1);
   for (int32_t program = 0; program < 99; ++program)
@@ -42,7 +42,7 @@ void SetupOpmDevice(CLiveDevice* d) {
   DeviceCall::SetAmplify(d, 1.0);
 }
 
-void MirrorDriverState(CLiveDevice* device, const DriverStatusTable& table, MirrorMemory& memory) {
+void MirrorDriverState(ILiveDevice* device, const DriverStatusTable& table, MirrorMemory& memory) {
   if (device == nullptr) return;
   const int32_t count = std::clamp(table.channelCount, 0, MdxDriverChannels);
   for (int32_t i = 0; i < count; ++i) {

@@ -6,7 +6,7 @@
 
 #include "plugins/loaders/opmbridge/DriverReply.h"
 
-class CLiveDevice;
+class ILiveDevice;
 
 // The key-on counters last seen per channel.
 struct MirrorMemory {
@@ -21,7 +21,7 @@ int32_t MirrorLevel(const MdxDriverChannel& record);
 
 // The song the driver's state is mirrored into: 16 channels of one voice,
 // 99 placeholder instruments "OPM INST.", channels suspended, amplification 1.
-void SetupOpmDevice(CLiveDevice* device);
+void SetupOpmDevice(ILiveDevice* device);
 
 // Channels 0 .. table.channelCount - 1 of device take the records' state.
-void MirrorDriverState(CLiveDevice* device, const DriverStatusTable& table, MirrorMemory& memory);
+void MirrorDriverState(ILiveDevice* device, const DriverStatusTable& table, MirrorMemory& memory);

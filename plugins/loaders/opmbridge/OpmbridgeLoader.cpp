@@ -16,10 +16,10 @@
 #include <string>
 #include <thread>
 
-#include "CSong.h"
 #include "DeviceCalls.h"
 #include "DriverSharedBlock.h"
 #include "LoaderInfo.h"
+#include "SongRecord.h"
 #include "platform/driver/DriverProcess.h"
 #include "platform/driver/DriverWindow.h"
 #include "plugins/loaders/common/DriverSelection.h"
@@ -34,7 +34,7 @@ constexpr int DriverStartMs = 3000;  // how long a started driver may take to op
 
 struct Library {
   std::mutex gate;
-  std::atomic<CLiveDevice*> device{nullptr};                // re-attached before every message
+  std::atomic<ILiveDevice*> device{nullptr};                // re-attached before every message
   std::atomic<int64_t> frames{0};                           // rendered since the last mirror
   DriverLink link;                                          // under gate
   MirrorMemory memory;                                      // under gate
@@ -51,7 +51,7 @@ struct Library {
 Library library;
 
 // 1 when the driver has the song (handed to the running one, or started).
-int32_t LoadSongFromMdx(CLiveDevice* d, const char* path) {
+int32_t LoadSongFromMdx(ILiveDevice* d, const char* path) {
   char title[1024] = "";
   ReadFirstLine(path, title, sizeof title);
   if (d) DeviceCall::SetTitle(d, title);
@@ -74,7 +74,7 @@ int32_t LoadSongFromMdx(CLiveDevice* d, const char* path) {
   return 1;
 }
 
-void Mirror(CLiveDevice* d, bool checkWindow) {
+void Mirror(ILiveDevice* d, bool checkWindow) {
   ReapDriverPrograms();
   if (checkWindow) library.link.CheckDriverWindow();
   if (library.link.QueryStatus()) MirrorDriverState(d, library.link.Table(), library.memory);
@@ -86,7 +86,7 @@ int32_t Load(const char* path, intptr_t flags) {
   library.link.Reset();
   library.frames.store(0);
   ReadDriverSelection(1, library.driverPath);
-  CLiveDevice* d = library.device.load();
+  ILiveDevice* d = library.device.load();
   if (d && flags == LoadFlagAll) SetupOpmDevice(d);
   return path && LoadSongFromMdx(d, path) ? 0 : -1;
 }
@@ -100,7 +100,7 @@ int32_t MdxLoaderProc(int32_t message, intptr_t a, intptr_t b) {
   switch (message) {
     case LoaderMsgAttach: {
       auto* device = reinterpret_cast<CSoundDevice*>(b);
-      CSong* song = device ? device->GetSong() : reinterpret_cast<CSong*>(a);
+      SongRecord* song = device ? device->GetSong() : reinterpret_cast<SongRecord*>(a);
       library.device.store(song ? song->liveDevice : nullptr);
       return 0;
     }
@@ -111,7 +111,7 @@ int32_t MdxLoaderProc(int32_t message, intptr_t a, intptr_t b) {
         std::unique_lock<std::mutex> hold(library.gate, std::try_to_lock);
         if (hold.owns_lock()) {
           auto* device = reinterpret_cast<CSoundDevice*>(a);
-          CSong* song = device ? device->GetSong() : nullptr;
+          SongRecord* song = device ? device->GetSong() : nullptr;
           Mirror(song ? song->liveDevice : library.device.load(), true);
           library.frames.store(0);
         }

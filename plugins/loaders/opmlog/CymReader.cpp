@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "CSong.h"
 #include "DeviceCalls.h"
 #include "LoaderInfo.h"
+#include "SongRecord.h"
 #include "plugins/loaders/common/SongFiles.h"
 
 namespace opmlog {
@@ -21,7 +21,7 @@ namespace dc = DeviceCall;
 constexpr int kTracks = OpmChannels + 1;
 }  // namespace
 
-int32_t ReadCymLog(CRecordDevice* rec, const uint8_t* log, size_t size) {
+int32_t ReadCymLog(IRecordDevice* rec, const uint8_t* log, size_t size) {
   if (rec == nullptr) return -1;
   dc::CreateSong(rec, 1, 1, 8, 8, 9, 0);
   if (dc::LoadAttachment(rec, 1, "ym2151.hsp") == 0) return -1;
@@ -74,14 +74,14 @@ int32_t ReadCymLog(CRecordDevice* rec, const uint8_t* log, size_t size) {
   return 0;
 }
 
-int32_t ReadCymFile(CSong* song, const char* path) {
+int32_t ReadCymFile(SongRecord* song, const char* path) {
   if (song == nullptr || song->recordDevice == nullptr) return -1;
   std::vector<uint8_t> log;
   if (!ReadSongBytes(path, MaxLogBytes, log)) return -1;
   return ReadCymLog(song->recordDevice, log.data(), log.size());
 }
 
-int32_t ReadCymBytes(CSong* song, const uint8_t* data, size_t size, int32_t) {
+int32_t ReadCymBytes(SongRecord* song, const uint8_t* data, size_t size, int32_t) {
   if (song == nullptr || song->recordDevice == nullptr || size > MaxLogBytes) return -1;
   return ReadCymLog(song->recordDevice, data, size);
 }

@@ -9,8 +9,8 @@
 
 #include "base/BoundedFile.h"
 
-class CSong;
-class CRecordDevice;
+struct SongRecord;
+class IRecordDevice;
 struct LoaderFileInfo;
 
 namespace opmlog {
@@ -26,13 +26,13 @@ int32_t OpmNote(int keyCode);
 
 // Records the log into song through device: 0, or -1 when the synth
 // library cannot be loaded.
-int32_t ReadCymLog(CRecordDevice* device, const uint8_t* log, size_t size);
+int32_t ReadCymLog(IRecordDevice* device, const uint8_t* log, size_t size);
 
 // -1 when the file cannot be read or is larger than MaxLogBytes.
-int32_t ReadCymFile(CSong* song, const char* path);
+int32_t ReadCymFile(SongRecord* song, const char* path);
 
 // The memory entry of tests and fuzzing.
-int32_t ReadCymBytes(CSong* song, const uint8_t* data, size_t size, int32_t flags);
+int32_t ReadCymBytes(SongRecord* song, const uint8_t* data, size_t size, int32_t flags);
 
 // LoaderMsgProbeFile: 1 for a path ending in ".cym" (any case).
 int32_t ProbeCym(LoaderFileInfo* info);

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "CSong.h"
 #include "DeviceCalls.h"
 #include "DriverSharedBlock.h"
 #include "LoaderInfo.h"
+#include "SongRecord.h"
 #include "platform/driver/DriverProcess.h"
 #include "platform/driver/DriverWindow.h"
 #include "plugins/loaders/common/DriverSelection.h"
@@ -28,7 +28,7 @@ int Probe(LoaderFileInfo* info) { return ProbeZmsFile(info); }
 #endif
 
 struct Library {
-  std::atomic<CSong*> song{nullptr};
+  std::atomic<SongRecord*> song{nullptr};
   std::atomic<CSoundDevice*> device{nullptr};
   std::string driverPath = DefaultDriverProgram("zmdrive");  // loads only (one at a time)
   ~Library() { ReapDriverPrograms(); }
@@ -50,7 +50,7 @@ int32_t StartZDriver(const char* path) {
 int32_t ZmsLoaderProc(int32_t message, intptr_t a, intptr_t b) {
   switch (message) {
     case LoaderMsgAttach:
-      library.song.store(reinterpret_cast<CSong*>(a));
+      library.song.store(reinterpret_cast<SongRecord*>(a));
       library.device.store(reinterpret_cast<CSoundDevice*>(b));
       return 0;
     case LoaderMsgLoad: {

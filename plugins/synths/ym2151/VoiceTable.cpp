@@ -2,12 +2,12 @@
 
 namespace ym2151 {
 
-int VoiceTable::Home(const CVoice* voice) {
+int VoiceTable::Home(const VoiceRecord* voice) {
   const uintptr_t p = reinterpret_cast<uintptr_t>(voice);
   return int((p >> 4 ^ p >> 12) % Capacity);
 }
 
-OpmChannel* VoiceTable::Find(const CVoice* voice) {
+OpmChannel* VoiceTable::Find(const VoiceRecord* voice) {
   if (voice == nullptr) return nullptr;
   const int home = Home(voice);
   for (int n = 0; n < Capacity; ++n) {
@@ -17,14 +17,14 @@ OpmChannel* VoiceTable::Find(const CVoice* voice) {
   return nullptr;
 }
 
-OpmChannel* VoiceTable::Claim(const CVoice* voice) {
+OpmChannel* VoiceTable::Claim(const VoiceRecord* voice) {
   if (voice == nullptr) return nullptr;
   OpmChannel* channel = Find(voice);
   if (channel == nullptr) {
     const int home = Home(voice);
     for (int n = 0; n < Capacity && channel == nullptr; ++n) {
       Entry& e = entries[(home + n) % Capacity];
-      const CVoice* expected = nullptr;
+      const VoiceRecord* expected = nullptr;
       if (e.owner.compare_exchange_strong(expected, voice, std::memory_order_acq_rel)) channel = &e.channel;
     }
   }
@@ -32,10 +32,10 @@ OpmChannel* VoiceTable::Claim(const CVoice* voice) {
   return channel;
 }
 
-void VoiceTable::Drop(const CVoice* voice) {
+void VoiceTable::Drop(const VoiceRecord* voice) {
   if (voice == nullptr) return;
   for (Entry& e : entries) {
-    const CVoice* expected = voice;
+    const VoiceRecord* expected = voice;
     e.owner.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
   }
 }

@@ -9,7 +9,7 @@
 
 #include "plugins/synths/ym2151/OpmChannel.h"
 
-class CVoice;
+struct VoiceRecord;
 
 namespace ym2151 {
 
@@ -19,17 +19,17 @@ class VoiceTable {
 
   // The voice's entry, reset to a silent chip channel; its old entry when
   // it has one. Null when every entry is taken (the voice stays silent).
-  OpmChannel* Claim(const CVoice* voice);
+  OpmChannel* Claim(const VoiceRecord* voice);
   // The voice's entry, or null.
-  OpmChannel* Find(const CVoice* voice);
-  void Drop(const CVoice* voice);
+  OpmChannel* Find(const VoiceRecord* voice);
+  void Drop(const VoiceRecord* voice);
   void DropAll();
   int InUse() const;
 
  private:
-  static int Home(const CVoice* voice);
+  static int Home(const VoiceRecord* voice);
   struct Entry {
-    std::atomic<const CVoice*> owner{nullptr};
+    std::atomic<const VoiceRecord*> owner{nullptr};
     OpmChannel channel;
   };
   Entry entries[Capacity];

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "AttachmentInfo.h"
-#include "CVoice.h"
+#include "VoiceRecord.h"
 #include "plugins/synths/ym2151/VoiceTable.h"
 
 namespace {
@@ -25,7 +25,7 @@ std::atomic<int32_t> mixGain{8192};  // trunc(65536 / amplification), 8 until to
 int PanLeft(int pan) { return pan < 0 ? 255 : 254 - 2 * pan; }
 int PanRight(int pan) { return pan < 0 ? 2 * (pan + 128) : 255; }
 
-int Render(CVoice* voice, int32_t* out, int frames) {
+int Render(VoiceRecord* voice, int32_t* out, int frames) {
   if (frames <= 0 || out == nullptr) return 0;
   ym2151::OpmChannel* channel = Table().Find(voice);
   if (channel == nullptr) return 0;
@@ -40,7 +40,7 @@ int Render(CVoice* voice, int32_t* out, int frames) {
   return 0;
 }
 
-int Proc(CVoice* voice, int message, int a, int b) {
+int Proc(VoiceRecord* voice, int message, int a, int b) {
   switch (message) {
     case AttachMsgAttach:
       attachedSlots.fetch_add(1);

@@ -7,15 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "CChannel.h"
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
 #include "CSoundDevice.h"
-#include "CVoice.h"
 #include "SampleDesc.h"
-#include "TrackRecord.h"
+#include "engine/devices/LiveDevice.h"
+#include "engine/devices/RecordDevice.h"
+#include "engine/sequencer/Channel.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/sequencer/Voice.h"
 #include "engine/song/CTrackBuilder.h"
+#include "engine/song/Song.h"
+#include "engine/song/Track.h"
 
 namespace {
 
@@ -117,7 +119,7 @@ class LiveDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     song.Create(1, 1, 8, 2, 3);
-    dev = song.liveDevice;
+    dev = song.LiveDevice();
     for (int n = 0; n < 64; ++n) wave[n] = int8_t(n < 32 ? 50 : -50);
     SampleDesc desc = {8, 1, 64, 60, 22050, 0, 0, 1, 0, 64, wave};
     ASSERT_EQ(dev->AddSample(0, &desc), 0);
@@ -131,7 +133,7 @@ class LiveDeviceTest : public ::testing::Test {
 TEST_F(LiveDeviceTest, KeyOnStartsAVoiceAtItsVolume) {
   EXPECT_EQ(dev->KeyOn(0, 60, -1), 0);
   ASSERT_EQ(dev->GetVoiceCount(0), 1);
-  CVoice* voice = dev->GetVoice(0, 0);
+  VoiceRecord* voice = dev->GetVoice(0, 0);
   ASSERT_NE(voice, nullptr);
   EXPECT_EQ(voice->note, 60);
   EXPECT_EQ(dev->KeyOn(0, 62, 100), 0);
@@ -170,7 +172,7 @@ TEST_F(LiveDeviceTest, VolumeLRGivesTheLargerLevelAndAPan) {
     dev->SetPan(0, 77);
     dev->SetVolume(0, 9);
     EXPECT_EQ(dev->SetVolumeLR(0, c.left, c.right), 0);
-    CChannel* channel = dev->GetChannel(0);
+    ChannelRecord* channel = dev->GetChannel(0);
     EXPECT_EQ(channel->volume, c.volume) << c.left << "," << c.right;
     EXPECT_EQ(channel->pan, c.pan) << c.left << "," << c.right;
   }
@@ -180,7 +182,7 @@ TEST_F(LiveDeviceTest, InstrumentQueries) {
   EXPECT_EQ(dev->GetInstrument(5), nullptr);
   EXPECT_EQ(dev->GetProgramSample(5, -1), nullptr);
   EXPECT_NE(dev->GetInstrument(5), nullptr);  // allocated by the query
-  CInstrument* zero = dev->GetInstrument(0);
+  InstrumentRecord* zero = dev->GetInstrument(0);
   ASSERT_NE(zero, nullptr);
   EXPECT_EQ(dev->GetChannelInstrument(0), zero);
   EXPECT_NE(dev->GetInstrumentSample(zero, -1), nullptr);
@@ -200,7 +202,7 @@ TEST_F(LiveDeviceTest, AddSampleChecksItsDescription) {
   int16_t pcm[2 * 16] = {};
   SampleDesc stereo = {16, 2, 16, 60, 44100, 0, 0, 1, 4, 400, pcm};
   EXPECT_EQ(dev->AddSample(2, &stereo), 0);
-  CSample* sample = dev->GetProgramSample(2, 60);
+  SampleRecord* sample = dev->GetProgramSample(2, 60);
   ASSERT_NE(sample, nullptr);
   EXPECT_EQ(sample->length, 16);
   EXPECT_EQ(sample->releaseRate, 0x1000000);
@@ -340,8 +342,8 @@ TEST_F(LiveDeviceTest, BadChannelsGiveMinusOneOrNull) {
     EXPECT_EQ(dev->GetVoice(0, i), nullptr);
   }
   // Both conductor numbers name the conductor.
-  EXPECT_EQ(dev->GetChannel(-1), &song.conductor);
-  EXPECT_EQ(dev->GetChannel(-2), &song.conductor);
+  EXPECT_EQ(dev->GetChannel(-1), &song.Conductor());
+  EXPECT_EQ(dev->GetChannel(-2), &song.Conductor());
 }
 
 // --- record device ---
@@ -363,7 +365,7 @@ class RecordDeviceTest : public ::testing::Test {
     ASSERT_EQ(rec->CreateSong(0, 0, 4, 3, 4, 0), 0);
   }
   CSong song;
-  CRecordDevice* rec = nullptr;
+  IRecordDevice* rec = nullptr;
 };
 
 TEST_F(RecordDeviceTest, TheExampleTrack) {
@@ -372,7 +374,7 @@ TEST_F(RecordDeviceTest, TheExampleTrack) {
   EXPECT_EQ(rec->KeyOff(1, 60), 0);
   EXPECT_EQ(rec->TrackEnd(1), 0);
   EXPECT_EQ(rec->FinishTrack(1), 0);
-  const TrackRecord* t = song.GetTrack(1);
+  const CTrack* t = song.GetTrack(1);
   EXPECT_EQ(Bytes(t), (std::vector<uint8_t>{0x3C, 0x90, 0x00, 0x90, 0x30, 0x92, 0x3C, 0x91, 0x00, 0x80}));
   EXPECT_EQ(t->finished, 1);
   EXPECT_EQ(t->length, 48);
@@ -384,51 +386,51 @@ TEST_F(RecordDeviceTest, EventsWritten) {
   using B = std::vector<uint8_t>;
   struct Case {
     const char* what;
-    void (*call)(CRecordDevice*);
+    void (*call)(IRecordDevice*);
     B bytes;
   };
   const Case cases[] = {
-      {"velocity", [](CRecordDevice* r) { r->KeyOn(1, 60, 100); }, {0x3C, 0x64, 0x00}},
-      {"velocity 0", [](CRecordDevice* r) { r->KeyOn(1, 60, 0); }, {0x92, 0x3C, 0x91, 0x00}},
-      {"velocity below -1", [](CRecordDevice* r) { r->KeyOn(1, 60, -2); }, {}},
-      {"velocity above 127", [](CRecordDevice* r) { r->KeyOn(1, 60, 300); }, {0x3C, 0x7F, 0x00}},
-      {"note above 127", [](CRecordDevice* r) { r->KeyOn(1, 128, 100); }, {}},
-      {"slide from -1", [](CRecordDevice* r) { r->SlideNote(1, 64, -1); }, {0x9F, 0x93, 0x40, 0x00}},
-      {"slide from 60", [](CRecordDevice* r) { r->SlideNote(1, 64, 60); }, {0x92, 0x3C, 0x93, 0x40, 0x00}},
-      {"slide from 200", [](CRecordDevice* r) { r->SlideNote(1, 64, 200); }, {}},
-      {"key off all", [](CRecordDevice* r) { r->KeyOff(1, -1); }, {0x91, 0x00}},
-      {"note cut", [](CRecordDevice* r) { r->NoteCut(1, 60); }, {0x92, 0x3C, 0x9E, 0x00}},
-      {"pitch 0 after create", [](CRecordDevice* r) { r->SetPitch(2, 0); }, {}},
-      {"pitch", [](CRecordDevice* r) { r->SetPitch(1, -2); }, {0x94, 0xFE, 0xFF, 0x00}},
-      {"volume clamped", [](CRecordDevice* r) { r->SetVolume(1, 300); }, {0xA0, 0xFF, 0x00}},
-      {"slide volume clamped", [](CRecordDevice* r) { r->SlideVolume(1, INT_MIN); }, {0xA1, 0x80, 0x00}},
-      {"pan clamped", [](CRecordDevice* r) { r->SetPan(1, 500); }, {0xAC, 0x7F, 0x00}},
+      {"velocity", [](IRecordDevice* r) { r->KeyOn(1, 60, 100); }, {0x3C, 0x64, 0x00}},
+      {"velocity 0", [](IRecordDevice* r) { r->KeyOn(1, 60, 0); }, {0x92, 0x3C, 0x91, 0x00}},
+      {"velocity below -1", [](IRecordDevice* r) { r->KeyOn(1, 60, -2); }, {}},
+      {"velocity above 127", [](IRecordDevice* r) { r->KeyOn(1, 60, 300); }, {0x3C, 0x7F, 0x00}},
+      {"note above 127", [](IRecordDevice* r) { r->KeyOn(1, 128, 100); }, {}},
+      {"slide from -1", [](IRecordDevice* r) { r->SlideNote(1, 64, -1); }, {0x9F, 0x93, 0x40, 0x00}},
+      {"slide from 60", [](IRecordDevice* r) { r->SlideNote(1, 64, 60); }, {0x92, 0x3C, 0x93, 0x40, 0x00}},
+      {"slide from 200", [](IRecordDevice* r) { r->SlideNote(1, 64, 200); }, {}},
+      {"key off all", [](IRecordDevice* r) { r->KeyOff(1, -1); }, {0x91, 0x00}},
+      {"note cut", [](IRecordDevice* r) { r->NoteCut(1, 60); }, {0x92, 0x3C, 0x9E, 0x00}},
+      {"pitch 0 after create", [](IRecordDevice* r) { r->SetPitch(2, 0); }, {}},
+      {"pitch", [](IRecordDevice* r) { r->SetPitch(1, -2); }, {0x94, 0xFE, 0xFF, 0x00}},
+      {"volume clamped", [](IRecordDevice* r) { r->SetVolume(1, 300); }, {0xA0, 0xFF, 0x00}},
+      {"slide volume clamped", [](IRecordDevice* r) { r->SlideVolume(1, INT_MIN); }, {0xA1, 0x80, 0x00}},
+      {"pan clamped", [](IRecordDevice* r) { r->SetPan(1, 500); }, {0xAC, 0x7F, 0x00}},
       {"volume LR",
-       [](CRecordDevice* r) { r->SetVolumeLR(1, 0, 200); },
+       [](IRecordDevice* r) { r->SetVolumeLR(1, 0, 200); },
        {0xA0, 0xC8, 0x00, 0xAC, 0x7F, 0x00}},
-      {"instrument", [](CRecordDevice* r) { r->SetInstrument(1, 5); }, {0xA8, 0x05, 0x00}},
-      {"effect", [](CRecordDevice* r) { r->SetEffect(1, 2, 3); }, {0xE0, 0x02, 0x03, 0x00}},
+      {"instrument", [](IRecordDevice* r) { r->SetInstrument(1, 5); }, {0xA8, 0x05, 0x00}},
+      {"effect", [](IRecordDevice* r) { r->SetEffect(1, 2, 3); }, {0xE0, 0x02, 0x03, 0x00}},
       {"effect param",
-       [](CRecordDevice* r) { r->SetEffectParam(1, 1, 2, 0x01020304); },
+       [](IRecordDevice* r) { r->SetEffectParam(1, 1, 2, 0x01020304); },
        {0xE1, 0x01, 0x02, 0x04, 0x03, 0x02, 0x01, 0x00}},
       {"attachment control",
-       [](CRecordDevice* r) { r->AttachmentControl(1, 7, 8); },
+       [](IRecordDevice* r) { r->AttachmentControl(1, 7, 8); },
        {0xC8, 0x07, 0x08, 0x00}},
-      {"polyphony", [](CRecordDevice* r) { r->SetPolyphony(1, 16); }, {0xC0, 0x10, 0x00}},
+      {"polyphony", [](IRecordDevice* r) { r->SetPolyphony(1, 16); }, {0xC0, 0x10, 0x00}},
       {"loop",
-       [](CRecordDevice* r) {
+       [](IRecordDevice* r) {
          r->LoopStart(1, 3);
          r->LoopEnd(1);
        },
        {0x84, 0x00, 0x03, 0x84, 0x01}},
       {"wait then event",
-       [](CRecordDevice* r) {
+       [](IRecordDevice* r) {
          r->Wait(1, 100);
          r->TrackEnd(1);
        },
        {0x90, 0x64, 0x80}},
       {"negative wait dropped",
-       [](CRecordDevice* r) {
+       [](IRecordDevice* r) {
          r->Wait(1, -5);
          r->TrackEnd(1);
        },
@@ -461,7 +463,7 @@ TEST_F(RecordDeviceTest, ClearAndFinish) {
   rec->FinishTrack(1);
   rec->Wait(1, 10);
   EXPECT_EQ(rec->ClearTrack(1), 0);
-  const TrackRecord* t = song.GetTrack(1);
+  const CTrack* t = song.GetTrack(1);
   EXPECT_EQ(t->finished, 0);
   EXPECT_EQ(t->data, nullptr);
   EXPECT_EQ(rec->GetTrackLength(1), 58);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "CEffectPlugin.h"
-#include "CEffectSlot.h"
 #include "engine/effects/EffectLibraries.h"
+#include "engine/effects/EffectPlugin.h"
+#include "engine/effects/EffectSlot.h"
 #include "platform/library/DynamicLibrary.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "CChannel.h"
-#include "CEffectPlugin.h"
-#include "CEffectSlot.h"
-#include "CSong.h"
+#include "engine/effects/EffectPlugin.h"
+#include "engine/effects/EffectSlot.h"
+#include "engine/sequencer/Channel.h"
+#include "engine/song/Song.h"
 
 namespace {
 
@@ -37,39 +37,39 @@ class SongEffects : public ::testing::Test {
 };
 
 TEST_F(SongEffects, NoDefaultLibraryLeavesTheMasterUnbound) {
-  EXPECT_FALSE(song->masterSlot.IsBound());  // no default.efctplug beside the tests
+  EXPECT_FALSE(song->MasterSlot().IsBound());  // no default.efctplug beside the tests
   ExpectEveryFrame(RenderBlock(*song, 64), 0, 0);
 }
 
 TEST_F(SongEffects, MasterEffectByName) {
   EXPECT_EQ(song->LoadMasterEffect("fx_export.efctplug"), 1);
-  ASSERT_TRUE(song->masterSlot.IsBound());
-  EXPECT_EQ(song->masterSlot.tag, -1);
+  ASSERT_TRUE(song->MasterSlot().IsBound());
+  EXPECT_EQ(song->MasterSlot().tag, -1);
   ExpectEveryFrame(RenderBlock(*song, 100), 5512, 127);
   char text[EffectDescribeTextSize];
-  song->masterSlot.DescribeParams(text);
+  song->MasterSlot().DescribeParams(text);
   EXPECT_STREQ(text, "BUF:    1588 DEPTH:      7F ");
 
   // A path from a song or command is refused; the master is then unbound.
   EXPECT_EQ(song->LoadMasterEffect("../tests/fx_export.efctplug"), 0);
-  EXPECT_FALSE(song->masterSlot.IsBound());
+  EXPECT_FALSE(song->MasterSlot().IsBound());
   ExpectEveryFrame(RenderBlock(*song, 10), 0, 0);
 
   EXPECT_EQ(song->LoadMasterEffect("fx_export.efctplug"), 1);
   EXPECT_EQ(song->LoadMasterEffect(nullptr), 0);  // unloads, and unbinds first
-  EXPECT_FALSE(song->masterSlot.IsBound());
+  EXPECT_FALSE(song->MasterSlot().IsBound());
   ExpectEveryFrame(RenderBlock(*song, 10), 0, 0);
 }
 
 TEST_F(SongEffects, LoadEffectBindsTheMaster) {
   EXPECT_EQ(song->LoadEffect(3, "fx_export.efctplug"), 1);
-  EXPECT_EQ(song->masterSlot.plugin, song->GetEffectPlugin(3));
+  EXPECT_EQ(song->MasterSlot().plugin, song->GetEffectPlugin(3));
   ExpectEveryFrame(RenderBlock(*song, 32), 5512, 127);
   EXPECT_EQ(song->LoadEffect(3, "missing.efctplug"), 0);
-  EXPECT_FALSE(song->masterSlot.IsBound());
+  EXPECT_FALSE(song->MasterSlot().IsBound());
   EXPECT_EQ(song->LoadEffect(32, "fx_export.efctplug"), 0);
   EXPECT_EQ(song->LoadEffect(-1, "fx_export.efctplug"), 0);
-  EXPECT_FALSE(song->masterSlot.IsBound());
+  EXPECT_FALSE(song->MasterSlot().IsBound());
 }
 
 TEST_F(SongEffects, ChannelThenConductorThenMaster) {
@@ -81,7 +81,7 @@ TEST_F(SongEffects, ChannelThenConductorThenMaster) {
   ASSERT_NE(conductor, nullptr);
   channel->SetEffect(1, 2);
   ASSERT_TRUE(channel->HasEffects());
-  EXPECT_EQ(channel->effectSlots[1].tag, 2);
+  EXPECT_EQ(channel->EffectSlot(1).tag, 2);
   EXPECT_EQ(channel->GetEffectParam(1, 0), 5512);
   channel->SetEffectParam(1, 0, 30000);  // clamped
   EXPECT_EQ(channel->GetEffectParam(1, 0), 22050);

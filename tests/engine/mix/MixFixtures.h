@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "CSample.h"
-#include "CVoice.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/sequencer/Voice.h"
 
 namespace mixtest {
 

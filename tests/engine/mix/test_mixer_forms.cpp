@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "CSample.h"
-#include "CVoice.h"
 #include "MixFixtures.h"
 #include "engine/mix/MixerKernel.h"
 #include "engine/mix/WaveMixer.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/sequencer/Voice.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <random>
 #include <vector>
 
-#include "CInstrument.h"
 #include "MixFixtures.h"
 #include "engine/mix/Attachment.h"
 #include "engine/mix/MixerKernel.h"
 #include "engine/mix/NullMixer.h"
 #include "engine/mix/WaveMixer.h"
+#include "engine/sequencer/Instrument.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ struct Call {
 std::vector<Call> calls;
 
 template <int Slot>
-void Record(int frames, int32_t*, const uint8_t*, CVoice* v, int volume, int pan) {
+void Record(int frames, int32_t*, const uint8_t*, VoiceRecord* v, int volume, int pan) {
   calls.push_back({Slot, frames, v->samplePos, v->sampleFrac, v->step, volume, pan});
   MixSkip(frames, nullptr, nullptr, v, 0, 0);
 }

@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "CChannel.h"
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
-#include "CVoice.h"
 #include "engine/mix/Attachment.h"
+#include "engine/sequencer/Channel.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/sequencer/Voice.h"
+#include "engine/song/Song.h"
 
 namespace voicetest {
 
@@ -28,13 +28,13 @@ struct Recorder {
 };
 inline Recorder* recorder = nullptr;
 
-inline int RecordRender(CVoice* v, int32_t*, int frames) {
+inline int RecordRender(VoiceRecord* v, int32_t*, int frames) {
   if (!recorder) return 0;
   recorder->renders.push_back({frames, v->outVolume, v->outPan});
   return recorder->renderResult;
 }
 
-inline int RecordProc(CVoice*, int message, int a, int b) {
+inline int RecordProc(VoiceRecord*, int message, int a, int b) {
   if (!recorder) return 0;  // the song detaches its slots after the test
   recorder->messages.push_back(message);
   if (message == AttachMsgControl) recorder->controls.push_back({a, b});

@@ -17,7 +17,7 @@ using namespace spinetest;
 class ChannelStep : public ::testing::Test {
  protected:
   void SetUp() override { song = MakeSong(1, 8); }
-  CChannel& ch() { return song->channels[0]; }
+  CChannel& ch() { return song->Channels()[0]; }
   // Runs the stream: one step at time 0, then `frames` more frames.
   void Run(Bytes bytes, int frames = 0) {
     stream = {0xA8, 0x00, 0x00};
@@ -51,7 +51,7 @@ TEST_P(StepRows, ChannelStateAndVoices) {
   EXPECT_EQ(ch().volume, c.volume);
   EXPECT_EQ(ch().expression, c.expression);
   EXPECT_EQ(ch().pitch, c.pitch);
-  EXPECT_EQ(ch().templateVoice.pitch, c.pitch);
+  EXPECT_EQ(ch().Template().pitch, c.pitch);
   EXPECT_EQ(ch().pan, c.pan);
   EXPECT_EQ(ch().voiceCount, c.voices);
   std::vector<int> vols;
@@ -129,7 +129,7 @@ TEST_F(ChannelStep, NoteWithOpcodeRunsItOnTheVoice) {
 TEST_F(ChannelStep, SelectNoteAddressesThePlayingVoice) {
   Run({0x3C, 0x64, 0x00, 0x92, 0x3C, 0x91, 0x00, 0x92, 0x3D, 0x91, 0x00, 0x92, 0x3C, 0x10, 0x01});
   ASSERT_EQ(ch().voiceCount, 1);
-  CVoice* v = ch().voiceList[0];
+  VoiceRecord* v = ch().voiceList[0];
   EXPECT_EQ(v->released, 1);
   EXPECT_EQ(v->volume, 32);
   EXPECT_EQ(fake.notes.size(), 1u);  // SelectNote starts no note
@@ -164,7 +164,7 @@ TEST_F(ChannelStep, NoteWithoutProgramGoesToTheTemplateVoice) {
   ch().stream = ch().Step(ch().stream);
   EXPECT_EQ(ch().voiceCount, 0);
   ASSERT_EQ(fake.notes.size(), 1u);
-  EXPECT_EQ(fake.notes[0].voice, &ch().templateVoice);
+  EXPECT_EQ(fake.notes[0].voice, &ch().Template());
 }
 
 TEST_F(ChannelStep, SetTempoInAChannelTrackChangesTheSong) {
@@ -351,8 +351,8 @@ TEST_F(Stealing, NewVoiceTakesTheTemplateAndDefaults) {
 TEST(VoiceOwnership, AFreedVoiceTakenByAnotherChannelLeavesTheFirst) {
   FakeVoices fake;
   auto song = MakeSong(2, 1);
-  CChannel& a = song->channels[0];
-  CChannel& b = song->channels[1];
+  CChannel& a = song->Channels()[0];
+  CChannel& b = song->Channels()[1];
   a.SetTemplate(0, -1, -1);
   b.SetTemplate(0, -1, -1);
   CVoice* v = a.NoteOn(60);
@@ -367,7 +367,7 @@ TEST(VoiceOwnership, AFreedVoiceTakenByAnotherChannelLeavesTheFirst) {
 
 TEST(ChannelParameters, Clamp) {
   auto song = MakeSong(1, 64);
-  CChannel& c = song->channels[0];
+  CChannel& c = song->Channels()[0];
   c.SetVolume(300);
   EXPECT_EQ(c.volume, 255);
   c.SetVolume(5);
@@ -384,12 +384,12 @@ TEST(ChannelParameters, Clamp) {
   c.SetPitch(100);
   c.SlidePitch(-30);
   EXPECT_EQ(c.pitch, 70);
-  EXPECT_EQ(c.templateVoice.pitch, 70);
+  EXPECT_EQ(c.Template().pitch, 70);
 }
 
 TEST(ChannelParameters, SetupAndClear) {
   auto song = MakeSong(1, 16);
-  CChannel& c = song->channels[0];
+  CChannel& c = song->Channels()[0];
   EXPECT_EQ(c.flags, CChannel::FlagActive);
   EXPECT_EQ(c.voiceCapacity, 16);
   EXPECT_EQ(c.voiceLimit, 16);
@@ -411,7 +411,7 @@ TEST(ChannelParameters, SetupAndClear) {
 
 TEST(ChannelTicks, TickPositionCountsThePlayedPartOfTheWait) {
   auto song = MakeSong(1);
-  CChannel& c = song->channels[0];
+  CChannel& c = song->Channels()[0];
   c.ticksPlayed = 100;
   c.lastWait = 10 * song->samplesPerTick;
   c.wait = 5 * song->samplesPerTick;
@@ -423,7 +423,7 @@ TEST(ChannelTicks, TickPositionCountsThePlayedPartOfTheWait) {
 TEST(ChannelTicks, CompletedWaitsAreCounted) {
   FakeVoices fake;
   auto song = MakeSong(1);
-  CChannel& c = song->channels[0];
+  CChannel& c = song->Channels()[0];
   Bytes bytes = {0x90, 0x03, 0x90, 0x02, 0x90, 0x07, 0x80};
   c.stream = bytes.data();
   std::vector<int32_t> out(2 * 96 * 5);
@@ -439,7 +439,7 @@ TEST(ChannelTicks, CompletedWaitsAreCounted) {
 TEST(ChannelRender, VoicesRenderUpToEachEvent) {
   FakeVoices fake;
   auto song = MakeSong(1);
-  CChannel& c = song->channels[0];
+  CChannel& c = song->Channels()[0];
   // Note 60 now; note 62 after 2 ticks; key off all after 1 more; end after 3.
   Bytes bytes = {0xA8, 0, 0, 0x3C, 0x64, 0x02, 0x3E, 0x64, 0x01, 0x91, 0x03, 0x80};
   c.stream = bytes.data();
@@ -468,7 +468,7 @@ TEST(ChannelRender, FinishedVoicesLeaveTheListInOrder) {
   FakeVoices fake;
   fake.releaseFrames = 10;
   auto song = MakeSong(1);
-  CChannel& c = song->channels[0];
+  CChannel& c = song->Channels()[0];
   c.SetTemplate(0, -1, -1);
   CVoice* a = c.NoteOn(1);
   CVoice* b = c.NoteOn(2);
@@ -487,7 +487,7 @@ TEST(ChannelRender, FinishedVoicesLeaveTheListInOrder) {
 TEST(ChannelRender, PeakProbesThirtyTwoWordsAtTheStride) {
   FakeVoices fake;
   auto song = MakeSong(1);
-  CChannel& c = song->channels[0];
+  CChannel& c = song->Channels()[0];
   c.SetTemplate(0, -1, -1);
   c.NoteOn(60);
   c.stream = ParkedStream();
@@ -505,7 +505,7 @@ TEST(ChannelRender, PeakProbesThirtyTwoWordsAtTheStride) {
 TEST(ChannelRender, NegativeWaitCountsAsDue) {
   FakeVoices fake;
   auto song = MakeSong(1);
-  CChannel& c = song->channels[0];
+  CChannel& c = song->Channels()[0];
   Bytes bytes = {0xA0, 0x09, 0x01, 0x80};
   c.stream = bytes.data();
   c.wait = -50;
@@ -522,7 +522,7 @@ class Conductor : public ::testing::Test {
     song = MakeSong(1);
     out.assign(2 * 4096, 0);
   }
-  CChannel& cond() { return song->conductor; }
+  CChannel& cond() { return song->Conductor(); }
   std::unique_ptr<CSong> song;
   FakeVoices fake;
   std::vector<int32_t> out;
@@ -571,7 +571,7 @@ namespace {
 
 TEST(ChannelMidi, RoutedChannelsQueueVolumeExpressionAndPitch) {
   auto song = MakeSong(3);
-  CChannel& c = song->channels[2];
+  CChannel& c = song->Channels()[2];
   c.SetVolume(100);  // not routed: nothing queued
   EXPECT_EQ(song->midiOut->writeCount, 0);
   c.flags |= CChannel::FlagMidi;

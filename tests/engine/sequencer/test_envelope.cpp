@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "CEnvelope.h"
-#include "CWaveTable.h"
+#include "engine/sequencer/Envelope.h"
+#include "engine/sequencer/WaveTable.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/song/Song.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ class Instrument : public ::testing::Test {
       song.GetSample(i)->SetData8(pcm, 4, 48, 8000, 100, 0);
     }
   }
-  CInstrument& Ins(int i) { return song.instruments[i]; }
+  CInstrument& Ins(int i) { return song.Instruments()[i]; }
   CSample* Smp(int i) { return song.GetSample(i); }
 
   CSong song;
@@ -111,7 +111,7 @@ TEST_F(Instrument, InstrumentRedirectsAndCycles) {
   EXPECT_EQ(Ins(0).GetSampleForKey(60), nullptr);
   Ins(0).inUse = Ins(1).inUse = 1;
   CInstrument* prog = song.GetInstrument(3, 0, 0);
-  const int progIndex = static_cast<int>(prog - song.instruments);
+  const int progIndex = static_cast<int>(prog - song.Instruments());
   prog->keys[60] = {KeyKindInstrument, 60, 0};
   Ins(1).keys[60] = {KeyKindProgram, 60, 3};
   Ins(0).keys[60] = {KeyKindInstrument, 60, 1};

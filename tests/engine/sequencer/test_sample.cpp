@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "CSample.h"
+#include "engine/sequencer/Sample.h"
 
 namespace {
 
@@ -338,13 +338,13 @@ TEST(SampleData, RawDataFreeAndMove) {
 
   const uint8_t pcm[] = {1, 2, 3};
   s.SetData8(pcm, 3, 48, 8000, 100, 0);
-  s.volumeEnvelope.AddPoint(0, 64);
+  s.VolumeEnvelope().AddPoint(0, 64);
   CSample moved(std::move(s));
   EXPECT_EQ(s.data, nullptr);
   EXPECT_EQ(s.ready, 0);
-  EXPECT_EQ(s.volumeEnvelope.points, nullptr);
+  EXPECT_EQ(s.VolumeEnvelope().points, nullptr);
   EXPECT_EQ(moved.data[2], 3);
-  EXPECT_EQ(moved.volumeEnvelope.points[0].value, 64);
+  EXPECT_EQ(moved.VolumeEnvelope().points[0].value, 64);
   moved.Free();
   EXPECT_EQ(moved.ready, 0);
   EXPECT_EQ(moved.data, nullptr);

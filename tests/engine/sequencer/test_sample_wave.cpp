@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "CSample.h"
+#include "engine/sequencer/Sample.h"
 #include "engine/sequencer/WaveDecoders.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <type_traits>
 #include <vector>
 
-#include "CChannel.h"
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
-#include "CVoice.h"
 #include "engine/devices/CMidiOut.h"
 #include "engine/mix/Attachment.h"
+#include "engine/sequencer/Channel.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/sequencer/Voice.h"
+#include "engine/song/Song.h"
 #include "tests/engine/sequencer/VoiceFixture.h"
 
 namespace {
@@ -35,7 +35,7 @@ TEST_F(Voice, StartResetsTheVoice) {
   static_assert(std::is_standard_layout_v<CVoice>, "plug-ins read the record by offset");
   CVoice fresh;
   EXPECT_EQ(fresh.state, 0);
-  EXPECT_EQ(fresh.volumeCursor.state, 0);
+  EXPECT_EQ(fresh.VolumeCursor().state, 0);
   EXPECT_EQ(fresh.GetInstrument(), nullptr);
 }
 
@@ -174,9 +174,9 @@ TEST_F(Voice, KeyOffWithoutEnvelopeFadesToo) {
 }
 
 TEST_F(Voice, VolumeEnvelopeEntersAtTicks) {
-  sample->volumeEnvelope.Allocate(2, 0);
-  sample->volumeEnvelope.AddPoint(0, 0);
-  sample->volumeEnvelope.AddPoint(10, 200);
+  sample->VolumeEnvelope().Allocate(2, 0);
+  sample->VolumeEnvelope().AddPoint(0, 0);
+  sample->VolumeEnvelope().AddPoint(10, 200);
   voice->NoteOn(60, 255);
   RenderFrames(kTick / 2);  // before the first tick: the envelope's start value
   ASSERT_EQ(rec.renders.size(), 1u);
@@ -201,9 +201,9 @@ TEST_F(Voice, VolumeEnvelopeEntersAtTicks) {
 }
 
 TEST_F(Voice, VolumeEnvelopeEndLeavesTheReleaseRate) {
-  sample->volumeEnvelope.Allocate(2, 0);
-  sample->volumeEnvelope.AddPoint(0, 64);
-  sample->volumeEnvelope.AddPoint(2, 40);
+  sample->VolumeEnvelope().Allocate(2, 0);
+  sample->VolumeEnvelope().AddPoint(0, 64);
+  sample->VolumeEnvelope().AddPoint(2, 40);
   voice->NoteOn(60, 255);
   for (int i = 0; i < 3; ++i) RenderFrames(kTick);
   EXPECT_EQ(voice->released, 1);
@@ -216,7 +216,7 @@ TEST_F(Voice, VolumeEnvelopeEndLeavesTheReleaseRate) {
 }
 
 TEST_F(Voice, StopMarkerSilencesAtOnce) {
-  CEnvelope& e = sample->volumeEnvelope;
+  CEnvelope& e = sample->VolumeEnvelope();
   e.Allocate(2, 1);
   e.AddPoint(0, 200);
   e.AddPoint(50, 200);
@@ -231,12 +231,12 @@ TEST_F(Voice, StopMarkerSilencesAtOnce) {
 }
 
 TEST_F(Voice, PanAndPitchEnvelopes) {
-  sample->panEnvelope.Allocate(2, 0);
-  sample->panEnvelope.AddPoint(0, 64);
-  sample->panEnvelope.AddPoint(100, 64);
-  sample->pitchEnvelope.Allocate(2, 0);
-  sample->pitchEnvelope.AddPoint(0, 8192);
-  sample->pitchEnvelope.AddPoint(100, 8192);
+  sample->PanEnvelope().Allocate(2, 0);
+  sample->PanEnvelope().AddPoint(0, 64);
+  sample->PanEnvelope().AddPoint(100, 64);
+  sample->PitchEnvelope().Allocate(2, 0);
+  sample->PitchEnvelope().AddPoint(0, 8192);
+  sample->PitchEnvelope().AddPoint(100, 8192);
   channel->pan = 0;
   voice->NoteOn(60, 255);
   EXPECT_EQ(voice->panEnvValue, 64);  // the start value, before any tick
@@ -265,14 +265,14 @@ TEST_F(Voice, PitchAndStep) {
   EXPECT_EQ(voice->step, sample->steps[60]);
   EXPECT_EQ(voice->step, 65536);
 
-  channel->templateVoice.pitch = 4096;  // channel pitch: half an octave
+  channel->Template().pitch = 4096;  // channel pitch: half an octave
   voice->SetPitch(4096);
   RenderFrames(1);
   EXPECT_EQ(voice->outPitch, 8192);
   EXPECT_EQ(voice->step, 131072);
 
   song.transpose = -12;
-  channel->templateVoice.pitch = 0;
+  channel->Template().pitch = 0;
   voice->SetPitch(0);
   RenderFrames(1);
   EXPECT_EQ(voice->playNote, 48);
@@ -295,9 +295,9 @@ TEST_F(Voice, PitchAndStep) {
 
 TEST_F(Voice, FixedStepKeysIgnorePitch) {
   instrument->keys[60] = {KeyKindSample | KeyFixedStep, 0x12345, 0};
-  sample->pitchEnvelope.Allocate(2, 0);
-  sample->pitchEnvelope.AddPoint(0, 3000);
-  sample->pitchEnvelope.AddPoint(100, 3000);
+  sample->PitchEnvelope().Allocate(2, 0);
+  sample->PitchEnvelope().AddPoint(0, 3000);
+  sample->PitchEnvelope().AddPoint(100, 3000);
   voice->NoteOn(60, 255);
   voice->SetPitch(5000);
   RenderFrames(kTick);

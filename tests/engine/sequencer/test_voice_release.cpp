@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "CEnvelope.h"
-#include "CSample.h"
-#include "CVoice.h"
+#include "engine/sequencer/Envelope.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/sequencer/Voice.h"
 #include "tests/engine/sequencer/VoiceFixture.h"
 
 namespace {
@@ -20,7 +20,7 @@ class VoiceRelease : public Voice {
   // The sample's volume envelope: points, then segments in the order given.
   void VolumeEnvelope(const Points& points, const std::vector<EnvelopeSegment>& segments = {},
                       int32_t step = 0x10000) {
-    CEnvelope& e = sample->volumeEnvelope;
+    CEnvelope& e = sample->VolumeEnvelope();
     e.Allocate(int(points.size()), int(segments.size()));
     for (auto [tick, value] : points) e.AddPoint(tick, value);
     for (size_t i = 0; i < segments.size(); ++i) e.segments[i] = segments[i];
@@ -86,7 +86,7 @@ TEST_F(VoiceRelease, LoopAfterTheSustainLoopRunsOnAndTheNoteFades) {
   EXPECT_TRUE(Ended());
   ASSERT_GE(after.size(), 19u);  // 20 ticks of fade
   ASSERT_LE(after.size(), 21u);
-  EXPECT_EQ(voice->volumeCursor.segment, 1);  // in the loop, which never reaches tick 20
+  EXPECT_EQ(voice->VolumeCursor().segment, 1);  // in the loop, which never reaches tick 20
   // The loop's values under a falling fade.
   EXPECT_GT(after[8], after[16]);
 }
@@ -109,7 +109,7 @@ TEST_F(VoiceRelease, NoteFadeActsWhileTheEnvelopeLoops) {
       EXPECT_TRUE(Ended());
       EXPECT_LE(after.size(), 11u);
       EXPECT_GE(after.size(), 9u);
-      EXPECT_GT(voice->volumeCursor.state, 0);  // the envelope looped on meanwhile
+      EXPECT_GT(voice->VolumeCursor().state, 0);  // the envelope looped on meanwhile
     }
   }
 }
@@ -165,13 +165,13 @@ TEST_F(VoiceRelease, PatchKeyOffPastTheHoldRunsTheReleaseStagesAsBefore) {
 }
 
 TEST_F(VoiceRelease, EndedPanEnvelopeKeepsItsLastValue) {
-  sample->panEnvelope.Allocate(2, 0);
-  sample->panEnvelope.AddPoint(0, 0);
-  sample->panEnvelope.AddPoint(3, -100);
+  sample->PanEnvelope().Allocate(2, 0);
+  sample->PanEnvelope().AddPoint(0, 0);
+  sample->PanEnvelope().AddPoint(3, -100);
   channel->pan = 0;
   voice->NoteOn(60, 255);
   Ticks(10);
-  EXPECT_EQ(voice->panCursor.state, -1);
+  EXPECT_EQ(voice->PanCursor().state, -1);
   EXPECT_EQ(voice->outPan, -100);
   voice->KeyOff();  // the release ticks leave the pan where it ended
   Ticks(3);

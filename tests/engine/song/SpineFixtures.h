@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "CChannel.h"
-#include "CSong.h"
-#include "TrackRecord.h"
+#include "engine/sequencer/Channel.h"
 #include "engine/song/CTrackBuilder.h"
+#include "engine/song/Song.h"
+#include "engine/song/Track.h"
 
 namespace spinetest {
 
@@ -22,7 +22,7 @@ using Bytes = std::vector<uint8_t>;
 
 // Gives a track the bytes as its finished stream.
 inline void SetTrackBytes(CSong& song, int track, const Bytes& bytes) {
-  TrackRecord* t = song.GetTrack(track);
+  CTrack* t = song.GetTrack(track);
   ASSERT_NE(t, nullptr);
   uint8_t* data = new uint8_t[bytes.size() ? bytes.size() : 1];
   if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
@@ -88,7 +88,7 @@ class FakeVoices {
     FakeVoices* f = current_;
     if (frames > 0)
       f->renders.push_back(
-          {v, v->channel, v->channel ? v->channel->samplesPlayed : 0, frames, v->released != 0});
+          {v, v->Channel(), v->channel ? v->channel->samplesPlayed : 0, frames, v->released != 0});
     int64_t& phase = f->phase_[v];
     int64_t& releasedFor = f->releasedFor_[v];
     // A released voice sounds for exactly releaseFrames frames, wherever the

@@ -8,10 +8,10 @@
 #include <random>
 #include <vector>
 
-#include "CInstrument.h"
-#include "CSample.h"
 #include "EventStream.h"
 #include "SpineFixtures.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
 
 namespace {
 
@@ -243,7 +243,7 @@ void AddEnvelopeSamples(CSong& song) {
     s->releaseMode = modes[i];
     s->releaseRate = 9000;
     s->keyOffRate = 5000;
-    CEnvelope& v = s->volumeEnvelope;
+    CEnvelope& v = s->VolumeEnvelope();
     v.Allocate(5, 2);
     for (auto [tick, value] : {std::pair{0, 0}, {3, 255}, {6, 120}, {9, 200}, {14, 0}})
       v.AddPoint(tick, value);
@@ -254,7 +254,7 @@ void AddEnvelopeSamples(CSong& song) {
       v.segments[0] = EnvelopeSegment{6, 9, EnvSegSustain, 0};  // a sustain loop, then a loop
       v.segments[1] = EnvelopeSegment{3, 6, i == 0 ? EnvSegPingPong : EnvSegLoop, 0};
     }
-    CEnvelope& p = s->panEnvelope;
+    CEnvelope& p = s->PanEnvelope();
     p.Allocate(3, 1);
     for (auto [tick, value] : {std::pair{0, -120}, {4, 100}, {8, -30}}) p.AddPoint(tick, value);
     p.AddSegment(EnvSegPingPong, 2, 7);

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CWaveTable.h"
 #include "SpineFixtures.h"
 #include "engine/mix/Attachment.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/sequencer/WaveTable.h"
 
 namespace {
 
@@ -47,19 +47,19 @@ TEST(SongCreate, SizesEverything) {
   EXPECT_NE(song.spareVoice, nullptr);
   EXPECT_NE(song.midiOut, nullptr);
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(song.channels[i].number, i);
-    EXPECT_EQ(song.channels[i].voiceLimit, 16);
-    EXPECT_EQ(song.channels[i].effectSlotCount, 4);
-    EXPECT_EQ(song.channels[i].song, &song);
+    EXPECT_EQ(song.Channels()[i].number, i);
+    EXPECT_EQ(song.Channels()[i].voiceLimit, 16);
+    EXPECT_EQ(song.Channels()[i].effectSlotCount, 4);
+    EXPECT_EQ(song.Channels()[i].song, &song);
   }
-  EXPECT_EQ(song.conductor.voiceLimit, 0);
-  EXPECT_EQ(song.auxChannel.voiceLimit, 8);
-  EXPECT_EQ(song.auxChannel.stream, ParkedStream());
-  EXPECT_EQ(song.instruments[1].song, &song);
-  EXPECT_EQ(song.voices[15].song, &song);
-  EXPECT_EQ(song.waveTables[0].count, 256);
-  EXPECT_EQ(song.waveTables[1].values[0], -256);
-  EXPECT_EQ(song.waveTables[3].filled, 0);
+  EXPECT_EQ(song.Conductor().voiceLimit, 0);
+  EXPECT_EQ(song.AuxChannel().voiceLimit, 8);
+  EXPECT_EQ(song.AuxChannel().stream, ParkedStream());
+  EXPECT_EQ(song.Instruments()[1].song, &song);
+  EXPECT_EQ(song.Voices()[15].song, &song);
+  EXPECT_EQ(song.WaveTables()[0].count, 256);
+  EXPECT_EQ(song.WaveTables()[1].values[0], -256);
+  EXPECT_EQ(song.WaveTables()[3].filled, 0);
   EXPECT_EQ(song.attachments[0].attached, 1);
   EXPECT_EQ(song.attachments[1].attached, 1);
   EXPECT_EQ(song.attachments[2].attached, 0);
@@ -76,7 +76,7 @@ TEST(SongCreate, ResetClearsAndCreateAgainWorks) {
   EXPECT_EQ(song.samplesPerTick, 0);
   EXPECT_EQ(song.transpose, 0);
   EXPECT_EQ(song.samplesRendered, 0);
-  EXPECT_EQ(song.GetChannel(-1), &song.conductor);
+  EXPECT_EQ(song.GetChannel(-1), &song.Conductor());
   EXPECT_EQ(song.busy.load(), 0);
   song.Create(1, 1, 4, 2, 3);
   EXPECT_EQ(song.channelCount, 2);
@@ -87,22 +87,22 @@ TEST(SongCreate, ResetClearsAndCreateAgainWorks) {
 
 TEST(SongAccessors, IndexesOutsideGiveNull) {
   auto song = MakeSong(2);
-  EXPECT_EQ(song->GetChannel(-2), &song->conductor);
-  EXPECT_EQ(song->GetChannel(-1), &song->conductor);
+  EXPECT_EQ(song->GetChannel(-2), &song->Conductor());
+  EXPECT_EQ(song->GetChannel(-1), &song->Conductor());
   EXPECT_EQ(song->GetChannel(-3), nullptr);
-  EXPECT_EQ(song->GetChannel(1), &song->channels[1]);
+  EXPECT_EQ(song->GetChannel(1), &song->Channels()[1]);
   EXPECT_EQ(song->GetChannel(2), nullptr);
   EXPECT_EQ(song->GetPoolVoice(8), nullptr);
   EXPECT_EQ(song->GetSample(1), nullptr);
-  EXPECT_EQ(song->GetEffectPlugin(31), &song->effects[31]);
+  EXPECT_EQ(song->GetEffectPlugin(31), &song->Effects()[31]);
   EXPECT_EQ(song->GetEffectPlugin(32), nullptr);
   EXPECT_EQ(song->GetWaveTable(8), nullptr);
   EXPECT_EQ(song->GetAttachment(7), &song->attachments[7]);
   EXPECT_EQ(song->GetAttachment(-1), nullptr);
   EXPECT_EQ(song->GetTrack(3), nullptr);
-  song->voices[0].state = 1;
+  song->Voices()[0].state = 1;
   EXPECT_EQ(song->FindFreeVoice(), 1);
-  for (int i = 0; i < 8; ++i) song->voices[i].state = 1;
+  for (int i = 0; i < 8; ++i) song->Voices()[i].state = 1;
   EXPECT_EQ(song->FindFreeVoice(), -1);
 }
 
@@ -142,15 +142,15 @@ TEST(SongInstruments, LookupAllocateAndGrow) {
   EXPECT_EQ(song.GetInstrument(-1, 0, 0), nullptr);
   EXPECT_EQ(song.GetInstrument(0, 0, 8), nullptr);
   EXPECT_EQ(song.LookupInstrument(127, 128, 1), 0);
-  EXPECT_EQ(song.FindInstrument(127, 128, 1), &song.instruments[0]);
+  EXPECT_EQ(song.FindInstrument(127, 128, 1), &song.Instruments()[0]);
   // Not in use until a sample is mapped: the next allocation takes it again.
-  song.instruments[0].inUse = 1;
+  song.Instruments()[0].inUse = 1;
   EXPECT_EQ(song.AllocInstrument(5, 0, 0), 1);
-  song.instruments[1].inUse = 1;
+  song.Instruments()[1].inUse = 1;
   EXPECT_EQ(song.AllocInstrument(5, 0, 0), 1);   // entered already
   EXPECT_EQ(song.AllocInstrument(-1, 0, 0), 2);  // grows by 32, enters nothing
   EXPECT_EQ(song.instrumentCount, 34);
-  EXPECT_EQ(song.instruments[33].song, &song);
+  EXPECT_EQ(song.Instruments()[33].song, &song);
   EXPECT_EQ(song.LookupInstrument(127, 128, 1), 0);
   EXPECT_EQ(song.AllocInstrument(0, 200, 1), -1);
   song.libraries[0].banks[0]->instrument[9] = 99;  // not below instrumentCount
@@ -160,13 +160,13 @@ TEST(SongInstruments, LookupAllocateAndGrow) {
 TEST(SongInstruments, GrowthKeepsVoicesPointingAtTheirInstrument) {
   CSong song;
   song.Create(1, 1, 2, 1, 2);
-  song.instruments[0].inUse = 1;
-  std::strcpy(song.instruments[0].name, "lead");
-  song.voices[0].instrument = &song.instruments[0];
+  song.Instruments()[0].inUse = 1;
+  std::strcpy(song.Instruments()[0].name, "lead");
+  song.Voices()[0].instrument = &song.Instruments()[0];
   song.AllocInstrument(3, 0, 0);
   ASSERT_EQ(song.instrumentCount, 33);
-  EXPECT_EQ(song.voices[0].instrument, &song.instruments[0]);
-  EXPECT_STREQ(song.voices[0].instrument->name, "lead");
+  EXPECT_EQ(song.Voices()[0].instrument, &song.Instruments()[0]);
+  EXPECT_STREQ(song.Voices()[0].instrument->name, "lead");
 }
 
 TEST(SongSamples, GrowthKeepsDataAndVoices) {
@@ -174,14 +174,14 @@ TEST(SongSamples, GrowthKeepsDataAndVoices) {
   song.Create(32, 1, 2, 1, 2);
   std::vector<int16_t> pcm(100);
   for (int i = 0; i < 100; ++i) pcm[i] = int16_t(i * 7);
-  for (int i = 0; i < 32; ++i) song.samples[i].SetData16(pcm.data(), 100, 60, 44100, 0, 1);
-  song.voices[1].sample = &song.samples[5];
+  for (int i = 0; i < 32; ++i) song.Samples()[i].SetData16(pcm.data(), 100, 60, 44100, 0, 1);
+  song.Voices()[1].sample = &song.Samples()[5];
   EXPECT_EQ(song.AllocSample(), 32);
   EXPECT_EQ(song.sampleCount, 64);
-  EXPECT_EQ(song.voices[1].sample, &song.samples[5]);
-  EXPECT_EQ(song.samples[5].length, 100);
+  EXPECT_EQ(song.Voices()[1].sample, &song.Samples()[5]);
+  EXPECT_EQ(song.Samples()[5].length, 100);
   EXPECT_EQ(song.AllocSample(), 32);  // the first free one
-  song.samples[0].bytesPerSample = SampleFreeSlot;
+  song.Samples()[0].bytesPerSample = SampleFreeSlot;
   EXPECT_EQ(song.AllocSample(), 0);
 }
 
@@ -229,22 +229,22 @@ TEST(SongTempo, SettersClampAndRecompute) {
 
 TEST(SongTempo, HalvingTheTempoDoublesChannelWaitsButNotTheConductors) {
   auto song = MakeSong(2);
-  song->channels[0].wait = 1000;
-  song->channels[0].lastWait = 1500;
-  song->channels[1].wait = INT32_MAX;
-  song->conductor.wait = 1000;
+  song->Channels()[0].wait = 1000;
+  song->Channels()[0].lastWait = 1500;
+  song->Channels()[1].wait = INT32_MAX;
+  song->Conductor().wait = 1000;
   song->SetTempo(110);
   EXPECT_EQ(song->samplesPerTick, 193);
-  EXPECT_EQ(song->channels[0].wait, 1000 * 193 / 96);
-  EXPECT_EQ(song->channels[0].lastWait, 1500 * 193 / 96);
-  EXPECT_EQ(song->channels[1].wait, INT32_MAX);  // 64-bit product, clamped
-  EXPECT_EQ(song->conductor.wait, 1000);
+  EXPECT_EQ(song->Channels()[0].wait, 1000 * 193 / 96);
+  EXPECT_EQ(song->Channels()[0].lastWait, 1500 * 193 / 96);
+  EXPECT_EQ(song->Channels()[1].wait, INT32_MAX);  // 64-bit product, clamped
+  EXPECT_EQ(song->Conductor().wait, 1000);
   song->SetTempoBase(960);
   song->SetTempo(220);
   song->SetTempoBase(480);
-  song->channels[0].wait = 1000;
+  song->Channels()[0].wait = 1000;
   song->SetTempo(110);
-  EXPECT_EQ(song->channels[0].wait, 2010);
+  EXPECT_EQ(song->Channels()[0].wait, 2010);
 }
 
 // --- block renderer ---
@@ -281,7 +281,7 @@ TEST_F(SongRender, PlayStateCountsTheConductorsPasses) {
   EXPECT_EQ(song->playState, 1);
   Render(*song, 500);  // past 960 frames: the first loop end
   EXPECT_EQ(song->playState, 2);
-  song->conductor.stream = ParkedStream();
+  song->Conductor().stream = ParkedStream();
   Render(*song, 10);
   EXPECT_EQ(song->playState, 2);
 }
@@ -294,8 +294,8 @@ TEST_F(SongRender, ConductorEventsCutThePieces) {
   Render(*song, 4096);
   // 10 ticks, then 5 more up to where the conductor's stream ends; the rest
   // of the block follows as one piece.
-  EXPECT_EQ(fake.PiecesOf(&song->channels[0]), (std::vector<int>{960, 480, 2656}));
-  EXPECT_EQ(song->conductor.flags, 0);
+  EXPECT_EQ(fake.PiecesOf(&song->Channels()[0]), (std::vector<int>{960, 480, 2656}));
+  EXPECT_EQ(song->Conductor().flags, 0);
 }
 
 TEST_F(SongRender, MasterVolumeFollowsTheConductor) {
@@ -315,9 +315,9 @@ TEST_F(SongRender, ParkedConductorCoversTheBlock) {
   SetTrackBytes(*song, 0, {0x80});
   SetTrackBytes(*song, 1, {0xA8, 0x00, 0x00, 0x3C, 0x64, 0x7F, 0x80});
   song->Rewind(0);
-  song->conductor.stream = ParkedStream();
+  song->Conductor().stream = ParkedStream();
   Render(*song, 4096);
-  EXPECT_EQ(fake.PiecesOf(&song->channels[0]), (std::vector<int>{4096}));
+  EXPECT_EQ(fake.PiecesOf(&song->Channels()[0]), (std::vector<int>{4096}));
 }
 
 TEST_F(SongRender, LoopWithoutAPositiveDeltaEndsTheStream) {
@@ -326,8 +326,8 @@ TEST_F(SongRender, LoopWithoutAPositiveDeltaEndsTheStream) {
   SetTrackBytes(*song, 1, {0x84, 0x00, 0x00, 0x90, 0x00, 0x84, 0x01, 0x80});
   song->Rewind(0);
   Render(*song, 2048);
-  EXPECT_EQ(song->conductor.stream, nullptr);
-  EXPECT_EQ(song->channels[0].stream, nullptr);
+  EXPECT_EQ(song->Conductor().stream, nullptr);
+  EXPECT_EQ(song->Channels()[0].stream, nullptr);
   EXPECT_EQ(song->samplesRendered, 2048);
 }
 
@@ -338,7 +338,7 @@ TEST_F(SongRender, TickOfZeroFramesStillAdvances) {
   song->Rewind(0);
   Render(*song, 300);
   EXPECT_EQ(song->samplesPerTick, 1);
-  EXPECT_EQ(song->channels[0].loopPasses, 300);
+  EXPECT_EQ(song->Channels()[0].loopPasses, 300);
 }
 
 TEST_F(SongRender, SuspendedChannelsDoNotRender) {
@@ -348,10 +348,10 @@ TEST_F(SongRender, SuspendedChannelsDoNotRender) {
   song->Rewind(0);
   song->channelsSuspended = 1;
   Render(*song, 1000);
-  EXPECT_EQ(song->channels[0].volume, 255);
+  EXPECT_EQ(song->Channels()[0].volume, 255);
   song->channelsSuspended = 0;
   Render(*song, 1000);
-  EXPECT_EQ(song->channels[0].volume, 2);
+  EXPECT_EQ(song->Channels()[0].volume, 2);
 }
 
 TEST_F(SongRender, CaptureIsAddedAtTheMixScale) {

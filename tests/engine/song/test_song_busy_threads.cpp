@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "CSong.h"
+#include "engine/song/Song.h"
 
 namespace {
 

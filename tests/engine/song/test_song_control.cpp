@@ -30,15 +30,15 @@ std::unique_ptr<CSong> FourChannels(int tracks = 5) {
 TEST(Rewind, BindsTrackZeroToTheConductorAndTrackKPlusOneToChannelK) {
   auto song = FourChannels();
   EXPECT_EQ(song->Rewind(0), 1);
-  EXPECT_EQ(song->conductor.stream, song->tracks[0].data);
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(song->channels[k].stream, song->tracks[k + 1].data);
+  EXPECT_EQ(song->Conductor().stream, song->Tracks()[0].data);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(song->Channels()[k].stream, song->Tracks()[k + 1].data);
 }
 
 TEST(Rewind, TooFewTracksBindsNothing) {
   auto song = FourChannels(4);
   EXPECT_EQ(song->Rewind(0), 0);
-  EXPECT_EQ(song->conductor.stream, nullptr);
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(song->channels[k].stream, nullptr);
+  EXPECT_EQ(song->Conductor().stream, nullptr);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(song->Channels()[k].stream, nullptr);
   CSong empty;
   EXPECT_EQ(empty.Rewind(0), 0);
 }
@@ -47,17 +47,17 @@ TEST(Rewind, StopParksTheChannels) {
   auto song = FourChannels();
   song->Rewind(0);
   EXPECT_EQ(song->Rewind(1), 1);
-  EXPECT_EQ(song->conductor.stream, nullptr);
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(song->channels[k].stream, ParkedStream());
+  EXPECT_EQ(song->Conductor().stream, nullptr);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(song->Channels()[k].stream, ParkedStream());
 }
 
 TEST(Rewind, AnUnfinishedTrackParksItsChannel) {
   auto song = FourChannels();
-  song->tracks[3].Clear();
+  song->Tracks()[3].Clear();
   EXPECT_EQ(song->Rewind(0), 1);
-  EXPECT_EQ(song->channels[2].stream, ParkedStream());
-  EXPECT_EQ(song->channels[1].stream, song->tracks[2].data);
-  EXPECT_EQ(song->channels[3].stream, song->tracks[4].data);
+  EXPECT_EQ(song->Channels()[2].stream, ParkedStream());
+  EXPECT_EQ(song->Channels()[1].stream, song->Tracks()[2].data);
+  EXPECT_EQ(song->Channels()[3].stream, song->Tracks()[4].data);
 }
 
 TEST(Rewind, RestartsFromTheBeginning) {
@@ -68,7 +68,7 @@ TEST(Rewind, RestartsFromTheBeginning) {
   song->Render(out.data(), 1000);
   EXPECT_EQ(fake.notes.size(), 4u);
   song->Rewind(0);
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(song->channels[k].voiceCount, 0);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(song->Channels()[k].voiceCount, 0);
   song->Render(out.data(), 1000);
   EXPECT_EQ(fake.notes.size(), 8u);
   EXPECT_EQ(fake.notes[4].time, 1000);  // the channel clock starts at samplesRendered
@@ -153,31 +153,31 @@ TEST(PlayTime, TheConductorCountsEveryKindOfPiece) {
 TEST(ResetChannels, FreesEveryVoiceAndLeavesNoStaleEntries) {
   FakeVoices fake;
   auto song = FourChannels();
-  song->tracks[2].Clear();  // channel 1 is not set up again
+  song->Tracks()[2].Clear();  // channel 1 is not set up again
   song->Rewind(0);
-  song->channels[1].SetTemplate(0, -1, -1);
-  CVoice* v = song->channels[1].NoteOn(70);
+  song->Channels()[1].SetTemplate(0, -1, -1);
+  CVoice* v = song->Channels()[1].NoteOn(70);
   ASSERT_NE(v, nullptr);
   std::vector<int32_t> out(2 * 100);
   song->Render(out.data(), 100);
   song->ResetChannels();
-  for (int i = 0; i < song->voiceCount; ++i) EXPECT_EQ(song->voices[i].state, 0);
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(song->channels[k].voiceCount, 0) << k;
-  EXPECT_EQ(song->channels[1].voiceList[0], nullptr);
+  for (int i = 0; i < song->voiceCount; ++i) EXPECT_EQ(song->Voices()[i].state, 0);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(song->Channels()[k].voiceCount, 0) << k;
+  EXPECT_EQ(song->Channels()[1].voiceList[0], nullptr);
 }
 
 TEST(SetTrack, BindsAtOnce) {
   auto song = FourChannels();
   song->Rewind(0);
-  song->channels[0].wait = 500;
+  song->Channels()[0].wait = 500;
   EXPECT_EQ(song->SetTrack(0, 3), 1);
-  EXPECT_EQ(song->channels[0].stream, song->tracks[3].data);
-  EXPECT_EQ(song->channels[0].wait, 500);
+  EXPECT_EQ(song->Channels()[0].stream, song->Tracks()[3].data);
+  EXPECT_EQ(song->Channels()[0].wait, 500);
   EXPECT_EQ(song->SetTrack(-1, 2), 1);
-  EXPECT_EQ(song->conductor.stream, song->tracks[2].data);
+  EXPECT_EQ(song->Conductor().stream, song->Tracks()[2].data);
   EXPECT_EQ(song->SetTrack(4, 1), 0);
   EXPECT_EQ(song->SetTrack(0, 5), 0);
-  EXPECT_EQ(song->channels[0].stream, song->tracks[3].data);
+  EXPECT_EQ(song->Channels()[0].stream, song->Tracks()[3].data);
 }
 
 // --- fades ---
@@ -204,12 +204,12 @@ TEST(Fade, TakesExactly256StepsOfTheStepLength) {
   song->SetFadeOut(1, 30, 0);
   std::vector<int32_t> out(2 * 4096);
   song->Render(out.data(), 4096);
-  EXPECT_EQ(song->conductor.expression, 252);  // fade points at 1323, 2646, 3969
+  EXPECT_EQ(song->Conductor().expression, 252);  // fade points at 1323, 2646, 3969
   EXPECT_EQ(song->masterExpression, 252);
   // Every piece of the channel ends at a fade point, a block end or a
   // conductor event (every 128 ticks = 12288 frames).
   int64_t at = 0;
-  for (int piece : fake.PiecesOf(&song->channels[0])) {
+  for (int piece : fake.PiecesOf(&song->Channels()[0])) {
     at += piece;
     EXPECT_TRUE(at % 1323 == 0 || at % 4096 == 0 || at % 12288 == 0) << at;
   }
@@ -219,12 +219,12 @@ TEST(Fade, TakesExactly256StepsOfTheStepLength) {
     ++blocks;
   }
   EXPECT_EQ(song->fadeOn, 0);
-  EXPECT_EQ(song->conductor.expression, 255);  // set up again by the stop
+  EXPECT_EQ(song->Conductor().expression, 255);  // set up again by the stop
   // The note sounded up to the 256th fade point, where the song stopped.
   ASSERT_FALSE(fake.notes.empty());
   EXPECT_EQ(fake.FramesOf(fake.notes[0].voice), 256 * 1323);
-  EXPECT_EQ(song->conductor.stream, nullptr);
-  EXPECT_EQ(song->channels[0].stream, ParkedStream());
+  EXPECT_EQ(song->Conductor().stream, nullptr);
+  EXPECT_EQ(song->Channels()[0].stream, ParkedStream());
   song->Render(out.data(), 4096);
   EXPECT_EQ(song->playState, 0);
 }
@@ -233,19 +233,19 @@ TEST(Fade, StepLowersTheConductorsExpressionThenStops) {
   auto song = FourChannels();
   song->Rewind(0);
   song->fadeOn = 1;
-  song->conductor.expression = 1;
+  song->Conductor().expression = 1;
   song->FadeStep();
-  EXPECT_EQ(song->conductor.expression, 0);
+  EXPECT_EQ(song->Conductor().expression, 0);
   EXPECT_EQ(song->fadeOn, 1);
   song->FadeStep();
   EXPECT_EQ(song->fadeOn, 0);
-  EXPECT_EQ(song->channels[0].stream, ParkedStream());
+  EXPECT_EQ(song->Channels()[0].stream, ParkedStream());
 }
 
 // --- amplification ---
 
 std::vector<int> amplifyMessages;
-int RecordingProc(CVoice*, int message, int a, int) {
+int RecordingProc(VoiceRecord*, int message, int a, int) {
   if (message == AttachMsgAmplify) amplifyMessages.push_back(a);
   return 0;
 }
@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Amplify,
 TEST(Effects, LoadEffectOutOfRangeLeavesTheMasterUnbound) {
   auto song = FourChannels();
   EXPECT_EQ(song->LoadEffect(32, "lofi.efctplug"), 0);
-  EXPECT_EQ(song->masterSlot.bound, 0);
+  EXPECT_EQ(song->MasterSlot().bound, 0);
   EXPECT_EQ(song->LoadEffect(0, "missing.efctplug"), 0);
   EXPECT_EQ(song->LoadMasterEffect(nullptr), 0);
   EXPECT_EQ(song->LoadAttachment(8, "x.hsp"), 0);
@@ -357,7 +357,7 @@ TEST_F(StreamingLoader, FadePointsCutTheLoadersPiecesAndNeverAskForZero) {
   song.SetFadeOut(1, 30, 0);
   song.Render(out.data(), 4096);
   EXPECT_EQ(renderAsked, (std::vector<int32_t>{1323, 1323, 1323, 127}));
-  EXPECT_EQ(song.conductor.expression, 252);
+  EXPECT_EQ(song.Conductor().expression, 252);
   for (int i = 0; i < 100; ++i) song.Render(out.data(), 4096);
   for (int32_t asked : renderAsked) ASSERT_GT(asked, 0);
 }

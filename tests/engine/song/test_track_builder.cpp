@@ -287,7 +287,7 @@ TEST(TrackBuilder, GrowsAndHandsOver) {
   EXPECT_GE(b.capacity, b.length);
   b.WriteTrackEnd();
   b.AddWait(3);
-  TrackRecord track;
+  CTrack track;
   track.FinishFrom(b);
   EXPECT_EQ(track.finished, 1);
   EXPECT_EQ(track.dataBytes, 3001);

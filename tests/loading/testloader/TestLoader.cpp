@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "CSong.h"
 #include "CSoundDevice.h"
 #include "LoaderInfo.h"
 #include "SampleDesc.h"
+#include "SongRecord.h"
 #include "TestLoaderApi.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
@@ -160,7 +160,7 @@ intptr_t CallSlot(void* d, int32_t kind, int32_t slot, const intptr_t* a, double
 // The recorded example: a conductor track with a tempo, and on track 1 a
 // note of 48 ticks at a velocity, a note at the sample's default volume, a
 // loop, volume, pan and pitch changes.
-void RecordSong(CSong* song) {
+void RecordSong(SongRecord* song) {
   void* rec = song->recordDevice;
   Call<int32_t>(rec, SlotCreateSong, 1, 1, 4, 2, 3, 0);
   static int8_t wave[64];
@@ -205,12 +205,12 @@ int32_t Proc(int32_t message, intptr_t a, intptr_t b) {
       result = config.loadResult;
       if (result == 0 && config.recordOnLoad) {
         // The song named by the Attach that came before this message.
-        CSong* song = nullptr;
+        SongRecord* song = nullptr;
         {
           std::lock_guard<std::mutex> hold(logLock);
           for (auto it = messages.rbegin(); it != messages.rend(); ++it)
             if (it->message == LoaderMsgAttach) {
-              song = reinterpret_cast<CSong*>(it->a);
+              song = reinterpret_cast<SongRecord*>(it->a);
               break;
             }
         }

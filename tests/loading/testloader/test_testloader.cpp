@@ -7,17 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "CChannel.h"
-#include "CSong.h"
 #include "CSoundDevice.h"
-#include "CVoice.h"
 #include "LoaderInfo.h"
 #include "SampleDesc.h"
 #include "TestLoaderApi.h"
 #include "TestLoaderFixture.h"
-#include "TrackRecord.h"
+#include "engine/devices/LiveDevice.h"
+#include "engine/devices/RecordDevice.h"
 #include "engine/mix/Attachment.h"
+#include "engine/sequencer/Channel.h"
+#include "engine/sequencer/Voice.h"
 #include "engine/song/CTrackBuilder.h"
+#include "engine/song/Song.h"
+#include "engine/song/Track.h"
 #include "loading/LoaderList.h"
 #include "platform/library/DynamicLibrary.h"
 #include "support/TestPaths.h"
@@ -132,7 +134,7 @@ void BuildWithTrackBuilder(CSong& song, const int8_t* wave) {
 }
 
 std::vector<uint8_t> Bytes(CSong& song, int t) {
-  const TrackRecord* r = song.GetTrack(t);
+  const CTrack* r = song.GetTrack(t);
   return r && r->data ? std::vector<uint8_t>(r->data, r->data + r->dataBytes) : std::vector<uint8_t>{};
 }
 
@@ -178,7 +180,7 @@ TEST_F(TestLoaderPlugin, EveryLiveSlotByIndex) {
   ASSERT_EQ(list.AddExtension("tlt", path.c_str()), 1);
   CSong song;
   song.SetLoaderList(&list);
-  CLiveDevice* dev = song.liveDevice;
+  CLiveDevice* dev = song.LiveDevice();
   std::vector<bool> called(DeviceSlotCount);
   auto call = [&](int slot, std::vector<intptr_t> args, double amplify = 0) {
     called[slot] = true;
@@ -194,7 +196,7 @@ TEST_F(TestLoaderPlugin, EveryLiveSlotByIndex) {
   EXPECT_EQ(song.trackCount, 3);
   EXPECT_EQ(call(34, {0, P(&desc)}), 0);
   EXPECT_EQ(call(10, {0, 0}), 0);
-  EXPECT_EQ(song.GetChannel(0)->templateVoice.program, 0);
+  EXPECT_EQ(song.GetChannel(0)->Template().program, 0);
   EXPECT_EQ(call(1, {0, 60, 100}), 0);
   EXPECT_EQ(call(1, {5, 60, 100}), -1);
   CChannel* ch0 = song.GetChannel(0);
@@ -245,7 +247,7 @@ TEST_F(TestLoaderPlugin, EveryLiveSlotByIndex) {
   EXPECT_EQ(call(22, {0, 0}), -1);
   EXPECT_EQ(call(25, {2}), P(song.GetPoolVoice(2)));
   EXPECT_EQ(call(26, {1}), P(song.GetChannel(1)));
-  EXPECT_EQ(call(26, {-2}), P(&song.conductor));
+  EXPECT_EQ(call(26, {-2}), P(&song.Conductor()));
   EXPECT_EQ(call(27, {0}), P(song.FindInstrument(0, 0, 0)));
   EXPECT_EQ(call(28, {P(song.FindInstrument(0, 0, 0)), 60}), P(song.GetSample(0)));
   EXPECT_EQ(call(29, {0, -1}), P(song.GetSample(0)));
@@ -298,7 +300,7 @@ TEST_F(TestLoaderPlugin, EveryRecordSlotByIndex) {
   CSong bySlot, byName;
   bySlot.Create(0, 0, 2, 2, 3);
   byName.Create(0, 0, 2, 2, 3);
-  CRecordDevice* r = byName.recordDevice;
+  CRecordDevice* r = byName.RecordDevice();
   auto call = [&](int slot, std::vector<intptr_t> args) {
     args.resize(6);
     return callSlot(bySlot.recordDevice, TestDeviceRecord, slot, args.data(), 0);

@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "CSong.h"
 #include "CSoundDevice.h"
 #include "LoaderInfo.h"
 #include "TestLoaderFixture.h"
+#include "engine/song/Song.h"
 #include "loading/LoaderList.h"
 
 namespace {

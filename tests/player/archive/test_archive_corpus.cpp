@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "CSong.h"
 #include "LoaderInfo.h"
+#include "engine/song/Song.h"
 #include "loading/LoaderList.h"
 #include "loading/StandardReaders.h"
 #include "player/archive/ArchiveFixtures.h"

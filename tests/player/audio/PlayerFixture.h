@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "CSong.h"
 #include "base/Settings.h"
+#include "engine/song/Song.h"
 #include "loading/ModFixture.h"
 #include "platform/audio/FakeAudioSystem.h"
 #include "player/audio/Player.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <memory>
 
-#include "CSong.h"
+#include "engine/song/Song.h"
 #include "player/audio/LoadAmplify.h"
 
 TEST(LoadAmplify, FactorByVoiceCount) {

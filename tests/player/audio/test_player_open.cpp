@@ -77,13 +77,13 @@ TEST_F(PlayerTest, SwapSongsBringsBackThePreviousSongWhereItWas) {
   CSong* a = p.GetCurrentSong();
   ASSERT_EQ(p.Open(songB.c_str()), 1);
   EXPECT_EQ(a->fadeOn, 1);
-  a->conductor.expression = 100;  // as if it had faded a while
+  a->Conductor().expression = 100;  // as if it had faded a while
   fake.CompleteOut(2);
   const int32_t rendered = a->samplesRendered;
   ASSERT_EQ(p.SwapSongs(), 1);
   EXPECT_EQ(p.GetCurrentSong(), a);
   EXPECT_EQ(a->fadeOn, 0);
-  EXPECT_EQ(a->conductor.expression, 255);
+  EXPECT_EQ(a->Conductor().expression, 255);
   EXPECT_EQ(a->samplesRendered, rendered) << "not rewound";
   EXPECT_TRUE(p.IsPlaying());
   EXPECT_EQ(fake.Count("out.open"), 1);
@@ -192,14 +192,14 @@ TEST_F(PlayerTest, TheMasterEffectGoesToTheCurrentSongAndLaterLoads) {
   tolvtest::InDirectory inBin(tolvtest::BinDir());
   CPlayer& p = Make("timer=1\n");
   ASSERT_EQ(p.Open(songA.c_str()), 1);
-  EXPECT_FALSE(p.GetCurrentSong()->masterSlot.IsBound()) << "no master effect until one is chosen";
+  EXPECT_FALSE(p.GetCurrentSong()->MasterSlot().IsBound()) << "no master effect until one is chosen";
   EXPECT_EQ(p.SetEffect("lofi.efctplug"), 1);
-  EXPECT_TRUE(p.GetCurrentSong()->masterSlot.IsBound());
+  EXPECT_TRUE(p.GetCurrentSong()->MasterSlot().IsBound());
   ASSERT_EQ(p.Open(songB.c_str()), 1);
-  EXPECT_TRUE(p.GetCurrentSong()->masterSlot.IsBound());
-  EXPECT_FALSE(p.GetStandbySong()->masterSlot.IsBound()) << "the old song gives it up";
+  EXPECT_TRUE(p.GetCurrentSong()->MasterSlot().IsBound());
+  EXPECT_FALSE(p.GetStandbySong()->MasterSlot().IsBound()) << "the old song gives it up";
   EXPECT_EQ(p.SetEffect(""), 0);
-  EXPECT_FALSE(p.GetCurrentSong()->masterSlot.IsBound());
+  EXPECT_FALSE(p.GetCurrentSong()->MasterSlot().IsBound());
   EXPECT_EQ(p.SetEffect("../lofi.efctplug"), 0) << "a name with a folder is refused";
 }
 

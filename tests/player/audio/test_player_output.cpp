@@ -176,13 +176,13 @@ TEST_F(PlayerTest, StopModes) {
   ASSERT_EQ(p.Restart(), 1);
   EXPECT_TRUE(p.IsPlaying());
   EXPECT_EQ(song->fadeOn, 0);
-  EXPECT_EQ(song->conductor.expression, 255);
+  EXPECT_EQ(song->Conductor().expression, 255);
   ASSERT_EQ(fake.CompleteOut(1), 1);
   EXPECT_EQ(Slice(Written(), 33120, 11040), DirectRender(ini, songA, 11040)) << "the song from its start";
 
   EXPECT_EQ(p.Stop(StopSong), 1);
   EXPECT_FALSE(p.IsPlaying());
-  EXPECT_EQ(song->conductor.stream, nullptr);
+  EXPECT_EQ(song->Conductor().stream, nullptr);
 
   // Any other mode resets the channels and closes capture, output open.
   EXPECT_EQ(p.Stop(5), 1);

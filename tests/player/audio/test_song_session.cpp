@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "CSong.h"
+#include "engine/song/Song.h"
 #include "loading/ModFixture.h"
 #include "player/audio/SongSession.h"
 #include "support/Scratch.h"

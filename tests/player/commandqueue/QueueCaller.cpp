@@ -19,11 +19,11 @@ QUEUE_EXPORT intptr_t QueueCallByIndex(CCommandQueue* q, int32_t slot, intptr_t 
     case SlotQueueGetPlayer:
       return reinterpret_cast<intptr_t>(Slot<CPlayer* (*)(CCommandQueue*)>(q, slot)(q));
     case SlotQueueGetSong:
-      return reinterpret_cast<intptr_t>(Slot<CSong* (*)(CCommandQueue*)>(q, slot)(q));
+      return reinterpret_cast<intptr_t>(Slot<SongRecord* (*)(CCommandQueue*)>(q, slot)(q));
     case SlotQueueGetLiveDevice:
-      return reinterpret_cast<intptr_t>(Slot<CLiveDevice* (*)(CCommandQueue*)>(q, slot)(q));
+      return reinterpret_cast<intptr_t>(Slot<ILiveDevice* (*)(CCommandQueue*)>(q, slot)(q));
     case SlotQueueGetRecordDevice:
-      return reinterpret_cast<intptr_t>(Slot<CRecordDevice* (*)(CCommandQueue*)>(q, slot)(q));
+      return reinterpret_cast<intptr_t>(Slot<IRecordDevice* (*)(CCommandQueue*)>(q, slot)(q));
     case SlotQueuePost:
       return Slot<int32_t (*)(CCommandQueue*, int32_t, intptr_t, intptr_t)>(q, slot)(q, int32_t(a), b, c);
     case SlotQueuePostSetEffect:
@@ -34,4 +34,4 @@ QUEUE_EXPORT intptr_t QueueCallByIndex(CCommandQueue* q, int32_t slot, intptr_t 
 }
 
 QUEUE_EXPORT int32_t QueuePostEffect(CCommandQueue* q, const char* name) { return q->PostSetEffect(name); }
-QUEUE_EXPORT CSong* QueueSong(CCommandQueue* q) { return q->GetSong(); }
+QUEUE_EXPORT SongRecord* QueueSong(CCommandQueue* q) { return q->GetSong(); }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "CSong.h"
+#include "engine/song/Song.h"
 #include "platform/library/DynamicLibrary.h"
 #include "player/commandqueue/CommandQueue.h"
 #include "support/TestPaths.h"

@@ -53,7 +53,7 @@ intptr_t Call(void* const* slots, int i, void* self, SpriteArray* sprites) {
       At<void (*)()>(slots, i)();
       return SlotCallerVoid;
     case CbSlotGetSong:
-      return reinterpret_cast<intptr_t>(At<CSong* (*)()>(slots, i)());
+      return reinterpret_cast<intptr_t>(At<SongRecord* (*)()>(slots, i)());
     case CbSlotGetPlayingBlock:
       return reinterpret_cast<intptr_t>(At<const int16_t* (*)()>(slots, i)());
     case CbSlotGetBlockLength:

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "CVoice.h"
 #include "DemoFixtures.h"
 #include "WinNumbers.h"
+#include "engine/sequencer/Voice.h"
 #include "player/demo/DemoBinding.h"
 #include "player/demo/DemoInstance.h"
 #include "player/demo/DemoPlugin.h"

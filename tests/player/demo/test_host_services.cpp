@@ -5,10 +5,10 @@
 
 #include <map>
 
-#include "CSong.h"
 #include "DemoFixtures.h"
 #include "engine/mix/Attachment.h"
 #include "engine/mix/MixerKernel.h"
+#include "engine/song/Song.h"
 #include "player/demo/HostServices.h"
 #include "player/graphics/SpriteSheets.h"
 #include "support/BitmapFixtures.h"

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "CSong.h"
 #include "engine/mix/Attachment.h"
+#include "engine/song/Song.h"
 #include "player/demo/DemoManager.h"
 #include "player/demo/HostServices.h"
 #include "support/FakePlayerHost.h"

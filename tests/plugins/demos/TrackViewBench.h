@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "CChannel.h"
-#include "CSong.h"
 #include "CSoundDevice.h"
-#include "CVoice.h"
 #include "DemoPluginTest.h"
+#include "engine/sequencer/Channel.h"
+#include "engine/sequencer/Voice.h"
+#include "engine/song/Song.h"
 #include "loading/StandardReaders.h"
 #include "player/audio/SongSession.h"
 #include "player/commandqueue/CommandQueue.h"
@@ -74,7 +74,7 @@ struct ViewBench : SongHolder, ViewerBench {
 
   // A pool voice listed last on the channel, with the fields the page shows.
   CVoice* AddVoice(int32_t channel, int32_t note, int32_t outVolume, int32_t state = 2, int32_t pitch = 0) {
-    CChannel& c = song.channels[channel];
+    CChannel& c = song.Channels()[channel];
     CVoice* v = song.GetPoolVoice(nextVoice++);
     EXPECT_NE(v, nullptr);
     v->Start(&song, &c);
@@ -90,7 +90,7 @@ struct ViewBench : SongHolder, ViewerBench {
   }
   // Row t of the channel page starts at this frame row.
   static int32_t RowY(int32_t t) { return PanelY + 16 * t; }
-  bool Muted(int32_t channel) const { return (song.channels[channel].flags & CChannel::FlagMuted) != 0; }
+  bool Muted(int32_t channel) const { return (song.Channels()[channel].flags & CChannel::FlagMuted) != 0; }
 
   int32_t nextVoice = 0;
 };

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "CCommandQueue.h"
-#include "CSong.h"
 #include "CSoundDevice.h"
 #include "HostExports.h"
 #include "LoaderInfo.h"
+#include "engine/song/Song.h"
 #include "loading/LoaderList.h"
 #include "player/demo/HostServices.h"
 #include "plugins/demos/browsel/FileProbe.h"
@@ -57,8 +57,8 @@ class FakeQueue : public CCommandQueue {
  public:
   CPlayer* GetPlayer() override { return nullptr; }
   CSong* GetSong() override { return nullptr; }
-  CLiveDevice* GetLiveDevice() override { return reinterpret_cast<CLiveDevice*>(device); }
-  CRecordDevice* GetRecordDevice() override { return nullptr; }
+  ILiveDevice* GetLiveDevice() override { return reinterpret_cast<ILiveDevice*>(device); }
+  IRecordDevice* GetRecordDevice() override { return nullptr; }
   int32_t Post(int32_t, intptr_t, intptr_t) override { return 1; }
   int32_t PostSetEffect(const char*) override { return 1; }
   CSoundDevice* device = nullptr;

@@ -7,8 +7,8 @@
 #include <complex>
 #include <vector>
 
-#include "CSong.h"
 #include "DemoPluginTest.h"
+#include "engine/song/Song.h"
 #include "support/HostTextRecorder.h"
 
 namespace {

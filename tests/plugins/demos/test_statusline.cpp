@@ -3,8 +3,8 @@
 // sheet, class end without start, and frames of every size.
 #include <gtest/gtest.h>
 
-#include "CSong.h"
 #include "DemoPluginTest.h"
+#include "engine/song/Song.h"
 #include "support/HostTextRecorder.h"
 
 namespace {

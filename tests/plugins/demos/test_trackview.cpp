@@ -7,10 +7,10 @@
 
 #include <cstring>
 
-#include "CInstrument.h"
-#include "CSample.h"
 #include "SampleDesc.h"
 #include "TrackViewBench.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
 #include "player/demo/DemoPlugin.h"
 #include "player/demo/HostServices.h"
 #include "support/HostTextRecorder.h"
@@ -119,7 +119,7 @@ TEST(TrackView, PitchLineStandsOnTheBentKey) {
     SCOPED_TRACE(c.voicePitch + c.channelPitch);
     ViewBench b;
     b.AddVoice(0, 60, 100, 2, c.voicePitch);
-    b.song.channels[0].pitch = c.channelPitch;
+    b.song.Channels()[0].pitch = c.channelPitch;
     b.h.Frame();
     const int32_t level = (100 + 15) >> 4, y = ViewBench::RowY(0);
     for (int32_t r = 0; r < 13; ++r) EXPECT_EQ(b.Pixel(32 + c.column, y + r), 64 + level) << r;
@@ -130,7 +130,7 @@ TEST(TrackView, PitchLineStandsOnTheBentKey) {
 TEST(TrackView, ChannelWithoutFlagsLeavesItsRowEmpty) {
   tolvtest::HostTextRecorder texts;
   ViewBench b(3);
-  b.song.channels[1].flags = 0;
+  b.song.Channels()[1].flags = 0;
   b.h.Frame();
   for (int32_t yy = ViewBench::RowY(1); yy < ViewBench::RowY(2); ++yy)
     for (int32_t xx = 0; xx < 640; ++xx) ASSERT_EQ(b.Pixel(xx, yy), 0) << xx << "," << yy;
@@ -146,7 +146,7 @@ TEST(TrackView, BarsAndPanMarkers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pan);
     ViewBench b(1);
-    CChannel& ch = b.song.channels[0];
+    CChannel& ch = b.song.Channels()[0];
     ch.volume = ch.expression = 255;
     ch.pan = c.pan;
     b.h.Frame();
@@ -178,12 +178,12 @@ TEST(TrackView, RowTexts) {
   v->step = 65536;
   v->outPan = 0;
   v->released = 1;
-  CChannel& c = b.song.channels[0];
+  CChannel& c = b.song.Channels()[0];
   c.wait = 0x12345;
-  c.templateVoice.program = 0x1A5;
-  c.templateVoice.pitch = -0x123;
+  c.Template().program = 0x1A5;
+  c.Template().pitch = -0x123;
   c.loopDepth = 2;
-  b.song.channels[1].templateVoice.program = -1;
+  b.song.Channels()[1].Template().program = -1;
   b.h.Frame();
   const int32_t y = ViewBench::RowY(0);
   EXPECT_EQ(TextsAt(texts, 254, y + 6), std::vector<std::string>{" 44100HZ"});
@@ -204,14 +204,14 @@ TEST(TrackView, RowTexts) {
 TEST(TrackView, StreamColumnShowsTheOffsetIntoItsTrack) {
   tolvtest::HostTextRecorder texts;
   ViewBench b(1);
-  TrackRecord* track = b.song.GetTrack(1);
+  CTrack* track = b.song.GetTrack(1);
   uint8_t* data = new uint8_t[0x40]();
   track->Finish(data, 0x40, 0);
-  b.song.channels[0].stream = data + 0x2A;
+  b.song.Channels()[0].stream = data + 0x2A;
   b.h.Frame();
   EXPECT_EQ(TextsAt(texts, 516, ViewBench::RowY(0) + 8), std::vector<std::string>{"      2A"});
   texts.Clear();
-  b.song.channels[0].stream = data + 0x2B;
+  b.song.Channels()[0].stream = data + 0x2B;
   b.h.Frame();
   EXPECT_EQ(TextsAt(texts, 516, ViewBench::RowY(0) + 8), std::vector<std::string>{"      2B"});
 }
@@ -285,7 +285,7 @@ TEST(TrackView, NoteNamesAndNamesOutOfRange) {
   std::memset(instrument->name, 'n', sizeof instrument->name);
   instrument->name[15] = char(0x82);
   instrument->name[16] = char(0xA0);
-  b.song.channels[3].templateVoice.SetInstrument(3);
+  b.song.Channels()[3].Template().SetInstrument(3);
   b.h.Frame();
   const int32_t y = ViewBench::RowY(0) + 1;
   EXPECT_EQ(TextsAt(texts, 551, y), std::vector<std::string>{"---"});
@@ -296,7 +296,7 @@ TEST(TrackView, NoteNamesAndNamesOutOfRange) {
 
 TEST(TrackView, StaleListEntriesAreSkipped) {
   ViewBench b(2);
-  CChannel& c = b.song.channels[0];
+  CChannel& c = b.song.Channels()[0];
   b.AddVoice(0, 60, 100);
   // A null slot, a pointer outside the pool, one into the middle of a
   // voice, and a count past the capacity.
@@ -316,7 +316,7 @@ TEST(TrackView, ChannelsPastTheMeterTableShowTheirLevel) {
   ViewBench b(140, 8);
   b.h.Frame();
   b.Key(VK_NUMPAD1);  // selects the last channel and scrolls to it
-  for (int32_t i = 0; i < b.song.channelCount; ++i) b.song.channels[i].peak = 1 << 30;
+  for (int32_t i = 0; i < b.song.channelCount; ++i) b.song.Channels()[i].peak = 1 << 30;
   b.FillGuards();
   b.h.Frame();
   EXPECT_EQ(b.DamagedGuards(), 0u);
@@ -329,17 +329,17 @@ TEST(TrackView, MeterFallsByTwoAndZeroGainShowsNothing) {
   ScopedGain scoped(65536);
   int32_t& gain = scoped.gain;
   ViewBench b(1);
-  b.song.channels[0].peak = 1 << 29;  // level 32 at gain 65536
+  b.song.Channels()[0].peak = 1 << 29;  // level 32 at gain 65536
   b.h.Frame();
   const int32_t y = ViewBench::RowY(0) + 9;
   EXPECT_NE(b.Pixel(308 + 31, y), 34);
   EXPECT_EQ(b.Pixel(308 + 32, y), 34);
-  b.song.channels[0].peak = 0;
+  b.song.Channels()[0].peak = 0;
   b.h.Frame();
   EXPECT_NE(b.Pixel(308 + 29, y), 34);
   EXPECT_EQ(b.Pixel(308 + 30, y), 34);
   gain = 0;
-  b.song.channels[0].peak = 1 << 30;
+  b.song.Channels()[0].peak = 1 << 30;
   for (int i = 0; i < 20; ++i) b.h.Frame();
   EXPECT_EQ(b.Pixel(308, y), 34);
 }

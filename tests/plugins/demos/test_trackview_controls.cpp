@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "CEffectPlugin.h"
-#include "CEffectSlot.h"
 #include "EffectInfo.h"
 #include "TrackViewBench.h"
+#include "engine/effects/EffectPlugin.h"
+#include "engine/effects/EffectSlot.h"
 #include "support/Scratch.h"
 
 namespace {
@@ -25,7 +25,7 @@ constexpr intptr_t Repeat = intptr_t(1) << 30;
 // the note it was given.
 struct ControlBench : ViewBench {
   explicit ControlBench(int32_t channels = 4) : ViewBench(channels) {
-    for (int32_t i = 0; i < channels; ++i) song.channels[i].templateVoice.program = 0;
+    for (int32_t i = 0; i < channels; ++i) song.Channels()[i].Template().program = 0;
     CChannel::voiceHooks = &hooks;
     h.Frame();
   }
@@ -38,7 +38,7 @@ struct ControlBench : ViewBench {
   // Notes sounding on a channel, in list order.
   std::vector<int32_t> Notes(int32_t channel) const {
     std::vector<int32_t> out;
-    const CChannel& c = song.channels[channel];
+    const CChannel& c = song.Channels()[channel];
     for (int32_t i = 0; i < c.voiceCount; ++i) out.push_back(c.voiceList[i]->note);
     return out;
   }
@@ -88,19 +88,19 @@ TEST(TrackViewControls, SoloBothWaysAndMutes) {
   b.Key(VK_NUMPAD2);  // the only unmuted one is the selected: all unmuted
   for (int32_t i = 0; i < 4; ++i) EXPECT_FALSE(b.Muted(i)) << i;
   // Solo on a channel other than the only unmuted one mutes all but it.
-  b.song.channels[0].flags |= CChannel::FlagMuted;
-  b.song.channels[2].flags |= CChannel::FlagMuted;
-  b.song.channels[3].flags |= CChannel::FlagMuted;
+  b.song.Channels()[0].flags |= CChannel::FlagMuted;
+  b.song.Channels()[2].flags |= CChannel::FlagMuted;
+  b.song.Channels()[3].flags |= CChannel::FlagMuted;
   b.Key(VK_NUMPAD3);  // channel 2
   b.Key(VK_NUMPAD2);
   EXPECT_EQ((std::vector<bool>{b.Muted(0), b.Muted(1), b.Muted(2), b.Muted(3)}),
             (std::vector<bool>{true, true, false, true}));
   // Pad 4 toggles every channel, pad 5 the selected one; other bits stay.
-  b.song.channels[0].flags |= CChannel::FlagMidi;
+  b.song.Channels()[0].flags |= CChannel::FlagMidi;
   EXPECT_EQ(b.Key(VK_NUMPAD4), 1);
   EXPECT_EQ((std::vector<bool>{b.Muted(0), b.Muted(1), b.Muted(2), b.Muted(3)}),
             (std::vector<bool>{false, false, true, false}));
-  EXPECT_TRUE(b.song.channels[0].flags & CChannel::FlagMidi);
+  EXPECT_TRUE(b.song.Channels()[0].flags & CChannel::FlagMidi);
   EXPECT_EQ(b.Key(VK_NUMPAD5), 1);
   EXPECT_FALSE(b.Muted(2));
   b.h.Frame();
@@ -153,29 +153,29 @@ TEST(TrackViewControls, EditModeNotes) {
   EXPECT_EQ(b.Notes(0).size(), 2u);
   // Key up of a note key sends its key off.
   EXPECT_EQ(b.KeyUp('Z'), 1);
-  EXPECT_TRUE(b.song.channels[0].voiceList[0]->released);
-  EXPECT_FALSE(b.song.channels[0].voiceList[1]->released);
+  EXPECT_TRUE(b.song.Channels()[0].voiceList[0]->released);
+  EXPECT_FALSE(b.song.Channels()[0].voiceList[1]->released);
   EXPECT_EQ(b.KeyUp('P'), 0);
   // '-' keys every note off, the quote key cuts them.
   EXPECT_EQ(b.Key(VK_OEM_MINUS), 1);
-  EXPECT_TRUE(b.song.channels[0].voiceList[1]->released);
+  EXPECT_TRUE(b.song.Channels()[0].voiceList[1]->released);
   EXPECT_EQ(b.Key(VK_OEM_7), 1);
-  for (int32_t i = 0; i < b.song.channels[0].voiceCount; ++i)
-    EXPECT_EQ(b.song.channels[0].voiceList[i]->state, 0) << i;  // cut: stopped
+  for (int32_t i = 0; i < b.song.Channels()[0].voiceCount; ++i)
+    EXPECT_EQ(b.song.Channels()[0].voiceList[i]->state, 0) << i;  // cut: stopped
   b.h.Frame();
   // K / L slide the channel volume by 8.
-  b.song.channels[0].volume = 100;
+  b.song.Channels()[0].volume = 100;
   EXPECT_EQ(b.Key('K'), 1);
-  EXPECT_EQ(b.song.channels[0].volume, 92);
+  EXPECT_EQ(b.song.Channels()[0].volume, 92);
   b.Key('L');
   b.Key('L');
-  EXPECT_EQ(b.song.channels[0].volume, 108);
+  EXPECT_EQ(b.song.Channels()[0].volume, 108);
   // + and - step the program the channel plays, never below 0.
   EXPECT_EQ(b.Key(VK_ADD), 1);
-  EXPECT_EQ(b.song.channels[0].templateVoice.program, 1);
+  EXPECT_EQ(b.song.Channels()[0].Template().program, 1);
   b.Key(VK_SUBTRACT);
   b.Key(VK_SUBTRACT);
-  EXPECT_EQ(b.song.channels[0].templateVoice.program, 0);
+  EXPECT_EQ(b.song.Channels()[0].Template().program, 0);
   // Ctrl+Tab leaves the edit mode: Z is no note any more.
   b.EditMode();
   const size_t before = b.Notes(0).size();
@@ -219,20 +219,20 @@ TEST(TrackViewControls, Clicks) {
   EXPECT_EQ(b.Notes(1), (std::vector<int32_t>{15, 16}));
   b.Click(32 + 28 * 2 + 2, 3);  // row 0, octave 2, the C# key
   EXPECT_EQ(b.Notes(0), std::vector<int32_t>{37});
-  b.song.channels[2].volume = 10;
+  b.song.Channels()[2].volume = 10;
   b.Click(428, 32 + 5);
-  EXPECT_EQ(b.song.channels[2].volume, 255);
+  EXPECT_EQ(b.song.Channels()[2].volume, 255);
   b.Click(380, 32 + 5);
-  EXPECT_EQ(b.song.channels[2].volume, 0);
+  EXPECT_EQ(b.song.Channels()[2].volume, 0);
   b.Click(480, 48);
-  EXPECT_EQ(b.song.channels[3].pan, -127);
+  EXPECT_EQ(b.song.Channels()[3].pan, -127);
   b.Click(509, 48);
-  EXPECT_EQ(b.song.channels[3].pan, 119);
+  EXPECT_EQ(b.song.Channels()[3].pan, 119);
   b.Click(310, 0);
-  EXPECT_EQ(b.song.channels[0].templateVoice.program, 1);
+  EXPECT_EQ(b.song.Channels()[0].Template().program, 1);
   b.Click(373, 0, true);
   b.Click(373, 0, true);
-  EXPECT_EQ(b.song.channels[0].templateVoice.program, 0);
+  EXPECT_EQ(b.song.Channels()[0].Template().program, 0);
   // Outside the channels or the fields: nothing.
   b.Click(40, 16 * 4);
   b.Click(600, 0);
@@ -249,12 +249,12 @@ TEST(TrackViewControls, SelectionFromALargerSongCountsAsNone) {
   b.h.Frame();
   EXPECT_EQ(b.Key(VK_NUMPAD5), 1);
   EXPECT_EQ(b.Key(VK_NUMPAD2), 1);
-  for (int32_t i = 0; i < 2; ++i) EXPECT_FALSE(small.channels[i].flags & CChannel::FlagMuted) << i;
+  for (int32_t i = 0; i < 2; ++i) EXPECT_FALSE(small.Channels()[i].flags & CChannel::FlagMuted) << i;
   b.h.Frame();
   // Pad 3 from none selects channel 0.
   b.Key(VK_NUMPAD3);
   b.Key(VK_NUMPAD5);
-  EXPECT_TRUE(small.channels[0].flags & CChannel::FlagMuted);
+  EXPECT_TRUE(small.Channels()[0].flags & CChannel::FlagMuted);
   b.h.player.song = &b.song;
   b.target.song = &b.song;
   b.h.Frame();
@@ -267,10 +267,10 @@ struct EffectBench : ControlBench {
     std::filesystem::copy_file(tolvtest::BinDir() + "/lofi.efctplug", dir + "/lofi.efctplug");
     const std::string back = std::filesystem::current_path().string();
     std::filesystem::current_path(dir);
-    bound = song.LoadMasterEffect("lofi.efctplug") == 1 && song.masterSlot.IsBound();
+    bound = song.LoadMasterEffect("lofi.efctplug") == 1 && song.MasterSlot().IsBound();
     std::filesystem::current_path(back);
   }
-  int32_t Param(int32_t p) { return int32_t(song.masterSlot.Message(EffectMsgGetParam, p, 0)); }
+  int32_t Param(int32_t p) { return int32_t(song.MasterSlot().Message(EffectMsgGetParam, p, 0)); }
   bool bound = false;
 };
 
@@ -280,13 +280,13 @@ struct EffectBench : ControlBench {
 TEST(TrackViewControls, MasterEffectSteps) {
   EffectBench b;
   ASSERT_TRUE(b.bound);
-  const int32_t span = b.song.masterSlot.GetParamSpan(0);
+  const int32_t span = b.song.MasterSlot().GetParamSpan(0);
   const int32_t step = span / 64 < 1 ? 1 : span / 64;
   EXPECT_EQ(span, 44099);
   for (int32_t row = 0; row < 3; ++row) {
     SCOPED_TRACE(row);
     const char down = "QAZ"[row], up = "EDC"[row];
-    b.song.masterSlot.SetParam(0, 20000);
+    b.song.MasterSlot().SetParam(0, 20000);
     EXPECT_EQ(b.Key(up), 0);  // effect keys let later instances see the key
     EXPECT_EQ(b.Param(0), 20000 + step);
     b.Key(down);
@@ -303,7 +303,7 @@ TEST(TrackViewControls, MasterEffectSteps) {
   b.Key('V');
   b.Key('V');
   // The slot clamps: Q at the minimum stays there.
-  b.song.masterSlot.SetParam(0, 1);
+  b.song.MasterSlot().SetParam(0, 1);
   b.Key('Q');
   EXPECT_EQ(b.Param(0), 1);
 }
@@ -311,14 +311,14 @@ TEST(TrackViewControls, MasterEffectSteps) {
 TEST(TrackViewControls, MasterEffectRandomThenDefault) {
   EffectBench b;
   ASSERT_TRUE(b.bound);
-  CEffectPlugin& plugin = b.song.masterEffect;
+  CEffectPlugin& plugin = b.song.MasterEffect();
   const int32_t def = plugin.GetParamBound(0, 2), low = plugin.GetParamBound(0, 0);
-  const int32_t span = b.song.masterSlot.GetParamSpan(0);
+  const int32_t span = b.song.MasterSlot().GetParamSpan(0);
   EXPECT_EQ(def, 22050);
   for (int32_t row = 0; row < 3; ++row) {
     SCOPED_TRACE(row);
     const char key = "WSX"[row];
-    b.song.masterSlot.SetParam(0, def);
+    b.song.MasterSlot().SetParam(0, def);
     for (uint32_t seed : {7u, 12345u}) {
       std::srand(seed);
       const float f = float(std::rand() & 0x7FFF) * 0.00003051851f;

@@ -34,7 +34,7 @@ TEST_P(TrackViewCorpus, RendersWithEveryPageDrawnEachBlock) {
       key(page);
       b.h.Frame();
       if (page == '1')
-        for (int32_t i = 0; i < song->voiceCount; ++i) marked += song->voices[i].state == 2;
+        for (int32_t i = 0; i < song->voiceCount; ++i) marked += song->Voices()[i].state == 2;
     }
     // Scroll, mute, solo and transpose on the way.
     if (block % 7 == 1) key(VK_NUMPAD3);

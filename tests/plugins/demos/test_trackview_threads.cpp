@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "BusyHold.h"
 #include "TrackViewBench.h"
+#include "base/BusyHold.h"
 #include "support/CorpusSongs.h"
 
 namespace {
@@ -95,16 +95,16 @@ TEST(TrackViewThreads, DrawingAndControlsAgainstRendering) {
 
   // Every voice a channel does not list is free: no mark of the viewer's
   // was written over a voice the renderer freed.
-  std::set<const CVoice*> listed;
+  std::set<const VoiceRecord*> listed;
   auto addList = [&](const CChannel& c) {
     for (int32_t i = 0; i < c.voiceCount; ++i) listed.insert(c.voiceList[i]);
   };
-  for (int32_t i = 0; i < song->channelCount; ++i) addList(song->channels[i]);
-  addList(song->conductor);
-  addList(song->auxChannel);
+  for (int32_t i = 0; i < song->channelCount; ++i) addList(song->Channels()[i]);
+  addList(song->Conductor());
+  addList(song->AuxChannel());
   for (int32_t i = 0; i < song->voiceCount; ++i)
-    if (!listed.count(&song->voices[i])) {
-      EXPECT_EQ(song->voices[i].state, 0) << "voice " << i;
+    if (!listed.count(&song->Voices()[i])) {
+      EXPECT_EQ(song->Voices()[i].state, 0) << "voice " << i;
     }
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "CEffectPlugin.h"
-#include "CEffectSlot.h"
+#include "engine/effects/EffectPlugin.h"
+#include "engine/effects/EffectSlot.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "CSong.h"
-#include "TrackRecord.h"
+#include "engine/song/Song.h"
+#include "engine/song/Track.h"
 #include "support/RecordingDevice.h"
 #include "support/StreamValidator.h"
 #include "support/TestPaths.h"
@@ -62,7 +62,7 @@ inline std::string WaveFile(const std::vector<int16_t>& samples, int rate = 4410
 inline std::vector<int64_t> TrackTicks(CSong& song) {
   std::vector<int64_t> ticks;
   for (int t = 0; t < song.trackCount; ++t) {
-    const TrackRecord* r = song.GetTrack(t);
+    const CTrack* r = song.GetTrack(t);
     if (r == nullptr || !r->finished || r->data == nullptr) {
       ticks.push_back(-1);
       continue;

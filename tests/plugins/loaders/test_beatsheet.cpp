@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "CSample.h"
 #include "LoaderFixtures.h"
 #include "LoaderInfo.h"
+#include "engine/sequencer/Sample.h"
 #include "plugins/loaders/beatsheet/BmsReader.h"
 
 namespace {

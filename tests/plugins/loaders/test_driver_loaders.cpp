@@ -12,12 +12,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "CChannel.h"
-#include "CSong.h"
-#include "CVoice.h"
 #include "DriverFixtures.h"
 #include "LoaderFixtures.h"
 #include "LoaderInfo.h"
+#include "engine/sequencer/Channel.h"
+#include "engine/sequencer/Voice.h"
+#include "engine/song/Song.h"
 #include "loading/LoaderList.h"
 #include "loading/ModFixture.h"
 #include "loading/StandardReaders.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "CChannel.h"
-#include "CSong.h"
-#include "CVoice.h"
 #include "DeviceCalls.h"
+#include "engine/sequencer/Channel.h"
+#include "engine/sequencer/Voice.h"
+#include "engine/song/Song.h"
 #include "plugins/loaders/opmbridge/DriverMirror.h"
 #include "plugins/loaders/opmbridge/DriverReply.h"
 
@@ -257,7 +257,7 @@ TEST_F(MirrorSong, ChannelsAndVoicesTakeTheDriverState) {
   EXPECT_EQ(Voice(0)->outPan, 127);
   EXPECT_EQ(fm->peak, 160 * 524288);
   EXPECT_EQ(fm->pitch, 4251);  // 1000 x 4.2511..., truncated
-  EXPECT_EQ(fm->templateVoice.program, 7);
+  EXPECT_EQ(fm->Template().program, 7);
   EXPECT_EQ(fm->wait, 96);
 
   CChannel* pcm = song.GetChannel(1);

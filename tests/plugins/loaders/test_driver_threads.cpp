@@ -6,9 +6,9 @@
 #include <chrono>
 #include <thread>
 
-#include "CSong.h"
 #include "DriverFixtures.h"
 #include "LoaderInfo.h"
+#include "engine/song/Song.h"
 #include "platform/library/DynamicLibrary.h"
 
 namespace {

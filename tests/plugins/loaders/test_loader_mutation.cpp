@@ -20,7 +20,7 @@
 
 namespace {
 
-using Reader = int32_t (*)(CSong*, const uint8_t*, size_t, int32_t);
+using Reader = int32_t (*)(SongRecord*, const uint8_t*, size_t, int32_t);
 
 std::vector<std::vector<uint8_t>> Seeds(const std::string& kind) {
   std::vector<std::vector<uint8_t>> seeds;

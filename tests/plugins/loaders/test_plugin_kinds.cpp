@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/effects/EffectPlugin.h"
 #include "engine/mix/Attachment.h"
 #include "engine/mix/ModuleCache.h"
-#include "include/CEffectPlugin.h"
 #include "loading/Loader.h"
 #include "player/demo/DemoPlugin.h"
 #include "support/Scratch.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "CSong.h"
 #include "LoaderFixtures.h"
+#include "engine/song/Song.h"
 #include "tests/loading/MidiFixtures.h"
 
 namespace {

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "CInstrument.h"
-#include "CSample.h"
-#include "CSong.h"
 #include "TestSynthLog.h"
-#include "TrackRecord.h"
 #include "engine/mix/Attachment.h"
 #include "engine/mix/ModuleCache.h"
+#include "engine/sequencer/Instrument.h"
+#include "engine/sequencer/Sample.h"
 #include "engine/song/CTrackBuilder.h"
+#include "engine/song/Song.h"
+#include "engine/song/Track.h"
 #include "support/TestPaths.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // voice's output volume, answers the pitch message with "host computes the
 // step", wants note-off messages, and logs every call.
 #include "AttachmentInfo.h"
-#include "CVoice.h"
 #include "TestSynthLog.h"
+#include "VoiceRecord.h"
 
 #define TOLV_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -11,7 +11,7 @@ namespace {
 
 TestSynthLog synthLog;
 
-int Render(CVoice* voice, int32_t* out, int frames) {
+int Render(VoiceRecord* voice, int32_t* out, int frames) {
   synthLog.render += 1;
   synthLog.framesRendered += frames;
   const int32_t v = voice->outVolume * TestSynthLevel;
@@ -19,7 +19,7 @@ int Render(CVoice* voice, int32_t* out, int frames) {
   return 0;
 }
 
-int Proc(CVoice* voice, int message, int a, int b) {
+int Proc(VoiceRecord* voice, int message, int a, int b) {
   synthLog.lastVoice = voice;
   switch (message) {
     case AttachMsgAttach:

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "CSample.h"
-#include "CSong.h"
 #include "CSoundDevice.h"
 #include "SampleDesc.h"
 #include "engine/mix/Attachment.h"
+#include "engine/sequencer/Sample.h"
+#include "engine/song/Song.h"
 #include "support/TestPaths.h"
 
 namespace synthtest {
@@ -38,7 +38,7 @@ class SynthSong {
     live()->SetInstrument(0, 0);
     live()->KeyOn(0, 0, -1);
   }
-  CLiveDevice* live() { return song.liveDevice; }
+  CLiveDevice* live() { return song.LiveDevice(); }
   void Write(int a, int b) { live()->AttachmentControl(0, a, b); }
   // Register a of operator op (register order M1, M2, C1, C2).
   void Op(int group, int op, int value) { Write(group + op, value); }

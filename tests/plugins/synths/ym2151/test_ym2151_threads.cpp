@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "CSong.h"
 #include "LoaderInfo.h"
+#include "engine/song/Song.h"
 #include "plugins/loaders/LoaderFixtures.h"
 #include "plugins/loaders/opmlog/CymReader.h"
 #include "support/TestPaths.h"

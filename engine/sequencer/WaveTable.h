@@ -1,7 +1,8 @@
 #pragma once
-// LFO tables: every song fills a sine, a saw and a square of 256 entries.
-#include <cstddef>
+// Filling the song's LFO tables (include/WaveTableRecord.h).
 #include <cstdint>
+
+#include "WaveTableRecord.h"
 
 using WaveGenerator = int32_t (*)(int i, int n);
 
@@ -9,14 +10,8 @@ int32_t SineWave(int i, int n);    // trunc(256 sin(2 pi i / n))
 int32_t SawWave(int i, int n);     // trunc(i 512 / n) - 256
 int32_t SquareWave(int i, int n);  // 256 for the first half, else -256
 
-class CWaveTable {
+class CWaveTable final : public WaveTableRecord {
  public:
-  int32_t filled = 0;
-  int32_t count = 0;
-  int32_t* values = nullptr;
-  int32_t step = 0;       // 16.16; 0x10000 once filled
-  int32_t amplitude = 0;  // 256 once filled
-
   CWaveTable() = default;
   ~CWaveTable();
   CWaveTable(const CWaveTable&) = delete;
@@ -26,8 +21,4 @@ class CWaveTable {
   int Fill(WaveGenerator generator, int count);
 };
 
-#if UINTPTR_MAX == 0xFFFFFFFFu
-static_assert(sizeof(CWaveTable) == 20);
-#else
-static_assert(sizeof(CWaveTable) == 24 && offsetof(CWaveTable, step) == 16);
-#endif
+static_assert(sizeof(CWaveTable) == sizeof(WaveTableRecord));

@@ -1,45 +1,13 @@
 #pragma once
-// Envelopes: a point curve over envelope ticks with loop, ping-pong, sustain
-// and stop-marker segments, and the per-voice cursor that steps it.
-// Both records are embedded in CSample and CVoice, so their layouts are fixed.
-#include <cstddef>
+// The engine's envelopes: building the point curve and its segments (from
+// an IT envelope block too) and stepping a voice's cursor through it. Both
+// classes are their records (include/EnvelopeRecord.h) and add no data.
 #include <cstdint>
 
-struct EnvelopePoint {
-  int32_t position;  // ticks; 0x7FFF0000 marks an empty point
-  int32_t value;
-};
+#include "EnvelopeRecord.h"
 
-struct EnvelopeSegment {
-  int32_t start;     // ticks
-  int32_t end;       // ticks
-  int32_t kind;      // EnvSeg*, -1 = free slot
-  int32_t reserved;  // 0
-};
-
-enum : int32_t {
-  EnvSegFree = -1,
-  EnvSegEnd = 0,  // stop marker
-  EnvSegLoop = 1,
-  EnvSegPingPong = 2,
-  // Holds at its start until key off; with end > start it loops between
-  // start and end until key off (a sustain loop).
-  EnvSegSustain = 8,
-};
-
-constexpr int32_t EnvEmptyPosition = 0x7FFF0000;
-constexpr int EnvItMaxNodes = 25;  // an IT envelope block holds 25 nodes
-
-// Per-voice position in an envelope.
-struct CEnvelopeCursor {
-  int32_t state;        // > 0 running, -1 ended, 0 never started
-  int32_t position;     // 16.16; the high half is the signed tick
-  int32_t step;         // 16.16
-  int32_t segment;      // current segment index, -1 = none
-  int32_t segmentKind;  // kind of the segment last looked at
-  int32_t value;        // last interpolated value
-  int32_t released;
-
+class CEnvelopeCursor final : public EnvelopeCursorRecord {
+ public:
   // Key off by the last segment kind looked at: passes a sustain hold or
   // loop, turns a backwards ping-pong run forward (CEnvelope::KeyOff looks at
   // the current segment itself).
@@ -49,19 +17,8 @@ struct CEnvelopeCursor {
   bool Running() const { return state > 0; }
 };
 
-class CEnvelope {
+class CEnvelope final : public EnvelopeRecord {
  public:
-  int32_t enabled = 0;
-  int32_t allocated = 0;
-  int32_t pointCount = 0;
-  int32_t reserved12 = 0;
-  int32_t reserved16 = 0;
-  int32_t step = 0x10000;
-  EnvelopePoint* points = nullptr;
-  int32_t segmentCount = 0;
-  EnvelopeSegment* segments = nullptr;
-  int32_t reserved36 = -1;
-
   CEnvelope() = default;
   ~CEnvelope();
   CEnvelope(const CEnvelope&) = delete;
@@ -104,11 +61,5 @@ class CEnvelope {
   int32_t ValueAt(int32_t p, bool& ended) const;
 };
 
-#if UINTPTR_MAX == 0xFFFFFFFFu
-static_assert(sizeof(CEnvelope) == 40);
-#else
-static_assert(sizeof(CEnvelope) == 56);
-static_assert(offsetof(CEnvelope, points) == 24 && offsetof(CEnvelope, segmentCount) == 32 &&
-              offsetof(CEnvelope, segments) == 40 && offsetof(CEnvelope, reserved36) == 48);
-#endif
-static_assert(sizeof(CEnvelopeCursor) == 28 && sizeof(EnvelopePoint) == 8 && sizeof(EnvelopeSegment) == 16);
+static_assert(sizeof(CEnvelope) == sizeof(EnvelopeRecord) &&
+              sizeof(CEnvelopeCursor) == sizeof(EnvelopeCursorRecord));

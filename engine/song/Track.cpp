@@ -1,15 +1,15 @@
-#include "TrackRecord.h"
+#include "engine/song/Track.h"
 
 #include "engine/song/CTrackBuilder.h"
 
-TrackRecord::TrackRecord() : builder(new CTrackBuilder) {}
+CTrack::CTrack() { builder = new CTrackBuilder; }
 
-TrackRecord::~TrackRecord() {
+CTrack::~CTrack() {
   delete[] data;
   delete builder;
 }
 
-void TrackRecord::Finish(uint8_t* stream, int32_t bytes, int32_t ticks) {
+void CTrack::Finish(uint8_t* stream, int32_t bytes, int32_t ticks) {
   if (stream != data) delete[] data;
   data = stream;
   dataBytes = stream ? bytes : 0;
@@ -17,13 +17,13 @@ void TrackRecord::Finish(uint8_t* stream, int32_t bytes, int32_t ticks) {
   finished = 1;
 }
 
-void TrackRecord::FinishFrom(CTrackBuilder& from) {
+void CTrack::FinishFrom(CTrackBuilder& from) {
   int32_t ticks = from.totalTicks;
   int32_t bytes = from.length;
   Finish(from.TakeBuffer(), bytes, ticks);
 }
 
-void TrackRecord::Clear() {
+void CTrack::Clear() {
   delete[] data;
   data = nullptr;
   dataBytes = 0;

@@ -1,38 +1,33 @@
 #pragma once
-// A track player: steps one event stream, keeps the channel's volume,
-// expression, pitch and pan, a voice list with a polyphony limit and voice
-// stealing, a template voice carrying the current program, bank, page and
-// pitch, effect slots and a loop stack.
-//
-// The record layout is read by separately built plug-ins: field order and
-// integer widths are fixed (1032 bytes with 4-byte references); references
-// are native pointers here.
-#include <cstddef>
+// The engine's channels (include/ChannelRecord.h): steps one event stream,
+// keeps the channel's volume, expression, pitch and pan, a voice list with
+// a polyphony limit and voice stealing, a template voice carrying the
+// current program, bank, page and pitch, effect slots and a loop stack.
 #include <cstdint>
 
-#include "CVoice.h"
+#include "ChannelRecord.h"
 #include "EventStream.h"
+#include "engine/effects/EffectSlot.h"
+#include "engine/sequencer/Voice.h"
 
 class CSong;
-class CEffectSlot;
 
-struct ChannelLoop {
-  int32_t count;  // -1 = endless
-  StreamPos resume;
-};
-
-class CChannel {
+class CChannel final : public ChannelRecord {
  public:
-  // Flag bits
-  enum : int32_t { FlagActive = 0x1, FlagMuted = 0x10, FlagMidi = 0x1000 };
-  static constexpr int kLoopDepth = 32;
-
   CChannel();
   ~CChannel();
   CChannel(const CChannel&) = delete;
   CChannel& operator=(const CChannel&) = delete;
 
-  void SetSong(CSong* s) { song = s; }
+  void SetSong(SongRecord* s) { song = s; }
+  // The owning song, defined with CSong (engine/song/Song.h).
+  inline CSong* Song() const;
+  // The template voice and the effect slots, as the engine's objects.
+  CVoice& Template() { return static_cast<CVoice&>(templateVoice); }
+  const CVoice& Template() const { return static_cast<const CVoice&>(templateVoice); }
+  CEffectSlot& EffectSlot(int i) { return static_cast<CEffectSlot*>(effectSlots)[i]; }
+  const CEffectSlot& EffectSlot(int i) const { return static_cast<const CEffectSlot*>(effectSlots)[i]; }
+
   int Setup(int voiceLimit, int effectSlots);
   void Clear();
   int Render(int32_t* out, int frames);
@@ -94,43 +89,9 @@ class CChannel {
   };
   static VoiceHooks* voiceHooks;
 
-  // --- record (layout fixed) ---
-  int32_t reserved0[14] = {};
-  int32_t flags = 0;
-  int32_t reserved1 = 0;
-  int32_t number = 0;
-  int32_t reserved2 = 0;
-  int32_t samplesPlayed = 0;
-  int32_t ticksPlayed = 0;
-  int32_t reserved3 = 0;
-  int32_t wait = 0;
-  int32_t volume = 255;
-  int32_t expression = 255;
-  int32_t pitch = 0;
-  int32_t pan = 0;
-  int32_t effectSlotCount = 0;
-  CEffectSlot* effectSlots = nullptr;
-  int32_t voiceCapacity = 0;
-  int32_t voiceLimit = 0;
-  int32_t voiceCount = 0;
-  CVoice** voiceList = nullptr;
-  CVoice templateVoice;
-  int32_t reserved4[2] = {};
-  StreamPos stream = nullptr;
-  int32_t reserved5 = 0;
-  CSong* song = nullptr;
-  int32_t reserved6 = 0;
-  int32_t peak = 0;
-  int32_t reserved7[3] = {};
-  int32_t scratchFrames = 0;
-  int32_t* scratch = nullptr;
-  int32_t lastWait = 0;
-  int32_t loopDepth = -1;
-  ChannelLoop loopStack[kLoopDepth] = {};
-  int32_t loopPasses = 0;
-  int32_t reserved8[12] = {};
-
  private:
+  // The voice at place i of the list.
+  CVoice* Listed(int i) const { return static_cast<CVoice*>(voiceList[i]); }
   int RenderVoices(int32_t* out, int frames);
   // The conductor's stream has ended: inactive, its voices cut.
   void EndConductor();
@@ -145,18 +106,6 @@ class CChannel {
   void QueueMidi(int status, int data1, int data2);
 };
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-#if UINTPTR_MAX == 0xFFFFFFFFu
-static_assert(sizeof(CChannel) == 1032 && offsetof(CChannel, templateVoice) == 128 &&
-              offsetof(CChannel, stream) == 676 && offsetof(CChannel, loopStack) == 724);
-#else
-static_assert(sizeof(CChannel) == 1352);
-static_assert(offsetof(CChannel, flags) == 56 && offsetof(CChannel, wait) == 84 &&
-              offsetof(CChannel, pan) == 100 && offsetof(CChannel, effectSlots) == 112 &&
-              offsetof(CChannel, voiceList) == 136 && offsetof(CChannel, templateVoice) == 144 &&
-              offsetof(CChannel, stream) == 720 && offsetof(CChannel, song) == 736 &&
-              offsetof(CChannel, peak) == 748 && offsetof(CChannel, scratch) == 768 &&
-              offsetof(CChannel, loopStack) == 784 && offsetof(CChannel, loopPasses) == 1296);
-#endif
-#pragma GCC diagnostic pop
+static_assert(sizeof(CChannel) == sizeof(ChannelRecord));
+
+inline CChannel* CVoice::Channel() const { return static_cast<CChannel*>(channel); }
