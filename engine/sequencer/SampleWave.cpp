@@ -6,6 +6,7 @@
 
 #include "CSample.h"
 #include "base/FileBytes.h"
+#include "base/TextCopy.h"
 #include "engine/sequencer/WaveDecoders.h"
 
 namespace {
@@ -39,8 +40,7 @@ bool FindChunk(const uint8_t* file, size_t fileSize, const char* id, Chunk& chun
 int CSample::LoadWave(const char* path) {
   Free();
   if (!path || !*path) return 1;
-  std::memset(name, 0, sizeof name);
-  std::strncpy(name, path, sizeof name - 1);
+  CopyTextPadded(name, sizeof name, path);
 
   std::vector<uint8_t> file;
   if (!ReadWholeFile(path, file, FileLimit::Instrument)) return 1;

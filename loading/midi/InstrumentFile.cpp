@@ -6,14 +6,13 @@
 #include "CInstrument.h"
 #include "CSample.h"
 #include "CSong.h"
+#include "base/TextCopy.h"
 #include "base/TextHelpers.h"
 #include "loading/midi/GusPatch.h"
 
 namespace {
 void NameAfterFile(CInstrument* instrument, const char* path) {
-  const char* name = GetFileName(path);
-  std::strncpy(instrument->name, name, sizeof instrument->name - 1);
-  instrument->name[sizeof instrument->name - 1] = 0;
+  CopyTextPadded(instrument->name, sizeof instrument->name, GetFileName(path));
 }
 }  // namespace
 

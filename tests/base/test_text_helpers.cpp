@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/TextHelpers.h"
+#include "base/TextLines.h"
 
 namespace {
 
