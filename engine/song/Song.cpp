@@ -7,7 +7,6 @@
 #include <cstring>
 #include <new>
 
-#include "BusyHold.h"
 #include "CInstrument.h"
 #include "CSample.h"
 #include "CSong.h"
@@ -15,6 +14,7 @@
 #include "CWaveTable.h"
 #include "RecordArrays.h"
 #include "SharedWords.h"
+#include "base/BusyHold.h"
 #include "engine/devices/CMidiOut.h"
 #include "engine/mix/Attachment.h"
 #include "engine/mix/NullMixer.h"

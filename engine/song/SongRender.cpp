@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "BusyHold.h"
 #include "CSong.h"
+#include "base/BusyHold.h"
 
 CSong::CaptureFn CSong::captureSource = nullptr;
 

@@ -1,17 +1,17 @@
 #pragma once
 // A flag one thread at a time holds, taken by compare-exchange so that two
-// threads never both take it. Waits poll with sleeps; a wait that runs
-// past its bound keeps waiting (whoever holds the flag may be using memory
-// the waiter is about to change) and says so once on standard error.
+// threads never both take it (base/SpinWait.h). Waits poll with sleeps; a
+// wait that runs past its bound keeps waiting (whoever holds the flag may
+// be using memory the waiter is about to change) and says so once on
+// standard error.
 #include <atomic>
 #include <cstdint>
 
+#include "base/SpinWait.h"
+
 class CSpinFlag {
  public:
-  bool TryTake() {
-    int32_t expected = 0;
-    return word_.compare_exchange_strong(expected, 1);
-  }
+  bool TryTake() { return TryTakeWord(word_); }
   // Takes the flag, sleeping sleepMs between tries (0: yielding). Past
   // boundMs (0: no bound) it logs `what` once.
   void Take(int sleepMs, int boundMs = 0, const char* what = nullptr);
@@ -25,18 +25,4 @@ class CSpinFlag {
 
  private:
   std::atomic<int32_t> word_{0};
-};
-
-// Counts the time a wait has run and reports it once past its bound.
-class CWaitReport {
- public:
-  CWaitReport(int boundMs, const char* what);
-  // Call between tries.
-  void Tick();
-
- private:
-  int64_t start_;
-  int boundMs_;
-  const char* what_;
-  bool reported_ = false;
 };

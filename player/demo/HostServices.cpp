@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "BusyHold.h"
 #include "CSong.h"
+#include "base/BusyHold.h"
 #include "engine/mix/Attachment.h"
 #include "engine/mix/MixerKernel.h"
 #include "player/archive/Archiver.h"

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "BusyHold.h"
 #include "CChannel.h"
 #include "CSong.h"
 #include "DeviceCalls.h"
 #include "EffectSlotCalls.h"
+#include "base/BusyHold.h"
 #include "plugins/demos/trackview/SongReading.h"
 #include "plugins/demos/trackview/TrackView.h"
 

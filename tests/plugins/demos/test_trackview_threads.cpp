@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "BusyHold.h"
 #include "TrackViewBench.h"
+#include "base/BusyHold.h"
 #include "support/CorpusSongs.h"
 
 namespace {

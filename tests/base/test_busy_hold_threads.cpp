@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "BusyHold.h"
+#include "base/BusyHold.h"
 
 namespace {
 
