@@ -149,6 +149,24 @@ TEST(PathHelpers, FileNameAndExtension) {
   }
 }
 
+TEST(PathHelpers, FileNameByEachFormOfSeparators) {
+  struct {
+    std::string path;
+    PathSeparators separators;
+    std::string file;
+  } cases[] = {
+      {"a\\b/c", PathSeparators::ShiftJis, "c"},
+      {"dir" + kSo + "x", PathSeparators::ShiftJis, "dir" + kSo + "x"},
+      {"dir" + kSo + "x", PathSeparators::AnyByte, "x"},  // the trail byte 0x5C separates
+      {"a\\b/c", PathSeparators::AnyByte, "c"},
+      {"a/b\\c", PathSeparators::SlashOnly, "b\\c"},
+      {"a\\b", PathSeparators::SlashOnly, "a\\b"},
+      {"/", PathSeparators::SlashOnly, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(std::string(GetFileName(c.path.c_str(), c.separators)), c.file) << c.path;
+}
+
 TEST(MatchPrefix, LengthOrZero) {
   struct {
     std::string text, prefix;
