@@ -1,23 +1,21 @@
 #pragma once
-// A hold on a busy word: an atomic 32-bit word that is 0 while free and 1
-// while one thread holds it (the song's `busy`: a block is rendered, the
-// song is reset, or a live-device call from the window changes its
-// channels). It is taken by compare-exchange, so two threads never both
-// hold it, and released when the hold ends.
+// A hold on a busy word (base/SpinWait.h), such as the song's `busy`: a
+// block is rendered, the song is reset, or a live-device call from the
+// window changes its channels. It is released when the hold ends.
 //
-// The waiting rule, one for every waiter: a holder keeps the word for one
-// render step or one control call, so a waiter first tries again with a
-// yield between tries, then sleeps 1 ms between tries. A wait without a
-// deadline never gives up, because the holder may be using memory that the
-// waiter is about to change or free; past a second it says so once on
-// standard error. A wait with a deadline (the window thread, which must not
-// stall) gives up when the deadline passes and then holds nothing.
+// Its pace: a holder keeps the word for one render step or one control
+// call, so a waiter first tries again with a yield between tries, then
+// sleeps 1 ms between tries. A wait without a deadline never gives up and
+// reports itself past a second. A wait with a deadline (the window thread,
+// which must not stall) gives up when the deadline passes and then holds
+// nothing.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <thread>
+
+#include "base/SpinWait.h"
 
 class CBusyHold {
  public:
@@ -49,45 +47,36 @@ class CBusyHold {
   }
 
   // One try, never waiting: true when this call took the word.
-  static bool TryTake(std::atomic<int32_t>& word) {
-    int32_t expected = 0;
-    return word.compare_exchange_strong(expected, 1);
-  }
+  static bool TryTake(std::atomic<int32_t>& word) { return TryTakeWord(word); }
 
-  // The rule for a word that another owner takes (tryTake answers true once
+  // The pace for a word that another owner takes (tryTake answers true once
   // it has taken it): waits without a deadline.
   template <class Try>
   static void Wait(Try tryTake, const char* what) {
     if (tryTake()) return;
-    const Clock::time_point start = Clock::now();
-    bool reported = false;
-    for (int tries = 1; !tryTake(); ++tries) {
-      if (tries < SpinTries) {
-        std::this_thread::yield();
-        continue;
-      }
-      const Clock::duration waited = Clock::now() - start;
-      if (!reported && what && waited > ReportAfter) {
-        reported = true;
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(waited).count();
-        std::fprintf(stderr, "tolv: %s: still waiting after %lld ms\n", what, static_cast<long long>(ms));
-      }
-      std::this_thread::sleep_for(SleepStep);
-    }
-  }
-  // The same rule up to a deadline: false, and nothing taken, once it has
-  // passed.
-  template <class Try>
-  static bool WaitUntil(Try tryTake, Clock::time_point deadline) {
-    for (int tries = 0; !tryTake(); ++tries) {
-      const Clock::time_point now = Clock::now();
-      if (now >= deadline) return false;
+    const auto pause = [](int tries) {
       if (tries < SpinTries)
         std::this_thread::yield();
       else
+        std::this_thread::sleep_for(SleepStep);
+      return false;
+    };
+    SpinWait(tryTake, pause, ReportAfter, what);
+  }
+  // The same pace up to a deadline: false, and nothing taken, once it has
+  // passed.
+  template <class Try>
+  static bool WaitUntil(Try tryTake, Clock::time_point deadline) {
+    const auto pause = [deadline](int tries) {
+      const Clock::time_point now = Clock::now();
+      if (now >= deadline) return true;
+      if (tries <= SpinTries)
+        std::this_thread::yield();
+      else
         std::this_thread::sleep_for(std::min<Clock::duration>(SleepStep, deadline - now));
-    }
-    return true;
+      return false;
+    };
+    return SpinWait(tryTake, pause, std::chrono::milliseconds(0), nullptr);
   }
 
  private:

@@ -10,17 +10,14 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/TextHelpers.h"
+
 namespace {
 
 std::string Folder(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Six letters that differ between the calls of a process and between
@@ -55,7 +52,7 @@ bool CReplaceFile::Open(const std::string& path, Existing existing) {
   error_ = 0;
   path_ = path;
   existing_ = existing;
-  const std::string prefix = Folder(path) + "/." + BaseName(path) + ".";
+  const std::string prefix = Folder(path) + "/." + GetFileName(path.c_str(), PathSeparators::SlashOnly) + ".";
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     const std::string name = prefix + Letters();

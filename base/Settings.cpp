@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/BoundedFile.h"
+#include "base/TextCopy.h"
 #include "base/TextLines.h"
 
 namespace {
@@ -86,7 +87,7 @@ int32_t CSettings::GetString(const char* section, const char* key, char* out, si
   std::string text;
   const bool found = FindValue(iniPath_, section, key, text);
   const char* value = found ? text.c_str() : defaultValue ? defaultValue : "";
-  CopyWholeChars(out, size, value, std::strlen(value));
+  CopyWholeChars(out, size, value);
   return found ? 1 : 0;
 }
 
@@ -110,8 +111,8 @@ int32_t CSettings::GetIniPair(const char* section, int32_t n, char* name, size_t
   bool found = false;
   ForEachIniPair(section, [&](const char* key, const char* text) {
     if (seen++ != n) return true;
-    CopyWholeChars(name, nameSize, key, std::strlen(key));
-    CopyWholeChars(value, valueSize, text, std::strlen(text));
+    CopyWholeChars(name, nameSize, key);
+    CopyWholeChars(value, valueSize, text);
     found = true;
     return false;
   });

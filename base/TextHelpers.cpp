@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/TextLines.h"
+
 namespace {
 
 inline unsigned char At(const char* p) { return static_cast<unsigned char>(*p); }
@@ -106,14 +108,14 @@ int SplitTokens(char* text, char* const outs[], const size_t sizes[], int count)
   return count;
 }
 
-const char* GetFileName(const char* path) {
+const char* GetFileName(const char* path, PathSeparators separators) {
   const char* name = path;
   for (const char* p = path; *p != 0;) {
-    if (IsLeadByte(At(p)) && p[1] != 0) {
+    if (separators == PathSeparators::ShiftJis && IsLeadByte(At(p)) && p[1] != 0) {
       p += 2;
       continue;
     }
-    if (*p == '\\' || *p == '/') name = p + 1;
+    if (*p == '/' || (*p == '\\' && separators != PathSeparators::SlashOnly)) name = p + 1;
     ++p;
   }
   return name;
@@ -174,45 +176,6 @@ int MatchNoCase(const char* a, const char* b) {
     ++a;
     ++b;
   }
-}
-
-const char* NextLine(const char* text, char* out, size_t outSize) {
-  if (text == nullptr || *text == 0) return nullptr;
-  const size_t limit = outSize >= 1 ? outSize - 1 : 0;
-  size_t used = 0;
-  bool full = false;  // a cut character ends the copy
-  const char* p = text;
-  for (;;) {
-    const char c = *p;
-    if (c == 0) break;
-    if (c == '\n') {
-      ++p;
-      break;
-    }
-    if (c == '\r' && p[1] == '\n') {
-      p += 2;
-      break;
-    }
-    if (c == '\b') {
-      if (used > 0) --used;
-      ++p;
-      continue;
-    }
-    if (IsLeadByte(static_cast<unsigned char>(c)) && p[1] != 0) {
-      if (!full && used + 2 <= limit) {
-        out[used++] = c;
-        out[used++] = p[1];
-      } else {
-        full = true;
-      }
-      p += 2;
-      continue;
-    }
-    if (!full && used < limit) out[used++] = c;
-    ++p;
-  }
-  if (outSize >= 1) out[used] = 0;
-  return p;
 }
 
 int IsInLineList(const char* word, const char* list) {

@@ -47,8 +47,14 @@ int SplitTokens(char* text, char (&o1)[A], char (&o2)[B], char (&o3)[C], char (&
   return SplitTokens(text, outs, sizes, 4);
 }
 
-// The part after the last '\' or '/' (the whole path when there is none).
-const char* GetFileName(const char* path);
+// Which bytes of a path separate its folders.
+enum class PathSeparators {
+  ShiftJis,   // '\' and '/', found character by character: a trail byte 0x5C is none
+  AnyByte,    // every '\' and '/' byte
+  SlashOnly,  // '/' only: a path of this system, where '\' is part of a name
+};
+// The part after the last separator (the whole path when there is none).
+const char* GetFileName(const char* path, PathSeparators separators = PathSeparators::ShiftJis);
 // The part of the file name after its last '.', or "" when it has none.
 const char* GetExtension(const char* path);
 // Length of prefix in bytes when text begins with it, else 0 (0 for "").
@@ -58,14 +64,7 @@ int MatchName(const char* text, const char* name);
 // 1 when both are equal ignoring the case of single-byte letters (two-byte
 // characters compare exactly), else 0. Null counts as "".
 int MatchNoCase(const char* a, const char* b);
-// Copies one line of text into out (LF or CR LF ends it, a backspace removes
-// the last byte copied); the text after the line, or null when text is null
-// or empty. At the end of the text the result points at its terminator.
-const char* NextLine(const char* text, char* out, size_t outSize);
-template <size_t N>
-const char* NextLine(const char* text, char (&out)[N]) {
-  return NextLine(text, out, N);
-}
 // 0 when a non-empty line of list equals word without regard to case, else 1
-// (also 1 for a null or empty list). Lines are read 255 bytes at most.
+// (also 1 for a null or empty list). Lines are read with NextLine
+// (base/TextLines.h), 255 bytes at most.
 int IsInLineList(const char* word, const char* list);

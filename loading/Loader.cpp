@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "CSoundDevice.h"
+#include "base/TextHelpers.h"
 #include "engine/song/Song.h"
 #include "engine/song/SongLoaders.h"
 #include "platform/library/DynamicLibrary.h"
@@ -16,10 +17,7 @@ void ClearInfo(LoaderInfo& info) { std::memset(&info, 0, sizeof info); }
 // the system's loader did with its own.
 ModuleHandle OpenLoaderLibrary(IDynamicLibraries& libs, const char* path) {
   if (ModuleHandle h = libs.Open(path)) return h;
-  const char* name = path;
-  for (const char* p = path; *p; ++p)
-    if (*p == '/' || *p == '\\') name = p + 1;
-  if (std::strchr(name, '.')) return nullptr;
+  if (std::strchr(GetFileName(path, PathSeparators::AnyByte), '.')) return nullptr;
   for (const char* ext : {".so", ".dll"}) {
     std::string withExt = std::string(path) + ext;
     if (ModuleHandle h = libs.Open(withExt.c_str())) return h;

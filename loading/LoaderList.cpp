@@ -9,18 +9,10 @@
 
 #include "LoaderInfo.h"
 #include "base/Settings.h"
+#include "base/TextCopy.h"
 #include "base/TextHelpers.h"
 #include "engine/song/Song.h"
 #include "loading/BuiltinReaders.h"
-
-namespace {
-void CopyBounded(char* dst, size_t size, const char* src) {
-  size_t n = std::strlen(src);
-  if (n >= size) n = size - 1;
-  std::memcpy(dst, src, n);
-  dst[n] = 0;
-}
-}  // namespace
 
 CLoaderList::CLoaderList() : count(0), capacity(0), active(-1), loaders(nullptr), activeSong(nullptr) {}
 
@@ -40,7 +32,7 @@ int32_t CLoaderList::AddExtension(const char* key, const char* module) {
     capacity = grownCapacity;
   }
   char stored[sizeof(CLoader::key)];
-  CopyBounded(stored, sizeof stored, key);
+  CopyText(stored, sizeof stored, key);
   const auto known = keyIndex.find(stored);
   const int32_t i = known != keyIndex.end() ? known->second : count;
   CLoader& slot = loaders[i];
@@ -95,7 +87,7 @@ int32_t CLoaderList::AddExtensionsFor(const CSettings& settings, const char* pat
     if (taker < 0) return false;
     for (size_t j = from; j < lines.size(); ++j) {
       char stored[sizeof(CLoader::key)];
-      CopyBounded(stored, sizeof stored, lines[j].first.c_str());
+      CopyText(stored, sizeof stored, lines[j].first.c_str());
       for (int32_t i = 0; i <= taker; ++i)
         if (std::strcmp(loaders[i].key, stored) == 0) return false;
     }

@@ -12,7 +12,8 @@
 # A plug-in includes include/, its own folder and what the helper libraries
 # it links provide (read from its CMakeLists.txt): nothing of the engine,
 # loading, player or tools, and of base/ and platform/ only the files a
-# linked helper compiles (base/BusyHold.h has no code to link).
+# linked helper compiles (the header-only helpers base/BusyHold.h,
+# base/SpinWait.h, base/TextCopy.h and base/ByteView.h have no code to link).
 #
 # Inside the engine the stages follow a song: song -> sequencer -> mix. A
 # stage includes only itself and the stages after it, with two hooks back
@@ -72,7 +73,7 @@ helper_paths() {
   case $1 in
     demos_common) echo "plugins/demos/common/ base/TextHelpers.h" ;;
     demos_texture) echo "plugins/demos/texture/" ;;
-    loaders_common) echo "plugins/loaders/common/ base/TextHelpers.h base/BoundedFile.h base/FileBytes.h" ;;
+    loaders_common) echo "plugins/loaders/common/ base/TextHelpers.h base/TextLines.h base/BoundedFile.h base/FileBytes.h" ;;
     apudeck_file) echo "base/BoundedFile.h" ;;
     tolv_driverlink) echo "platform/driver/" ;;
   esac
@@ -80,7 +81,8 @@ helper_paths() {
 helpers="demos_common demos_texture loaders_common apudeck_file tolv_driverlink"
 while IFS= read -r list; do
   dir=$(dirname "$list")
-  allowed="$dir/ base/BusyHold.h"
+  # The header-only helpers of base/ need no library.
+  allowed="$dir/ base/BusyHold.h base/SpinWait.h base/TextCopy.h base/ByteView.h"
   for lib in $(grep -owE "${helpers// /|}" "$list" | sort -u); do allowed="$allowed $(helper_paths "$lib")"; done
   # shellcheck disable=SC2086
   only "$dir" $allowed

@@ -3,11 +3,12 @@
 #include "engine/effects/EffectPlugin.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/TextCopy.h"
+#include "base/TextHelpers.h"
 #include "engine/effects/EffectLibraries.h"
 #include "engine/effects/EffectSlot.h"
 #include "engine/mix/ModuleCache.h"
@@ -20,18 +21,6 @@ struct EffectSlotUsers {
 namespace {
 
 bool ValidExportIndex(intptr_t a) { return a >= 0 && a < EffectExportParamCount; }
-
-// Copies at most size - 1 characters of a text the library owns.
-void CopyBounded(char* out, size_t size, const char* text) {
-  std::snprintf(out, size, "%.*s", static_cast<int>(size - 1), text ? text : "");
-}
-
-const char* BaseName(const char* path) {
-  const char* base = path;
-  for (const char* p = path; *p; ++p)
-    if (*p == '/' || *p == '\\') base = p + 1;
-  return base;
-}
 
 // Messages whose argument a is a parameter index.
 bool IsIndexedMessage(int32_t message) {
@@ -119,8 +108,8 @@ int32_t CEffectPlugin::Load(const char* name) {
     Unload();
     return 0;
   }
-  CopyBounded(displayName, sizeof displayName, info.name);
-  CopyBounded(fileName, sizeof fileName, BaseName(path));
+  CopyText(displayName, sizeof displayName, info.name);
+  CopyText(fileName, sizeof fileName, GetFileName(path, PathSeparators::AnyByte));
   return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/TextCopy.h"
 #include "base/TextHelpers.h"
 #include "engine/mix/ModuleCache.h"
 
@@ -58,9 +59,7 @@ int CAttachment::Load(const char* path) {
   getInfo = entry;
   CopyInfo(info, source);
   record = static_cast<const AttachmentInfo*>(entry(0));
-  const char* base = GetFileName(path);
-  std::strncpy(fileName, base, sizeof fileName - 1);
-  fileName[sizeof fileName - 1] = 0;
+  CopyTextPadded(fileName, sizeof fileName, GetFileName(path));
   attached = 1;
   Message(nullptr, AttachMsgAttach, 0, 0);
   return 1;

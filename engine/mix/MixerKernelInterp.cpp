@@ -2,6 +2,7 @@
 // current frame and the next one (the guard frame makes the next one safe at
 // the end of the data), one multiplication per side per frame with gain
 // factors computed once per call.
+#include "base/ByteView.h"
 #include "engine/mix/MixerKernel.h"
 #include "engine/mix/MixerKernelForms.h"
 #include "engine/mix/MixerKernelPosition.h"
@@ -10,9 +11,7 @@ using namespace mixpos;
 
 namespace {
 
-inline int32_t Word(const uint8_t* w) {
-  return static_cast<int16_t>(static_cast<uint16_t>(w[0] | (w[1] << 8)));
-}
+inline int32_t Word(const uint8_t* w) { return ReadLeSigned16(w); }
 
 using mixform::Gains;
 

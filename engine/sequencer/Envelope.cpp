@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "base/ByteView.h"
+
 namespace {
 
 int32_t TickOf(int32_t position) { return static_cast<int16_t>(static_cast<uint32_t>(position) >> 16); }
@@ -129,10 +131,7 @@ int CEnvelope::LoadItEnvelope(uint8_t* block, int signedValues) {
   const uint8_t flags = block[0];
   const int nodes = std::min<int>(block[1], EnvItMaxNodes);
   Allocate(nodes, ((flags & 4) ? 1 : 0) + ((flags & 2) ? 1 : 0));
-  auto tickOf = [&](int node) {
-    uint8_t* p = block + 6 + node * 3;
-    return p[1] | p[2] << 8;
-  };
+  auto tickOf = [&](int node) { return int(ReadLe16(block + 6 + node * 3 + 1)); };
   for (int i = 0; i < nodes; ++i) {
     uint8_t* p = block + 6 + i * 3;
     int tick = tickOf(i);

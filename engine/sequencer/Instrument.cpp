@@ -2,17 +2,13 @@
 
 #include <cstring>
 
+#include "base/TextCopy.h"
 #include "engine/sequencer/Sample.h"
 #include "engine/song/Song.h"
 
 namespace {
 
 int KindOf(const KeyMapEntry& e) { return e.kind & KeyKindMask; }
-
-void CopyName(char (&dst)[32], const char* src) {
-  std::memset(dst, 0, sizeof dst);
-  if (src) std::memcpy(dst, src, strnlen(src, sizeof dst - 1));
-}
 
 }  // namespace
 
@@ -86,9 +82,8 @@ int CInstrument::MapSample(int sample, int key, int playKey) {
     for (int i = 0; i < 128; ++i) keys[i] = entryFor(i);
   }
   if (const CSample* s = song->GetSample(sample)) {
-    char copy[33] = {};
-    std::memcpy(copy, s->name, sizeof s->name);  // a full 32-character name has no terminator
-    CopyName(name, copy);
+    // A full 32-character name has no terminator.
+    CopyTextPadded(name, sizeof name, s->name, sizeof s->name);
   }
   kind = InstrumentNormal;
   inUse = 1;
@@ -125,5 +120,5 @@ void CInstrument::SetPlaceholder(const char* text) {
   kind = InstrumentPlaceholder;
   PlaceholderSample.ready = 1;
   PlaceholderSample.attachment = 1;  // NullMixer
-  CopyName(name, text);
+  CopyTextPadded(name, sizeof name, text);
 }

@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "base/ByteView.h"
 #include "base/PrefaultPages.h"
 
 CSample PlaceholderSample;
@@ -225,11 +226,10 @@ void CSample::FinishPcm(int32_t frames, int width, int chans, int note, int samp
       }
   } else if (!signedInput || scale) {  // signed words at 100 % are stored as they are
     for (size_t i = 0; i < count; ++i) {
-      int v = static_cast<int16_t>(data[2 * i] | data[2 * i + 1] << 8);
+      int v = ReadLeSigned16(data + 2 * i);
       if (!signedInput) v = static_cast<int16_t>(v ^ 0x8000);
       if (scale) v = std::clamp(v * amplification / 100, -32768, 32767);
-      data[2 * i] = static_cast<uint8_t>(v);
-      data[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+      WriteLe16(data + 2 * i, static_cast<uint16_t>(v));
     }
   }
 

@@ -5,33 +5,33 @@
 #include <vector>
 
 #include "base/FileBytes.h"
+#include "base/RiffChunks.h"
+#include "base/TextCopy.h"
 #include "engine/sequencer/Sample.h"
 #include "engine/sequencer/WaveDecoders.h"
 
 namespace {
-
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 struct Chunk {
   const uint8_t* data = nullptr;
   size_t size = 0;  // clamped to what the file holds
 };
 
-// Walks the chunks after "WAVE" by identifier; odd sizes carry a pad byte.
+// The first chunk after "WAVE" called id.
 bool FindChunk(const uint8_t* file, size_t fileSize, const char* id, Chunk& chunk) {
-  size_t at = 12;
-  while (at + 8 <= fileSize) {
-    const uint32_t size = Le32(file + at + 4);
-    const size_t body = at + 8;
-    if (std::memcmp(file + at, id, 4) == 0) {
-      chunk.data = file + body;
-      chunk.size = std::min<size_t>(size, fileSize - body);
-      return true;
-    }
-    at = body + size + (size & 1);
-  }
-  return false;
+  bool found = false;
+  const auto readHeader = [file](uint64_t at, uint8_t* header) {
+    std::memcpy(header, file + at, 8);
+    return true;
+  };
+  WalkRiffChunks(fileSize, readHeader, [&](const RiffChunk& c) {
+    if (std::memcmp(c.id, id, 4) != 0) return true;
+    chunk.data = file + c.body;
+    chunk.size = std::min<size_t>(c.size, fileSize - c.body);
+    found = true;
+    return false;
+  });
+  return found;
 }
 
 }  // namespace
@@ -39,8 +39,7 @@ bool FindChunk(const uint8_t* file, size_t fileSize, const char* id, Chunk& chun
 int CSample::LoadWave(const char* path) {
   Free();
   if (!path || !*path) return 1;
-  std::memset(name, 0, sizeof name);
-  std::strncpy(name, path, sizeof name - 1);
+  CopyTextPadded(name, sizeof name, path);
 
   std::vector<uint8_t> file;
   if (!ReadWholeFile(path, file, FileLimit::Instrument)) return 1;
@@ -49,22 +48,21 @@ int CSample::LoadWave(const char* path) {
 
 int CSample::LoadWaveMemory(const uint8_t* file, size_t fileSize) {
   Free();
-  if (!file || fileSize < 12 || std::memcmp(file, "RIFF", 4) != 0 || std::memcmp(file + 8, "WAVE", 4) != 0)
-    return 1;
+  if (!file || fileSize < 12 || !IsRiffForm(file, "WAVE")) return 1;
 
   Chunk fmt, body;
   if (!FindChunk(file, fileSize, "fmt ", fmt) || fmt.size < 16 || !FindChunk(file, fileSize, "data", body))
     return 1;
   WaveFormat format;
-  format.tag = Le16(fmt.data);
-  format.channels = Le16(fmt.data + 2);
-  format.rate = Le32(fmt.data + 4);
-  format.bytesPerSecond = Le32(fmt.data + 8);
-  format.blockAlign = Le16(fmt.data + 12);
-  format.bits = Le16(fmt.data + 14);
+  format.tag = ReadLe16(fmt.data);
+  format.channels = ReadLe16(fmt.data + 2);
+  format.rate = ReadLe32(fmt.data + 4);
+  format.bytesPerSecond = ReadLe32(fmt.data + 8);
+  format.blockAlign = ReadLe16(fmt.data + 12);
+  format.bits = ReadLe16(fmt.data + 14);
   if (fmt.size >= 18) {
     format.extra = fmt.data + 18;
-    format.extraBytes = std::min<size_t>(Le16(fmt.data + 16), fmt.size - 18);
+    format.extraBytes = std::min<size_t>(ReadLe16(fmt.data + 16), fmt.size - 18);
   }
   if (format.rate == 0 || format.rate > 0x7FFFFFFF) return 1;
   const int sourceRate = static_cast<int>(format.rate);
@@ -84,11 +82,7 @@ int CSample::LoadWaveMemory(const uint8_t* file, size_t fileSize) {
   std::vector<int16_t> decoded;
   if (!DecodeCompressedWave(format, body.data, static_cast<size_t>(size), decoded)) return 1;
   std::vector<uint8_t> pcm(decoded.size() * 2);
-  for (size_t i = 0; i < decoded.size(); ++i) {
-    const int v = decoded[i] / 32;
-    pcm[2 * i] = static_cast<uint8_t>(v);
-    pcm[2 * i + 1] = static_cast<uint8_t>(v >> 8);
-  }
+  for (size_t i = 0; i < decoded.size(); ++i) WriteLe16(&pcm[2 * i], static_cast<uint16_t>(decoded[i] / 32));
   loopMode = LoopNone;
   return SetData16(pcm.data(), static_cast<int32_t>(decoded.size()), 48, sourceRate, 100, 1);
 }

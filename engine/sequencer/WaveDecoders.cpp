@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/ByteView.h"
+
 namespace {
 
 constexpr int16_t kImaSteps[89] = {
@@ -17,8 +19,6 @@ constexpr int kMsAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
                                    768, 614, 512, 409, 307, 230, 230, 230};
 
 int16_t Clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
-int Le16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
-unsigned LeU16(const uint8_t* p) { return p[0] | p[1] << 8; }
 
 struct ImaState {
   int sample;
@@ -54,7 +54,7 @@ bool DecodeIma(const WaveFormat& f, const uint8_t* data, size_t bytes, std::vect
     const uint8_t* b = data + at;
     ImaState state[2];
     for (int c = 0; c < ch; ++c) {
-      state[c] = ImaState{Le16(b + 4 * c), std::min<int>(b[4 * c + 2], 88)};
+      state[c] = ImaState{ReadLeSigned16(b + 4 * c), std::min<int>(b[4 * c + 2], 88)};
       frames[c] = static_cast<int16_t>(state[c].sample);
     }
     // Then 4-byte groups of eight nibbles per channel, low nibble first.
@@ -76,9 +76,9 @@ bool DecodeIma(const WaveFormat& f, const uint8_t* data, size_t bytes, std::vect
 bool DecodeMsAdpcm(const WaveFormat& f, const uint8_t* data, size_t bytes, std::vector<int16_t>& out) {
   const int ch = f.channels;
   if ((ch != 1 && ch != 2) || f.bits != 4 || f.blockAlign < 7 * ch || f.extraBytes < 4) return false;
-  const unsigned coefCount = LeU16(f.extra + 2);
+  const unsigned coefCount = ReadLe16(f.extra + 2);
   if (coefCount == 0 || f.extraBytes < 4 + 4 * size_t(coefCount)) return false;
-  auto coef = [&](unsigned i, int k) { return Le16(f.extra + 4 + 4 * i + 2 * k); };
+  auto coef = [&](unsigned i, int k) { return ReadLeSigned16(f.extra + 4 + 4 * i + 2 * k); };
   const size_t perBlock = (f.blockAlign - 7 * ch) * 2 / ch + 2;
   std::vector<int16_t> frames(perBlock * ch);
   for (size_t at = 0; at + f.blockAlign <= bytes; at += f.blockAlign) {
@@ -92,9 +92,9 @@ bool DecodeMsAdpcm(const WaveFormat& f, const uint8_t* data, size_t bytes, std::
     for (int c = 0; c < ch; ++c) {
       pred[c] = b[c];
       if (static_cast<unsigned>(pred[c]) >= coefCount) return false;
-      delta[c] = Le16(b + ch + 2 * c);
-      s1[c] = Le16(b + 3 * ch + 2 * c);
-      s2[c] = Le16(b + 5 * ch + 2 * c);
+      delta[c] = ReadLeSigned16(b + ch + 2 * c);
+      s1[c] = ReadLeSigned16(b + 3 * ch + 2 * c);
+      s2[c] = ReadLeSigned16(b + 5 * ch + 2 * c);
       frames[c] = static_cast<int16_t>(s2[c]);
       frames[ch + c] = static_cast<int16_t>(s1[c]);
     }

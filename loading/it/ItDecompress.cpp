@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/ByteView.h"
+
 namespace {
 
 // Reads bytes from the source only while they lie inside it.
@@ -30,8 +32,7 @@ struct BitReader {
     int shift = int(bitPos & 7);
     uint32_t word = 0;
     if (byte + 4 <= size) {
-      word = uint32_t(data[byte]) | uint32_t(data[byte + 1]) << 8 | uint32_t(data[byte + 2]) << 16 |
-             uint32_t(data[byte + 3]) << 24;
+      word = ReadLe32(data + byte);
     } else {
       for (int i = 0; i < 4; i++)
         if (byte + i < size) word |= uint32_t(data[byte + i]) << (8 * i);
@@ -59,7 +60,7 @@ int Decompress(const uint8_t* source, size_t sourceSize, Out* destination, size_
   while (done < frames) {
     const uint8_t* countBytes;
     if (!reader.Take(2, &countBytes)) return 0;
-    size_t count = size_t(countBytes[0]) | size_t(countBytes[1]) << 8;
+    size_t count = ReadLe16(countBytes);
     const uint8_t* block;
     if (!reader.Take(count, &block)) return 0;
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/TextCopy.h"
 #include "base/TextHelpers.h"
 #include "engine/sequencer/Instrument.h"
 #include "engine/sequencer/Sample.h"
@@ -11,9 +12,7 @@
 
 namespace {
 void NameAfterFile(CInstrument* instrument, const char* path) {
-  const char* name = GetFileName(path);
-  std::strncpy(instrument->name, name, sizeof instrument->name - 1);
-  instrument->name[sizeof instrument->name - 1] = 0;
+  CopyTextPadded(instrument->name, sizeof instrument->name, GetFileName(path));
 }
 }  // namespace
 

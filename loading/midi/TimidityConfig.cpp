@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/BoundedFile.h"
+#include "base/TextCopy.h"
 #include "base/TextHelpers.h"
 #include "engine/sequencer/Instrument.h"
 #include "engine/song/Song.h"
@@ -113,7 +114,7 @@ class ConfigReader {
     instrument->SetSong(song_);
     instrument->inUse = 1;  // entered for its program even when no file is found
     if (file_.drums && !instrument->name[0])
-      std::strncpy(instrument->name, "drumset", sizeof instrument->name - 1);
+      CopyTextPadded(instrument->name, sizeof instrument->name, "drumset");
     const std::string converted = ResolveConfigPath("", file.c_str());
     if (converted[0] == '/') {
       LoadInstrumentFile(instrument, converted.c_str(), song_, amp, options);

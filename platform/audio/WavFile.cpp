@@ -9,32 +9,24 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "base/RiffChunks.h"
 
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-uint32_t Get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+namespace {
 
 void Header(uint8_t* h, uint64_t dataBytes) {
   const uint32_t data = dataBytes > 0xFFFFFFFFull - 36 ? 0xFFFFFFFFu - 36 : uint32_t(dataBytes);
   std::memcpy(h, "RIFF", 4);
-  Put32(h + 4, 36 + data);
+  WriteLe32(h + 4, 36 + data);
   std::memcpy(h + 8, "WAVEfmt ", 8);
-  Put32(h + 16, 16);
-  Put16(h + 20, 1);
-  Put16(h + 22, 2);
-  Put32(h + 24, 44100);
-  Put32(h + 28, 44100 * 4);
-  Put16(h + 32, 4);
-  Put16(h + 34, 16);
+  WriteLe32(h + 16, 16);
+  WriteLe16(h + 20, 1);
+  WriteLe16(h + 22, 2);
+  WriteLe32(h + 24, 44100);
+  WriteLe32(h + 28, 44100 * 4);
+  WriteLe16(h + 32, 4);
+  WriteLe16(h + 34, 16);
   std::memcpy(h + 36, "data", 4);
-  Put32(h + 40, data);
+  WriteLe32(h + 40, data);
 }
 
 bool ReadAt(int fd, uint64_t at, void* out, size_t n) {
@@ -110,30 +102,29 @@ bool WavSource::Open(const std::string& path) {
   }
   const uint64_t size = uint64_t(st.st_size);
   uint8_t riff[12];
-  bool ok = size >= 12 && ReadAt(fd, 0, riff, 12) && !std::memcmp(riff, "RIFF", 4) &&
-            !std::memcmp(riff + 8, "WAVE", 4);
+  const bool ok = size >= 12 && ReadAt(fd, 0, riff, 12) && IsRiffForm(riff, "WAVE");
   bool haveFormat = false, haveData = false;
-  uint64_t at = 12;
-  while (ok && !haveData && at + 8 <= size) {
-    uint8_t chunk[8];
-    if (!ReadAt(fd, at, chunk, 8)) break;
-    const uint64_t length = Get32(chunk + 4);
-    const uint64_t body = at + 8;
-    if (!std::memcmp(chunk, "fmt ", 4)) {
-      uint8_t fmt[16];
-      if (length < 16 || body + 16 > size || !ReadAt(fd, body, fmt, 16)) break;
-      channels_ = Get16(fmt + 2);
-      haveFormat = Get16(fmt) == 1 && Get16(fmt + 14) == 16 && (channels_ == 1 || channels_ == 2);
-      if (!haveFormat) break;
-    } else if (!std::memcmp(chunk, "data", 4)) {
-      if (!haveFormat) break;
-      dataStart_ = body;
-      dataBytes_ = std::min(length, size - body);
-      dataBytes_ -= dataBytes_ % uint64_t(2 * channels_);
-      haveData = true;
-    }
-    at = body + length + (length & 1);
-  }
+  const auto readHeader = [fd](uint64_t at, uint8_t* header) { return ReadAt(fd, at, header, 8); };
+  if (ok)
+    WalkRiffChunks(size, readHeader, [&](const RiffChunk& chunk) {
+      const uint64_t length = chunk.size;
+      if (!std::memcmp(chunk.id, "fmt ", 4)) {
+        uint8_t fmt[16];
+        if (length < 16 || chunk.body + 16 > size || !ReadAt(fd, chunk.body, fmt, 16)) return false;
+        channels_ = ReadLe16(fmt + 2);
+        haveFormat = ReadLe16(fmt) == 1 && ReadLe16(fmt + 14) == 16 && (channels_ == 1 || channels_ == 2);
+        return haveFormat;
+      }
+      if (!std::memcmp(chunk.id, "data", 4)) {
+        if (!haveFormat) return false;
+        dataStart_ = chunk.body;
+        dataBytes_ = std::min(length, size - chunk.body);
+        dataBytes_ -= dataBytes_ % uint64_t(2 * channels_);
+        haveData = true;
+        return false;
+      }
+      return true;
+    });
   if (!ok || !haveData) {
     close(fd);
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 // Reading the archivers' console output line by line, and splitting the
-// fields of a member path ("\n" archive "\n" member).
+// fields of a member path ("\n" archive "\n" member): the line reader of
+// base/TextLines.h with the rules of each.
 #include <cstddef>
 
 constexpr size_t ConsoleLineSize = 1024;   // the line buffer ReadConsoleLine needs

@@ -1,51 +1,40 @@
 #include "player/audio/SpinFlag.h"
 
-#include <cstdio>
+#include <chrono>
 
 #include "platform/clock/Clock.h"
 
-CWaitReport::CWaitReport(int boundMs, const char* what)
-    : start_(Clock::NowMs()), boundMs_(boundMs), what_(what) {}
+namespace {
 
-void CWaitReport::Tick() {
-  if (reported_ || boundMs_ <= 0 || !what_) return;
-  const int64_t waited = Clock::NowMs() - start_;
-  if (waited <= boundMs_) return;
-  reported_ = true;
-  fprintf(stderr, "tolv: %s: still waiting after %lld ms\n", what_, (long long)waited);
+// A sleep of sleepMs between tries; such a wait never gives up.
+auto Sleeps(int sleepMs) {
+  return [sleepMs](int) {
+    Clock::SleepMs(sleepMs);
+    return false;
+  };
 }
 
+}  // namespace
+
 void CSpinFlag::Take(int sleepMs, int boundMs, const char* what) {
-  if (Grab()) return;
+  if (TryTakeWord(word_)) return;
   Waiter waiter(waiting_);
-  CWaitReport report(boundMs, what);
-  while (!Grab()) {
-    report.Tick();
-    Clock::SleepMs(sleepMs);
-  }
+  SpinWait([this] { return TryTakeWord(word_); }, Sleeps(sleepMs), std::chrono::milliseconds(boundMs), what);
 }
 
 bool CSpinFlag::TakeUnless(const std::atomic<int32_t>& abort, int sleepMs, int boundMs, const char* what) {
   Waiter waiter(waiting_);
-  CWaitReport report(boundMs, what);
-  for (;;) {
-    if (abort.load()) return false;
-    if (Grab()) return true;
-    report.Tick();
-    if (Clock::SleepUnless(sleepMs, abort)) return false;
-  }
+  if (abort.load()) return false;
+  const auto pause = [&abort, sleepMs](int) { return Clock::SleepUnless(sleepMs, abort) || abort.load(); };
+  return SpinWait([this] { return TryTakeWord(word_); }, pause, std::chrono::milliseconds(boundMs), what);
 }
 
 void CSpinFlag::TakeAfterWaiters(int sleepMs) {
-  while (!TryTake()) Clock::SleepMs(sleepMs);
+  SpinWait([this] { return TryTake(); }, Sleeps(sleepMs), std::chrono::milliseconds(0), nullptr);
 }
 
 void CSpinFlag::WaitClear(int sleepMs, int boundMs, const char* what) {
   if (!Held()) return;
   Waiter waiter(waiting_);
-  CWaitReport report(boundMs, what);
-  while (Held()) {
-    report.Tick();
-    Clock::SleepMs(sleepMs);
-  }
+  SpinWait([this] { return !Held(); }, Sleeps(sleepMs), std::chrono::milliseconds(boundMs), what);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A flag one thread at a time holds, taken by compare-exchange so that two
-// threads never both take it. Waits poll with sleeps; a wait that runs
-// past its bound keeps waiting (whoever holds the flag may be using memory
-// the waiter is about to change) and says so once on standard error.
+// threads never both take it (base/SpinWait.h). Waits poll with sleeps; a
+// wait that runs past its bound keeps waiting (whoever holds the flag may
+// be using memory the waiter is about to change) and says so once on
+// standard error.
 //
 // A thread that waits for the flag (Take, TakeUnless, WaitClear) is counted
 // while it waits, and TryTake leaves the flag to it: a render step that
@@ -12,10 +13,12 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/SpinWait.h"
+
 class CSpinFlag {
  public:
   // Takes the flag when it is free and nobody waits for it.
-  bool TryTake() { return waiting_.load() == 0 && Grab(); }
+  bool TryTake() { return waiting_.load() == 0 && TryTakeWord(word_); }
   // Takes the flag, sleeping sleepMs between tries (0: yielding). Past
   // boundMs (0: no bound) it logs `what` once.
   void Take(int sleepMs, int boundMs = 0, const char* what = nullptr);
@@ -33,10 +36,6 @@ class CSpinFlag {
   int32_t Waiting() const { return waiting_.load(); }
 
  private:
-  bool Grab() {
-    int32_t expected = 0;
-    return word_.compare_exchange_strong(expected, 1);
-  }
   // Counts a waiter for as long as it lives.
   class Waiter {
    public:
@@ -51,18 +50,4 @@ class CSpinFlag {
 
   std::atomic<int32_t> word_{0};
   std::atomic<int32_t> waiting_{0};
-};
-
-// Counts the time a wait has run and reports it once past its bound.
-class CWaitReport {
- public:
-  CWaitReport(int boundMs, const char* what);
-  // Call between tries.
-  void Tick();
-
- private:
-  int64_t start_;
-  int boundMs_;
-  const char* what_;
-  bool reported_ = false;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/BoundedFile.h"
+#include "base/ByteView.h"
 #include "player/resources/ResourceEntries.h"
 #include "player/screen/Frame.h"
 
@@ -14,9 +15,6 @@ namespace {
 
 constexpr int32_t MaxBmpSide = 4096;
 constexpr int32_t MaxRun = 254;
-
-uint32_t U16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t U32(const uint8_t* p) { return U16(p) | U16(p + 2) << 16; }
 
 }  // namespace
 
@@ -60,13 +58,13 @@ uint8_t CSprite::PixelAt(int32_t x, int32_t y) const {
 int32_t CSprite::ReadBmpData(const uint8_t* file, size_t length, uint8_t* colours, int32_t paletteOffset,
                              int32_t colourCount) {
   if (!file || length < 14 + 40 || file[0] != 'B' || file[1] != 'M') return 0;
-  const uint32_t infoSize = U32(file + 14);
+  const uint32_t infoSize = ReadLe32(file + 14);
   if (infoSize < 40 || infoSize > length - 14) return 0;
-  const int32_t w = int32_t(U32(file + 18));
-  const int32_t rawHeight = int32_t(U32(file + 22));
-  const uint32_t bits = U16(file + 28);
-  const uint32_t compression = U32(file + 30);
-  uint32_t used = U32(file + 46);
+  const int32_t w = int32_t(ReadLe32(file + 18));
+  const int32_t rawHeight = int32_t(ReadLe32(file + 22));
+  const uint32_t bits = ReadLe16(file + 28);
+  const uint32_t compression = ReadLe32(file + 30);
+  uint32_t used = ReadLe32(file + 46);
   if (used == 0) used = 256;
   if (w < 1 || w > MaxBmpSide || rawHeight == 0 || rawHeight < -MaxBmpSide || rawHeight > MaxBmpSide ||
       bits != 8 || compression != 0 || used > 256) {
@@ -76,7 +74,7 @@ int32_t CSprite::ReadBmpData(const uint8_t* file, size_t length, uint8_t* colour
   const size_t table = 14 + size_t(infoSize);
   const size_t tableEnd = table + size_t(used) * 4;
   if (tableEnd > length) return 0;
-  const size_t dataOffset = U32(file + 10);
+  const size_t dataOffset = ReadLe32(file + 10);
   const size_t start = dataOffset > tableEnd ? dataOffset : tableEnd;
   const size_t stride = (size_t(w) + 3) & ~size_t(3);
   if (start > length || (length - start) < stride * size_t(h - 1) + size_t(w)) return 0;

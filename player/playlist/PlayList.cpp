@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/TextLines.h"
+#include "base/TextCopy.h"
 
 namespace {
 // Draws of the random order before Next walks on in order: the C library's
@@ -49,7 +49,7 @@ const PlayListEntry* CPlayList::Entry(int32_t i) const { return IsEntry(i) ? &en
 int32_t CPlayList::GetName(int32_t i, char* out, int32_t size) const {
   const char* name = Name(i);
   if (!name || !out || size <= 0) return 0;
-  CopyWholeChars(out, size_t(size), name, std::strlen(name));
+  CopyWholeChars(out, size_t(size), name);
   return 1;
 }
 

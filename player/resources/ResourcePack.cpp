@@ -5,15 +5,12 @@
 #include <cstring>
 
 #include "base/BoundedFile.h"
+#include "base/ByteView.h"
 
 namespace {
 
 constexpr char kMagic[9] = "TrelPack";  // with its zero byte
 constexpr size_t kLongestPath = 255;
-
-int32_t ReadInt32(const uint8_t* p) {
-  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
 
 bool PlainName(const char* name) {
   if (!name || !*name || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
@@ -34,8 +31,8 @@ int32_t CResourcePack::Open(const char* path) {
   CBoundedFile file;
   uint8_t header[HeaderSize];
   if (!file.Open(path, FileLimit::Pack) || !file.Read(header, sizeof header)) return 0;
-  if (std::memcmp(header, kMagic, sizeof kMagic) != 0 || ReadInt32(header + 12) != 1) return 0;
-  const int64_t count = ReadInt32(header + 16);
+  if (std::memcmp(header, kMagic, sizeof kMagic) != 0 || int32_t(ReadLe32(header + 12)) != 1) return 0;
+  const int64_t count = int32_t(ReadLe32(header + 16));
   const int64_t bytes = HeaderSize + count * EntrySize;
   if (count < 0 || uint64_t(bytes) > file.Size()) return 0;
   std::vector<uint8_t> directory(static_cast<size_t>(bytes));
@@ -46,14 +43,16 @@ int32_t CResourcePack::Open(const char* path) {
   return 1;
 }
 
-int32_t CResourcePack::Count() const { return directory_.empty() ? 0 : ReadInt32(directory_.data() + 16); }
+int32_t CResourcePack::Count() const {
+  return directory_.empty() ? 0 : int32_t(ReadLe32(directory_.data() + 16));
+}
 
 bool CResourcePack::GetEntry(int index, Entry& entry) const {
   if (index < 0 || index >= Count()) return false;
   const uint8_t* p = directory_.data() + HeaderSize + size_t(index) * EntrySize;
   entry.flags = p[0];
-  entry.offset = ReadInt32(p + 4);
-  entry.size = ReadInt32(p + 8);
+  entry.offset = int32_t(ReadLe32(p + 4));
+  entry.size = int32_t(ReadLe32(p + 8));
   const char* name = reinterpret_cast<const char*>(p + 12);
   entry.name = std::memchr(name, 0, NameSize) ? name : nullptr;
   return entry.name != nullptr;
@@ -88,7 +87,7 @@ bool CResourcePack::OpenData(int index, CBoundedFile& file, int32_t& length) con
   }
   if (!(entry.flags & EntryStored) || entry.size < 0 || !file.Open(path_.c_str(), FileLimit::Pack))
     return false;
-  const int16_t base = int16_t(directory_[10] | directory_[11] << 8);
+  const int16_t base = ReadLeSigned16(directory_.data() + 10);
   const int64_t position = int64_t(base) + entry.offset;
   if (position < 0 || uint64_t(position) + uint64_t(entry.size) > file.Size()) return false;
   if (::lseek(file.Fd(), off_t(position), SEEK_SET) != off_t(position)) return false;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/TextHelpers.h"
+#include "base/TextLines.h"
 
 namespace {
 
@@ -146,6 +147,24 @@ TEST(PathHelpers, FileNameAndExtension) {
     EXPECT_EQ(std::string(GetFileName(c.path.c_str())), c.file) << c.path;
     EXPECT_EQ(std::string(GetExtension(c.path.c_str())), c.ext) << c.path;
   }
+}
+
+TEST(PathHelpers, FileNameByEachFormOfSeparators) {
+  struct {
+    std::string path;
+    PathSeparators separators;
+    std::string file;
+  } cases[] = {
+      {"a\\b/c", PathSeparators::ShiftJis, "c"},
+      {"dir" + kSo + "x", PathSeparators::ShiftJis, "dir" + kSo + "x"},
+      {"dir" + kSo + "x", PathSeparators::AnyByte, "x"},  // the trail byte 0x5C separates
+      {"a\\b/c", PathSeparators::AnyByte, "c"},
+      {"a/b\\c", PathSeparators::SlashOnly, "b\\c"},
+      {"a\\b", PathSeparators::SlashOnly, "a\\b"},
+      {"/", PathSeparators::SlashOnly, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(std::string(GetFileName(c.path.c_str(), c.separators)), c.file) << c.path;
 }
 
 TEST(MatchPrefix, LengthOrZero) {

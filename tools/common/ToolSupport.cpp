@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -34,6 +35,10 @@ bool ParseSecondsValue(const std::string& text, double& seconds) {
   return true;
 }
 
+namespace {
+
+// Splits the long option at argv[i] into name and value (i steps past a
+// value given as the next argument).
 bool SplitLongOption(int argc, char** argv, int& i, std::initializer_list<const char*> valued,
                      std::string& name, std::string& value, std::string& error) {
   const std::string arg = argv[i];
@@ -53,6 +58,36 @@ bool SplitLongOption(int argc, char** argv, int& i, std::initializer_list<const 
     }
     value = argv[++i];
     break;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadToolArguments(
+    int argc, char** argv, std::initializer_list<const char*> flags,
+    std::initializer_list<const char*> valued,
+    const std::function<ArgumentStep(const std::string& flag)>& flag,
+    const std::function<ArgumentStep(const std::string& name, const std::string& value)>& option,
+    const std::function<ArgumentStep(const std::string& argument)>& positional, std::string& error) {
+  bool optionsDone = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    ArgumentStep step;
+    if (!optionsDone && arg == "--") {
+      optionsDone = true;
+      continue;
+    }
+    if (!optionsDone && std::find(flags.begin(), flags.end(), arg) != flags.end()) {
+      step = flag(arg);
+    } else if (!optionsDone && arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+      std::string name, value;
+      if (!SplitLongOption(argc, argv, i, valued, name, value, error)) return false;
+      step = option(name, value);
+    } else {
+      step = positional(arg);
+    }
+    if (step != ArgumentStep::Next) return step == ArgumentStep::Done;
   }
   return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // What tolv-render and tolv-play share.
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -18,9 +19,26 @@ bool IsDecimalText(const std::string& text, bool fraction);
 // anything else.
 bool ParseSecondsValue(const std::string& text, double& seconds);
 
-// Splits the long option at argv[i] into name and value: "--name=value", or
-// "--name value" for the names in valued (i then steps past the value). An
-// empty value for any other name. False, with error set, when a valued
-// name is the last argument.
-bool SplitLongOption(int argc, char** argv, int& i, std::initializer_list<const char*> valued,
-                     std::string& name, std::string& value, std::string& error);
+// What the reading of one argument asks of ReadToolArguments.
+enum class ArgumentStep {
+  Next,  // go on with the next argument
+  Done,  // stop reading: the command line is read
+  Fail,  // stop reading: the command line is wrong (error says why)
+};
+
+// The loop the tools read their command line with, argument by argument
+// after the program's name. Up to an argument "--" (after which every
+// argument is a positional one):
+// - an argument equal to one of flags goes to flag(argument);
+// - any other argument longer than two bytes that begins with "--" is an
+//   option: "--name=value", or "--name value" for the names in valued (a
+//   valued name that is the last argument fails with "NAME needs a value"),
+//   with an empty value for any other name, goes to option(name, value);
+// - anything else goes to positional(argument).
+// False when a step failed.
+bool ReadToolArguments(
+    int argc, char** argv, std::initializer_list<const char*> flags,
+    std::initializer_list<const char*> valued,
+    const std::function<ArgumentStep(const std::string& flag)>& flag,
+    const std::function<ArgumentStep(const std::string& name, const std::string& value)>& option,
+    const std::function<ArgumentStep(const std::string& argument)>& positional, std::string& error);

@@ -28,54 +28,49 @@ bool ParseInt(const std::string& s, long lo, long hi, int& out) {
 bool ParseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& error) {
   std::string positional[2];
   int count = 0;
-  bool optionsDone = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (!optionsDone && arg == "--") {
-      optionsDone = true;
-      continue;
-    }
-    if (!optionsDone && (arg == "--help" || arg == "-h")) {
-      o.help = true;
-      return true;
-    }
-    if (!optionsDone && arg == "--force") {
+  const auto flag = [&](const std::string& name) {
+    if (name == "--force") {
       o.force = true;
-      continue;
+      return ArgumentStep::Next;
     }
-    if (!optionsDone && arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-      std::string name, value;
-      if (!SplitLongOption(argc, argv, i, {"--wavemix", "--block", "--seconds", "--ini", "--effect"}, name,
-                           value, error))
-        return false;
-      if (name != "--wavemix" && name != "--block" && name != "--seconds" && name != "--ini" &&
-          name != "--effect") {
-        error = "unknown option " + name;
-        return false;
-      }
-      bool ok = true;
-      if (name == "--wavemix")
-        ok = ParseInt(value, 0, 1, o.wavemix);
-      else if (name == "--block")
-        ok = ParseInt(value, 1, 1 << 20, o.block);
-      else if (name == "--seconds")
-        ok = ParseSecondsValue(value, o.seconds);
-      else if (name == "--ini")
-        ok = !(o.ini = value).empty();
-      else
-        ok = !(o.effect = value).empty();
-      if (!ok) {
-        error = "bad value for " + name + ": " + value;
-        return false;
-      }
-      continue;
+    o.help = true;  // --help or -h: the usage, nothing else
+    return ArgumentStep::Done;
+  };
+  const auto option = [&](const std::string& name, const std::string& value) {
+    bool ok = true;
+    if (name == "--wavemix")
+      ok = ParseInt(value, 0, 1, o.wavemix);
+    else if (name == "--block")
+      ok = ParseInt(value, 1, 1 << 20, o.block);
+    else if (name == "--seconds")
+      ok = ParseSecondsValue(value, o.seconds);
+    else if (name == "--ini")
+      ok = !(o.ini = value).empty();
+    else if (name == "--effect")
+      ok = !(o.effect = value).empty();
+    else {
+      error = "unknown option " + name;
+      return ArgumentStep::Fail;
     }
+    if (!ok) {
+      error = "bad value for " + name + ": " + value;
+      return ArgumentStep::Fail;
+    }
+    return ArgumentStep::Next;
+  };
+  const auto argument = [&](const std::string& arg) {
     if (count == 2) {
       error = "too many arguments";
-      return false;
+      return ArgumentStep::Fail;
     }
     positional[count++] = arg;
-  }
+    return ArgumentStep::Next;
+  };
+  if (!ReadToolArguments(argc, argv, {"--help", "-h", "--force"},
+                         {"--wavemix", "--block", "--seconds", "--ini", "--effect"}, flag, option, argument,
+                         error))
+    return false;
+  if (o.help) return true;
   if (count == 0 || positional[0].empty()) {
     error = "no song given";
     return false;

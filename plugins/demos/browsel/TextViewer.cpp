@@ -8,9 +8,9 @@
 #include "SelectorHost.h"
 #include "base/BoundedFile.h"
 #include "base/TextHelpers.h"
+#include "base/TextLines.h"
 #include "plugins/demos/common/FrameView.h"
 #include "plugins/demos/common/TextFit.h"
-#include "plugins/loaders/common/LineHelpers.h"
 
 using selector::Host;
 

@@ -8,6 +8,7 @@
 #include "DemoClass.h"
 #include "DemoPlugin.h"
 #include "SongRecord.h"
+#include "base/TextCopy.h"
 #include "plugins/demos/common/ClassStarts.h"
 #include "plugins/demos/common/FrameView.h"
 #include "plugins/demos/common/SpriteSheet.h"
@@ -85,8 +86,7 @@ int32_t StatusLineState::AddStatusMessage(const char* text, int32_t colour, int3
   e.start = start == NowStart ? int32_t(Now()) : start;
   e.duration = duration;
   e.colour = colour;
-  std::strncpy(e.text, text, TextSize - 1);
-  e.text[TextSize - 1] = 0;
+  CopyTextPadded(e.text, TextSize, text);
   writeIndex = (writeIndex + 1) % RingSize;
   return 1;
 }

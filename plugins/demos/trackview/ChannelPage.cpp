@@ -10,6 +10,7 @@
 #include "SampleRecord.h"
 #include "SongRecord.h"
 #include "VoiceRecord.h"
+#include "base/TextCopy.h"
 #include "plugins/demos/common/TextFit.h"
 #include "plugins/demos/trackview/SongReading.h"
 #include "plugins/demos/trackview/TrackView.h"
@@ -99,12 +100,12 @@ void ProgramName(VoiceRecord& tv, char out[17]) {
     int32_t sum = 0;
     for (int32_t i = 0; i < 8; ++i) sum += static_cast<signed char>(instrument->name[i]);
     if (instrument->name[0] != 0 && sum > 256) {
-      CopyName(instrument->name, sizeof instrument->name, 16, out);
+      CopyWholeChars(out, 17, instrument->name, sizeof instrument->name, HalfChar::Drop);
       return;
     }
   }
   if (const SampleRecord* sample = tv.GetSample())
-    if (sample->name[0] != 0) CopyName(sample->name, sizeof sample->name, 16, out);
+    if (sample->name[0] != 0) CopyWholeChars(out, 17, sample->name, sizeof sample->name, HalfChar::Drop);
 }
 
 // |peak / (gain x 32768) x 128|, held to 0 ... 64 before it becomes an

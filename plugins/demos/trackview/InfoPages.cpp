@@ -9,6 +9,7 @@
 #include "DeviceCalls.h"
 #include "InstrumentRecord.h"
 #include "SampleRecord.h"
+#include "base/TextCopy.h"
 #include "plugins/demos/common/TextFit.h"
 #include "plugins/demos/trackview/SongReading.h"
 #include "plugins/demos/trackview/TrackView.h"
@@ -63,9 +64,9 @@ void DrawInstrumentPage(TrackViewState& s, const FrameView& view) {
     std::snprintf(text, sizeof text, "%x", uint32_t(program));
     PutRight(view, x + 15, row, text);
     if (s.sampleMode & 1)
-      CopyName(sample->name, sizeof sample->name, sizeof sample->name, text);
+      CopyWholeChars(text, sizeof text, sample->name, sizeof sample->name, HalfChar::Drop);
     else
-      CopyName(instrument->name, sizeof instrument->name, sizeof instrument->name, text);
+      CopyWholeChars(text, sizeof text, instrument->name, sizeof instrument->name, HalfChar::Drop);
     Put(view, x + 25, row, text);
     NoteName(sample->baseNote, text);
     Put(view, x + 150, row, text);

@@ -70,23 +70,6 @@ void NoteName(int32_t note, char out[4]) {
   out[3] = 0;
 }
 
-void CopyName(const char* field, size_t fieldSize, size_t limit, char* out) {
-  const auto* p = reinterpret_cast<const unsigned char*>(field);
-  size_t n = 0;
-  const size_t end = limit < fieldSize ? limit : fieldSize;
-  while (n < end && p[n] != 0) {
-    if (IsLeadByte(p[n])) {
-      // A pair that does not fit whole, or lacks its second byte, is left out.
-      if (n + 1 >= end || p[n + 1] == 0) break;
-      n += 2;
-    } else {
-      ++n;
-    }
-  }
-  std::memcpy(out, field, n);
-  out[n] = 0;
-}
-
 uint32_t StreamOffset(const SongRecord* song, const uint8_t* stream) {
   if (song && song->tracks && stream) {
     const int32_t count = song->trackCount;

@@ -39,9 +39,6 @@ int32_t ListedVoices(const SongRecord* song, const ChannelRecord& channel, Voice
 
 // "C-5" for 60, ":" as the octave of 120 ... 127, "---" outside 0 ... 127.
 void NoteName(int32_t note, char out[4]);
-// A 32-byte name field copied with at most limit bytes (the field may lack
-// its terminator), never ending on the lead byte of a Shift-JIS pair.
-void CopyName(const char* field, size_t fieldSize, size_t limit, char* out);
 // The stream position shown: its offset into the song track whose data
 // holds it, else the low 32 bits of the pointer.
 uint32_t StreamOffset(const SongRecord* song, const uint8_t* stream);

@@ -10,8 +10,9 @@
 #include "DeviceCalls.h"
 #include "LoaderInfo.h"
 #include "SongRecord.h"
+#include "base/TextCopy.h"
 #include "base/TextHelpers.h"
-#include "plugins/loaders/common/LineHelpers.h"
+#include "base/TextLines.h"
 #include "plugins/loaders/common/NumberText.h"
 #include "plugins/loaders/common/SongFiles.h"
 
@@ -239,7 +240,7 @@ int32_t ProbeBms(const uint8_t* header, LoaderFileInfo* info) {
     if (MatchPrefixNoCase(line, "#title") != 0) continue;
     info->formatId = FormatBms;
     info->channels = 4;
-    CopyCut(info->title, sizeof info->title, From(line, 7));
+    CopyWholeChars(info->title, sizeof info->title, From(line, 7), HalfChar::Drop);
     return 1;
   }
   return 0;

@@ -8,8 +8,9 @@
 #include "DeviceCalls.h"
 #include "LoaderInfo.h"
 #include "SongRecord.h"
+#include "base/TextCopy.h"
 #include "base/TextHelpers.h"
-#include "plugins/loaders/common/LineHelpers.h"
+#include "base/TextLines.h"
 #include "plugins/loaders/common/NumberText.h"
 #include "plugins/loaders/common/SongFiles.h"
 
@@ -115,7 +116,7 @@ class Compiler {
     p = next != nullptr ? next : after + std::strlen(after);
     switch (d) {
       case DirTitle:
-        CopyCut(title, sizeof title, arg);
+        CopyWholeChars(title, sizeof title, arg, HalfChar::Drop);
         dc::SetTitle(rec, arg);
         break;
       case DirMaxChannel:
@@ -499,7 +500,7 @@ int32_t ProbeMml(const uint8_t* header, LoaderFileInfo* info) {
   const char* q = text;
   for (int lines = 0; lines < 128 && (q = SplitLine(q, line, true)) != nullptr; ++lines) {
     if (std::strncmp(line, ".title", 6) != 0) continue;
-    CopyCut(info->title, sizeof info->title, line[6] != 0 ? line + 7 : line + 6);
+    CopyWholeChars(info->title, sizeof info->title, line[6] != 0 ? line + 7 : line + 6, HalfChar::Drop);
     break;
   }
   return 1;

@@ -5,8 +5,8 @@
 
 #include "LoaderInfo.h"
 #include "base/BoundedFile.h"
+#include "base/TextCopy.h"
 #include "base/TextHelpers.h"
-#include "plugins/loaders/common/LineHelpers.h"
 
 int ReadFirstLine(const char* path, char* destination, size_t size) {
   CBoundedFile file;
@@ -17,7 +17,7 @@ int ReadFirstLine(const char* path, char* destination, size_t size) {
   size_t line = 0;
   while (line < n && !(head[line] == '\r' && line + 1 < n && head[line + 1] == '\n')) ++line;
   head[line] = 0;
-  CopyCut(destination, size, head);
+  CopyWholeChars(destination, size, head, HalfChar::Drop);
   return 1;
 }
 

@@ -5,8 +5,9 @@
 
 #include "LoaderInfo.h"
 #include "base/BoundedFile.h"
+#include "base/TextCopy.h"
 #include "base/TextHelpers.h"
-#include "plugins/loaders/common/LineHelpers.h"
+#include "base/TextLines.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ int ReadCommentTitle(const char* path, char* destination, size_t size) {
     p = SplitLine(p, line, true);
     if (p == nullptr) break;
     if (std::strncmp(line, ".comment", 8) != 0) continue;
-    CopyCut(destination, size, std::strlen(line) > CommentTitleAt ? line + CommentTitleAt : "");
+    CopyWholeChars(destination, size, std::strlen(line) > CommentTitleAt ? line + CommentTitleAt : "",
+                   HalfChar::Drop);
     return 1;
   }
   return 0;
@@ -46,7 +48,7 @@ int ReadZmdHeader(const char* path, char* destination, size_t size) {
   std::string head;
   if (destination == nullptr || size == 0 || !ReadHead(path, LoaderFileHeaderBytes, head)) return 0;
   if (head.size() < 7 || head.compare(1, 6, "ZmuSiC") != 0) return 0;
-  CopyCut(destination, size, head.size() > 9 ? head.c_str() + 9 : "");
+  CopyWholeChars(destination, size, head.size() > 9 ? head.c_str() + 9 : "", HalfChar::Drop);
   return 1;
 }
 

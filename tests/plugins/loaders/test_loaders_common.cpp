@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "LoaderFixtures.h"
-#include "plugins/loaders/common/LineHelpers.h"
+#include "base/TextCopy.h"
+#include "base/TextLines.h"
 #include "plugins/loaders/common/NumberText.h"
 #include "plugins/loaders/common/SongFiles.h"
 
@@ -37,9 +38,9 @@ TEST(LoadersCommon, SplitLine) {
 
 TEST(LoadersCommon, CopyCut) {
   char out[6];
-  CopyCut(out, sizeof out, "\x82\xa0\x82\xa0\x82\xa0");
+  CopyWholeChars(out, sizeof out, "\x82\xa0\x82\xa0\x82\xa0", HalfChar::Drop);
   EXPECT_STREQ(out, "\x82\xa0\x82\xa0");
-  CopyCut(out, sizeof out, "ab\x82");
+  CopyWholeChars(out, sizeof out, "ab\x82", HalfChar::Drop);
   EXPECT_STREQ(out, "ab");
 }
 
