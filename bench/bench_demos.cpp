@@ -74,7 +74,7 @@ void DrawClass(benchmark::State& state, const char* library, bool chained, int32
   CWindowScreen screen(output);
   {
     CDemoManager manager(nullptr);
-    manager.AttachPlayer(&player);
+    manager.AttachPlayer(player.Faces());
     SetFrameHook(&manager);
     CResourcePack pack;
     if (pack.Open("tolv.tpk")) {

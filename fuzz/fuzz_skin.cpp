@@ -41,15 +41,15 @@ extern "C" const void* GetAlone(int32_t) { return &Alone; }
 
 class QuietWindow : public IWindowHost {
  public:
-  int32_t AddTimer(WindowTimerProc, int32_t, void*) override { return ++timers; }
-  int32_t KillTimer(int32_t) override { return 1; }
+  CTimerTable& Timers() override { return timers; }
   void* GetMainWindow() override { return this; }
   int32_t PostMessage(int32_t, intptr_t, intptr_t) override { return 1; }
   bool GetCursorPos(int32_t*, int32_t*) override { return false; }
   int32_t MoveWindow(int32_t, int32_t, int32_t, int32_t, int32_t) override { return 1; }
   void SetScreenPalette(const uint8_t*) override {}
   void ErrorBox(const char*, const char*) override { ++errors; }
-  int32_t timers = 0;
+  // Timers start and never tick.
+  CTimerTable timers{[](int32_t, int32_t) { return true; }, [](int32_t) {}};
   int errors = 0;
 };
 

@@ -7,7 +7,6 @@
 #include "WinNumbers.h"
 #include "engine/mix/ModuleCache.h"
 #include "platform/clock/Clock.h"
-#include "player/app/AppPlayerHost.h"
 #include "player/app/FrameReport.h"
 #include "player/app/MainWindow.h"
 #include "player/app/WindowIcon.h"
@@ -55,11 +54,10 @@ int32_t CApplication::InitInstance() {
   cache_ = std::make_unique<CModuleCache>();
   CModuleCache::SetCurrent(cache_.get());
   player_ = std::make_unique<CPlayer>();
-  playerHost_ = std::make_unique<CAppPlayerHost>(*player_, system_);
   window_ = std::make_unique<CMainWindow>(system_, player_.get(), startup_.startDirectory, startup_.startup);
   window_->SetTrace(trace_);
   window_->SetResourceTeardown(&CApplication::DestroyResources);
-  CDemoManager* demo = window_->CreateDemoManager(playerHost_.get(), startup_.demoparts);
+  CDemoManager* demo = window_->CreateDemoManager(player_->Faces(), startup_.demoparts);
   RegisterBuiltinWidgets(*demo, startup_.startDirectory);
 
   Step("player settings");
@@ -184,9 +182,7 @@ void CApplication::Loop(int32_t* code) {
 
 void CApplication::AdvancePlayList() {
   if (!player_ || player_->CurrentPlayState() == 1 || player_->LoaderBusy() || player_->Loading()) return;
-  int32_t random = 0;
-  player_->GetOption(OptionRandom, &random);
-  player_->PlayList().SetRandom(random);
+  player_->TakeRandomOption();
   if (player_->PlayNext()) Clock::SleepMs(0);
 }
 
@@ -201,7 +197,6 @@ void CApplication::ExitSequence() {
   }
   if (player_) player_->Stop(StopClose);
   window_.reset();
-  playerHost_.reset();
   player_.reset();
   if (cache_) {
     cache_->FreeAll();

@@ -13,7 +13,6 @@
 #include "platform/window/WindowSystem.h"
 #include "player/resources/StartupSettings.h"
 
-class CAppPlayerHost;
 class CMainWindow;
 class CModuleCache;
 class CPlayer;
@@ -72,7 +71,6 @@ class CApplication final : public IScriptProbe {
   StartupSettings startup_;
   std::unique_ptr<CModuleCache> cache_;
   std::unique_ptr<CPlayer> player_;
-  std::unique_ptr<CAppPlayerHost> playerHost_;
   std::unique_ptr<CMainWindow> window_;
   std::unique_ptr<CResourcePack> pack_;
 };

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "WinNumbers.h"
-#include "platform/clock/Clock.h"
 #include "player/app/widgets/BuiltinWidgets.h"
 #include "player/audio/Player.h"
 #include "player/demo/DemoManager.h"
@@ -39,19 +38,18 @@ CMainWindow::CMainWindow(IWindowSystem& system, CPlayer* player, std::string sta
     : system_(system),
       player_(player),
       startDirectory_(std::move(startDirectory)),
-      startupScript_(std::move(startupScript)),
-      hotKeys_{{{"hlvr-playnext", HotKeyAlt | HotKeyControl, VK_OEM_PERIOD, 0},
-                {"hlvr-pause", HotKeyAlt | HotKeyControl, VK_OEM_2, 0},
-                {"hlvr-fadeout", HotKeyAlt | HotKeyControl, VK_OEM_102, 0},
-                {"hlvr-task", HotKeyAlt | HotKeyControl, VK_OEM_1, 0}}} {}
+      startupScript_(std::move(startupScript)) {
+  size_t n = 0;
+  for (const KeyBinding& b : KeyMap())
+    if (b.hotKey && n < hotKeys_.size())
+      hotKeys_[n++] = {b.hotKey, HotKeyAlt | HotKeyControl, uint32_t(b.key), 0};
+}
 
 CMainWindow::~CMainWindow() {
   // Whatever start-up left: the same order as closing the window.
   DestroyDemoManager();
   CloseCurrentScreen();
   DeleteScreens();
-  for (int32_t i = 0; i < TimerCount; ++i)
-    if (timers_[size_t(i)].callback) KillTimer(i + 1);
 }
 
 // --- the window procedure ---
@@ -131,21 +129,33 @@ void CMainWindow::Close() {
 }
 
 void CMainWindow::OnKeyDown(intptr_t key, intptr_t keyData) {
-  switch (key) {
-    case VK_ESCAPE:
-      PostMessage(WM_CLOSE, 0, 0);
-      return;
-    case VK_F2:
-      ReloadStartupSkin();
-      return;
-    case VK_F9:
-      keepRunning_ = !keepRunning_;
-      return;
-    case VK_F12:
-      NextScreen();
-      return;
-  }
+  if (RunWindowCommand(WindowKeyCommand(key))) return;
   if (demo_) demo_->OnKeyDown(int32_t(key), keyData);
+}
+
+bool CMainWindow::RunWindowCommand(KeyCommand command) {
+  switch (command) {
+    case KeyCommand::CloseWindow:
+      PostMessage(WM_CLOSE, 0, 0);
+      return true;
+    case KeyCommand::ReloadStartupSkin:
+      ReloadStartupSkin();
+      return true;
+    case KeyCommand::ToggleKeepRunning:
+      keepRunning_ = !keepRunning_;
+      return true;
+    case KeyCommand::NextScreen:
+      NextScreen();
+      return true;
+    case KeyCommand::ToggleTray:
+      if (hidden_)
+        ShowFromTray();
+      else
+        HideToTray();
+      return true;
+    default:
+      return false;
+  }
 }
 
 void CMainWindow::ReloadStartupSkin() {
@@ -158,9 +168,9 @@ void CMainWindow::ReloadStartupSkin() {
 
 // --- demo manager ---
 
-CDemoManager* CMainWindow::CreateDemoManager(IPlayerHost* playerHost, const std::string& demoParts) {
+CDemoManager* CMainWindow::CreateDemoManager(const PlayerFaces& player, const std::string& demoParts) {
   demo_ = std::make_unique<CDemoManager>(this);
-  demo_->AttachPlayer(playerHost);
+  demo_->AttachPlayer(player);
   demo_->SetDemoPartsDirectory(demoParts);
   SetFrameHook(demo_.get());
   return demo_.get();
@@ -179,52 +189,8 @@ void CMainWindow::DestroyDemoManager() {
 
 // --- timers ---
 
-int32_t CMainWindow::AddTimer(WindowTimerProc callback, int32_t ms, void* user) {
-  if (!callback) return 0;
-  for (int32_t i = 0; i < TimerCount; ++i) {
-    TimerEntry& t = timers_[size_t(i)];
-    if (t.callback) continue;
-    // One platform timer per entry: its ticks run this entry only.
-    if (!system_.StartTimer(i + 1, ms)) return 0;
-    t.callback = callback;
-    t.user = user;
-    ++t.generation;
-    return i + 1;
-  }
-  return 0;
-}
-
-int32_t CMainWindow::KillTimer(int32_t id) {
-  if (id < 1 || id > TimerCount || !timers_[size_t(id - 1)].callback) return 0;
-  system_.StopTimer(id);
-  TimerEntry& t = timers_[size_t(id - 1)];
-  t.callback = nullptr;
-  t.user = nullptr;
-  ++t.generation;
-  return 1;
-}
-
-int32_t CMainWindow::RemoveTimer(WindowTimerProc callback) {
-  for (int32_t i = 0; i < TimerCount; ++i)
-    if (callback && timers_[size_t(i)].callback == callback) return KillTimer(i + 1);
-  return 0;
-}
-
-int32_t CMainWindow::TimersRunning() const {
-  int32_t n = 0;
-  for (const TimerEntry& t : timers_) n += t.callback != nullptr;
-  return n;
-}
-
 void CMainWindow::OnTimer(intptr_t id) {
-  if (id < 1 || id > TimerCount) return;
-  TimerEntry& t = timers_[size_t(id - 1)];
-  if (!t.callback) return;
-  const uint32_t generation = t.generation;
-  const int32_t keep = t.callback(t.user);
-  // The callback may have stopped its timer, or stopped it and started
-  // another in the same entry: only the timer that ran ends here.
-  if (!keep && t.callback && t.generation == generation) KillTimer(int32_t(id));
+  if (id >= 1 && id <= CTimerTable::Capacity) timers_.Tick(int32_t(id));
 }
 
 // --- screens ---
@@ -309,7 +275,7 @@ int32_t CMainWindow::OpenFile(const char* path) {
     system_.SetWindowRect(x, y, w, h);
     return 1;
   }
-  if (player_) player_->Open(path, 0);
+  if (player_) player_->Open(OpenRequest::Named(path));
   return 1;
 }
 
@@ -324,7 +290,9 @@ void CMainWindow::OpenDroppedFiles(const WindowMessage& drop) {
   // A file that does not load (a playlist, an archive, a text) leaves the
   // song that plays playing, and the status line says so as it does for
   // the file selector.
-  player_->Open(path, 0, FailedLoadKeeps);
+  OpenRequest request = OpenRequest::Named(path);
+  request.failed = FailedLoadKeeps;
+  player_->Open(request);
   if (player_->LastOpenOutcome() != OpenLoaded && demo_) demo_->ShowStatusMessage(LoadSongError);
 }
 
@@ -363,7 +331,7 @@ void CMainWindow::ShowTrayMenu() {
 void CMainWindow::RegisterHotKeys(int32_t first, int32_t end, int32_t setting) {
   for (int32_t i = first; i < end && i < HotKeyCount; ++i) {
     HotKeyEntry& k = hotKeys_[size_t(i)];
-    if (!k.name[0]) break;
+    if (!k.name || !k.name[0]) break;
     k.id = uint16_t(i + 4);
     if (setting == 2) k.modifiers &= ~HotKeyAlt;
     // A key another program holds stays unregistered; nothing is shown.
@@ -374,7 +342,7 @@ void CMainWindow::RegisterHotKeys(int32_t first, int32_t end, int32_t setting) {
 void CMainWindow::UnregisterHotKeys(int32_t first, int32_t end) {
   for (int32_t i = first; i < end && i < HotKeyCount; ++i) {
     HotKeyEntry& k = hotKeys_[size_t(i)];
-    if (!k.name[0]) break;
+    if (!k.name || !k.name[0]) break;
     if (k.id) system_.UnregisterHotKey(k.id);
     k.id = 0;
   }
@@ -384,31 +352,10 @@ void CMainWindow::OnHotKey(intptr_t id) {
   const HotKeyEntry* entry = nullptr;
   for (const HotKeyEntry& k : hotKeys_)
     if (k.id && k.id == id) entry = &k;
-  if (player_) {
-    int32_t random = 0;
-    player_->GetOption(OptionRandom, &random);
-    player_->PlayList().SetRandom(random);
-  }
+  if (player_) player_->TakeRandomOption();
   if (!entry) return;
-  switch (entry->vk) {
-    case VK_OEM_1:
-      if (hidden_) {
-        ShowFromTray();
-      } else {
-        HideToTray();
-      }
-      break;
-    case VK_OEM_PERIOD:
-      if (player_) player_->PlayNext();
-      Clock::SleepMs(0);
-      break;
-    case VK_OEM_2:
-      if (player_) player_->Pause();
-      break;
-    case VK_OEM_102:
-      if (player_) player_->Stop(StopFade);
-      break;
-  }
+  const KeyCommand command = HotKeyCommand(entry->vk);
+  if (!RunWindowCommand(command) && player_) RunPlayerCommand(command, *player_, intptr_t(system_.Handle()));
 }
 
 // --- IWindowHost ---

@@ -1,6 +1,7 @@
 #pragma once
-// The player's one window: its procedure, the keys it keeps for itself
-// (Esc, F2, F9, F12) and the rest forwarded to the demo manager, the timer
+// The player's one window: its procedure, the commands of the key map it
+// carries out itself (Esc, F2, F9, F12, the task hot key) with every other
+// key handed to the demo manager, the timer
 // table (one platform timer per entry), the two screen slots, the tray, the
 // four global hot keys, opening files and skins, and the order of work when
 // the window closes. Window thread only.
@@ -11,12 +12,13 @@
 #include <vector>
 
 #include "platform/window/WindowSystem.h"
+#include "player/audio/PlayerFaces.h"
 #include "player/demo/WindowHost.h"
+#include "player/keys/KeyMap.h"
 
 class CPlayer;
 class CScreen;
 class CDemoManager;
-class IPlayerHost;
 
 // Window numbers of the player's own.
 constexpr int32_t TrayCallbackMsg = 1312;
@@ -29,15 +31,15 @@ constexpr uint32_t HotKeyAlt = 1, HotKeyControl = 2;
 
 class CMainWindow final : public IWindowHost {
  public:
-  static constexpr int32_t TimerCount = 64;
   static constexpr int32_t ScreenSlots = 2;
   static constexpr int32_t HotKeyCount = 4;
 
+  // A hot key of the key map and its registration.
   struct HotKeyEntry {
-    char name[16];
+    const char* name;
     uint32_t modifiers;
     uint32_t vk;
-    uint16_t id;
+    uint16_t id;  // 0 while unregistered
   };
 
   // startupScript and startDirectory: what F2 reloads, and from where.
@@ -56,9 +58,9 @@ class CMainWindow final : public IWindowHost {
   void SetTrace(std::vector<std::string>* trace) { trace_ = trace; }
 
   // --- demo manager ---
-  // Creates it over the window's services and attaches the player; it
-  // draws every frame. The demo-parts folder goes to it.
-  CDemoManager* CreateDemoManager(IPlayerHost* playerHost, const std::string& demoParts);
+  // Creates it over the window's services and attaches the player's faces;
+  // it draws every frame. The demo-parts folder goes to it.
+  CDemoManager* CreateDemoManager(const PlayerFaces& player, const std::string& demoParts);
   // Deletes it, then runs the resources' teardown.
   void DestroyDemoManager();
   CDemoManager* DemoManager() const { return demo_.get(); }
@@ -75,58 +77,51 @@ class CMainWindow final : public IWindowHost {
   void NextScreen();
   int32_t GetCurrentScreen() const { return current_; }
   int32_t OpenCurrentScreen(int32_t width, int32_t height, int32_t depth);
-  int32_t CloseCurrentScreen();
   int32_t PresentCurrentScreen();
-  void DeleteScreens();
   CScreen* Screen(int32_t slot) const;
 
   // --- files ---
   // A name ending in ".skin" (longer than that) loads as the skin; 0 when
   // it failed. Anything else goes to the player: 1.
   int32_t OpenFile(const char* path);
-  // The first path of a drop, as OpenFile; a dropped file that does not
-  // load leaves the song that plays as it was and shows "Load Song Error!"
-  // on the status line.
-  void OpenDroppedFiles(const WindowMessage& drop);
 
   // --- tray and hot keys ---
   void HideToTray();
   int32_t ShowFromTray();
-  void OnTrayMessage(intptr_t lParam);
-  void ShowTrayMenu();
   // setting: the hotkey key (2 Ctrl only, other non-zero Ctrl+Alt).
   void RegisterHotKeys(int32_t first, int32_t end, int32_t setting);
   void UnregisterHotKeys(int32_t first, int32_t end);
-  void OnHotKey(intptr_t id);
   const HotKeyEntry& HotKey(int32_t i) const { return hotKeys_[size_t(i)]; }
 
   // --- state ---
   bool Active() const { return active_; }
   bool KeepRunning() const { return keepRunning_; }
   bool Hidden() const { return hidden_; }
-  IWindowSystem& System() { return system_; }
 
   // --- IWindowHost ---
-  int32_t AddTimer(WindowTimerProc callback, int32_t ms, void* user) override;
-  int32_t KillTimer(int32_t id) override;
-  // The first timer of that callback stops: 1, or 0 when none ran.
-  int32_t RemoveTimer(WindowTimerProc callback);
+  // One platform timer per entry, whose WM_TIMER runs that entry.
+  CTimerTable& Timers() override { return timers_; }
   void* GetMainWindow() override { return system_.Handle(); }
   int32_t PostMessage(int32_t message, intptr_t wParam, intptr_t lParam) override;
   bool GetCursorPos(int32_t* x, int32_t* y) override { return system_.GetCursorPos(x, y); }
   int32_t MoveWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t repaint) override;
   void SetScreenPalette(const uint8_t* palette) override;
   void ErrorBox(const char* text, const char* caption) override { system_.MessageBox(text, caption, true); }
-  int32_t TimersRunning() const;
 
  private:
-  struct TimerEntry {
-    WindowTimerProc callback = nullptr;  // null: free
-    void* user = nullptr;
-    uint32_t generation = 0;
-  };
+  int32_t CloseCurrentScreen();
+  void DeleteScreens();
+  // The first path of a drop, as OpenFile; a dropped file that does not
+  // load leaves the song that plays as it was and shows "Load Song Error!"
+  // on the status line.
+  void OpenDroppedFiles(const WindowMessage& drop);
+  void OnTrayMessage(intptr_t lParam);
+  void ShowTrayMenu();
+  void OnHotKey(intptr_t id);
   void OnTimer(intptr_t id);
   void OnKeyDown(intptr_t key, intptr_t keyData);
+  // A command of the window's own; false for any other (nothing done).
+  bool RunWindowCommand(KeyCommand command);
   void ReloadStartupSkin();
   void CannotOpen(const char* path);
 
@@ -142,12 +137,13 @@ class CMainWindow final : public IWindowHost {
   std::unique_ptr<CDemoManager> demo_;
   void (*teardown_)() = nullptr;
 
-  std::array<TimerEntry, TimerCount> timers_{};
+  CTimerTable timers_{[this](int32_t id, int32_t ms) { return system_.StartTimer(id, ms); },
+                      [this](int32_t id) { system_.StopTimer(id); }};
   std::array<CScreen*, ScreenSlots> screens_{};
   int32_t screenCount_ = 0;
   int32_t current_ = -1;
 
-  std::array<HotKeyEntry, HotKeyCount> hotKeys_;
+  std::array<HotKeyEntry, HotKeyCount> hotKeys_{};
   bool active_ = false;
   bool keepRunning_ = false;
   bool hidden_ = false;

@@ -113,16 +113,23 @@ int32_t ArchiverKindFor(const char* archivePath) {
   return ArchiverZip;
 }
 
-const char* ExtractArchiveMember(const char* memberPath, char* out) {
-  if (memberPath == nullptr) return nullptr;
-  if (memberPath[0] != '\n') return memberPath;
+bool SplitMemberPath(const char* memberPath, std::string& archive, std::string& member) {
+  archive.clear();
+  member.clear();
+  if (memberPath == nullptr || memberPath[0] != '\n') return false;
+  char field[MaxArchivePath];
+  const char* end = SplitArchiveSpec(memberPath + 1, field);
+  // The archive's field must end in the second line feed and fit whole.
+  if (end == nullptr || *end != '\n' || size_t(end - (memberPath + 1)) >= sizeof field) return false;
+  archive = field;
+  member = end + 1;
+  return true;
+}
+
+const char* ExtractMember(const char* archive, const char* member, char* out) {
   if (out == nullptr) return nullptr;
   out[0] = 0;
-  char archive[MaxArchivePath];
-  const char* end = SplitArchiveSpec(memberPath + 1, archive);
-  // The archive's field must end in the second line feed and fit whole.
-  if (end == nullptr || *end != '\n' || size_t(end - (memberPath + 1)) >= sizeof archive) return nullptr;
-  const std::string member = end + 1;
+  if (archive == nullptr || member == nullptr) return nullptr;
   if (archive[0] == 0 || std::strchr(archive, '"') || !IsSafeMemberName(member)) return nullptr;
 
   const int32_t kind = ArchiverKindFor(archive);
@@ -134,7 +141,7 @@ const char* ExtractArchiveMember(const char* memberPath, char* out) {
   if (path.size() >= ArchiveOutSize) return nullptr;
 
   const std::string commandLine = std::string(FindArchiverKind(kind)->memberSwitches) + " " +
-                                  Quoted(archive) + " " + Quoted(folder) + " " + Quoted(member.c_str());
+                                  Quoted(archive) + " " + Quoted(folder) + " " + Quoted(member);
   char output[1] = {0};
   if (binding->command(nullptr, commandLine.c_str(), output, 0) != 0) return nullptr;
   // Only a file that is there now counts as extracted.
@@ -142,6 +149,16 @@ const char* ExtractArchiveMember(const char* memberPath, char* out) {
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   std::memcpy(out, path.c_str(), path.size() + 1);
   return out;
+}
+
+const char* ExtractArchiveMember(const char* memberPath, char* out) {
+  if (memberPath == nullptr) return nullptr;
+  if (memberPath[0] != '\n') return memberPath;
+  if (out == nullptr) return nullptr;
+  out[0] = 0;
+  std::string archive, member;
+  if (!SplitMemberPath(memberPath, archive, member)) return nullptr;
+  return ExtractMember(archive.c_str(), member.c_str(), out);
 }
 
 const char* ExtractArchive(char* path) {

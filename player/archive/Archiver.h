@@ -3,11 +3,13 @@
 // extraction of archive members into the private temporary folder.
 //
 // A member path names one member of an archive: "\n" archive path "\n"
-// member name (the file selector builds them; CPlayer::Open and the host
-// services take them). Everything here runs on the window thread.
+// member name (the file selector builds them; the host services, the
+// playlist and the window take them). Everything here runs on the window
+// thread.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "ArchiverBinding.h"
 
@@ -52,13 +54,19 @@ CArchiver* GetArchiver(int32_t kind);
 // lzh and lha 1, rar 3, cab 4, any other 2 (zip, mdz, xmz, ...).
 int32_t ArchiverKindFor(const char* archivePath);
 
-// Extracts a member into the private folder (TempFolder(); made first when
-// there is none). A path that does not begin with a line feed is returned
-// as it is. Otherwise out (ArchiveOutSize bytes) receives the private
-// folder followed by the member's name with '/' separators and is returned
-// once that regular file was written; on any failure (no second line feed,
-// a refused name, no binding, an archive or member that cannot be read)
-// out is "" and the result null, and nothing needs deleting.
+// The archive and the member a member path names. False, both "", for a
+// path without its two line feeds or with an archive field longer than an
+// archive's path may be.
+bool SplitMemberPath(const char* memberPath, std::string& archive, std::string& member);
+// Extracts member of archive into the private folder (TempFolder(); made
+// first when there is none): out (ArchiveOutSize bytes) receives the
+// private folder followed by the member's name with '/' separators and is
+// returned once that regular file was written; on any failure (a refused
+// name, no binding, an archive or member that cannot be read) out is ""
+// and the result null, and nothing needs deleting.
+const char* ExtractMember(const char* archive, const char* member, char* out);
+// ExtractMember of what a member path names. A path that does not begin
+// with a line feed is returned as it is; one that does not split fails.
 const char* ExtractArchiveMember(const char* memberPath, char* out);
 // Extracts every member of the archive at path into the private folder
 // through its own kind's binding; the folder, or null when the archive

@@ -127,6 +127,20 @@ void COutputRing::FreeBuffers() {
   }
 }
 
+COutputRing::Snapshot COutputRing::GetSnapshot() const {
+  Snapshot s;
+  s.bufferCount = bufferCount_.load();
+  s.bufferFrames = bufferFrames_.load();
+  s.fillIndex = fillIndex_.load();
+  s.fillPos = fillPos_.load();
+  s.queuedIndex = queuedIndex_.load();
+  s.returnIndex = returnIndex_.load();
+  s.stepFrames = stepFrames_.load();
+  for (size_t i = 0; i < s.bufferState.size(); ++i) s.bufferState[i] = bufferState_[i].load();
+  s.renderThreadRunning = renderThread_.Started();
+  return s;
+}
+
 WaveOutStats COutputRing::OutputStats() const {
   IWaveOut* out = waveOutPtr_.load();
   return out ? out->Stats() : closedStats_;

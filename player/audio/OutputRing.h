@@ -120,17 +120,21 @@ class COutputRing {
   WaveOutStats OutputStats() const;
   // Microseconds spent in render steps since the last Reset.
   int64_t RenderUs() const { return renderUs_.load(); }
-  int32_t BufferCount() const { return bufferCount_.load(); }
-  int32_t BufferFrames() const { return bufferFrames_.load(); }
   int32_t BytesPerFrame() const { return bytesPerFrame_.load(); }
-  int32_t FillIndex() const { return fillIndex_.load(); }
-  int32_t FillPos() const { return fillPos_.load(); }
-  int32_t QueuedIndex() const { return queuedIndex_.load(); }
-  int32_t ReturnIndex() const { return returnIndex_.load(); }
-  int32_t StepFrames() const { return stepFrames_.load(); }
-  int32_t BufferStateOf(int32_t i) const { return i >= 0 && i < MaxBuffers ? bufferState_[i].load() : -1; }
   const WaveFormat& Format() const { return waveFormat_; }
-  bool RenderThreadRunning() const { return renderThread_.Started(); }
+  // The ring's buffers and indexes as they stand, each word read once (not
+  // all at one instant while render steps run).
+  struct Snapshot {
+    int32_t bufferCount;
+    int32_t bufferFrames;
+    int32_t fillIndex, fillPos;                   // the buffer being filled and the frames in it
+    int32_t queuedIndex;                          // the buffer written to the device last
+    int32_t returnIndex;                          // the buffer the device hands back next
+    int32_t stepFrames;                           // frames the last render step rendered
+    std::array<int32_t, MaxBuffers> bufferState;  // PlayerBufferState of each buffer
+    bool renderThreadRunning;
+  };
+  Snapshot GetSnapshot() const;
 
  private:
   void Render(int32_t ms);

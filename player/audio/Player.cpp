@@ -23,9 +23,6 @@
 #include "player/resources/OutputSettings.h"
 
 namespace {
-// The address NoNewFile stands for: never read, only compared.
-const char noNewFileMark[] = "";
-
 std::once_flag readersBound;
 
 // CSong's table of virtual operations is part of its fixed layout and holds
@@ -36,21 +33,15 @@ void DeleteSong(CSong* song) {
   delete song;
 #pragma GCC diagnostic pop
 }
-
-// The request a loader thread carries out; it lives with the caller.
-struct OpenRequest {
-  const char* path;
-  int32_t formatId;
-  std::atomic<int32_t> done{0};
-};
 }  // namespace
-
-const char* const CPlayer::NoNewFile = noNewFileMark;
 
 CPlayer::CPlayer()
     : playingCopy_(size_t(CScopeRing::Frames) * 2),
       playListCommands_(
-          playList_, [this](const char* name) { return Open(name, 0) && LastOpenOutcome() == OpenLoaded; },
+          playList_,
+          [this](const char* name) {
+            return Open(OpenRequest::Named(name)) && LastOpenOutcome() == OpenLoaded;
+          },
           [] { return uint32_t(std::rand()); }) {
   std::call_once(readersBound, [] { BindStandardReaders(); });
   commandQueue_.Init(&commandTarget_);
@@ -94,10 +85,6 @@ void CPlayer::ReadSettings(const CSettings& settings) {
   Reset(o.wavemix);
 }
 
-int32_t CPlayer::AddExtension(const char* key, const char* module) {
-  return loaderList_->AddExtension(key, module);
-}
-
 int32_t CPlayer::Reset(int32_t mixMode) {
   SelectMixMode(mixMode);
   for (CSong* song : {currentSong_.load(), standbySong_.load()}) {
@@ -112,22 +99,23 @@ int32_t CPlayer::Reset(int32_t mixMode) {
   return 1;
 }
 
-int32_t CPlayer::Open(const char* path, int32_t formatId, PlayerFailedLoad failed) {
+int32_t CPlayer::Restart() {
   if (loading_.load()) return 0;
-  if (!path) {
-    Stop(StopHalt);
-    TakeSong();
-    CSong* song = currentSong_.load();
-    song->SetFadeOut(0, 30);
-    song->conductor.expression = 255;
-    const int rewound = song->Rewind(0);
-    songBusy_.Release();
-    if (!rewound) return 0;
-    output_.ClearPassEnd();
-    playing_.store(1);
-    return 1;
-  }
+  Stop(StopHalt);
+  TakeSong();
+  CSong* song = currentSong_.load();
+  song->SetFadeOut(0, 30);
+  song->conductor.expression = 255;
+  const int rewound = song->Rewind(0);
+  songBusy_.Release();
+  if (!rewound) return 0;
+  output_.ClearPassEnd();
+  playing_.store(1);
+  return 1;
+}
 
+int32_t CPlayer::Open(const OpenRequest& request) {
+  if (loading_.load()) return 0;
   int32_t expected = 0;
   if (!loading_.compare_exchange_strong(expected, 1)) return 0;
   openOutcome_.store(OpenNone);
@@ -139,11 +127,13 @@ int32_t CPlayer::Open(const char* path, int32_t formatId, PlayerFailedLoad faile
   // A member kept for the song before (its driver program has read it by
   // now) goes when the next open begins.
   ReleaseKeptMember();
+  // What the loader thread loads: nothing for NoNewFile.
+  const char* path = request.kind == OpenKind::NoNewFile ? nullptr : request.path.c_str();
   char member[ArchiveOutSize] = {};
   bool extracted = false;
-  if (path != NoNewFile && path[0] == '\n') {
+  if (request.kind == OpenKind::ArchiveMember) {
     // A member that cannot be extracted loads as "", which no loader takes.
-    extracted = ExtractArchiveMember(path, member) != nullptr;
+    extracted = ExtractMember(request.path.c_str(), request.member.c_str(), member) != nullptr;
     path = member;
   }
 
@@ -155,18 +145,19 @@ int32_t CPlayer::Open(const char* path, int32_t formatId, PlayerFailedLoad faile
   songBusy_.Release();
 
   CSong* target = standbySong_.load();  // the song the loader thread loads into
-  OpenRequest request{path, formatId};
+  // The loader thread's last touch of what lives here is the done mark.
+  std::atomic<int32_t> done{0};
   Thread loader;
-  const bool started = loader.Start([this, &request] {
-    LoadAndStart(request.path, request.formatId);
-    request.done.store(1);
-    request.done.notify_all();
+  const bool started = loader.Start([this, path, formatId = request.formatId, &done] {
+    LoadAndStart(path, formatId);
+    done.store(1);
+    done.notify_all();
   });
   if (started) {
-    request.done.wait(0);
+    done.wait(0);
     loader.Join();
   }
-  if (failed == FailedLoadKeeps && openOutcome_.load() == OpenLoadFailed) PutBackFade(before);
+  if (request.failed == FailedLoadKeeps && openOutcome_.load() == OpenLoadFailed) PutBackFade(before);
   loading_.store(0);
   if (openOutcome_.load() == OpenLoaded) playListCommands_.SongLoaded();
   // A streaming loader may hand the file to a program that reads it while
@@ -227,7 +218,7 @@ int32_t CPlayer::LoadAndStart(const char* path, int32_t formatId) {
 }
 
 int32_t CPlayer::LoadSong(const char* path, int32_t formatId, CSong* song) {
-  return LoadSongFile(*loaderList_, song, path == NoNewFile ? nullptr : path, formatId, mixingAmp_);
+  return LoadSongFile(*loaderList_, song, path, formatId, mixingAmp_);
 }
 
 void CPlayer::SwapCurrent() {

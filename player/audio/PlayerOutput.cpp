@@ -106,8 +106,6 @@ void CPlayer::ResetCurrentChannels() {
   songBusy_.Release();
 }
 
-int32_t CPlayer::FrameRender(int32_t ms) { return output_.FrameRender(ms); }
-
 // --- stops, pause, locks ---
 
 int32_t CPlayer::Stop(int32_t mode) {
@@ -168,8 +166,6 @@ int32_t CPlayer::UnlockOutput() {
   return 1;
 }
 
-void CPlayer::ProcessCommands() { commandQueue_.Process(); }
-
 // --- scope read-back ---
 
 const int16_t* CPlayer::GetPlayingBlock() {
@@ -200,7 +196,7 @@ void CPlayer::CaptureClose() {
 }
 
 void CPlayer::StartCapture() {
-  if (!playing_.load()) Open(NoNewFile, 0);
+  if (!playing_.load()) Open(OpenRequest::NoNewFile());
   CaptureOpen();
 }
 

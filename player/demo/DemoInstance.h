@@ -28,7 +28,6 @@ class CDemoInstance {
 
   // The token plug-ins hold for this instance (CallBackTable handles).
   CDemoInstance* Handle() const;
-  uint64_t Serial() const { return serial_; }
 
   char name[DemoNameSize + 1] = {};  // always terminated
   int32_t x = 0;

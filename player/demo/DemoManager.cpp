@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "WinNumbers.h"
+#include "base/BoundedFile.h"
 #include "base/TextHelpers.h"
 #include "player/demo/HostServices.h"
 
@@ -25,29 +27,27 @@ CDemoManager::CDemoManager(IWindowHost* window, IDynamicLibraries& libraries)
       libraries_(libraries),
       list_([this](CDemoInstance* instance) { RetireInstance(instance); }) {
   for (auto& slot : slots_) slot = std::make_unique<CDemoPlugin>(libraries_);
-  for (auto& timer : timers_) timer.manager = this;
   SetHostServicesManager(this);
-  if (window_) tickTimer_ = window_->AddTimer(TickProc, TickMs, this);
+  if (window_) tickTimer_ = window_->Timers().AddTimer(TickProc, TickMs, this);
 }
 
 CDemoManager::~CDemoManager() {
-  if (window_ && tickTimer_) window_->KillTimer(tickTimer_);
+  if (window_ && tickTimer_) window_->Timers().KillTimer(tickTimer_);
   tickTimer_ = 0;
   {
     CDemoDispatch dispatch(*this);
     TearDownSkin();
   }
-  for (TimerEntry& timer : timers_) {
-    if (timer.id && window_) window_->KillTimer(timer.id);
-    timer.id = 0;
-  }
+  const ITimerRunner* self = this;
+  if (window_)
+    window_->Timers().KillTimersIf([self](const CTimerTable::Timer& t) { return t.runner == self; });
   if (HostServicesManager() == this) {
     SetHostServicesManager(nullptr);
     HostCallBacks().frameStats = nullptr;
   }
 }
 
-void CDemoManager::AttachPlayer(IPlayerHost* player) {
+void CDemoManager::AttachPlayer(const PlayerFaces& player) {
   player_ = player;
   HostCallBacks().frameStats = &stats_;
 }
@@ -297,17 +297,64 @@ void CDemoManager::AddWaveView(CDemoInstance* instance) {
     waveViews_.push_back(instance);
 }
 
+// --- the skin ---
+
+void CDemoManager::TearDownSkin() {
+  // Classes end with their instances gone; a chained class before the
+  // library its code lies in. A class end may place instances again, so
+  // this repeats (a few times at most).
+  for (int pass = 0; pass < 4; ++pass) {
+    list_.Remove(-1);
+    for (int32_t s = SlotCount; s-- > 0;)
+      if (slots_[size_t(s)]->libraryOwner) EmptySlot(s);
+    for (int32_t s = SlotCount; s-- > 0;) EmptySlot(s);
+    bool empty = list_.Count() == 0;
+    for (const auto& slot : slots_) empty = empty && !slot->valid;
+    if (empty) break;
+  }
+}
+
+int32_t CDemoManager::LoadSkin(const char* path) {
+  if (!path || !*path) return 0;
+  std::vector<uint8_t> script;
+  if (!ReadBoundedFile(path, FileLimit::Text, script)) return 0;
+  const std::string back = CurrentDirectory();
+  {
+    // The old skin ends completely before the new one starts, so that a
+    // library both use sees its class end before its next class start.
+    CDemoDispatch dispatch(*this);
+    TearDownSkin();
+  }
+  CDemoDispatch dispatch(*this);
+  list_.Reset(SkinListCapacity);
+  for (auto& slot : slots_) slot->info = DemoInfo{};
+  waveViews_.clear();
+  currentWaveView_ = 0;
+  fileSelector_ = nullptr;
+  guestPlace_ = -1;
+  for (const auto& [slot, record] : builtins_) CreateSlot(slot, record, nullptr);
+  const SkinDisplaySize size = RunSkinScript(script.data(), script.size(), *this);
+  if (!back.empty() && chdir(back.c_str()) != 0) {
+    // Nowhere better to go back to.
+  }
+  const std::vector<CDemoInstance*> views = waveViews_;
+  for (CDemoInstance* view : views)
+    if (!view->removed) view->Message(DemoMsgShow, 0, 0);
+  ResetDisplay(size.width, size.height);
+  return 1;
+}
+
+void CDemoManager::ErrorBox(const char* text, const char* caption) {
+  if (window_)
+    window_->ErrorBox(text, caption);
+  else
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+}
+
 // --- timers ---
 
 int32_t CDemoManager::StartTimer(DemoTimerProc callback, int32_t ms, void* context) {
   if (!callback || !window_) return 0;
-  TimerEntry* entry = nullptr;
-  for (TimerEntry& timer : timers_)
-    if (!timer.id) {
-      entry = &timer;
-      break;
-    }
-  if (!entry) return 0;
   const void* base = LibraryBaseOf(reinterpret_cast<const void*>(callback));
   CDemoPlugin* owner = nullptr;
   for (const auto& slot : slots_)
@@ -315,58 +362,27 @@ int32_t CDemoManager::StartTimer(DemoTimerProc callback, int32_t ms, void* conte
       owner = slot.get();
       break;
     }
-  entry->callback = callback;
-  entry->context = context;
-  entry->owner = owner;
-  ++entry->generation;
-  const int32_t id = window_->AddTimer(TimerProc, ms, entry);
-  if (!id) {
-    entry->callback = nullptr;
-    return 0;
-  }
-  entry->id = id;
-  return id;
+  return window_->Timers().AddTimer(callback, ms, context, this, owner);
 }
 
 int32_t CDemoManager::StopTimer(DemoTimerProc callback) {
-  if (!callback) return 0;
-  for (TimerEntry& timer : timers_)
-    if (timer.id && timer.callback == callback) {
-      if (window_) window_->KillTimer(timer.id);
-      timer.id = 0;
-      timer.callback = nullptr;
-      return 1;
-    }
-  return 0;
+  return callback && window_ ? window_->Timers().RemoveTimer(callback, this) : 0;
 }
 
 void CDemoManager::StopTimersOf(const CDemoPlugin& plugin) {
-  if (!plugin.library || !plugin.libraryBase) return;
-  for (TimerEntry& timer : timers_)
-    if (timer.id && LibraryBaseOf(reinterpret_cast<const void*>(timer.callback)) == plugin.libraryBase) {
-      if (window_) window_->KillTimer(timer.id);
-      timer.id = 0;
-      timer.callback = nullptr;
-    }
+  if (!plugin.library || !plugin.libraryBase || !window_) return;
+  const ITimerRunner* self = this;
+  window_->Timers().KillTimersIf([self, &plugin](const CTimerTable::Timer& t) {
+    return t.runner == self && LibraryBaseOf(reinterpret_cast<const void*>(t.callback)) == plugin.libraryBase;
+  });
 }
 
-int32_t CDemoManager::TimerProc(void* user) {
-  TimerEntry& entry = *static_cast<TimerEntry*>(user);
-  if (!entry.id || !entry.callback) return 0;
-  CDemoDispatch dispatch(*entry.manager);
-  const uint32_t generation = entry.generation;
-  const DemoTimerProc callback = entry.callback;
-  void* const context = entry.context;
-  CDemoPlugin* const owner = entry.owner ? &entry.owner->Owner() : nullptr;
-  if (owner) ++owner->activeCalls;
+int32_t CDemoManager::RunTimer(WindowTimerProc callback, void* context, void* owner) {
+  CDemoDispatch dispatch(*this);
+  CDemoPlugin* const library = owner ? &static_cast<CDemoPlugin*>(owner)->Owner() : nullptr;
+  if (library) ++library->activeCalls;
   const int32_t keep = callback(context);
-  if (owner) --owner->activeCalls;
-  // A callback that answers 0 ends its timer (the window stops it); one
-  // stopped or replaced meanwhile is not touched.
-  if (!keep && entry.generation == generation && entry.id) {
-    entry.id = 0;
-    entry.callback = nullptr;
-  }
+  if (library) --library->activeCalls;
   return keep;
 }
 

@@ -22,24 +22,21 @@
 #include "CallBackTable.h"
 #include "DemoInfo.h"
 #include "platform/library/DynamicLibrary.h"
+#include "player/audio/PlayerFaces.h"
 #include "player/demo/DemoInstance.h"
 #include "player/demo/DemoList.h"
 #include "player/demo/DemoPlugin.h"
-#include "player/demo/PlayerHost.h"
+#include "player/demo/SkinReader.h"
 #include "player/demo/WindowHost.h"
 #include "player/screen/FrameHook.h"
 
-class CDemoManager final : public IFrameHook {
+class CDemoManager final : public IFrameHook, private ISkinTarget, private ITimerRunner {
  public:
   static constexpr int32_t SlotCount = 64;
   static constexpr int32_t GuestSlot = 15;
   static constexpr int32_t MaxWaveViews = 16;
   static constexpr int32_t TickMs = 40;
-  static constexpr int32_t TimerCount = 64;
   static constexpr int32_t SkinListCapacity = 64;
-  // Instances one skin may place: every instance costs memory and a draw in
-  // every frame, so a skin of thousands of lines would stall the window.
-  static constexpr int32_t SkinInstanceLimit = 64;
   // Display mode bits 4 ... 7: the cycle of key P.
   static constexpr int32_t DisplayModeAllActive = 0x10, DisplayModeGuestOnly = 0x20;
 
@@ -52,10 +49,10 @@ class CDemoManager final : public IFrameHook {
   CDemoManager(const CDemoManager&) = delete;
   CDemoManager& operator=(const CDemoManager&) = delete;
 
-  // Links the player; the host services' frameStats points at this
+  // Links the player's faces; the host services' frameStats points at this
   // manager's counters from now on.
-  void AttachPlayer(IPlayerHost* player);
-  IPlayerHost* Player() const { return player_; }
+  void AttachPlayer(const PlayerFaces& player);
+  const PlayerFaces& Player() const { return player_; }
   IWindowHost* Window() const { return window_; }
   // Where a library that is not found as named is looked for (settings
   // `paths` key `demoparts`, absolute).
@@ -70,12 +67,12 @@ class CDemoManager final : public IFrameHook {
   // its library). The library loads as named (a bare name: from the
   // working directory), else from the demo-parts directory, working there
   // while the class starts (then the program's directory). -> slot or -1.
-  int32_t LoadDemo(int32_t slot, const char* path, const char* argument);
+  int32_t LoadDemo(int32_t slot, const char* path, const char* argument) override;
   // A record inside the player into slot (as LoadDemo for the number).
   int32_t CreateSlot(int32_t slot, const DemoInfo* record, const char* argument);
   // The next record of fromSlot's class into slot; -1 when fromSlot is
   // empty or is (or depends on) the slot being replaced.
-  int32_t LoadChained(int32_t slot, int32_t fromSlot, const char* argument);
+  int32_t LoadChained(int32_t slot, int32_t fromSlot, const char* argument) override;
   int32_t FindFreeSlot() const;
   CDemoPlugin* GetPlugin(int32_t slot) const;
   // The first valid slot whose class name equals name byte for byte.
@@ -91,14 +88,12 @@ class CDemoManager final : public IFrameHook {
   // put again (-1): an instance that places others on insertion (the file
   // selector its scrollbar and buttons, slots 3 and 4) never reaches a
   // class like itself, whatever a skin loaded into those slots.
-  int32_t PutDemo(int32_t slot, int32_t x, int32_t y, int32_t place);
-  int32_t PutDemoByName(const char* name, int32_t x, int32_t y, int32_t place);
+  int32_t PutDemo(int32_t slot, int32_t x, int32_t y, int32_t place) override;
+  int32_t PutDemoByName(const char* name, int32_t x, int32_t y, int32_t place) override;
   // -1 removes every instance. -> 1.
   int32_t RemoveDemo(int32_t index);
-  CDemoInstance* GetInstance(int32_t index) const { return list_.Get(index); }
+  CDemoInstance* GetInstance(int32_t index) const override { return list_.Get(index); }
   CDemoList& List() { return list_; }
-  // The instance a host services handle names, null when stale.
-  CDemoInstance* FromHandle(const CDemoInstance* handle) const;
   // The instance's Message inside a dispatch; 0 for a stale handle.
   intptr_t SendDemoMessage(CDemoInstance* handle, int32_t message, intptr_t a, intptr_t b);
   // text (Shift-JIS) on the status line, in its default style, as the file
@@ -113,21 +108,23 @@ class CDemoManager final : public IFrameHook {
   // --- the skin ---
   // Reads a skin script: the previous skin goes (instances, then chained
   // slots, then the rest, highest first), the built-ins are registered and
-  // the lines run. 0, changing nothing, for an empty path or a file that
-  // cannot be read. Called between frames, never from inside a message
-  // (plug-ins ask for a skin through DeferOpenFile).
+  // the lines run (RunSkinScript). 0, changing nothing, for an empty path
+  // or a file that cannot be read. Called between frames, never from
+  // inside a message (plug-ins ask for a skin through DeferOpenFile).
   int32_t LoadSkin(const char* path);
   // End of every skin: display mode 0, the display size (and the frame
   // globals), file selector shown, no guest placed.
   void ResetDisplay(int32_t width, int32_t height);
-  void SetFileSelector(CDemoInstance* instance);
+  void SetFileSelector(CDemoInstance* instance) override;
   // At most 16; null or a removed instance is ignored.
-  void AddWaveView(CDemoInstance* instance);
-  void SetGuestPlace(int32_t place) { guestPlace_ = place; }
+  void AddWaveView(CDemoInstance* instance) override;
+  void SetGuestPlace(int32_t place) override { guestPlace_ = place; }
 
   // --- frame, keys, mouse, ticks ---
   void OnFrame(uint8_t* pixels) override;
-  // Window keys other than Esc, F2, F9, F12. 1 when an instance took it.
+  // Window keys other than the window's own (Esc, F2, F9, F12): the
+  // manager's commands and the player's of the key map, then the key to
+  // the instances. 1 when an instance took it.
   int32_t OnKeyDown(int32_t key, intptr_t keyData);
   int32_t OnKeyUp(int32_t key, intptr_t keyData);
   // Window messages 513 ... 518; position x | y << 16 in window pixels.
@@ -136,8 +133,9 @@ class CDemoManager final : public IFrameHook {
   int32_t OnTick();
 
   // --- host services ---
-  // Plug-in timers through the window's timers (at most 64); ended with
-  // the library their callback lies in.
+  // Plug-in timers in the window's timer table (64 with the tick); each
+  // callback runs inside a dispatch, and its timer ends with the library
+  // the callback lies in.
   int32_t StartTimer(DemoTimerProc callback, int32_t ms, void* context);
   int32_t StopTimer(DemoTimerProc callback);
   // Paths of DeferOpenPathMax bytes or more, and null, are refused (0).
@@ -152,28 +150,18 @@ class CDemoManager final : public IFrameHook {
   int32_t DisplayHeight() const { return displayHeight_; }
   int32_t FileSelectorState() const { return fileSelectorState_; }
   CDemoInstance* FileSelector() const { return fileSelector_; }
-  int32_t FileSelectorIndex() const { return list_.IndexOf(fileSelector_); }
   const std::vector<CDemoInstance*>& WaveViews() const { return waveViews_; }
   int32_t CurrentWaveView() const { return currentWaveView_; }
   int32_t GuestPlace() const { return guestPlace_; }
   CDemoInstance* GuestInstance() const { return guest_; }
   int32_t GuestIndex() const { return list_.IndexOf(guest_); }
   FrameStats& Stats() { return stats_; }
-  int32_t DispatchDepth() const { return depth_; }
 
  private:
   friend class CDemoDispatch;
-  struct TimerEntry {
-    int32_t id = 0;  // 0 = free
-    DemoTimerProc callback = nullptr;
-    void* context = nullptr;
-    CDemoPlugin* owner = nullptr;  // the slot whose library holds callback
-    uint32_t generation = 0;
-    CDemoManager* manager = nullptr;
-  };
-  class SkinReader;
-
   int32_t SlotFor(int32_t slot) const;
+  // The instance a host services handle names, null when stale.
+  CDemoInstance* FromHandle(const CDemoInstance* handle) const;
   // The library path of each LoadDemo attempt.
   int32_t LoadLibraryInto(CDemoPlugin& plugin, const char* path, const char* argument);
   bool PendingLibrary(ModuleHandle library) const;
@@ -182,17 +170,20 @@ class CDemoManager final : public IFrameHook {
   void StopTimersOf(const CDemoPlugin& plugin);
   void Drain();
   void TearDownSkin();
+  // A skin line that failed: the window's error box, else standard error.
+  void ErrorBox(const char* text, const char* caption) override;
   // Keys of the manager's own.
   void ToggleFileSelector();
   void NextWaveView();
   void CycleDisplayMode();
   void ShowWaveViews(int32_t show);
   static int32_t TickProc(void* manager);
-  static int32_t TimerProc(void* entry);
+  // A plug-in timer's callback; owner: the slot whose library holds it.
+  int32_t RunTimer(WindowTimerProc callback, void* context, void* owner) override;
 
   IWindowHost* window_;
   IDynamicLibraries& libraries_;
-  IPlayerHost* player_ = nullptr;
+  PlayerFaces player_;
   std::string demoParts_;
   std::vector<std::pair<int32_t, const DemoInfo*>> builtins_;
 
@@ -217,7 +208,6 @@ class CDemoManager final : public IFrameHook {
   char deferredPath_[DeferOpenPathMax] = {};
 
   int32_t tickTimer_ = 0;
-  std::array<TimerEntry, TimerCount> timers_;
 
   // Dispatch nesting and what waits for the outermost one to return.
   int32_t depth_ = 0;

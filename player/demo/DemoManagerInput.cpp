@@ -2,11 +2,13 @@
 #include "WinNumbers.h"
 #include "platform/clock/TickClock.h"
 #include "player/demo/DemoManager.h"
+#include "player/keys/KeyMap.h"
 #include "player/screen/Frame.h"
 
 void CDemoManager::OnFrame(uint8_t* pixels) {
   Frame.pixels = pixels;
-  if (!player_) return;
+  IPlayerOutput* output = player_.output;
+  if (!output) return;
   stats_.previousTick = stats_.tick;
   stats_.tick = int32_t(HostTickCount());
   const uint32_t sinceUpdate = uint32_t(stats_.tick) - uint32_t(stats_.updateTick);
@@ -18,17 +20,17 @@ void CDemoManager::OnFrame(uint8_t* pixels) {
   }
   ++stats_.frameCount;
   const uint32_t gap = uint32_t(stats_.tick) - uint32_t(stats_.previousTick);
-  if (player_->IsPlaying() && player_->TimerMode() == 0 && gap < uint32_t(player_->MixBufSize()))
-    player_->FrameRender(int32_t(gap));
+  if (output->IsPlaying() && output->TimerMode() == 0 && gap < uint32_t(output->MixBufSize()))
+    output->FrameRender(int32_t(gap));
   {
     CDemoDispatch dispatch(*this);
     list_.SendToAllReverse(WM_PAINT, 0, 0);
   }
   // The render thread is never kept waiting by drawing: the commands wait
   // for a frame in which the lock is free.
-  if (player_ && player_->TryLockOutput()) {
-    player_->ProcessCommands();
-    player_->UnlockOutput();
+  if (output->TryLockOutput()) {
+    output->ProcessCommands();
+    output->UnlockOutput();
   }
 }
 
@@ -81,36 +83,19 @@ void CDemoManager::CycleDisplayMode() {
 
 int32_t CDemoManager::OnKeyDown(int32_t key, intptr_t keyData) {
   CDemoDispatch dispatch(*this);
-  switch (key) {
-    case 'F':
-    case VK_NUMPAD0:
+  switch (const KeyCommand command = WindowKeyCommand(key)) {
+    case KeyCommand::ToggleFileSelector:
       ToggleFileSelector();
       break;
-    case VK_DECIMAL:
+    case KeyCommand::NextWaveView:
       NextWaveView();
       break;
-    case 'L':
-      if (player_) player_->ToggleLineIn();
-      break;
-    case 'P':
+    case KeyCommand::CycleDisplayMode:
       CycleDisplayMode();
       break;
-    case VK_F5:
-      if (player_) player_->Restart();
-      break;
-    case VK_F6:
-      if (player_) player_->Pause();
-      break;
-    case VK_F7:
-      if (player_) player_->SwapSongs();
-      break;
-    case VK_F8:
-      if (player_) player_->Stop(10);
-      break;
-    case VK_F10:
-      if (player_) player_->PlayCdTrack(1);
-      break;
     default:
+      if (player_.control)
+        RunPlayerCommand(command, *player_.control, window_ ? intptr_t(window_->GetMainWindow()) : 0);
       break;
   }
   return list_.SendUntilHandled(WM_KEYDOWN, key, keyData);

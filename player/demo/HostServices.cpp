@@ -19,7 +19,9 @@ CDemoManager* Manager = nullptr;
 char TempDir[DeferOpenPathMax] = "/tmp/";
 int32_t OutputRate = 44100;
 
-IPlayerHost* Player() { return Manager ? Manager->Player() : nullptr; }
+IPlayerControl* Control() { return Manager ? Manager->Player().control : nullptr; }
+IPlayerView* View() { return Manager ? Manager->Player().view : nullptr; }
+IPlayerOutput* Output() { return Manager ? Manager->Player().output : nullptr; }
 IWindowHost* Window() { return Manager ? Manager->Window() : nullptr; }
 
 // --- values and text ---
@@ -52,47 +54,47 @@ int32_t PutKanjiTabText(int32_t x, int32_t y, const char* text, int32_t colour, 
 
 int32_t PlayFile(const char* path, int32_t formatId) {
   // A null path would restart the current song: not what a caller means.
-  if (IPlayerHost* player = Player(); player && path) player->Open(path, formatId);
+  if (IPlayerControl* player = Control(); player && path) player->Open(OpenRequest::Named(path, formatId));
   return 0;
 }
 
 void StopPlay(int32_t mode) {
-  if (IPlayerHost* player = Player()) player->Stop(mode);
+  if (IPlayerControl* player = Control()) player->Stop(mode);
 }
 
 void PauseToggle() {
-  if (IPlayerHost* player = Player()) player->Pause();
+  if (IPlayerControl* player = Control()) player->Pause();
 }
 
-SongRecord* GetSong() { return Player() ? Player()->GetCurrentSong() : nullptr; }
-const int16_t* GetPlayingBlock() { return Player() ? Player()->GetPlayingBlock() : nullptr; }
-int32_t GetBlockLength() { return Player() ? Player()->GetBlockLength() : 0; }
-int32_t GetPlayerFlags() { return Player() ? Player()->GetPlayerFlags() : 0; }
-int32_t GetRenderTime() { return Player() ? Player()->GetRenderTime() : 0; }
+SongRecord* GetSong() { return View() ? View()->GetCurrentSong() : nullptr; }
+const int16_t* GetPlayingBlock() { return View() ? View()->GetPlayingBlock() : nullptr; }
+int32_t GetBlockLength() { return View() ? View()->GetBlockLength() : 0; }
+int32_t GetPlayerFlags() { return View() ? View()->GetPlayerFlags() : 0; }
+int32_t GetRenderTime() { return View() ? View()->GetRenderTime() : 0; }
 
 int32_t ReadScope(int16_t* dst, int32_t count, int32_t step, int32_t channel) {
-  if (!dst || count < 0 || !Player()) return 0;
-  return Player()->ReadScope(dst, count, step, channel);
+  if (!dst || count < 0 || !View()) return 0;
+  return View()->ReadScope(dst, count, step, channel);
 }
 
 bool IsOption(int32_t index) { return index >= 0 && index < 64; }
 
 int32_t GetOption(int32_t index, int32_t* value) {
-  if (!IsOption(index) || !value || !Player()) return 0;
-  return Player()->GetOption(index, value);
+  if (!IsOption(index) || !value || !Control()) return 0;
+  return Control()->GetOption(index, value);
 }
 
 int32_t SetOption(int32_t index, int32_t value) {
-  if (!IsOption(index) || !Player()) return 0;
-  return Player()->SetOption(index, value);
+  if (!IsOption(index) || !Control()) return 0;
+  return Control()->SetOption(index, value);
 }
 
 int32_t PlayListCommand(int32_t command, const char* path, int32_t flag) {
-  return Player() ? Player()->PlayListCommand(command, path, flag) : 0;
+  return Control() ? Control()->PlayListCommand(command, path, flag) : 0;
 }
 
 void RefreshLoader() {
-  if (IPlayerHost* player = Player()) player->RefreshLoader();
+  if (IPlayerControl* player = Control()) player->RefreshLoader();
 }
 
 // --- instances, timers and archives ---
@@ -146,7 +148,7 @@ int32_t RemoveDemo(int32_t index) { return Manager ? Manager->RemoveDemo(index) 
 
 int32_t DeferOpenFile(const char* path) { return Manager ? Manager->DeferOpenFile(path) : 0; }
 
-CCommandQueue* GetCommandQueue() { return Player() ? Player()->GetCommandQueue() : nullptr; }
+CCommandQueue* GetCommandQueue() { return Control() ? Control()->GetCommandQueue() : nullptr; }
 
 // --- palette and sprites ---
 
@@ -206,8 +208,8 @@ void DrawSpriteWindow(SpriteArray* sprites, int32_t index, int32_t x, int32_t y,
 // --- voice renderers ---
 
 int32_t ReplaceAttachment(int32_t slot, const char* path) {
-  IPlayerHost* player = Player();
-  CSong* song = player ? player->GetCurrentSong() : nullptr;
+  IPlayerOutput* player = Output();
+  CSong* song = player && View() ? View()->GetCurrentSong() : nullptr;
   CAttachment* attachment = song ? song->GetAttachment(slot) : nullptr;
   if (!attachment) return -1;
   // Taken by compare-exchange: a render step that takes it at the same

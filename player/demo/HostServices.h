@@ -1,6 +1,6 @@
 #pragma once
 // The player's one host services table (CallBackTable) and the manager its
-// entries reach. Each entry forwards to the demo manager, the player host,
+// entries reach. Each entry forwards to the demo manager, the player's faces,
 // the window host, the graphics and fonts or the archivers, adding only the
 // tests of its arguments: nothing outside what an entry names is touched.
 #include "CallBackTable.h"

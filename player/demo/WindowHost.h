@@ -6,20 +6,12 @@
 // Window thread only.
 #include <cstdint>
 
-extern "C" {
-// A timer callback: non-zero keeps the timer running, 0 ends it.
-typedef int32_t (*WindowTimerProc)(void* user);
-}
+#include "player/demo/TimerTable.h"
 
 class IWindowHost {
  public:
-  // Starts a timer that calls callback (user) about every ms milliseconds
-  // on the window thread until it answers 0 or is killed; its id, 0 when
-  // none could be started. Ids are not reused while the timer runs.
-  virtual int32_t AddTimer(WindowTimerProc callback, int32_t ms, void* user) = 0;
-  // Stops the timer of that id (also from inside its own callback); 1 when
-  // one was running.
-  virtual int32_t KillTimer(int32_t id) = 0;
+  // The window's one timer table: callbacks on the window thread.
+  virtual CTimerTable& Timers() = 0;
   // The platform's handle of the main window, opaque to plug-ins.
   virtual void* GetMainWindow() = 0;
   // Posts a window message (the Windows numbers of WinNumbers.h).

@@ -35,7 +35,6 @@ class CScreen {
   int32_t IsOpen() const { return isOpen; }
   int32_t Width() const { return width; }
   int32_t Height() const { return height; }
-  int32_t Depth() const { return depth; }
   int32_t Pitch() const { return pitch; }
   int32_t Lines() const { return lines; }
   // Entry y (-1024 ... 1023) of the screen's own row table.

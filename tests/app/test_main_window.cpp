@@ -53,8 +53,8 @@ int32_t Forever(void* user) { return ++calls[intptr_t(user)], 1; }
 
 TEST_F(WindowFixture, EachTimerRunsItsOwnCallbackUntilItAnswers0) {
   calls[0] = calls[1] = 0;
-  const int32_t a = window.AddTimer(StopAfterTwo, 2, reinterpret_cast<void*>(0));
-  const int32_t b = window.AddTimer(Forever, 2, reinterpret_cast<void*>(1));
+  const int32_t a = window.Timers().AddTimer(StopAfterTwo, 2, reinterpret_cast<void*>(0));
+  const int32_t b = window.Timers().AddTimer(Forever, 2, reinterpret_cast<void*>(1));
   ASSERT_NE(a, 0);
   ASSERT_NE(b, 0);
   ASSERT_NE(a, b);
@@ -62,13 +62,13 @@ TEST_F(WindowFixture, EachTimerRunsItsOwnCallbackUntilItAnswers0) {
   Pump(20);
   EXPECT_EQ(calls[0], 2) << "a callback that answered 0 is called no more";
   EXPECT_GT(calls[1], 5);
-  EXPECT_EQ(window.TimersRunning(), 1);
+  EXPECT_EQ(window.Timers().Running(), 1);
   // The freed entry is the next timer's.
-  EXPECT_EQ(window.AddTimer(Forever, 1000, reinterpret_cast<void*>(2)), a);
-  EXPECT_EQ(window.KillTimer(b), 1);
-  EXPECT_EQ(window.KillTimer(b), 0);
-  EXPECT_EQ(window.RemoveTimer(Forever), 1);
-  EXPECT_EQ(window.TimersRunning(), 0);
+  EXPECT_EQ(window.Timers().AddTimer(Forever, 1000, reinterpret_cast<void*>(2)), a);
+  EXPECT_EQ(window.Timers().KillTimer(b), 1);
+  EXPECT_EQ(window.Timers().KillTimer(b), 0);
+  EXPECT_EQ(window.Timers().RemoveTimer(Forever), 1);
+  EXPECT_EQ(window.Timers().Running(), 0);
 }
 
 CMainWindow* current = nullptr;
@@ -77,21 +77,21 @@ int32_t StopsItselfAndStartsAnother(void*) {
   ++calls[3];
   // Stopping the running timer and starting one in its entry from inside
   // the callback: the new timer keeps running although this one answers 0.
-  current->KillTimer(1);
-  restarted = current->AddTimer(Forever, 2, reinterpret_cast<void*>(2));
+  current->Timers().KillTimer(1);
+  restarted = current->Timers().AddTimer(Forever, 2, reinterpret_cast<void*>(2));
   return 0;
 }
 
 TEST_F(WindowFixture, TimersChangeSafelyInsideACallback) {
   calls[2] = calls[3] = 0;
   current = &window;
-  ASSERT_EQ(window.AddTimer(StopsItselfAndStartsAnother, 2, nullptr), 1);
+  ASSERT_EQ(window.Timers().AddTimer(StopsItselfAndStartsAnother, 2, nullptr), 1);
   PumpUntil([] { return calls[2] > 3; });
   Pump(20);
   EXPECT_EQ(calls[3], 1);
   EXPECT_EQ(restarted, 1);
   EXPECT_GT(calls[2], 3);
-  EXPECT_EQ(window.TimersRunning(), 1);
+  EXPECT_EQ(window.Timers().Running(), 1);
 }
 
 TEST_F(WindowFixture, HotKeySettings) {
@@ -129,7 +129,7 @@ TEST_F(WindowFixture, SkinsByNameAndTheFirstFileOfADrop) {
   const std::string a = dir + "/a.skin", b = dir + "/b.skin";
   tolvtest::WriteBytes(a, "setdisplaysize 320 200\n");
   tolvtest::WriteBytes(b, "setdisplaysize 100 100\n");
-  window.CreateDemoManager(nullptr, dir);
+  window.CreateDemoManager({}, dir);
   window.AddScreen(new CFullScreen(*system->FullScreenOutput()));
   window.AddScreen(new CWindowScreen(*system->WindowOutput()));
   window.MainWindowProc({WM_DROPFILES, 0, 0, {a, b, b}});
@@ -182,7 +182,7 @@ struct RecordedWindow : ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(system.CreateMainWindow("t", 640, 480));
-    window.CreateDemoManager(nullptr, dir);
+    window.CreateDemoManager({}, dir);
     window.AddScreen(new CFullScreen(system.fullOutput));
     window.AddScreen(new CWindowScreen(system.windowOutput));
     ASSERT_EQ(window.SwitchScreen(1, 640, 480, 8), 1);
@@ -328,38 +328,39 @@ int32_t Once(void* user) { return ++*static_cast<int*>(user), 0; }
 
 TEST_F(RecordedWindow, TimerTable) {
   // The demo manager's 40 ms tick holds entry 1.
-  EXPECT_EQ(window.TimersRunning(), 1);
+  EXPECT_EQ(window.Timers().Running(), 1);
   int calls = 0;
   // A platform timer that cannot start: 0, and the entry stays free.
   system.refuseTimers = true;
-  EXPECT_EQ(window.AddTimer(Count, 10, &calls), 0);
-  EXPECT_EQ(window.TimersRunning(), 1);
+  EXPECT_EQ(window.Timers().AddTimer(Count, 10, &calls), 0);
+  EXPECT_EQ(window.Timers().Running(), 1);
   system.refuseTimers = false;
-  EXPECT_EQ(window.AddTimer(Count, 10, &calls), 2);
-  EXPECT_EQ(window.AddTimer(nullptr, 10, &calls), 0);
+  EXPECT_EQ(window.Timers().AddTimer(Count, 10, &calls), 2);
+  EXPECT_EQ(window.Timers().AddTimer(nullptr, 10, &calls), 0);
   // All 64 entries in use: 0, and no platform timer is started.
-  for (int32_t id = 3; id <= CMainWindow::TimerCount; ++id) ASSERT_EQ(window.AddTimer(Count, 10, &calls), id);
+  for (int32_t id = 3; id <= CTimerTable::Capacity; ++id)
+    ASSERT_EQ(window.Timers().AddTimer(Count, 10, &calls), id);
   system.log.clear();
-  EXPECT_EQ(window.AddTimer(Count, 10, &calls), 0);
+  EXPECT_EQ(window.Timers().AddTimer(Count, 10, &calls), 0);
   EXPECT_EQ(system.log, Lines{});
-  for (int32_t id = 2; id <= CMainWindow::TimerCount; ++id) window.KillTimer(id);
-  EXPECT_EQ(window.TimersRunning(), 1);
+  for (int32_t id = 2; id <= CTimerTable::Capacity; ++id) window.Timers().KillTimer(id);
+  EXPECT_EQ(window.Timers().Running(), 1);
 
   // Each tick runs its own entry's callback; one that answers 0 stops its
   // timer and frees the entry for the next timer.
   int once = 0;
-  ASSERT_EQ(window.AddTimer(Count, 10, &calls), 2);
-  ASSERT_EQ(window.AddTimer(Once, 30, &once), 3);
+  ASSERT_EQ(window.Timers().AddTimer(Count, 10, &calls), 2);
+  ASSERT_EQ(window.Timers().AddTimer(Once, 30, &once), 3);
   calls = 0;
   EXPECT_EQ(Handle({WM_TIMER, 2, 0, {}}), Lines{});
   EXPECT_EQ(Handle({WM_TIMER, 3, 0, {}}), Lines{"StopTimer 3"});
   EXPECT_EQ(Handle({WM_TIMER, 3, 0, {}}), Lines{}) << "a tick after the stop runs nothing";
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(once, 1);
-  EXPECT_EQ(window.AddTimer(Count, 20, &calls), 3);
-  EXPECT_EQ(window.RemoveTimer(Count), 1);
+  EXPECT_EQ(window.Timers().AddTimer(Count, 20, &calls), 3);
+  EXPECT_EQ(window.Timers().RemoveTimer(Count), 1);
   EXPECT_EQ(system.log.back(), "StopTimer 2") << "the first entry of that callback";
-  EXPECT_EQ(window.RemoveTimer(Once), 0);
+  EXPECT_EQ(window.Timers().RemoveTimer(Once), 0);
 }
 
 }  // namespace

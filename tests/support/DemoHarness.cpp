@@ -8,7 +8,7 @@
 namespace tolvtest {
 
 DemoHarness::DemoHarness(int32_t width, int32_t height) {
-  manager.AttachPlayer(&player);
+  manager.AttachPlayer(player.Faces());
   SetFrameHook(&manager);
   screen.Open(width, height, 8);
   window.screen = &screen;

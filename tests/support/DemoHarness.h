@@ -20,7 +20,7 @@
 #include "platform/screen/MemoryScreenOutput.h"
 #include "player/demo/DemoManager.h"
 #include "player/screen/CWindowScreen.h"
-#include "support/FakePlayerHost.h"
+#include "support/FakePlayer.h"
 #include "support/FakeWindowHost.h"
 
 namespace tolvtest {
@@ -47,7 +47,7 @@ class DemoHarness {
   uint8_t Pixel(int32_t x, int32_t y) const;
   bool WritePng(const std::string& path) const { return output.WritePng(path); }
 
-  FakePlayerHost player;
+  FakePlayer player;
   FakeWindowHost window;
   MemoryScreenOutput output;
   CWindowScreen screen{output};

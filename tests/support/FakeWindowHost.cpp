@@ -24,21 +24,6 @@ FakeWindowHost::~FakeWindowHost() {
   SetTickSource(nullptr);
 }
 
-int32_t FakeWindowHost::AddTimer(WindowTimerProc callback, int32_t ms, void* user) {
-  if (!callback) return 0;
-  timers_.push_back({nextId_, callback, user, ms});
-  return nextId_++;
-}
-
-int32_t FakeWindowHost::KillTimer(int32_t id) {
-  for (auto it = timers_.begin(); it != timers_.end(); ++it)
-    if (it->id == id) {
-      timers_.erase(it);
-      return 1;
-    }
-  return 0;
-}
-
 int32_t FakeWindowHost::PostMessage(int32_t message, intptr_t wParam, intptr_t lParam) {
   posted.push_back({message, wParam, lParam});
   return 1;
@@ -66,30 +51,26 @@ void FakeWindowHost::ErrorBox(const char* text, const char* caption) {
 }
 
 int FakeWindowHost::RunTimers(int32_t ms) {
-  std::vector<int32_t> ids;
-  for (const Timer& timer : timers_)
-    if (ms == 0 || timer.ms == ms) ids.push_back(timer.id);
+  struct Due {
+    int32_t id;
+    uint32_t generation;
+  };
+  std::vector<Due> due;
+  for (int32_t id = 1; id <= CTimerTable::Capacity; ++id)
+    if (const CTimerTable::Timer* t = timers_.Find(id); t && (ms == 0 || t->ms == ms))
+      due.push_back({id, t->generation});
   int calls = 0;
-  for (int32_t id : ids) {
+  for (const Due& d : due) {
     // A callback may stop or start timers, this one included.
-    const Timer* timer = nullptr;
-    for (const Timer& t : timers_)
-      if (t.id == id) timer = &t;
-    if (!timer) continue;
-    const Timer copy = *timer;
+    const CTimerTable::Timer* t = timers_.Find(d.id);
+    if (!t || t->generation != d.generation) continue;
     ++calls;
-    if (copy.callback(copy.user) == 0) KillTimer(id);
+    timers_.Tick(d.id);
   }
   return calls;
 }
 
-int FakeWindowHost::TimerCount() const { return int(timers_.size()); }
-
-int32_t FakeWindowHost::TimerInterval(int32_t id) const {
-  for (const Timer& timer : timers_)
-    if (timer.id == id) return timer.ms;
-  return 0;
-}
+int FakeWindowHost::TimerCount() const { return timers_.Running(); }
 
 void FakeWindowHost::SetKey(int32_t key, bool down) { SetKeyDown(key, down); }
 

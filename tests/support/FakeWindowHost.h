@@ -1,6 +1,6 @@
 #pragma once
-// A main window for the demo host's tests: timers that run only when the
-// test says so, the keyboard state plug-ins read through GetKeyState, a
+// A main window for the demo host's tests: the window's timer table, whose
+// timers run only when the test says so, the keyboard state plug-ins read through GetKeyState, a
 // settable clock behind GetTickCount, and a record of every posted message,
 // move, palette and error box. A palette goes on to the screen, when one
 // is set, as the main window hands it to its current screen.
@@ -23,8 +23,7 @@ class FakeWindowHost : public IWindowHost {
   FakeWindowHost(const FakeWindowHost&) = delete;
   FakeWindowHost& operator=(const FakeWindowHost&) = delete;
 
-  int32_t AddTimer(WindowTimerProc callback, int32_t ms, void* user) override;
-  int32_t KillTimer(int32_t id) override;
+  CTimerTable& Timers() override { return timers_; }
   void* GetMainWindow() override { return this; }
   int32_t PostMessage(int32_t message, intptr_t wParam, intptr_t lParam) override;
   bool GetCursorPos(int32_t* x, int32_t* y) override;
@@ -37,8 +36,6 @@ class FakeWindowHost : public IWindowHost {
   // that answer 0 end. The number of callbacks made.
   int RunTimers(int32_t ms = 0);
   int TimerCount() const;
-  // The interval of the timer of that id, 0 when it does not run.
-  int32_t TimerInterval(int32_t id) const;
 
   // Keyboard state (GetKeyState) and the clock (GetTickCount).
   void SetKey(int32_t key, bool down);
@@ -56,14 +53,8 @@ class FakeWindowHost : public IWindowHost {
   int32_t cursorX = 0, cursorY = 0;
 
  private:
-  struct Timer {
-    int32_t id;
-    WindowTimerProc callback;
-    void* user;
-    int32_t ms;
-  };
-  std::vector<Timer> timers_;
-  int32_t nextId_ = 1;
+  // The platform's part: every timer starts; its ticks are RunTimers.
+  CTimerTable timers_{[](int32_t, int32_t) { return true; }, [](int32_t) {}};
 };
 
 }  // namespace tolvtest

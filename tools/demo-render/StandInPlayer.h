@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "engine/song/Song.h"
+#include "player/audio/PlayerFaces.h"
 #include "player/audio/SongSession.h"
 #include "player/commandqueue/CommandQueue.h"
-#include "player/demo/PlayerHost.h"
 
-class CStandInPlayer final : public IPlayerHost {
+class CStandInPlayer final : public IPlayerControl, public IPlayerView, public IPlayerOutput {
  public:
   CStandInPlayer();
   ~CStandInPlayer();
@@ -25,25 +25,36 @@ class CStandInPlayer final : public IPlayerHost {
   void SetTone(double hz) { toneHz_ = hz; }
   // The next frames of sound become the playing block.
   void RenderBlock(int32_t frames);
+  PlayerFaces Faces() { return {this, this, this}; }
 
-  int32_t Open(const char*, int32_t) override { return 0; }
+  // Control: nothing is played out; the options and the queue are kept.
+  int32_t Open(const OpenRequest&) override { return 0; }
+  int32_t Restart() override { return 0; }
   int32_t Stop(int32_t) override { return 0; }
   int32_t Pause() override { return 0; }
   int32_t SwapSongs() override { return 0; }
-  int32_t Restart() override { return 0; }
+  int32_t PlayNext() override { return 0; }
+  int32_t PlayListCommand(int32_t, const char*, int32_t) override { return 0; }
+  int32_t SetEffect(const char*) override { return 0; }
+  int32_t GetOption(int32_t index, int32_t* value) const override;
+  int32_t SetOption(int32_t index, int32_t value) override;
+  int32_t ToggleLineIn() override { return 0; }
+  int32_t PlayCd(intptr_t, int32_t) override { return 0; }
+  int32_t RefreshLoader() override { return 0; }
+  CCommandQueue* GetCommandQueue() override { return &queue_; }
+
+  // View: the block rendered last and the output before it.
   CSong* GetCurrentSong() const override { return session_.Song(); }
   const int16_t* GetPlayingBlock() override { return blockFrames_ > 0 ? block_.data() : nullptr; }
   int32_t GetBlockLength() const override { return blockFrames_; }
+  int32_t ReadScope(int16_t* dst, int32_t count, int32_t step, int32_t channel) override;
   int32_t GetPlayerFlags() const override { return 0; }
   int32_t GetRenderTime() const override { return int32_t(renderMs_); }
-  int32_t ReadScope(int16_t* dst, int32_t count, int32_t step, int32_t channel) override;
-  int32_t GetOption(int32_t index, int32_t* value) const override;
-  int32_t SetOption(int32_t index, int32_t value) override;
-  int32_t PlayListCommand(int32_t, const char*, int32_t) override { return 0; }
-  int32_t RefreshLoader() override { return 0; }
-  CCommandQueue* GetCommandQueue() override { return &queue_; }
   bool LoaderBusy() const override { return false; }
   void GetStandbyTitle(char* out, size_t size) const override;
+
+  // Output: the tool renders each frame itself (as render mode 2, where
+  // the frame renders nothing); the lock is always free.
   bool IsPlaying() const override { return blockFrames_ > 0; }
   int32_t TimerMode() const override { return 2; }
   int32_t MixBufSize() const override { return 250; }
@@ -51,8 +62,6 @@ class CStandInPlayer final : public IPlayerHost {
   int32_t TryLockOutput() override { return 1; }
   int32_t UnlockOutput() override { return 1; }
   void ProcessCommands() override {}
-  int32_t ToggleLineIn() override { return 0; }
-  int32_t PlayCdTrack(int32_t) override { return 0; }
   bool TryTakeSongBusy() override { return true; }
   void ReleaseSongBusy() override {}
 

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   MemoryScreenOutput output;
   CWindowScreen screen(output);
   CDemoManager manager(nullptr);
-  manager.AttachPlayer(&player);
+  manager.AttachPlayer(player.Faces());
   manager.SetDemoPartsDirectory(runDir);
   SetFrameHook(&manager);
   CResourcePack pack;

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   // ends the pass, however fast the device hands buffers back.
   const int64_t limit = int64_t(opt.seconds * 44100 + 0.5);
   player.Output().SetWriteEnd(limit, true);
-  player.Open(opt.song.c_str(), 0);
+  player.Open(OpenRequest::File(opt.song));
   switch (player.LastOpenOutcome()) {
     case OpenLoaded:
       break;

@@ -27,7 +27,7 @@ void ForgetBuiltinWidgets() { Manager = nullptr; }
 namespace widgets {
 
 IWindowHost* Window() { return Manager ? Manager->Window() : nullptr; }
-IPlayerHost* Player() { return Manager ? Manager->Player() : nullptr; }
+IPlayerView* PlayerView() { return Manager ? Manager->Player().view : nullptr; }
 
 std::string SheetPath() {
   if (::access("tolv.bmp", R_OK) == 0 || StartDirectory.empty()) return "tolv.bmp";

@@ -3,14 +3,14 @@
 // title strip (slot 1), the scrollbar (slot 3) and the arrow button
 // (slot 4). They speak the demo protocol like any library's class; what
 // the services table lacks (the cursor, moving the window, the loader's
-// state) they take from the demo manager's window and player.
+// state) they take from the demo manager's window and the player's view.
 #include <cstdint>
 #include <string>
 
 #include "DemoInfo.h"
 
 class CDemoManager;
-class IPlayerHost;
+class IPlayerView;
 class IWindowHost;
 struct CallBackTable;
 struct SpriteArray;
@@ -29,9 +29,10 @@ void RegisterBuiltinWidgets(CDemoManager& manager, const std::string& startDirec
 void ForgetBuiltinWidgets();
 
 namespace widgets {
-// What the classes share: the manager's window and player, the sheet path.
+// What the classes share: the manager's window and the player's view, the
+// sheet path.
 IWindowHost* Window();
-IPlayerHost* Player();
+IPlayerView* PlayerView();
 // "tolv.bmp" in the working directory, else in the start directory.
 std::string SheetPath();
 // Loads the sheet and fills count sprites from rows (11 words a row,

@@ -6,7 +6,7 @@
 #include "base/TextHelpers.h"
 #include "engine/song/Song.h"
 #include "player/app/widgets/BuiltinWidgets.h"
-#include "player/demo/PlayerHost.h"
+#include "player/audio/PlayerFaces.h"
 #include "player/fonts/Fonts.h"
 #include "player/screen/Frame.h"
 
@@ -54,7 +54,7 @@ void FitToFrame(char* title) {
 }
 
 void Draw(const Strip& s) {
-  IPlayerHost* player = widgets::Player();
+  IPlayerView* player = widgets::PlayerView();
   if (player && player->LoaderBusy()) {
     char title[sizeof(CSong::title) + 1] = {};
     player->GetStandbyTitle(title, sizeof title);

@@ -1,5 +1,5 @@
-// Member-name checks, the console line reader and the member path
-// splitter: tables of the cases that matter, including the bytes that
+// Member-name checks, the console line reader, the member path splitter and
+// the open requests member paths name: tables of the cases that matter, including the bytes that
 // must never pair with a lead byte.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "player/archive/ConsoleLine.h"
 #include "player/archive/MemberName.h"
+#include "player/audio/OpenRequest.h"
 
 namespace {
 
@@ -188,6 +189,36 @@ TEST(SplitArchiveSpec, StopsAtTheLineFeedWithWholeCharacters) {
   p = SplitArchiveSpec(longField, small);
   EXPECT_STREQ(small, "ab");
   EXPECT_EQ(*p, '\n');
+}
+
+struct NamedCase {
+  const char* what;
+  std::string path;
+  OpenKind kind;
+  std::string file;  // the file, or the archive
+  std::string member;
+};
+
+TEST(OpenRequest, AMemberPathNamesTheMemberAndAnyOtherPathAFile) {
+  const NamedCase cases[] = {
+      {"a file", "/songs/a.mod", OpenKind::File, "/songs/a.mod", ""},
+      {"an empty name", "", OpenKind::File, "", ""},
+      {"a member", "\n/songs/a.zip\nsub/a.mod", OpenKind::ArchiveMember, "/songs/a.zip", "sub/a.mod"},
+      {"a Shift-JIS archive", "\n\x83\x5C.zip\na.mod", OpenKind::ArchiveMember, "\x83\x5C.zip", "a.mod"},
+      // Members that cannot be extracted: nothing to play, nothing played.
+      {"no second line feed", "\n/songs/a.zip", OpenKind::ArchiveMember, "", ""},
+      {"an archive field too long", "\n" + std::string(5000, 'a') + "\na.mod", OpenKind::ArchiveMember, "",
+       ""},
+  };
+  for (const NamedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const OpenRequest r = OpenRequest::Named(c.path.c_str(), 7);
+    EXPECT_EQ(r.kind, c.kind);
+    EXPECT_EQ(r.path, c.file);
+    EXPECT_EQ(r.member, c.member);
+    EXPECT_EQ(r.formatId, 7);
+    EXPECT_EQ(r.failed, FailedLoadFades);
+  }
 }
 
 }  // namespace

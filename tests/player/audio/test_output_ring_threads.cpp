@@ -64,10 +64,10 @@ TEST(OutputRing, LeadAndCallbackBuffersReachTheDeviceInOrder) {
     ASSERT_TRUE(ring.Start(2, 1, 250, 1000));  // timer 1: the callback renders
     EXPECT_EQ(source.leads, 2);
     EXPECT_EQ(source.started.load(), 1);
-    EXPECT_FALSE(ring.RenderThreadRunning());
-    EXPECT_EQ(ring.FillIndex(), 0);
-    EXPECT_EQ(ring.QueuedIndex(), 2);
-    EXPECT_EQ(ring.ReturnIndex(), 1);
+    EXPECT_FALSE(ring.GetSnapshot().renderThreadRunning);
+    EXPECT_EQ(ring.GetSnapshot().fillIndex, 0);
+    EXPECT_EQ(ring.GetSnapshot().queuedIndex, 2);
+    EXPECT_EQ(ring.GetSnapshot().returnIndex, 1);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(fake.CompleteOut(1), 1);
     const std::vector<int16_t> samples = fake.Samples();
     ASSERT_EQ(samples.size(), size_t(7 * 64 * 2));
@@ -91,9 +91,9 @@ TEST(OutputRing, AnyLeadQueuesAllButOneBufferAtMost) {
     ring.Reset(8);
     ASSERT_TRUE(ring.Open(0, Stereo16(), COutputRing::MaxBuffers, 64));
     ASSERT_TRUE(ring.Start(lead, 1, 250, 1000));
-    EXPECT_EQ(ring.QueuedIndex(), std::min(lead + int64_t(1), int64_t(COutputRing::MaxBuffers - 1))) << lead;
-    EXPECT_EQ(ring.FillIndex(),
-              ring.QueuedIndex() + 1 == COutputRing::MaxBuffers ? 0 : ring.QueuedIndex() + 1);
+    const COutputRing::Snapshot s = ring.GetSnapshot();
+    EXPECT_EQ(s.queuedIndex, std::min(lead + int64_t(1), int64_t(COutputRing::MaxBuffers - 1))) << lead;
+    EXPECT_EQ(s.fillIndex, s.queuedIndex + 1 == COutputRing::MaxBuffers ? 0 : s.queuedIndex + 1);
     ring.Close();
   }
   SetAudioSystem(nullptr);
@@ -135,11 +135,11 @@ TEST(OutputRing, FrameRendersStepUnderTheLockNothing) {
     ASSERT_TRUE(ring.TryLock());
     EXPECT_FALSE(ring.TryLock());
     EXPECT_EQ(ring.FrameRender(10), 1);
-    EXPECT_EQ(ring.FillPos(), 0);
+    EXPECT_EQ(ring.GetSnapshot().fillPos, 0);
     ring.Unlock();
     EXPECT_EQ(ring.FrameRender(10), 1);  // 10 ms at rendcnt 1000: 441 frames, rounded up to 448
-    EXPECT_EQ(ring.FillPos(), 448);
-    EXPECT_EQ(ring.StepFrames(), 448);
+    EXPECT_EQ(ring.GetSnapshot().fillPos, 448);
+    EXPECT_EQ(ring.GetSnapshot().stepFrames, 448);
     ring.Close();
   }
   SetAudioSystem(nullptr);
@@ -154,7 +154,7 @@ TEST(OutputRingThreads, RenderThreadCallbackAndWindowThreadAgainstEachOther) {
     ring.Reset(8);
     ASSERT_TRUE(ring.Open(0, Stereo16(), 4, 512));
     ASSERT_TRUE(ring.Start(2, timer, 5, 900));
-    EXPECT_EQ(ring.RenderThreadRunning(), timer == 2);
+    EXPECT_EQ(ring.GetSnapshot().renderThreadRunning, timer == 2);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     int i = 0;
     while (ring.GetPosition().written < 200 * 512 && std::chrono::steady_clock::now() < end) {
@@ -167,9 +167,10 @@ TEST(OutputRingThreads, RenderThreadCallbackAndWindowThreadAgainstEachOther) {
     }
     EXPECT_GE(ring.GetPosition().written, 200 * 512);
     ring.Close();
-    EXPECT_FALSE(ring.RenderThreadRunning());
+    EXPECT_FALSE(ring.GetSnapshot().renderThreadRunning);
     EXPECT_EQ(source.held.load(), 0);
-    for (int32_t b = 0; b < COutputRing::MaxBuffers; ++b) EXPECT_EQ(ring.BufferStateOf(b), BufferFree);
+    for (int32_t b = 0; b < COutputRing::MaxBuffers; ++b)
+      EXPECT_EQ(ring.GetSnapshot().bufferState[size_t(b)], BufferFree);
   }
   SetAudioSystem(nullptr);
 }

@@ -50,18 +50,19 @@ class PlayerCorpus : public PlayerTest, public testing::WithParamInterface<std::
 
 TEST_P(PlayerCorpus, FramesInFixedTimesEqualADirectRenderInTheSameSteps) {
   CPlayer& p = MakeFromRun("timer=0\n");
-  ASSERT_EQ(p.Open(GetParam().c_str()), 1);
+  ASSERT_EQ(p.Open(OpenRequest::File(GetParam())), 1);
   ASSERT_EQ(p.LastOpenOutcome(), OpenLoaded);
   // Frames of 40 ms; the device returns a buffer once the next one is
   // full, so the output callback never renders.
   std::vector<int> steps = {11040, 11040};
   while (fake.Writes().size() < 40) {
-    const int fill = p.Output().FillIndex();
+    const int fill = p.Output().GetSnapshot().fillIndex;
     ASSERT_EQ(p.FrameRender(40), 1);
-    if (p.Output().FillIndex() == fill && p.Output().BufferStateOf(fill) == BufferFree) {
-      steps.push_back(p.Output().StepFrames());
+    const COutputRing::Snapshot after = p.Output().GetSnapshot();
+    if (after.fillIndex == fill && after.bufferState[size_t(fill)] == BufferFree) {
+      steps.push_back(after.stepFrames);
     } else {
-      steps.push_back(p.Output().StepFrames());
+      steps.push_back(after.stepFrames);
       ASSERT_EQ(fake.CompleteOut(1), 1);
     }
   }
@@ -94,9 +95,9 @@ TEST_F(PlayerTest, ASecondSongStartsOnABufferBoundaryWithItsOwnFrames) {
     while (player->Output().GetPosition().written < frames && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
-  ASSERT_EQ(player->Open(first.c_str()), 1);
+  ASSERT_EQ(player->Open(OpenRequest::File(first)), 1);
   waitWritten(5 * 11040);
-  ASSERT_EQ(player->Open(second.c_str()), 1);
+  ASSERT_EQ(player->Open(OpenRequest::File(second)), 1);
   const int64_t swapped = player->Output().GetPosition().written;
   waitWritten(swapped + 12 * 11040);
   ASSERT_EQ(player->Stop(StopClose), 1);

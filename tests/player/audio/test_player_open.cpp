@@ -32,17 +32,17 @@ bool Exists(const std::string& path) {
 
 TEST_F(PlayerTest, SecondLoadSwapsSongsAndTheFirstFadesOut) {
   CPlayer& p = Make("timer=2\n");
-  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  ASSERT_EQ(p.Open(OpenRequest::File(songA)), 1);
   CSong* a = p.GetCurrentSong();
   EXPECT_EQ(a->playState, 1);
-  EXPECT_TRUE(p.Output().RenderThreadRunning());
-  ASSERT_EQ(p.Open(songB.c_str()), 1);
+  EXPECT_TRUE(p.Output().GetSnapshot().renderThreadRunning);
+  ASSERT_EQ(p.Open(OpenRequest::File(songB)), 1);
   EXPECT_EQ(p.LastOpenOutcome(), OpenLoaded);
   CSong* b = p.GetCurrentSong();
   EXPECT_NE(b, a);
   EXPECT_EQ(p.GetStandbySong(), a);
   EXPECT_EQ(fake.Count("out.open"), 1) << "the output stays open";
-  EXPECT_TRUE(p.Output().RenderThreadRunning());
+  EXPECT_TRUE(p.Output().GetSnapshot().renderThreadRunning);
   EXPECT_TRUE(p.IsPlaying());
   EXPECT_EQ(a->fadeOn, 1);
   EXPECT_EQ(a->fadeStep, 1323) << "one step every 30 ms";
@@ -51,14 +51,14 @@ TEST_F(PlayerTest, SecondLoadSwapsSongsAndTheFirstFadesOut) {
 
 TEST_F(PlayerTest, AFailedLoadLeavesTheOldSongFadingOut) {
   CPlayer& p = Make("timer=1\n");
-  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  ASSERT_EQ(p.Open(OpenRequest::File(songA)), 1);
   CSong* a = p.GetCurrentSong();
   tolvtest::WriteBytes(dir + "/junk.mod", "not a module");
   tolvtest::WriteBytes(dir + "/nodot", "x");
   for (const std::string& bad : {dir + "/missing.mod", dir + "/junk.mod", dir + "/nodot"}) {
     SCOPED_TRACE(bad);
     a->SetFadeOut(0, 30);
-    EXPECT_EQ(p.Open(bad.c_str()), 1);
+    EXPECT_EQ(p.Open(OpenRequest::File(bad)), 1);
     EXPECT_EQ(p.LastOpenOutcome(), OpenLoadFailed);
     EXPECT_EQ(p.GetCurrentSong(), a);
     EXPECT_EQ(a->fadeOn, 1);
@@ -73,9 +73,9 @@ TEST_F(PlayerTest, AFailedLoadLeavesTheOldSongFadingOut) {
 
 TEST_F(PlayerTest, SwapSongsBringsBackThePreviousSongWhereItWas) {
   CPlayer& p = Make("timer=1\n");
-  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  ASSERT_EQ(p.Open(OpenRequest::File(songA)), 1);
   CSong* a = p.GetCurrentSong();
-  ASSERT_EQ(p.Open(songB.c_str()), 1);
+  ASSERT_EQ(p.Open(OpenRequest::File(songB)), 1);
   EXPECT_EQ(a->fadeOn, 1);
   a->Conductor().expression = 100;  // as if it had faded a while
   fake.CompleteOut(2);
@@ -92,9 +92,9 @@ TEST_F(PlayerTest, SwapSongsBringsBackThePreviousSongWhereItWas) {
 TEST_F(PlayerTest, NoNewFileWithNothingLoadedPlaysAnEmptySong) {
   CPlayer& p = Make("timer=1\n");
   CSong* empty = p.GetStandbySong();
-  ASSERT_EQ(p.Open(CPlayer::NoNewFile), 1);
+  ASSERT_EQ(p.Open(OpenRequest::NoNewFile()), 1);
   EXPECT_EQ(p.LastOpenOutcome(), OpenLoaded);
-  EXPECT_TRUE(p.IsOutputOpen());
+  EXPECT_TRUE(p.Output().IsOpen());
   EXPECT_EQ(p.GetCurrentSong(), empty);
   EXPECT_EQ(empty->amplifySet, 0) << "a song without voices keeps its amplification";
   fake.CompleteOut(1);
@@ -105,10 +105,10 @@ TEST_F(PlayerTest, NoNewFileWithNothingLoadedPlaysAnEmptySong) {
 
 TEST_F(PlayerTest, OutputCommandsCloseAndReopenInOneFrame) {
   CPlayer& p = Make("timer=2\n");
-  ASSERT_EQ(p.Open(songA.c_str()), 1);
-  ASSERT_EQ(p.Open(songB.c_str()), 1);
+  ASSERT_EQ(p.Open(OpenRequest::File(songA)), 1);
+  ASSERT_EQ(p.Open(OpenRequest::File(songB)), 1);
   CSong* a = p.GetStandbySong();
-  CCommandQueue& queue = p.CommandQueue();
+  CCommandQueue& queue = *p.GetCommandQueue();
   ASSERT_EQ(queue.Post(CmdOutput, 0, 0), 1);
   ASSERT_EQ(queue.Post(CmdOutput, 1, 0), 1);
   fake.ClearLog();
@@ -122,7 +122,7 @@ TEST_F(PlayerTest, OutputCommandsCloseAndReopenInOneFrame) {
       (std::vector<std::string>{"out.pause", "out.reset", "out.close", "in.stop", "in.reset", "in.close",
                                 "out.open 0", "in.open 0", "out.pause", "out.write 1", "out.write 2"}));
   EXPECT_EQ(p.GetCurrentSong(), a) << "the standby song becomes current";
-  EXPECT_TRUE(p.Output().RenderThreadRunning());
+  EXPECT_TRUE(p.Output().GetSnapshot().renderThreadRunning);
   EXPECT_EQ(queue.GetPlayer(), &p);
   EXPECT_EQ(queue.GetSong(), a);
 }
@@ -141,12 +141,12 @@ TEST_F(PlayerTest, ASecondOpenWhileOneRunsIsRefused) {
   CPlayer& p = Make("timer=1\n");
   ASSERT_EQ(BindBuiltinReader("loadmod", BlockingReader), 1);
   std::atomic<int> first{-1};
-  std::thread opener([&] { first.store(p.Open(songA.c_str())); });
+  std::thread opener([&] { first.store(p.Open(OpenRequest::File(songA))); });
   while (!entered.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(p.Loading());
   EXPECT_TRUE(p.LoaderBusy());
-  EXPECT_EQ(p.Open(songB.c_str()), 0);
-  EXPECT_EQ(p.Open(nullptr), 0) << "no restart while loading";
+  EXPECT_EQ(p.Open(OpenRequest::File(songB)), 0);
+  EXPECT_EQ(p.Restart(), 0) << "no restart while loading";
   release.store(1);
   opener.join();
   EXPECT_EQ(first.load(), 1);
@@ -154,7 +154,7 @@ TEST_F(PlayerTest, ASecondOpenWhileOneRunsIsRefused) {
   EXPECT_FALSE(p.Loading());
   EXPECT_FALSE(p.LoaderBusy());
   BindModReader();
-  EXPECT_EQ(p.Open(songA.c_str()), 1);
+  EXPECT_EQ(p.Open(OpenRequest::File(songA)), 1);
   EXPECT_EQ(p.LastOpenOutcome(), OpenLoaded);
 }
 
@@ -166,22 +166,22 @@ TEST_F(PlayerTest, ArchiveMembersAreExtractedPlayedAndDeleted) {
       dir + "/songs.zip", {{"a.mod", tolvtest::ReadBytes(songA)}, {"junk.mod", "not a module"}});
   CPlayer& p = Make("timer=1\n");
 
-  ASSERT_EQ(p.Open(archivetest::MemberSpec(zip, "a.mod").c_str()), 1);
+  ASSERT_EQ(p.Open(OpenRequest::Member(zip, "a.mod")), 1);
   EXPECT_EQ(p.LastOpenOutcome(), OpenLoaded);
   EXPECT_FALSE(Exists(folder + "a.mod")) << "deleted after the load";
   EXPECT_EQ(Written(), DirectRender(ini, songA, 22080));
 
-  ASSERT_EQ(p.Open(archivetest::MemberSpec(zip, "junk.mod").c_str()), 1);
+  ASSERT_EQ(p.Open(OpenRequest::Member(zip, "junk.mod")), 1);
   EXPECT_EQ(p.LastOpenOutcome(), OpenLoadFailed);
   EXPECT_FALSE(Exists(folder + "junk.mod")) << "deleted after a failed load too";
 
   // A member that is not there extracts nothing: a file of that name that
   // was there already stays.
   tolvtest::WriteBytes(folder + "other.mod", "kept");
-  ASSERT_EQ(p.Open(archivetest::MemberSpec(zip, "other.mod").c_str()), 1);
+  ASSERT_EQ(p.Open(OpenRequest::Member(zip, "other.mod")), 1);
   EXPECT_EQ(p.LastOpenOutcome(), OpenLoadFailed);
   EXPECT_EQ(tolvtest::ReadBytes(folder + "other.mod"), "kept");
-  ASSERT_EQ(p.Open(("\n" + dir + "/missing.zip\na.mod").c_str()), 1);
+  ASSERT_EQ(p.Open(OpenRequest::Member(dir + "/missing.zip", "a.mod")), 1);
   EXPECT_EQ(p.LastOpenOutcome(), OpenLoadFailed);
   player.reset();
   DestroyArchivers();
@@ -191,11 +191,11 @@ TEST_F(PlayerTest, ArchiveMembersAreExtractedPlayedAndDeleted) {
 TEST_F(PlayerTest, TheMasterEffectGoesToTheCurrentSongAndLaterLoads) {
   tolvtest::InDirectory inBin(tolvtest::BinDir());
   CPlayer& p = Make("timer=1\n");
-  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  ASSERT_EQ(p.Open(OpenRequest::File(songA)), 1);
   EXPECT_FALSE(p.GetCurrentSong()->MasterSlot().IsBound()) << "no master effect until one is chosen";
   EXPECT_EQ(p.SetEffect("lofi.efctplug"), 1);
   EXPECT_TRUE(p.GetCurrentSong()->MasterSlot().IsBound());
-  ASSERT_EQ(p.Open(songB.c_str()), 1);
+  ASSERT_EQ(p.Open(OpenRequest::File(songB)), 1);
   EXPECT_TRUE(p.GetCurrentSong()->MasterSlot().IsBound());
   EXPECT_FALSE(p.GetStandbySong()->MasterSlot().IsBound()) << "the old song gives it up";
   EXPECT_EQ(p.SetEffect(""), 0);
@@ -271,7 +271,7 @@ TEST_F(PlayerTest, AMidiRoutedSongOpensTheMidiOutputOnItsDevice) {
     player = std::make_unique<CPlayer>();
     player->ReadSettings(settings);
     player->GetStandbySong()->midiMode = routed;
-    ASSERT_EQ(player->Open((folder + "/song.mid").c_str()), 1) << routed;
+    ASSERT_EQ(player->Open(OpenRequest::File((folder + "/song.mid"))), 1) << routed;
     ASSERT_EQ(player->LastOpenOutcome(), OpenLoaded) << routed;
     EXPECT_TRUE(fake.OutOpen()) << routed;
     EXPECT_EQ(midi.opened, routed);

@@ -44,12 +44,12 @@ TEST_F(PlayerTest, RingSizesAndLeadBuffers) {
     SCOPED_TRACE(c.settings);
     fake.ClearLog();
     CPlayer& p = Make(std::string("timer=1\n") + c.settings);
-    ASSERT_EQ(p.Open(songA.c_str()), 1);
+    ASSERT_EQ(p.Open(OpenRequest::File(songA)), 1);
     EXPECT_EQ(p.LastOpenOutcome(), OpenLoaded);
-    EXPECT_EQ(p.Output().BufferCount(), c.buffers);
-    EXPECT_EQ(p.Output().BufferFrames(), c.frames);
-    EXPECT_EQ(p.Output().FillIndex(), c.fillIndex);
-    EXPECT_EQ(p.Output().FillPos(), 0);
+    EXPECT_EQ(p.Output().GetSnapshot().bufferCount, c.buffers);
+    EXPECT_EQ(p.Output().GetSnapshot().bufferFrames, c.frames);
+    EXPECT_EQ(p.Output().GetSnapshot().fillIndex, c.fillIndex);
+    EXPECT_EQ(p.Output().GetSnapshot().fillPos, 0);
     EXPECT_EQ(WrittenBuffers(), c.lead);
     std::vector<std::string> expected = {"out.open 0", "in.open 0", "out.pause"};
     for (intptr_t u : c.lead) expected.push_back("out.write " + std::to_string(u));
@@ -69,33 +69,33 @@ TEST_F(PlayerTest, RingSizesAndLeadBuffers) {
 
 TEST_F(PlayerTest, TimerOneRendersEachReturnedBufferWhole) {
   CPlayer& p = Make("timer=1\n");
-  ASSERT_EQ(p.Open(songA.c_str()), 1);
-  EXPECT_FALSE(p.Output().RenderThreadRunning());
+  ASSERT_EQ(p.Open(OpenRequest::File(songA)), 1);
+  EXPECT_FALSE(p.Output().GetSnapshot().renderThreadRunning);
   EXPECT_EQ(fake.CompleteOut(6), 6);
   EXPECT_EQ(WrittenBuffers(), (std::vector<intptr_t>{1, 2, 0, 1, 2, 0, 1, 2}));
   const std::vector<int16_t> written = Written();
   EXPECT_EQ(written, DirectRender(ini, songA, int64_t(written.size() / 2)));
-  EXPECT_EQ(p.Output().StepFrames(), 11040);
+  EXPECT_EQ(p.Output().GetSnapshot().stepFrames, 11040);
 }
 
 TEST_F(PlayerTest, TimerZeroFramesRenderTheirMillisecondsUpToTheBufferEnd) {
   CPlayer& p = Make("timer=0\n");
-  ASSERT_EQ(p.Open(songA.c_str()), 1);
-  EXPECT_FALSE(p.Output().RenderThreadRunning());
+  ASSERT_EQ(p.Open(OpenRequest::File(songA)), 1);
+  EXPECT_FALSE(p.Output().GetSnapshot().renderThreadRunning);
   // 40 ms at rendcnt 900: 1960 frames, rounded up to 1968; the sixth step
   // takes the buffer's last 1200.
   std::vector<int> steps = {11040, 11040};
   for (int buffer = 0; buffer < 4; ++buffer) {
     for (int i = 0; i < 6; ++i) {
       ASSERT_EQ(p.FrameRender(40), 1);
-      steps.push_back(p.Output().StepFrames());
+      steps.push_back(p.Output().GetSnapshot().stepFrames);
     }
     const int filled = (buffer + 3) % 3;
-    EXPECT_EQ(p.Output().BufferStateOf(filled), BufferRendered);
+    EXPECT_EQ(p.Output().GetSnapshot().bufferState[size_t(filled)], BufferRendered);
     // The next buffer is still queued: a frame renders nothing.
     EXPECT_EQ(p.FrameRender(40), 1);
-    EXPECT_EQ(p.Output().FillPos(), 0);
-    EXPECT_EQ(p.Output().FillIndex(), (filled + 1) % 3);
+    EXPECT_EQ(p.Output().GetSnapshot().fillPos, 0);
+    EXPECT_EQ(p.Output().GetSnapshot().fillIndex, (filled + 1) % 3);
     ASSERT_EQ(fake.CompleteOut(1), 1);
   }
   EXPECT_EQ(std::vector<int>(steps.begin() + 2, steps.begin() + 8),
@@ -119,16 +119,16 @@ TEST_F(PlayerTest, RendcntSetsTheFrameStep) {
   };
   for (const Case& c : cases) {
     CPlayer& p = Make(std::string("timer=0\n") + c.line);
-    ASSERT_EQ(p.Open(songA.c_str()), 1) << c.line;
+    ASSERT_EQ(p.Open(OpenRequest::File(songA)), 1) << c.line;
     ASSERT_EQ(p.FrameRender(40), 1) << c.line;
-    EXPECT_EQ(p.Output().StepFrames(), c.step) << c.line;
-    EXPECT_EQ(p.Output().FillPos(), c.step) << c.line;
+    EXPECT_EQ(p.Output().GetSnapshot().stepFrames, c.step) << c.line;
+    EXPECT_EQ(p.Output().GetSnapshot().fillPos, c.step) << c.line;
   }
 }
 
 TEST_F(PlayerTest, PauseLeavesTheBufferBeingFilledSilentToItsEnd) {
   CPlayer& p = Make("timer=0\n");
-  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  ASSERT_EQ(p.Open(OpenRequest::File(songA)), 1);
   ASSERT_EQ(p.FrameRender(40), 1);
   ASSERT_EQ(p.FrameRender(40), 1);
   ASSERT_EQ(p.Pause(), 1);
@@ -137,7 +137,7 @@ TEST_F(PlayerTest, PauseLeavesTheBufferBeingFilledSilentToItsEnd) {
   EXPECT_EQ(p.GetPlayingBlock(), nullptr);
   EXPECT_EQ(fake.CompleteOut(1), 0) << "a paused device returns nothing";
   for (int i = 0; i < 8; ++i) p.FrameRender(40);
-  EXPECT_EQ(p.Output().BufferStateOf(0), BufferRendered);
+  EXPECT_EQ(p.Output().GetSnapshot().bufferState[0], BufferRendered);
   ASSERT_EQ(p.Pause(), 1);  // resume
   EXPECT_TRUE(p.IsPlaying());
   ASSERT_EQ(fake.CompleteOut(1), 1);
@@ -160,7 +160,7 @@ TEST_F(PlayerTest, StopModes) {
   CPlayer& p = Make("timer=1\n");
   EXPECT_EQ(p.Stop(StopHalt), 0) << "a closed output: nothing done";
   EXPECT_EQ(p.Stop(StopClose), 0);
-  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  ASSERT_EQ(p.Open(OpenRequest::File(songA)), 1);
   CSong* song = p.GetCurrentSong();
 
   EXPECT_EQ(p.Stop(StopFade), 1);
@@ -186,45 +186,46 @@ TEST_F(PlayerTest, StopModes) {
 
   // Any other mode resets the channels and closes capture, output open.
   EXPECT_EQ(p.Stop(5), 1);
-  EXPECT_TRUE(p.IsOutputOpen());
+  EXPECT_TRUE(p.Output().IsOpen());
   EXPECT_FALSE(fake.InOpen());
   EXPECT_EQ(fake.Count("out.close"), 0);
 }
 
 TEST_F(PlayerTest, StopCloseTearsDownInOrderAndIgnoresTheBuffersItGetsBack) {
   CPlayer& p = Make("timer=2\n");
-  ASSERT_EQ(p.Open(songA.c_str()), 1);
-  EXPECT_TRUE(p.Output().RenderThreadRunning());
+  ASSERT_EQ(p.Open(OpenRequest::File(songA)), 1);
+  EXPECT_TRUE(p.Output().GetSnapshot().renderThreadRunning);
   // The device hands its two buffers back while the output closes: the
   // callback neither renders nor writes, and no render step runs.
   int fillDuringClose = -1;
   fake.OnOutReset([&] {
     p.FrameRender(40);
-    fillDuringClose = p.Output().FillPos();
+    fillDuringClose = p.Output().GetSnapshot().fillPos;
   });
-  const int fillBefore = p.Output().FillPos();
+  const int fillBefore = p.Output().GetSnapshot().fillPos;
   fake.ClearLog();
   ASSERT_EQ(p.Stop(StopClose), 1);
   EXPECT_EQ(fillDuringClose, fillBefore);
   EXPECT_EQ(fake.Calls(), (std::vector<std::string>{"out.pause", "out.reset", "out.close", "in.stop",
                                                     "in.reset", "in.close"}));
-  EXPECT_FALSE(p.IsOutputOpen());
+  EXPECT_FALSE(p.Output().IsOpen());
   EXPECT_FALSE(p.IsPlaying());
-  EXPECT_FALSE(p.Output().RenderThreadRunning());
+  EXPECT_FALSE(p.Output().GetSnapshot().renderThreadRunning);
   EXPECT_EQ(p.GetPlayingBlock(), nullptr);
   int16_t scope[16] = {};
   EXPECT_EQ(p.ReadScope(scope, 16, 0x10000, 0), 0);
   EXPECT_EQ(p.FrameRender(40), 1);
   EXPECT_EQ(fake.Count("out.write"), 0);
-  for (int i = 0; i < CPlayer::MaxBuffers; ++i) EXPECT_EQ(p.Output().BufferStateOf(i), BufferFree);
+  for (int i = 0; i < CPlayer::MaxBuffers; ++i)
+    EXPECT_EQ(p.Output().GetSnapshot().bufferState[size_t(i)], BufferFree);
 
   // A new load opens the output again with fresh lead buffers and a new
   // render thread.
   fake.ClearLog();
-  ASSERT_EQ(p.Open(songB.c_str()), 1);
+  ASSERT_EQ(p.Open(OpenRequest::File(songB)), 1);
   EXPECT_EQ(fake.Count("out.open"), 1);
-  EXPECT_TRUE(p.Output().RenderThreadRunning());
-  EXPECT_EQ(p.Output().FillPos(), 0);
+  EXPECT_TRUE(p.Output().GetSnapshot().renderThreadRunning);
+  EXPECT_EQ(p.Output().GetSnapshot().fillPos, 0);
   EXPECT_EQ(WrittenBuffers(), (std::vector<intptr_t>{1, 2}));
   EXPECT_EQ(Written(), DirectRender(ini, songB, 22080));
 }
@@ -233,7 +234,7 @@ TEST_F(PlayerTest, ReadScopeReadsTheNewestFramesBackwards) {
   CPlayer& p = Make("timer=1\n");
   int16_t none[4] = {7, 7, 7, 7};
   EXPECT_EQ(p.ReadScope(none, 4, 0x10000, 0), 0);
-  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  ASSERT_EQ(p.Open(OpenRequest::File(songA)), 1);
   // The newest frames are the end of lead buffer 2.
   const std::vector<int16_t> w = Written();
   const size_t last = w.size() / 2 - 1;
@@ -265,11 +266,11 @@ TEST_F(PlayerTest, ReadScopeReadsTheNewestFramesBackwards) {
 
 TEST_F(PlayerTest, OutputLockHoldsRenderStepsOff) {
   CPlayer& p = Make("timer=0\n");
-  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  ASSERT_EQ(p.Open(OpenRequest::File(songA)), 1);
   ASSERT_EQ(p.TryLockOutput(), 1);
   EXPECT_EQ(p.TryLockOutput(), 0);
   EXPECT_EQ(p.FrameRender(40), 1);
-  EXPECT_EQ(p.Output().FillPos(), 0) << "no render step under the lock";
+  EXPECT_EQ(p.Output().GetSnapshot().fillPos, 0) << "no render step under the lock";
   // The callback retries until the lock is given back.
   std::thread unlock([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -286,7 +287,7 @@ TEST_F(PlayerTest, OutputLockHoldsRenderStepsOff) {
 
 TEST_F(PlayerTest, SongBusyTakenFromOutsideKeepsTheOutputLockAway) {
   CPlayer& p = Make("timer=0\n");
-  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  ASSERT_EQ(p.Open(OpenRequest::File(songA)), 1);
   ASSERT_TRUE(p.TryTakeSongBusy());
   EXPECT_FALSE(p.TryTakeSongBusy()) << "held once at a time";
   EXPECT_EQ(p.TryLockOutput(), 0);
@@ -296,13 +297,13 @@ TEST_F(PlayerTest, SongBusyTakenFromOutsideKeepsTheOutputLockAway) {
   EXPECT_TRUE(p.TryTakeSongBusy());
   p.ReleaseSongBusy();
   ASSERT_EQ(p.FrameRender(40), 1);
-  EXPECT_EQ(p.Output().FillPos(), 1968) << "a released flag lets the next step render";
+  EXPECT_EQ(p.Output().GetSnapshot().fillPos, 1968) << "a released flag lets the next step render";
 }
 
 TEST_F(PlayerTest, FailedDeviceOpenIsRetriedOnce) {
   CPlayer& p = Make("timer=1\n");
   fake.FailOutOpens(1);
-  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  ASSERT_EQ(p.Open(OpenRequest::File(songA)), 1);
   EXPECT_EQ(p.LastOpenOutcome(), OpenLoaded);
   EXPECT_EQ(fake.Count("out.open"), 2);
 
@@ -310,16 +311,16 @@ TEST_F(PlayerTest, FailedDeviceOpenIsRetriedOnce) {
   fake.ClearLog();
   fake.FailOutOpens(2);
   CSong* before = player->GetCurrentSong();
-  ASSERT_EQ(player->Open(songA.c_str()), 1);
+  ASSERT_EQ(player->Open(OpenRequest::File(songA)), 1);
   EXPECT_EQ(player->LastOpenOutcome(), OpenOutputFailed);
   EXPECT_EQ(fake.Count("out.open"), 2);
-  EXPECT_FALSE(player->IsOutputOpen());
+  EXPECT_FALSE(player->Output().IsOpen());
   EXPECT_EQ(player->GetCurrentSong(), before) << "not swapped in";
   EXPECT_GT(player->GetStandbySong()->channelCount, 0) << "the new song stays loaded";
 
   // A capture device that cannot be opened leaves the output running.
   fake.FailInOpens(1);
-  ASSERT_EQ(player->Open(songA.c_str()), 1);
+  ASSERT_EQ(player->Open(OpenRequest::File(songA)), 1);
   EXPECT_EQ(player->LastOpenOutcome(), OpenLoaded);
   EXPECT_FALSE(fake.InOpen());
 }
@@ -344,10 +345,10 @@ TEST_F(PlayerTest, ThreadsThatCannotStartFailTheOpen) {
     CPlayer& p = Make("timer=2\ntimerperiod=10\n");
     fake.ClearLog();
     Thread::FailStarts(c.skip, 1);
-    EXPECT_EQ(p.Open(songA.c_str()), c.opened) << c.what;
+    EXPECT_EQ(p.Open(OpenRequest::File(songA)), c.opened) << c.what;
     Thread::FailStarts(0, 0);
     EXPECT_EQ(p.LastOpenOutcome(), c.outcome) << c.what;
-    EXPECT_EQ(p.IsOutputOpen(), c.outputOpen) << c.what;
+    EXPECT_EQ(p.Output().IsOpen(), c.outputOpen) << c.what;
     EXPECT_EQ(Thread::Unjoined(), 0) << c.what << ": no thread left running";
     if (c.outputOpen) {
       EXPECT_TRUE(fake.OutPaused()) << c.what;
@@ -357,14 +358,17 @@ TEST_F(PlayerTest, ThreadsThatCannotStartFailTheOpen) {
     // Nothing is left taken: the next request loads and plays.
     if (c.outputOpen) p.Stop(StopClose);
     fake.ClearLog();
-    ASSERT_EQ(p.Open(songA.c_str()), 1) << c.what;
+    ASSERT_EQ(p.Open(OpenRequest::File(songA)), 1) << c.what;
     EXPECT_EQ(p.LastOpenOutcome(), OpenLoaded) << c.what;
     EXPECT_EQ(Thread::Unjoined(), 1) << c.what << ": the render thread runs";
     EXPECT_FALSE(fake.OutPaused()) << c.what;
-    const int32_t fill = p.Output().FillPos();
-    const int32_t index = p.Output().FillIndex();
+    const int32_t fill = p.Output().GetSnapshot().fillPos;
+    const int32_t index = p.Output().GetSnapshot().fillIndex;
     EXPECT_TRUE(tolvtest::WaitUntil(
-        [&] { return p.Output().FillPos() != fill || p.Output().FillIndex() != index; }, 10000))
+        [&] {
+          return p.Output().GetSnapshot().fillPos != fill || p.Output().GetSnapshot().fillIndex != index;
+        },
+        10000))
         << c.what << ": the render thread renders";
     player.reset();
     EXPECT_EQ(Thread::Unjoined(), 0) << c.what;

@@ -44,7 +44,7 @@ TEST_F(PlayerSdl, DiskDriverFileHoldsTheSongBetweenItsUnderruns) {
   setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
   setenv("SDL_DISKAUDIODELAY", "11", 1);  // about twice real time
   CPlayer& p = Make();
-  ASSERT_EQ(p.Open(songA.c_str()), 1);
+  ASSERT_EQ(p.Open(OpenRequest::File(songA)), 1);
   ASSERT_EQ(p.LastOpenOutcome(), OpenLoaded);
   const int64_t frames = 4 * 44100;
   WaitWritten(p, frames);
@@ -83,8 +83,8 @@ TEST_F(PlayerSdl, DiskDriverCaptureIsMixedIn) {
   setenv("SDL_DISKAUDIOFILEIN", input.c_str(), 1);
   setenv("SDL_DISKAUDIODELAY", "11", 1);
   CPlayer& p = Make();
-  p.SetPlayerFlags(PlayerFlagLineIn);
-  ASSERT_EQ(p.Open(CPlayer::NoNewFile), 1);
+  p.ToggleLineIn();  // the line-in flag on (key L)
+  ASSERT_EQ(p.Open(OpenRequest::NoNewFile()), 1);
   ASSERT_TRUE(p.WaveIn().IsOpen());
   WaitWritten(p, 6 * 44100);
   ASSERT_EQ(p.Stop(StopClose), 1);
@@ -103,14 +103,14 @@ TEST_F(PlayerSdl, DummyDriverTakesOpenPauseAndCloseLoops) {
   CPlayer& p = Make();
   for (int loop = 0; loop < 5; ++loop) {
     SCOPED_TRACE(loop);
-    ASSERT_EQ(p.Open(loop % 2 ? songA.c_str() : songB.c_str()), 1);
+    ASSERT_EQ(p.Open(OpenRequest::File(loop % 2 ? songA : songB)), 1);
     ASSERT_EQ(p.LastOpenOutcome(), OpenLoaded);
     WaitWritten(p, 3 * 11040 + 1);
     EXPECT_EQ(p.Pause(), 1);
     EXPECT_EQ(p.Pause(), 1);
     EXPECT_TRUE(p.IsPlaying());
     EXPECT_EQ(p.Stop(StopClose), 1);
-    EXPECT_FALSE(p.IsOutputOpen());
+    EXPECT_FALSE(p.Output().IsOpen());
     EXPECT_GE(p.Output().OutputStats().framesWritten, 3 * 11040);
   }
 }

@@ -51,7 +51,7 @@ TEST_P(PlayerThreads, WindowThreadOperationsAgainstTheRenderingThreads) {
       switch (random() % 13) {
         case 0:
         case 1:
-          p.Open(songs[random() % songs.size()].c_str());
+          p.Open(OpenRequest::File(songs[random() % songs.size()]));
           loads += p.LastOpenOutcome() == OpenLoaded;
           break;
         case 2:
@@ -79,10 +79,10 @@ TEST_P(PlayerThreads, WindowThreadOperationsAgainstTheRenderingThreads) {
         case 9:
           if (p.TryLockOutput()) {
             const int which = int(random() % 4);
-            if (which == 0) p.CommandQueue().Post(CmdOutput, 0, 0);
-            if (which <= 1) p.CommandQueue().Post(CmdOutput, 1, 0);
-            if (which == 2) p.CommandQueue().PostSetEffect("lofi.efctplug");
-            if (which == 3) p.CommandQueue().Post(CmdCapture, int32_t(random() % 2), 0);
+            if (which == 0) p.GetCommandQueue()->Post(CmdOutput, 0, 0);
+            if (which <= 1) p.GetCommandQueue()->Post(CmdOutput, 1, 0);
+            if (which == 2) p.GetCommandQueue()->PostSetEffect("lofi.efctplug");
+            if (which == 3) p.GetCommandQueue()->Post(CmdCapture, int32_t(random() % 2), 0);
             p.ProcessCommands();
             p.UnlockOutput();
           }
@@ -99,7 +99,7 @@ TEST_P(PlayerThreads, WindowThreadOperationsAgainstTheRenderingThreads) {
       checksum += p.CurrentPlayState() + p.GetRenderTime() % 2;
     }
     p.Stop(StopClose);
-    EXPECT_FALSE(p.IsOutputOpen());
+    EXPECT_FALSE(p.Output().IsOpen());
     EXPECT_NE(checksum, INT64_MIN);
     EXPECT_GT(loads, 10);
   }
@@ -123,12 +123,12 @@ TEST(PlayerThreadsCapture, LineInWhilePlayingWithCaptureReopened) {
     CSettings settings;
     settings.SetPath(ini.c_str());
     p.ReadSettings(settings);
-    ASSERT_EQ(p.Open(song.c_str()), 1);
+    ASSERT_EQ(p.Open(OpenRequest::File(song)), 1);
     for (int i = 0; i < 60; ++i) {
       p.ToggleLineIn();
       if (i % 7 == 3 && p.TryLockOutput()) {
-        p.CommandQueue().Post(CmdCapture, 0, 0);
-        p.CommandQueue().Post(CmdCapture, 1, 0);
+        p.GetCommandQueue()->Post(CmdCapture, 0, 0);
+        p.GetCommandQueue()->Post(CmdCapture, 1, 0);
         p.ProcessCommands();
         p.UnlockOutput();
       }

@@ -149,14 +149,14 @@ TEST(PlayerLoadThreads, ALoadDoesNotWaitBehindTheRenderSteps) {
     CSettings settings;
     settings.SetPath(ini.c_str());
     p.ReadSettings(settings);
-    ASSERT_EQ(p.Open(a.c_str()), 1);
+    ASSERT_EQ(p.Open(OpenRequest::File(a)), 1);
     ASSERT_EQ(p.LastOpenOutcome(), OpenLoaded);
     for (int round = 0; round < 4; ++round) {
       const int64_t written = p.Output().GetPosition().written;
       while (p.Output().GetPosition().written < written + 20 * 11040) Clock::SleepMs(1);
       const auto start = std::chrono::steady_clock::now();
       testing::internal::CaptureStderr();
-      ASSERT_EQ(p.Open(round % 2 ? a.c_str() : b.c_str()), 1);
+      ASSERT_EQ(p.Open(OpenRequest::File(round % 2 ? a : b)), 1);
       const std::string said = testing::internal::GetCapturedStderr();
       const int64_t took = MsSince(start);
       EXPECT_EQ(p.LastOpenOutcome(), OpenLoaded);

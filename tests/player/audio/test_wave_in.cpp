@@ -115,9 +115,9 @@ TEST_F(WaveInTest, CloseTakesEveryBufferBackBeforeFreeingThem) {
 
 TEST_F(PlayerTest, LineInIsMixedIntoTheOutput) {
   CPlayer& p = Make("timer=1\n");
-  ASSERT_EQ(p.Open(CPlayer::NoNewFile), 1);
+  ASSERT_EQ(p.Open(OpenRequest::NoNewFile()), 1);
   ASSERT_TRUE(fake.InOpen());
-  p.SetPlayerFlags(PlayerFlagLineIn);
+  p.ToggleLineIn();                   // the line-in flag on (key L)
   ASSERT_EQ(fake.CompleteOut(1), 1);  // this step starts recording
   EXPECT_TRUE(fake.InStarted());
   ASSERT_EQ(fake.CompleteIn(2,
@@ -138,11 +138,11 @@ TEST_F(PlayerTest, LineInIsMixedIntoTheOutput) {
 
   // The flag off stops recording at the next step; the commands close and
   // reopen the device.
-  p.SetPlayerFlags(0);
+  p.ToggleLineIn();  // and off
   ASSERT_EQ(fake.CompleteOut(1), 1);
   EXPECT_FALSE(fake.InStarted());
-  ASSERT_EQ(p.CommandQueue().Post(CmdCapture, 0, 0), 1);
-  ASSERT_EQ(p.CommandQueue().Post(CmdCapture, 1, 0), 1);
+  ASSERT_EQ(p.GetCommandQueue()->Post(CmdCapture, 0, 0), 1);
+  ASSERT_EQ(p.GetCommandQueue()->Post(CmdCapture, 1, 0), 1);
   fake.ClearLog();
   ASSERT_EQ(p.TryLockOutput(), 1);
   p.ProcessCommands();
@@ -154,11 +154,11 @@ TEST_F(PlayerTest, LineInIsMixedIntoTheOutput) {
 TEST_F(PlayerTest, CaptureCommandRunsTheOutputWhenNothingPlays) {
   CPlayer& p = Make("timer=1\n");
   p.StartCapture();
-  EXPECT_TRUE(p.IsOutputOpen());
+  EXPECT_TRUE(p.Output().IsOpen());
   EXPECT_TRUE(fake.InOpen());
   p.StopCapture();
   EXPECT_FALSE(fake.InOpen());
-  EXPECT_TRUE(p.IsOutputOpen());
+  EXPECT_TRUE(p.Output().IsOpen());
 }
 
 TEST(CdAudio, WithoutADriveTheErrorComesBackAndNothingStaysOpen) {

@@ -13,15 +13,15 @@
 #include "engine/song/Song.h"
 #include "player/demo/DemoManager.h"
 #include "player/demo/HostServices.h"
-#include "support/FakePlayerHost.h"
+#include "support/FakePlayer.h"
 #include "support/TestPaths.h"
 
 namespace {
 
 TEST(ReplaceAttachmentThreads, TheSlotChangesOnlyWhileNoBlockRenders) {
-  tolvtest::FakePlayerHost player;
+  tolvtest::FakePlayer player;
   CDemoManager manager(nullptr);
-  manager.AttachPlayer(&player);
+  manager.AttachPlayer(player.Faces());
   CSong song;
   ASSERT_EQ(song.Create(1, 1, 4, 2, 3), 0);
   player.song = &song;

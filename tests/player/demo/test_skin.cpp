@@ -168,12 +168,12 @@ TEST_F(SkinTest, PutdemoSetsizeAndTheRegistrations) {
 
 TEST_F(SkinTest, ASkinPlacesABoundedNumberOfInstancesAndSaysSoOnce) {
   std::string text = "loaddemo 5 demonew.demoplug\n";
-  for (int i = 0; i < CDemoManager::SkinInstanceLimit; ++i) text += "putdemo 5 " + std::to_string(i) + " 0\n";
+  for (int i = 0; i < SkinInstanceLimit; ++i) text += "putdemo 5 " + std::to_string(i) + " 0\n";
   text += "putdemo 5 1000 0\nsetsize 7 7\nsetscp\n";
   for (int i = 0; i < 200; ++i) text += "putdemo 5 0 0\n";
   ASSERT_EQ(Skin(text), 1);
-  EXPECT_EQ(h.manager.List().Count(), CDemoManager::SkinInstanceLimit);
-  for (int32_t i = 0; i < CDemoManager::SkinInstanceLimit; ++i) EXPECT_EQ(At(i)->x, i);
+  EXPECT_EQ(h.manager.List().Count(), SkinInstanceLimit);
+  for (int32_t i = 0; i < SkinInstanceLimit; ++i) EXPECT_EQ(At(i)->x, i);
   EXPECT_EQ(Count("demonew", WM_SIZE), 0) << "nothing was placed for setsize";
   EXPECT_TRUE(h.manager.WaveViews().empty());
   EXPECT_EQ(h.window.errors,

@@ -42,7 +42,7 @@ TEST(DriverPlayer, ExtractedMemberStaysForTheDriverUntilTheNextOpen) {
     CPlayer p;
     p.ReadSettings(settings);
 
-    ASSERT_EQ(p.Open(archivetest::MemberSpec(zip, "song.mdx").c_str()), 1);
+    ASSERT_EQ(p.Open(OpenRequest::Member(zip, "song.mdx")), 1);
     ASSERT_EQ(p.LastOpenOutcome(), OpenLoaded);
     EXPECT_TRUE(std::filesystem::exists(folder + "song.mdx")) << "kept for the driver";
     EXPECT_EQ(KeptMember(), folder + "song.mdx");
@@ -50,7 +50,7 @@ TEST(DriverPlayer, ExtractedMemberStaysForTheDriverUntilTheNextOpen) {
     ASSERT_TRUE(drivertest::WaitUntil([] { return FindDriverWindow(MdxDriverWindowClass); }, 3000));
 
     // The next member for the same driver: the first goes, the second stays.
-    ASSERT_EQ(p.Open(archivetest::MemberSpec(zip, "next.mdx").c_str()), 1);
+    ASSERT_EQ(p.Open(OpenRequest::Member(zip, "next.mdx")), 1);
     ASSERT_EQ(p.LastOpenOutcome(), OpenLoaded);
     EXPECT_TRUE(env.WaitFor("load " + folder + "next.mdx"));
     // The halt of the open reaches the song before, never the new one.
@@ -63,7 +63,7 @@ TEST(DriverPlayer, ExtractedMemberStaysForTheDriverUntilTheNextOpen) {
 
     // A converting loader's member goes after its load, and so does the kept
     // one; the driver hears the stop.
-    ASSERT_EQ(p.Open(archivetest::MemberSpec(zip, "tune.mod").c_str()), 1);
+    ASSERT_EQ(p.Open(OpenRequest::Member(zip, "tune.mod")), 1);
     ASSERT_EQ(p.LastOpenOutcome(), OpenLoaded);
     EXPECT_FALSE(std::filesystem::exists(folder + "next.mdx"));
     EXPECT_FALSE(std::filesystem::exists(folder + "tune.mod"));
@@ -74,7 +74,7 @@ TEST(DriverPlayer, ExtractedMemberStaysForTheDriverUntilTheNextOpen) {
     env.Select(env.File("no-such-driver"));
     CloseDriverWindow(MdxDriverWindowClass);
     ASSERT_TRUE(drivertest::WaitUntil([] { return !FindDriverWindow(MdxDriverWindowClass); }, 3000));
-    ASSERT_EQ(p.Open(archivetest::MemberSpec(zip, "song.mdx").c_str()), 1);
+    ASSERT_EQ(p.Open(OpenRequest::Member(zip, "song.mdx")), 1);
     EXPECT_EQ(p.LastOpenOutcome(), OpenLoadFailed);
     EXPECT_FALSE(std::filesystem::exists(folder + "song.mdx"));
     EXPECT_EQ(KeptMember(), "");

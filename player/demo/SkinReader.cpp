@@ -1,20 +1,16 @@
-// The skin script: a text file of commands that load demo libraries into
-// slots, place instances, size them, register the file selector and the
-// wave views, reserve the guest's place and set the display size.
-#include <unistd.h>
+// The skin script's reader: each line's command and words, and what it
+// asks of the demo manager.
+#include "player/demo/SkinReader.h"
 
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "WinNumbers.h"
-#include "base/BoundedFile.h"
 #include "base/TextHelpers.h"
 #include "base/TextLines.h"
-#include "player/demo/DemoManager.h"
+#include "player/demo/DemoInstance.h"
 #include "player/screen/CScreen.h"
 
 namespace {
@@ -42,11 +38,9 @@ bool IsDemoLibraryName(const char* name) {
          MatchNoCase(GetExtension(name), DemoLibraryExtension);
 }
 
-}  // namespace
-
-class CDemoManager::SkinReader {
+class SkinReader {
  public:
-  explicit SkinReader(CDemoManager& manager) : manager_(manager) {}
+  explicit SkinReader(ISkinTarget& target) : target_(target) {}
 
   void Line(char* line) {
     if (line[0] == ';' || line[0] == '.') return;
@@ -66,9 +60,9 @@ class CDemoManager::SkinReader {
       if (present >= 2 && Placed())
         last_->Message(WM_SIZE, 0, PackWords(ReadNumber(word_[0]), ReadNumber(word_[1])));
     } else if (MatchNoCase(command_, "setfiler")) {
-      manager_.SetFileSelector(Placed() ? last_ : nullptr);
+      target_.SetFileSelector(Placed() ? last_ : nullptr);
     } else if (MatchNoCase(command_, "setscp")) {
-      if (Placed()) manager_.AddWaveView(last_);
+      if (Placed()) target_.AddWaveView(last_);
     } else if (MatchNoCase(command_, "setdisplaysize")) {
       if (present >= 2) {
         const int32_t w = ReadNumber(word_[0]), h = ReadNumber(word_[1]);
@@ -76,7 +70,7 @@ class CDemoManager::SkinReader {
         if (CScreen::SizeAllowed(w, h)) width_ = w, height_ = h;
       }
     } else if (MatchNoCase(command_, "guestdemoplug")) {
-      manager_.SetGuestPlace(nextPlace_);
+      target_.SetGuestPlace(nextPlace_);
       nextPlace_ += 2;
     }
   }
@@ -96,12 +90,7 @@ class CDemoManager::SkinReader {
   }
   bool Placed() const { return last_ && !last_->removed; }
 
-  void Fail(const std::string& line) const {
-    if (manager_.window_)
-      manager_.window_->ErrorBox(line.c_str(), SkinErrorCaption);
-    else
-      std::fprintf(stderr, "%s: %s\n", SkinErrorCaption, line.c_str());
-  }
+  void Fail(const std::string& line) const { target_.ErrorBox(line.c_str(), SkinErrorCaption); }
 
   void LoadDemo(int present, const std::string& line) {
     if (present >= 2 && IsNumber(word_[0])) {
@@ -109,7 +98,7 @@ class CDemoManager::SkinReader {
     } else if (present == 1 && IsNumber(word_[0])) {
       // The next class record of the library (or chained class) that the
       // previous loaddemo line put into its slot.
-      previous_ = previous_ < 0 ? -1 : manager_.LoadChained(ReadNumber(word_[0]), previous_, nullptr);
+      previous_ = previous_ < 0 ? -1 : target_.LoadChained(ReadNumber(word_[0]), previous_, nullptr);
     } else if (present == 1) {
       previous_ = LoadLibrary(-1, word_[0], nullptr);
     } else {
@@ -122,7 +111,7 @@ class CDemoManager::SkinReader {
 
   int32_t LoadLibrary(int32_t slot, const char* file, const char* argument) {
     if (!IsDemoLibraryName(file)) return -1;
-    return manager_.LoadDemo(slot, file, argument);
+    return target_.LoadDemo(slot, file, argument);
   }
 
   void PutDemo(int present, const std::string& line) {
@@ -140,10 +129,10 @@ class CDemoManager::SkinReader {
     const int32_t x = ReadNumber(word_[1]), y = ReadNumber(word_[2]);
     int32_t index = -1;
     if (WasQuoted(word_[0]))
-      index = manager_.PutDemoByName(word_[0], x, y, -1);
+      index = target_.PutDemoByName(word_[0], x, y, -1);
     else if (IsNumber(word_[0]))
-      index = manager_.PutDemo(ReadNumber(word_[0]), x, y, -1);
-    last_ = manager_.GetInstance(index);
+      index = target_.PutDemo(ReadNumber(word_[0]), x, y, -1);
+    last_ = target_.GetInstance(index);
     if (!last_) {
       Fail(line);
       return;
@@ -152,7 +141,7 @@ class CDemoManager::SkinReader {
     ++placed_;
   }
 
-  CDemoManager& manager_;
+  ISkinTarget& target_;
   char command_[WordSize] = {};
   char word_[3][WordSize] = {};
   int32_t previous_ = -1;
@@ -164,52 +153,13 @@ class CDemoManager::SkinReader {
   int32_t height_ = 480;
 };
 
-void CDemoManager::TearDownSkin() {
-  // Classes end with their instances gone; a chained class before the
-  // library its code lies in. A class end may place instances again, so
-  // this repeats (a few times at most).
-  for (int pass = 0; pass < 4; ++pass) {
-    list_.Remove(-1);
-    for (int32_t s = SlotCount; s-- > 0;)
-      if (slots_[size_t(s)]->libraryOwner) EmptySlot(s);
-    for (int32_t s = SlotCount; s-- > 0;) EmptySlot(s);
-    bool empty = list_.Count() == 0;
-    for (const auto& slot : slots_) empty = empty && !slot->valid;
-    if (empty) break;
-  }
-}
+}  // namespace
 
-int32_t CDemoManager::LoadSkin(const char* path) {
-  if (!path || !*path) return 0;
-  std::vector<uint8_t> script;
-  if (!ReadBoundedFile(path, FileLimit::Text, script)) return 0;
-  char buffer[PATH_MAX];
-  const std::string back = getcwd(buffer, sizeof buffer) ? buffer : "";
-  {
-    // The old skin ends completely before the new one starts, so that a
-    // library both use sees its class end before its next class start.
-    CDemoDispatch dispatch(*this);
-    TearDownSkin();
-  }
-  CDemoDispatch dispatch(*this);
-  list_.Reset(SkinListCapacity);
-  for (auto& slot : slots_) slot->info = DemoInfo{};
-  waveViews_.clear();
-  currentWaveView_ = 0;
-  fileSelector_ = nullptr;
-  guestPlace_ = -1;
-  for (const auto& [slot, record] : builtins_) CreateSlot(slot, record, nullptr);
-  SkinReader reader(*this);
-  ForEachTextLine(script.data(), script.size(), SkinLineMax, [&](char* line) {
+SkinDisplaySize RunSkinScript(const uint8_t* script, size_t size, ISkinTarget& target) {
+  SkinReader reader(target);
+  ForEachTextLine(script, size, SkinLineMax, [&](char* line) {
     reader.Line(line);
     return true;
   });
-  if (!back.empty() && chdir(back.c_str()) != 0) {
-    // Nowhere better to go back to.
-  }
-  const std::vector<CDemoInstance*> views = waveViews_;
-  for (CDemoInstance* view : views)
-    if (!view->removed) view->Message(DemoMsgShow, 0, 0);
-  ResetDisplay(reader.Width(), reader.Height());
-  return 1;
+  return {reader.Width(), reader.Height()};
 }

@@ -1,39 +1,50 @@
 #pragma once
-// A player for the demo host's tests: records every call as one line of
-// text ("Open song.mod 0", "Stop 10", ...), answers from fields the test
-// sets, and keeps a real command queue and a song-busy word taken by
-// compare-exchange, as the player does.
+// A player for the demo host's tests: its three faces record every call as
+// one line of text ("Open song.mod 0", "Stop 10", ...), answer from fields
+// the test sets, and keep a real command queue and a song-busy word taken
+// by compare-exchange, as the player does.
 #include <atomic>
 #include <string>
 #include <vector>
 
+#include "player/audio/PlayerFaces.h"
 #include "player/commandqueue/CommandQueue.h"
-#include "player/demo/PlayerHost.h"
 
 namespace tolvtest {
 
-class FakePlayerHost : public IPlayerHost {
+class FakePlayer : public IPlayerControl, public IPlayerView, public IPlayerOutput {
  public:
-  FakePlayerHost();
+  FakePlayer();
+  PlayerFaces Faces() { return {this, this, this}; }
 
-  int32_t Open(const char* path, int32_t formatId) override;
+  // Control. An open is recorded with the path it names ("\n" archive
+  // "\n" member for a member, "(none)" for no new file).
+  int32_t Open(const OpenRequest& request) override;
+  int32_t Restart() override;
   int32_t Stop(int32_t mode) override;
   int32_t Pause() override;
   int32_t SwapSongs() override;
-  int32_t Restart() override;
+  int32_t PlayNext() override;
+  int32_t PlayListCommand(int32_t command, const char* path, int32_t flag) override;
+  int32_t SetEffect(const char* name) override;
+  int32_t GetOption(int32_t index, int32_t* value) const override;
+  int32_t SetOption(int32_t index, int32_t value) override;
+  int32_t ToggleLineIn() override;
+  int32_t PlayCd(intptr_t notifyWindow, int32_t track) override;
+  int32_t RefreshLoader() override;
+  CCommandQueue* GetCommandQueue() override { return &queue; }
+
+  // View.
   CSong* GetCurrentSong() const override;
   const int16_t* GetPlayingBlock() override;
   int32_t GetBlockLength() const override;
+  int32_t ReadScope(int16_t* dst, int32_t count, int32_t step, int32_t channel) override;
   int32_t GetPlayerFlags() const override;
   int32_t GetRenderTime() const override;
-  int32_t ReadScope(int16_t* dst, int32_t count, int32_t step, int32_t channel) override;
-  int32_t GetOption(int32_t index, int32_t* value) const override;
-  int32_t SetOption(int32_t index, int32_t value) override;
-  int32_t PlayListCommand(int32_t command, const char* path, int32_t flag) override;
-  int32_t RefreshLoader() override;
-  CCommandQueue* GetCommandQueue() override { return &queue; }
   bool LoaderBusy() const override { return loaderBusy; }
   void GetStandbyTitle(char* out, size_t size) const override;
+
+  // Output.
   bool IsPlaying() const override { return playing; }
   int32_t TimerMode() const override { return timerMode; }
   int32_t MixBufSize() const override { return mixBufSize; }
@@ -41,8 +52,6 @@ class FakePlayerHost : public IPlayerHost {
   int32_t TryLockOutput() override;
   int32_t UnlockOutput() override;
   void ProcessCommands() override;
-  int32_t ToggleLineIn() override;
-  int32_t PlayCdTrack(int32_t track) override;
   bool TryTakeSongBusy() override;
   void ReleaseSongBusy() override;
 
