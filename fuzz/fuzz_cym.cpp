@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/mix/ModuleCache.h"
 #include "fuzz/ReaderFuzz.h"
 #include "platform/library/DynamicLibrary.h"
+#include "platform/library/ModuleCache.h"
 #include "plugins/loaders/opmlog/CymReader.h"
 
 namespace {

@@ -9,20 +9,20 @@
 #include "engine/song/Song.h"
 #include "engine/song/SongLoaders.h"
 #include "platform/library/DynamicLibrary.h"
+#include "platform/library/LibraryBinding.h"
 
 namespace {
 void ClearInfo(LoaderInfo& info) { std::memset(&info, 0, sizeof info); }
 
 // A name without an extension is also tried with the library extensions, as
 // the system's loader did with its own.
-ModuleHandle OpenLoaderLibrary(IDynamicLibraries& libs, const char* path) {
-  if (ModuleHandle h = libs.Open(path)) return h;
-  if (std::strchr(GetFileName(path, PathSeparators::AnyByte), '.')) return nullptr;
+bool OpenLoaderLibrary(LibraryBinding& library, const char* path) {
+  if (library.Open(path)) return true;
+  if (std::strchr(GetFileName(path, PathSeparators::AnyByte), '.')) return false;
   for (const char* ext : {".so", ".dll"}) {
-    std::string withExt = std::string(path) + ext;
-    if (ModuleHandle h = libs.Open(withExt.c_str())) return h;
+    if (library.Open((std::string(path) + ext).c_str())) return true;
   }
-  return nullptr;
+  return false;
 }
 }  // namespace
 
@@ -60,16 +60,16 @@ CLoader& CLoader::operator=(CLoader&& other) noexcept {
 
 int32_t CLoader::LoadDll(const char* path, CSoundDevice* attachTo) {
   if (!path || !*path) return 0;
-  ModuleHandle handle = OpenLoaderLibrary(*libraries, path);
-  if (!handle) return 0;
-  auto getInfo = reinterpret_cast<PluginGetInfoFn>(libraries->Symbol(handle, "GetInfo"));
-  const void* record = getInfo ? getInfo(0) : nullptr;
+  ModuleHandle handle = nullptr;
+  LibraryBinding library(handle, *libraries);
+  if (!OpenLoaderLibrary(library, path)) return 0;
   // The version word first: a library of another kind is refused before
   // anything more of its record is read. A loader without a procedure
   // could never be called: refused with the wrong versions.
-  const LoaderInfo* got = static_cast<const LoaderInfo*>(record);
-  if (PluginRecordWord(record) != LoaderInfoVersion || !got->proc) {
-    libraries->Close(handle);
+  const auto* got = static_cast<const LoaderInfo*>(library.ReadRecord({LoaderInfoVersion}));
+  if (!got) return 0;
+  if (!got->proc) {
+    library.Close();
     return 0;
   }
   // Only now that the new library is usable does it replace what was held.
@@ -100,8 +100,7 @@ int32_t CLoader::SetBuiltin(const LoaderInfo* builtin, CSoundDevice* attachTo) {
 int32_t CLoader::Unload() {
   ClearInfo(info);
   if (module) {
-    libraries->Close(module);
-    module = nullptr;
+    LibraryBinding(module, *libraries).Close();
     device = nullptr;
   }
   return 1;

@@ -21,8 +21,8 @@
 # envelopes, instruments, samples) includes of the song only its class
 # (engine/song/Song.h), through which channels, voices and instruments look
 # up the song's samples, instruments, voices, attachments and effect
-# plug-ins and set its tempo; the mix (kernels, wave mixer, attachments,
-# module cache) includes of the others only the voice's class
+# plug-ins and set its tempo; the mix (kernels, wave mixer, attachments)
+# includes of the others only the voice's class
 # (engine/sequencer/Voice.h), whose step rule the built-in renderers apply
 # at a pitch message. Two rooms stand beside the stages: the devices (the
 # sound devices a loader calls into the song, the MIDI out the voices play

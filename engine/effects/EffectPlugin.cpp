@@ -3,6 +3,7 @@
 #include "engine/effects/EffectPlugin.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,8 +12,9 @@
 #include "base/TextHelpers.h"
 #include "engine/effects/EffectLibraries.h"
 #include "engine/effects/EffectSlot.h"
-#include "engine/mix/ModuleCache.h"
 #include "platform/library/DynamicLibrary.h"
+#include "platform/library/LibraryBinding.h"
+#include "platform/library/ModuleCache.h"
 
 struct EffectSlotUsers {
   std::vector<CEffectSlot*> slots;
@@ -26,6 +28,19 @@ bool ValidExportIndex(intptr_t a) { return a >= 0 && a < EffectExportParamCount;
 bool IsIndexedMessage(int32_t message) {
   return message == EffectMsgGetParam || message == EffectMsgSetParam || message == EffectMsgGetBound ||
          message == EffectMsgGetParamName || message == EffectMsgDescribe;
+}
+
+// A message-protocol library is bound by its GetInfo alone.
+std::array<LibraryEntry, 1> MessageEntries(CEffectPlugin& plugin) {
+  return {PluginInfoEntry(plugin.getInfo)};
+}
+
+// An export-protocol library needs Effect and EffectSt besides GetInfo.
+std::array<LibraryEntry, 5> ExportEntries(CEffectPlugin& plugin) {
+  return {PluginInfoEntry(plugin.getInfo), LibraryEntry("Create", plugin.create),
+          LibraryEntry("Effect", plugin.effect, LibraryEntry::Required),
+          LibraryEntry("EffectSt", plugin.effectSt, LibraryEntry::Required),
+          LibraryEntry("Destroy", plugin.destroy)};
 }
 
 }  // namespace
@@ -50,19 +65,15 @@ int32_t CEffectPlugin::Load(const char* name) {
   std::string resolved;
   if (!ResolveEffectLibrary(name, resolved)) return 0;
   const char* path = resolved.c_str();
-  CModuleCache& cache = CModuleCache::Current();
-  module = cache.Load(path);
-  if (!module) return 0;
-  getInfo = reinterpret_cast<PluginGetInfoFn>(cache.GetProc(module, "GetInfo"));
-  const int32_t* record = getInfo ? static_cast<const int32_t*>(getInfo(0)) : nullptr;
-  if (!record) {
-    Unload();
-    return 0;
-  }
-  // The size word tells the protocol; only then is the record copied, at
-  // the size of the form it claims.
-  const int32_t size = record[0];
-  if (size == EffectInfoSize) {
+  LibraryBinding cached(module, CModuleCache::Current());
+  if (!cached.Open(path)) return 0;
+  cached.Bind(MessageEntries(*this));
+  // The size word tells the protocol (a library of another kind is refused
+  // here); only then is the record copied, at the size of the form it
+  // claims.
+  const void* record = cached.ReadRecord(getInfo, {EffectInfoSize, EffectExportInfoSize});
+  if (!record) return 0;
+  if (PluginRecordWord(record) == EffectInfoSize) {
     std::memcpy(&info, record, sizeof info);
     loaded = 1;
     if (!info.proc || Message(nullptr, EffectMsgInit) == 0) {
@@ -74,20 +85,14 @@ int32_t CEffectPlugin::Load(const char* name) {
       Unload();
       return 0;
     }
-  } else if (size == EffectExportInfoSize) {
+  } else {
     // Export libraries are opened on their own, outside the cache.
     Unload();
-    IDynamicLibraries& libs = SystemLibraries();
-    module = libs.Open(path);
-    if (!module) return 0;
+    LibraryBinding own(module, SystemLibraries());
+    if (!own.Open(path)) return 0;
     exportInfo.size = EffectExportInfoSize;  // so that Unload closes what was opened
-    getInfo = reinterpret_cast<PluginGetInfoFn>(libs.Symbol(module, "GetInfo"));
-    create = reinterpret_cast<EffectCreateFn>(libs.Symbol(module, "Create"));
-    effect = reinterpret_cast<EffectRunFn>(libs.Symbol(module, "Effect"));
-    effectSt = reinterpret_cast<EffectRunFn>(libs.Symbol(module, "EffectSt"));
-    destroy = reinterpret_cast<EffectDestroyFn>(libs.Symbol(module, "Destroy"));
-    record = getInfo && effect && effectSt ? static_cast<const int32_t*>(getInfo(0)) : nullptr;
-    if (!record || record[0] != EffectExportInfoSize) {
+    record = own.Bind(ExportEntries(*this)) ? own.ReadRecord(getInfo, {EffectExportInfoSize}) : nullptr;
+    if (!record) {
       Unload();
       return 0;
     }
@@ -104,9 +109,6 @@ int32_t CEffectPlugin::Load(const char* name) {
     info.description = exportInfo.description;
     info.proc = nullptr;
     loaded = 1;
-  } else {
-    Unload();
-    return 0;
   }
   CopyText(displayName, sizeof displayName, info.name);
   CopyText(fileName, sizeof fileName, GetFileName(path, PathSeparators::AnyByte));
@@ -116,24 +118,18 @@ int32_t CEffectPlugin::Load(const char* name) {
 void CEffectPlugin::Unload() {
   // Every instance is destroyed while its library is still loaded.
   UnbindUsers();
-  if (module) {
-    if (IsExport())
-      SystemLibraries().Close(module);  // opened here, outside the cache
-    else
-      CModuleCache::Current().Release(module);
-  }
-  module = nullptr;
+  // The entries are bound only while a library is held; an export library
+  // was opened here, outside the cache.
+  if (module && IsExport())
+    LibraryBinding(module, SystemLibraries()).Close(ExportEntries(*this));
+  else if (module)
+    LibraryBinding(module, CModuleCache::Current()).Close(ExportEntries(*this));
   loaded = 0;
   displayName[0] = 0;
   fileName[0] = 0;
   std::memset(&info, 0, sizeof info);
   std::memset(&exportInfo, 0, sizeof exportInfo);
   std::memset(exportParamNames, 0, sizeof exportParamNames);
-  getInfo = nullptr;
-  effect = nullptr;
-  effectSt = nullptr;
-  create = nullptr;
-  destroy = nullptr;
   process = nullptr;
 }
 

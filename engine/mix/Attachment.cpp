@@ -4,7 +4,8 @@
 
 #include "base/TextCopy.h"
 #include "base/TextHelpers.h"
-#include "engine/mix/ModuleCache.h"
+#include "platform/library/LibraryBinding.h"
+#include "platform/library/ModuleCache.h"
 
 namespace {
 
@@ -43,22 +44,16 @@ int CAttachment::AttachInfo(const AttachmentInfo* source) {
 int CAttachment::Load(const char* path) {
   if (path == nullptr || *path == 0) return 0;
   Detach();
-  CModuleCache& cache = CModuleCache::Current();
-  ModuleHandle loaded = cache.Load(path);
-  if (loaded == nullptr) return 0;
-  auto entry = reinterpret_cast<PluginGetInfoFn>(cache.GetProc(loaded, "GetInfo"));
-  const void* got = entry != nullptr ? entry(0) : nullptr;
-  // The size word first: a library of another kind is refused before
-  // anything more of its record is read.
-  if (PluginRecordWord(got) != AttachmentInfoSize) {
-    cache.Release(loaded);
-    return 0;
-  }
-  const auto* source = static_cast<const AttachmentInfo*>(got);
-  module = loaded;
-  getInfo = entry;
-  CopyInfo(info, source);
-  record = static_cast<const AttachmentInfo*>(entry(0));
+  LibraryBinding library(module, CModuleCache::Current());
+  if (!library.Open(path)) return 0;
+  const LibraryEntry entries[] = {PluginInfoEntry(getInfo)};
+  library.Bind(entries);
+  // The size word first: a library of another kind is refused (and
+  // released) before anything more of its record is read.
+  const void* got = library.ReadRecord(getInfo, {AttachmentInfoSize});
+  if (got == nullptr) return 0;
+  CopyInfo(info, static_cast<const AttachmentInfo*>(got));
+  record = static_cast<const AttachmentInfo*>(getInfo(0));
   CopyTextPadded(fileName, sizeof fileName, GetFileName(path));
   attached = 1;
   Message(nullptr, AttachMsgAttach, 0, 0);
@@ -70,9 +65,10 @@ int CAttachment::Detach() {
   attached = 0;
   record = nullptr;
   fileName[0] = 0;
-  if (module != nullptr) CModuleCache::Current().Release(module);
-  module = nullptr;
-  getInfo = nullptr;
+  if (module != nullptr) {
+    const LibraryEntry entries[] = {PluginInfoEntry(getInfo)};
+    LibraryBinding(module, CModuleCache::Current()).Close(entries);
+  }
   info = AttachmentInfo{};
   return 0;
 }

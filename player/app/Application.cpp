@@ -5,8 +5,8 @@
 #include <ctime>
 
 #include "WinNumbers.h"
-#include "engine/mix/ModuleCache.h"
 #include "platform/clock/Clock.h"
+#include "platform/library/ModuleCache.h"
 #include "player/app/FrameReport.h"
 #include "player/app/MainWindow.h"
 #include "player/app/WindowIcon.h"

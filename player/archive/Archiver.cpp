@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/TextHelpers.h"
 #include "platform/library/DynamicLibrary.h"
+#include "platform/library/LibraryBinding.h"
 #include "player/archive/ArchiverCommand.h"
 #include "player/archive/ArchiverLibraries.h"
 #include "player/archive/ConsoleLine.h"
@@ -23,9 +25,22 @@ CArchiveDll* bindings[KindCount] = {};
 constexpr size_t MaxArchivePath = 4096;
 constexpr uint32_t WholeOutputSize = 4096;
 
-template <typename F>
-F Lookup(IDynamicLibraries& libraries, void* module, const std::string& name) {
-  return reinterpret_cast<F>(libraries.Symbol(module, name.c_str()));
+// The entries of a binding of kind, after the kind's prefix (the command
+// entry is the prefix alone). A zip library may lack the four listing
+// entries: the listing emulation stands in for them. ExtractMem is not
+// looked up for zip.
+std::vector<LibraryEntry> EntriesOf(CArchiver& b, int32_t kind) {
+  const bool zip = kind == ArchiverZip;
+  const LibraryEntry::Need listing = zip ? LibraryEntry::Optional : LibraryEntry::Required;
+  std::vector<LibraryEntry> entries = {{"GetVersion", b.getVersion, LibraryEntry::Required},
+                                       {"GetFileCount", b.getFileCount},
+                                       {"OpenArchive", b.openArchive, listing},
+                                       {"FindFirst", b.findFirst, listing},
+                                       {"FindNext", b.findNext, listing},
+                                       {"CloseArchive", b.closeArchive, listing},
+                                       {"", b.command, LibraryEntry::Required}};
+  if (!zip) entries.push_back({"ExtractMem", b.extractMem, LibraryEntry::Required});
+  return entries;
 }
 
 // The folder members go to, made when there is none yet.
@@ -45,45 +60,25 @@ CArchiveDll::CArchiveDll(int32_t kind, IDynamicLibraries* libraries) : kind_(kin
 
 CArchiveDll::~CArchiveDll() { Unload(); }
 
+IDynamicLibraries& CArchiveDll::Libraries() const { return libraries_ ? *libraries_ : ArchiverLibraries(); }
+
 void CArchiveDll::Unload() {
   RemoveZipListing(this);
-  if (library) (libraries_ ? *libraries_ : ArchiverLibraries()).Close(library);
-  library = nullptr;
+  LibraryBinding(library, Libraries()).Close(EntriesOf(*this, kind_));
   loaded = 0;
-  getVersion = nullptr;
-  openArchive = nullptr;
-  findFirst = nullptr;
-  findNext = nullptr;
-  extractMem = nullptr;
-  closeArchive = nullptr;
-  getFileCount = nullptr;
-  command = nullptr;
 }
 
 int32_t CArchiveDll::Load() {
   Unload();
   const ArchiverKindInfo* kind = FindArchiverKind(kind_);
   if (!kind) return 0;
-  IDynamicLibraries& libs = libraries_ ? *libraries_ : ArchiverLibraries();
-  library = libs.Open(kind->library);
-  if (!library) return 0;
-  const std::string p = kind->prefix;
-  getVersion = Lookup<ArchiverGetVersionProc>(libs, library, p + "GetVersion");
-  getFileCount = Lookup<ArchiverGetFileCountProc>(libs, library, p + "GetFileCount");
-  openArchive = Lookup<ArchiverOpenArchiveProc>(libs, library, p + "OpenArchive");
-  findFirst = Lookup<ArchiverFindFirstProc>(libs, library, p + "FindFirst");
-  findNext = Lookup<ArchiverFindNextProc>(libs, library, p + "FindNext");
-  closeArchive = Lookup<ArchiverCloseArchiveProc>(libs, library, p + "CloseArchive");
-  command = Lookup<ArchiverCommandProc>(libs, library, p);
-  bool ok;
-  if (kind_ == ArchiverZip) {
-    if (!openArchive || !findFirst || !findNext || !closeArchive) InstallZipListing(this, zipListing_.get());
-    ok = getVersion && openArchive && findFirst && findNext && closeArchive && command;
-  } else {
-    extractMem = Lookup<ArchiverExtractMemProc>(libs, library, p + "ExtractMem");
-    ok = getVersion && openArchive && findFirst && findNext && extractMem && closeArchive && command;
-  }
-  loaded = ok ? 1 : 0;
+  LibraryBinding binding(library, Libraries());
+  if (!binding.Open(kind->library)) return 0;
+  // A library that opens but lacks an entry stays open, not loaded.
+  const bool complete = binding.Bind(EntriesOf(*this, kind_), kind->prefix);
+  if (kind_ == ArchiverZip && (!openArchive || !findFirst || !findNext || !closeArchive))
+    InstallZipListing(this, zipListing_.get());
+  loaded = complete ? 1 : 0;
   return loaded;
 }
 

@@ -36,6 +36,7 @@ class CArchiveDll final : public CArchiver {
 
  private:
   void Unload();
+  IDynamicLibraries& Libraries() const;
   int32_t kind_;
   IDynamicLibraries* libraries_;
   std::unique_ptr<ZipListingState> zipListing_;  // zip only

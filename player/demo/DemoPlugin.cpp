@@ -1,5 +1,6 @@
 #include "player/demo/DemoPlugin.h"
 
+#include <array>
 #include <cstring>
 
 #include "CallBackTable.h"
@@ -8,6 +9,7 @@
 #include "engine/sequencer/Sample.h"
 #include "engine/sequencer/Voice.h"
 #include "engine/song/Song.h"
+#include "platform/library/LibraryBinding.h"
 #include "player/demo/HostServices.h"
 
 const int32_t PlayerRecordSizes[5] = {int32_t(sizeof(CSong)), int32_t(sizeof(CChannel)),
@@ -44,9 +46,16 @@ void ConvertOld(const OldDemoInfo& old, DemoInfo& info) {
   for (int i = 0; i < 3; ++i) info.params[i] = old.params[i];
 }
 
-template <typename Fn>
-Fn Lookup(IDynamicLibraries& libraries, ModuleHandle library, const char* name) {
-  return reinterpret_cast<Fn>(libraries.Symbol(library, name));
+// The eight exports a library may have; none is required to bind.
+std::array<LibraryEntry, 8> Entries(CDemoPlugin& p) {
+  return {LibraryEntry(DEMO_EXPORT_GETINFO, p.getInfo),
+          LibraryEntry(DEMO_EXPORT_STATICCREATE, p.staticCreate),
+          LibraryEntry(DEMO_EXPORT_GETCALLBACK, p.getCallBack),
+          LibraryEntry(DEMO_EXPORT_MESSAGEPROC, p.messageProc),
+          LibraryEntry(DEMO_EXPORT_CREATE, p.create),
+          LibraryEntry(DEMO_EXPORT_DRAW, p.draw),
+          LibraryEntry(DEMO_EXPORT_DESTROY, p.destroy),
+          LibraryEntry(DEMO_EXPORT_STATICDESTROY, p.staticDestroy)};
 }
 
 }  // namespace
@@ -56,35 +65,18 @@ CDemoPlugin::CDemoPlugin(IDynamicLibraries& libraries, CallBackTable* table)
 
 CDemoPlugin::~CDemoPlugin() { Unload(); }
 
-void CDemoPlugin::ClearEntries() {
-  getInfo = nullptr;
-  getCallBack = nullptr;
-  staticCreate = nullptr;
-  draw = nullptr;
-  messageProc = nullptr;
-  create = nullptr;
-  destroy = nullptr;
-  staticDestroy = nullptr;
-}
-
 int32_t CDemoPlugin::Load(const char* path, const char* argument, const LibraryCheck& check) {
   Unload();
   if (!path || !*path) return 0;
-  ModuleHandle module = libraries_.Open(path);
-  if (!module) return 0;
+  ModuleHandle module = nullptr;
+  LibraryBinding binding(module, libraries_);
+  if (!binding.Open(path)) return 0;
   if (check && !check(module)) {
-    libraries_.Close(module);
+    binding.Close();
     return 0;
   }
   library = module;
-  getInfo = Lookup<PluginGetInfoFn>(libraries_, module, DEMO_EXPORT_GETINFO);
-  staticCreate = Lookup<DemoStaticCreateFn>(libraries_, module, DEMO_EXPORT_STATICCREATE);
-  getCallBack = Lookup<DemoGetCallBackFn>(libraries_, module, DEMO_EXPORT_GETCALLBACK);
-  messageProc = Lookup<DemoMessageProc>(libraries_, module, DEMO_EXPORT_MESSAGEPROC);
-  create = Lookup<DemoCreateFn>(libraries_, module, DEMO_EXPORT_CREATE);
-  draw = Lookup<DemoDrawFn>(libraries_, module, DEMO_EXPORT_DRAW);
-  destroy = Lookup<DemoDestroyFn>(libraries_, module, DEMO_EXPORT_DESTROY);
-  staticDestroy = Lookup<DemoStaticDestroyFn>(libraries_, module, DEMO_EXPORT_STATICDESTROY);
+  binding.Bind(Entries(*this));
   libraryBase = LibraryBaseOf(reinterpret_cast<const void*>(getInfo));
   if (!getInfo) return Refuse();
   const DemoInfo* record;
@@ -147,13 +139,11 @@ void CDemoPlugin::Unload() {
     else if (messageProc)
       Send(nullptr, DemoMsgStaticDestroy, 0, 0);
   }
-  if (library) libraries_.Close(library);
-  library = nullptr;
+  LibraryBinding(library, libraries_).Close(Entries(*this));
   libraryBase = nullptr;
   valid = 0;
   oldForm = 0;
   std::memset(name, 0, sizeof name);
-  ClearEntries();
 }
 
 void* CDemoPlugin::CreateInstance(void* argument) {

@@ -85,7 +85,6 @@ class CDemoPlugin {
 
  private:
   int32_t Refuse();
-  void ClearEntries();
 
   IDynamicLibraries& libraries_;
   CallBackTable* table_;

@@ -76,8 +76,8 @@ inline std::vector<int64_t> TrackTicks(CSong& song) {
 
 }  // namespace loadertest
 
-#include "engine/mix/ModuleCache.h"
 #include "platform/library/DynamicLibrary.h"
+#include "platform/library/ModuleCache.h"
 
 namespace loadertest {
 

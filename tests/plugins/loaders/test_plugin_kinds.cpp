@@ -10,8 +10,8 @@
 
 #include "engine/effects/EffectPlugin.h"
 #include "engine/mix/Attachment.h"
-#include "engine/mix/ModuleCache.h"
 #include "loading/Loader.h"
+#include "platform/library/ModuleCache.h"
 #include "player/demo/DemoPlugin.h"
 #include "support/Scratch.h"
 #include "support/TestPaths.h"

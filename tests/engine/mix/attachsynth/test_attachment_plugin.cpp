@@ -12,12 +12,12 @@
 
 #include "TestSynthLog.h"
 #include "engine/mix/Attachment.h"
-#include "engine/mix/ModuleCache.h"
 #include "engine/sequencer/Instrument.h"
 #include "engine/sequencer/Sample.h"
 #include "engine/song/CTrackBuilder.h"
 #include "engine/song/Song.h"
 #include "engine/song/Track.h"
+#include "platform/library/ModuleCache.h"
 #include "support/TestPaths.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/mix/ModuleCache.h"
+#include "platform/library/ModuleCache.h"
 
 #include <cstring>
 

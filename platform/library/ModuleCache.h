@@ -1,6 +1,7 @@
 #pragma once
 // Effect and voice-renderer libraries are loaded once per base file name and
-// counted by their users; the program frees them all at exit.
+// counted by their users (LibraryBinding opens through it); the program frees
+// them all at exit.
 #include <cstdint>
 
 #include "platform/library/DynamicLibrary.h"

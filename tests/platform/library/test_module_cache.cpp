@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/mix/ModuleCache.h"
 #include "platform/library/FakeLibraries.h"
+#include "platform/library/ModuleCache.h"
 
 namespace {
 
