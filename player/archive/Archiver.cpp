@@ -18,6 +18,8 @@ namespace {
 
 constexpr int32_t KindCount = 4;
 CArchiveDll* bindings[KindCount] = {};
+// The program's own archivers, when the bindings were made over them.
+std::unique_ptr<IDynamicLibraries> ownLibraries;
 
 // Longest archive path a member path may carry.
 constexpr size_t MaxArchivePath = 4096;
@@ -39,7 +41,7 @@ std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
 
 }  // namespace
 
-CArchiveDll::CArchiveDll(int32_t kind, IDynamicLibraries* libraries) : kind_(kind), libraries_(libraries) {
+CArchiveDll::CArchiveDll(int32_t kind, IDynamicLibraries& libraries) : kind_(kind), libraries_(libraries) {
   if (kind_ == ArchiverZip) zipListing_ = std::make_unique<ZipListingState>();
 }
 
@@ -47,7 +49,7 @@ CArchiveDll::~CArchiveDll() { Unload(); }
 
 void CArchiveDll::Unload() {
   RemoveZipListing(this);
-  if (library) (libraries_ ? *libraries_ : ArchiverLibraries()).Close(library);
+  if (library) libraries_.Close(library);
   library = nullptr;
   loaded = 0;
   getVersion = nullptr;
@@ -64,7 +66,7 @@ int32_t CArchiveDll::Load() {
   Unload();
   const ArchiverKindInfo* kind = FindArchiverKind(kind_);
   if (!kind) return 0;
-  IDynamicLibraries& libs = libraries_ ? *libraries_ : ArchiverLibraries();
+  IDynamicLibraries& libs = libraries_;
   library = libs.Open(kind->library);
   if (!library) return 0;
   const std::string p = kind->prefix;
@@ -87,7 +89,7 @@ int32_t CArchiveDll::Load() {
   return loaded;
 }
 
-void CreateArchivers(IDynamicLibraries* libraries) {
+void CreateArchivers(IDynamicLibraries& libraries) {
   DestroyArchivers();
   const int32_t order[KindCount] = {ArchiverLha, ArchiverZip, ArchiverRar, ArchiverCab};
   for (int32_t kind : order) {
@@ -96,11 +98,19 @@ void CreateArchivers(IDynamicLibraries* libraries) {
   }
 }
 
+void CreateArchivers(IArchiveSystem& archives) {
+  // The bindings replaced, and the set they were made over, go first.
+  std::unique_ptr<IDynamicLibraries> own = MakeArchiverLibraries(archives);
+  CreateArchivers(*own);
+  ownLibraries = std::move(own);
+}
+
 void DestroyArchivers() {
   for (CArchiveDll*& binding : bindings) {
     delete binding;
     binding = nullptr;
   }
+  ownLibraries.reset();
 }
 
 CArchiver* GetArchiver(int32_t kind) { return kind >= 1 && kind <= KindCount ? bindings[kind - 1] : nullptr; }
