@@ -60,7 +60,3 @@ class IArchiveSystem {
 
 // The libarchive backend.
 IArchiveSystem& LibarchiveSystem();
-// The backend in use: libarchive, or the one a test installed.
-IArchiveSystem& ArchiveSystem();
-// Installs a backend (null returns to libarchive). Tests only.
-void SetArchiveSystem(IArchiveSystem* system);

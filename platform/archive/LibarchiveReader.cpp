@@ -19,7 +19,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <vector>
 
@@ -405,18 +404,9 @@ class LibarchiveSystemImpl final : public IArchiveSystem {
   }
 };
 
-std::atomic<IArchiveSystem*> installed{nullptr};
-
 }  // namespace
 
 IArchiveSystem& LibarchiveSystem() {
   static LibarchiveSystemImpl system;
   return system;
 }
-
-IArchiveSystem& ArchiveSystem() {
-  IArchiveSystem* s = installed.load();
-  return s ? *s : LibarchiveSystem();
-}
-
-void SetArchiveSystem(IArchiveSystem* system) { installed.store(system); }

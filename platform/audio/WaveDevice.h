@@ -1,8 +1,9 @@
 #pragma once
 // Wave output and wave input: buffers handed to a device in order, each
 // handed back through a done callback once played (output) or filled
-// (input). The backend is chosen by TOLV_PLATFORM (sdl, the default, or
-// headless); tests install a fake (FakeAudioSystem.h).
+// (input). The program's backend (sdl, the default, or headless) is chosen
+// with the others (platform/PlatformBackends.h) and handed to the player;
+// tests hand in a fake (FakeAudioSystem.h).
 //
 // The contract every backend keeps:
 // - done callbacks come in the order the buffers were given, one at a time
@@ -84,10 +85,6 @@ class IAudioSystem {
                                           void* context) = 0;
 };
 
-// The backend TOLV_PLATFORM chooses, or the one a test installed.
-IAudioSystem& AudioSystem();
-// Installs a backend (null returns to the chosen one). Tests only.
-void SetAudioSystem(IAudioSystem* system);
 // The process's one SdlAudioSystem and one HeadlessAudioSystem.
 IAudioSystem& SdlAudioBackend();
 IAudioSystem& HeadlessAudioBackend();

@@ -1,9 +1,5 @@
 #include "platform/cd/CdAudio.h"
 
-#include <atomic>
-
-#include "platform/PlatformChoice.h"
-
 namespace {
 class NullCd final : public ICdAudio {
  public:
@@ -12,18 +8,9 @@ class NullCd final : public ICdAudio {
   int32_t Play(int32_t, intptr_t, uint32_t, uint32_t) override { return CdAudioBadCommand; }
   int32_t Close(int32_t) override { return CdAudioBadCommand; }
 };
-
-std::atomic<ICdAudio*> installed{nullptr};
 }  // namespace
 
 ICdAudio& NullCdAudio() {
   static NullCd backend;
   return backend;
 }
-
-ICdAudio& CdAudio() {
-  if (ICdAudio* b = installed.load()) return *b;
-  return HeadlessPlatform() ? NullCdAudio() : DeviceCdAudio();
-}
-
-void SetCdAudio(ICdAudio* backend) { installed.store(backend); }

@@ -32,11 +32,7 @@ class ICdAudio {
   virtual int32_t Close(int32_t device) = 0;
 };
 
-// The backend chosen by TOLV_PLATFORM (headless: null; otherwise the
-// CD-ROM drive), or the one a test installed.
-ICdAudio& CdAudio();
-// Installs a backend (null returns to the chosen one). Tests only.
-void SetCdAudio(ICdAudio* backend);
+// The headless platform's backend: no drive.
 ICdAudio& NullCdAudio();
 // The CD-ROM drive at /dev/cdrom, else /dev/sr0; without either, every
 // open fails as with the null backend.

@@ -28,7 +28,8 @@ constexpr const char* PackMissingText =
     "tolv.tpk\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd";
 }  // namespace
 
-CApplication::CApplication(IWindowSystem& system) : system_(system) {}
+CApplication::CApplication(IWindowSystem& system, const PlatformBackends& backends)
+    : system_(system), backends_(backends) {}
 
 CApplication::~CApplication() {
   Unwind();
@@ -53,7 +54,7 @@ int32_t CApplication::InitInstance() {
   Step("objects");
   cache_ = std::make_unique<CModuleCache>();
   CModuleCache::SetCurrent(cache_.get());
-  player_ = std::make_unique<CPlayer>();
+  player_ = std::make_unique<CPlayer>(backends_);
   window_ = std::make_unique<CMainWindow>(system_, player_.get(), startup_.startDirectory, startup_.startup);
   window_->SetTrace(trace_);
   window_->SetResourceTeardown(&CApplication::DestroyResources);
@@ -122,7 +123,7 @@ int32_t CApplication::CreateResources() {
   // The palette was built before the start-up skin ran; what its classes
   // added to it stays.
   LoadFonts(*pack_);
-  CreateArchivers();
+  CreateArchivers(backends_.archives);
   window_->SetScreenPalette(Frame.palette);
   Frame.paletteChanged = 1;
   return 1;

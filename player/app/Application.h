@@ -2,13 +2,16 @@
 // The player program: start-up step by step, the start-up resources, the
 // main loop that presents a frame per pass while the window is active and
 // moves the playlist on when a song has finished, and the exit order.
-// Everything runs on the window thread.
+// The window system and the other backends are given (the player takes
+// audio and CD, the archivers the archive reader). Everything runs on the
+// window thread.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/Settings.h"
+#include "platform/PlatformBackends.h"
 #include "platform/instance/InstanceLock.h"
 #include "platform/window/WindowSystem.h"
 #include "player/resources/StartupSettings.h"
@@ -25,7 +28,7 @@ constexpr const char* ResourcePackName = "tolv.tpk";
 
 class CApplication final : public IScriptProbe {
  public:
-  explicit CApplication(IWindowSystem& system);
+  CApplication(IWindowSystem& system, const PlatformBackends& backends);
   ~CApplication();
   CApplication(const CApplication&) = delete;
   CApplication& operator=(const CApplication&) = delete;
@@ -65,6 +68,7 @@ class CApplication final : public IScriptProbe {
   void ExitSequence();
 
   IWindowSystem& system_;
+  PlatformBackends backends_;
   std::vector<std::string>* trace_ = nullptr;
   InstanceLock lock_;
   CSettings settings_;

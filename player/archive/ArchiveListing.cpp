@@ -74,10 +74,10 @@ MemberVerdict JudgeMember(const ArchiveMember& member) {
   return MemberVerdict::Listed;
 }
 
-bool OpenArchiveFile(const char* path, uint32_t formats, OpenedArchive& out) {
+bool OpenArchiveFile(IArchiveSystem& archives, const char* path, uint32_t formats, OpenedArchive& out) {
   out.reader.reset();
   if (!out.file.Open(path, FileLimit::Archive)) return false;
-  out.reader = ArchiveSystem().Open(out.file.Fd(), out.file.Size(), formats);
+  out.reader = archives.Open(out.file.Fd(), out.file.Size(), formats);
   return out.reader != nullptr;
 }
 
@@ -114,9 +114,9 @@ void FillArchiverInfo(ArchiverInfo* info, const std::string& name, uint64_t size
   std::memcpy(info->fileName, name.data(), n);
 }
 
-ArchiveHandle OpenListing(const char* path, uint32_t formats) {
+ArchiveHandle OpenListing(IArchiveSystem& archives, const char* path, uint32_t formats) {
   OpenedArchive archive;
-  if (!OpenArchiveFile(path, formats, archive)) return 0;
+  if (!OpenArchiveFile(archives, path, formats, archive)) return 0;
   Listing listing;
   listing.members = ListMembers(*archive.reader);
   std::lock_guard<std::mutex> lock(gate);

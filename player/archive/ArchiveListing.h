@@ -1,6 +1,6 @@
 #pragma once
 // An archive's members as the bindings see them: the file opened through
-// the bounded opener and read by the archive reader, each member judged by
+// the bounded opener and read by the archive reader given, each member judged by
 // its type and name, and the listings behind the OpenArchive, FindFirst,
 // FindNext and CloseArchive entries.
 #include <cstdint>
@@ -28,8 +28,8 @@ struct OpenedArchive {
   std::unique_ptr<IArchiveReader> reader;
 };
 // Opens path (a regular file of at most FileLimit::Archive bytes) with a
-// reader of formats; false when either fails.
-bool OpenArchiveFile(const char* path, uint32_t formats, OpenedArchive& out);
+// reader of formats from archives; false when either fails.
+bool OpenArchiveFile(IArchiveSystem& archives, const char* path, uint32_t formats, OpenedArchive& out);
 
 // Calls visit for every member (up to MaxArchiveHeaders); visit answers
 // false to stop. End after the last member (or the header limit), Damaged
@@ -54,7 +54,7 @@ void FillArchiverInfo(ArchiverInfo* info, const std::string& name, uint64_t size
 
 // The listings: a handle of its own per OpenListing (0 when the file cannot
 // be opened), unknown handles answer ArchiverNoMore (-1).
-ArchiveHandle OpenListing(const char* path, uint32_t formats);
+ArchiveHandle OpenListing(IArchiveSystem& archives, const char* path, uint32_t formats);
 int32_t FindFirstListed(ArchiveHandle handle, const char* wildcard, ArchiverInfo* info);
 int32_t FindNextListed(ArchiveHandle handle, ArchiverInfo* info);
 int32_t CloseListing(ArchiveHandle handle);

@@ -20,6 +20,8 @@ namespace {
 
 constexpr int32_t KindCount = 4;
 CArchiveDll* bindings[KindCount] = {};
+// The program's own archivers, when the bindings were made over them.
+std::unique_ptr<IDynamicLibraries> ownLibraries;
 
 // Longest archive path a member path may carry.
 constexpr size_t MaxArchivePath = 4096;
@@ -54,17 +56,15 @@ std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
 
 }  // namespace
 
-CArchiveDll::CArchiveDll(int32_t kind, IDynamicLibraries* libraries) : kind_(kind), libraries_(libraries) {
+CArchiveDll::CArchiveDll(int32_t kind, IDynamicLibraries& libraries) : kind_(kind), libraries_(libraries) {
   if (kind_ == ArchiverZip) zipListing_ = std::make_unique<ZipListingState>();
 }
 
 CArchiveDll::~CArchiveDll() { Unload(); }
 
-IDynamicLibraries& CArchiveDll::Libraries() const { return libraries_ ? *libraries_ : ArchiverLibraries(); }
-
 void CArchiveDll::Unload() {
   RemoveZipListing(this);
-  LibraryBinding(library, Libraries()).Close(EntriesOf(*this, kind_));
+  LibraryBinding(library, libraries_).Close(EntriesOf(*this, kind_));
   loaded = 0;
 }
 
@@ -72,7 +72,7 @@ int32_t CArchiveDll::Load() {
   Unload();
   const ArchiverKindInfo* kind = FindArchiverKind(kind_);
   if (!kind) return 0;
-  LibraryBinding binding(library, Libraries());
+  LibraryBinding binding(library, libraries_);
   if (!binding.Open(kind->library)) return 0;
   // A library that opens but lacks an entry stays open, not loaded.
   const bool complete = binding.Bind(EntriesOf(*this, kind_), kind->prefix);
@@ -82,7 +82,7 @@ int32_t CArchiveDll::Load() {
   return loaded;
 }
 
-void CreateArchivers(IDynamicLibraries* libraries) {
+void CreateArchivers(IDynamicLibraries& libraries) {
   DestroyArchivers();
   const int32_t order[KindCount] = {ArchiverLha, ArchiverZip, ArchiverRar, ArchiverCab};
   for (int32_t kind : order) {
@@ -91,11 +91,19 @@ void CreateArchivers(IDynamicLibraries* libraries) {
   }
 }
 
+void CreateArchivers(IArchiveSystem& archives) {
+  // The bindings replaced, and the set they were made over, go first.
+  std::unique_ptr<IDynamicLibraries> own = MakeArchiverLibraries(archives);
+  CreateArchivers(*own);
+  ownLibraries = std::move(own);
+}
+
 void DestroyArchivers() {
   for (CArchiveDll*& binding : bindings) {
     delete binding;
     binding = nullptr;
   }
+  ownLibraries.reset();
 }
 
 CArchiver* GetArchiver(int32_t kind) { return kind >= 1 && kind <= KindCount ? bindings[kind - 1] : nullptr; }

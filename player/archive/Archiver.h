@@ -13,6 +13,7 @@
 
 #include "ArchiverBinding.h"
 
+class IArchiveSystem;
 class IDynamicLibraries;
 struct ZipListingState;
 
@@ -20,13 +21,13 @@ struct ZipListingState;
 constexpr size_t ArchiveOutSize = 1024;
 
 // One binding. Load opens the kind's library ("unlha32.dll", "unzip32.dll",
-// "unrar32.dll", "cab32.dll") from the libraries given (the program's own
-// in-process archivers by default) and looks up its entries; a zip library
-// without the four listing entries gets the listing emulation. A library
-// that opens but lacks an entry stays open with loaded = 0.
+// "unrar32.dll", "cab32.dll") from the libraries given and looks up its
+// entries; a zip library without the four listing entries gets the listing
+// emulation. A library that opens but lacks an entry stays open with
+// loaded = 0.
 class CArchiveDll final : public CArchiver {
  public:
-  explicit CArchiveDll(int32_t kind, IDynamicLibraries* libraries = nullptr);
+  CArchiveDll(int32_t kind, IDynamicLibraries& libraries);
   ~CArchiveDll();
   CArchiveDll(const CArchiveDll&) = delete;
   CArchiveDll& operator=(const CArchiveDll&) = delete;
@@ -36,17 +37,18 @@ class CArchiveDll final : public CArchiver {
 
  private:
   void Unload();
-  IDynamicLibraries& Libraries() const;
   int32_t kind_;
-  IDynamicLibraries* libraries_;
+  IDynamicLibraries& libraries_;
   std::unique_ptr<ZipListingState> zipListing_;  // zip only
 };
 
 // Creates and loads the four bindings in the order lha, zip, rar, cab
-// (replacing any made before); libraries: where Load finds them (null: the
-// program's own).
-void CreateArchivers(IDynamicLibraries* libraries = nullptr);
-// Deletes them in the same order.
+// (replacing any made before) over the program's own in-process archivers
+// (ArchiverLibraries.h), which read archives through archives.
+void CreateArchivers(IArchiveSystem& archives);
+// The same over the libraries given, which outlive the bindings.
+void CreateArchivers(IDynamicLibraries& libraries);
+// Deletes them in the same order (and the program's own archivers).
 void DestroyArchivers();
 // The binding of kind 1 lha, 2 zip, 3 rar, 4 cab; null for any other kind
 // or before CreateArchivers.

@@ -92,10 +92,10 @@ uint64_t FileSize(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && st.st_size > 0 ? uint64_t(st.st_size) : 0;
 }
 
-int32_t ExtractOne(const ArchiverKindInfo& kind, const Command& command) {
+int32_t ExtractOne(IArchiveSystem& archives, const ArchiverKindInfo& kind, const Command& command) {
   if (!IsSafeMemberName(command.member)) return ArchiverErrorMember;
   OpenedArchive archive;
-  if (!OpenArchiveFile(command.archive.c_str(), kind.formats, archive)) return ArchiverErrorArchive;
+  if (!OpenArchiveFile(archives, command.archive.c_str(), kind.formats, archive)) return ArchiverErrorArchive;
   const std::string wanted = MemberPath(command.member);
   int32_t result = ArchiverErrorMember;
   ArchiveStep step = ForEachMember(*archive.reader, [&](const ArchiveMember& m, MemberVerdict verdict) {
@@ -109,10 +109,10 @@ int32_t ExtractOne(const ArchiverKindInfo& kind, const Command& command) {
   return result;
 }
 
-int32_t ExtractAll(const ArchiverKindInfo& kind, const Command& command) {
+int32_t ExtractAll(IArchiveSystem& archives, const ArchiverKindInfo& kind, const Command& command) {
   // Every member is judged before anything is written.
   OpenedArchive archive;
-  if (!OpenArchiveFile(command.archive.c_str(), kind.formats, archive)) return ArchiverErrorArchive;
+  if (!OpenArchiveFile(archives, command.archive.c_str(), kind.formats, archive)) return ArchiverErrorArchive;
   bool refused = false;
   ArchiveStep step = ForEachMember(*archive.reader, [&](const ArchiveMember&, MemberVerdict verdict) {
     refused = refused || verdict == MemberVerdict::Refused;
@@ -121,7 +121,7 @@ int32_t ExtractAll(const ArchiverKindInfo& kind, const Command& command) {
   if (refused) return ArchiverErrorMember;
   if (step == ArchiveStep::Damaged) return ArchiverErrorArchive;
 
-  if (!OpenArchiveFile(command.archive.c_str(), kind.formats, archive)) return ArchiverErrorArchive;
+  if (!OpenArchiveFile(archives, command.archive.c_str(), kind.formats, archive)) return ArchiverErrorArchive;
   uint64_t budget = WriteBudget;
   int32_t result = 0;
   step = ForEachMember(*archive.reader, [&](const ArchiveMember& m, MemberVerdict verdict) {
@@ -140,10 +140,10 @@ int32_t ExtractAll(const ArchiverKindInfo& kind, const Command& command) {
   return result;
 }
 
-int32_t WriteListing(const ArchiverKindInfo& kind, const Command& command, char* output,
-                     uint32_t outputSize) {
+int32_t WriteListing(IArchiveSystem& archives, const ArchiverKindInfo& kind, const Command& command,
+                     char* output, uint32_t outputSize) {
   OpenedArchive archive;
-  if (!OpenArchiveFile(command.archive.c_str(), kind.formats, archive)) return ArchiverErrorArchive;
+  if (!OpenArchiveFile(archives, command.archive.c_str(), kind.formats, archive)) return ArchiverErrorArchive;
   size_t used = 0;
   for (const ListedMember& m : ListMembers(*archive.reader)) {
     const uint64_t size = m.size > 0x7FFFFFFF ? 0x7FFFFFFF : m.size;
@@ -165,14 +165,16 @@ const ArchiverKindInfo* FindArchiverKind(int32_t kind) {
   return nullptr;
 }
 
-int32_t RunArchiverCommand(int32_t kindNumber, const char* commandLine, char* output, uint32_t outputSize) {
+int32_t RunArchiverCommand(IArchiveSystem& archives, int32_t kindNumber, const char* commandLine,
+                           char* output, uint32_t outputSize) {
   if (output == nullptr) outputSize = 0;
   if (outputSize > 0) output[0] = 0;
   const ArchiverKindInfo* kind = FindArchiverKind(kindNumber);
   Command command;
   if (kind == nullptr || !Parse(*kind, commandLine, command)) return ArchiverErrorCommand;
-  if (command.form == Form::Listing) return WriteListing(*kind, command, output, outputSize);
+  if (command.form == Form::Listing) return WriteListing(archives, *kind, command, output, outputSize);
   const char* folder = TempFolder();
   if (*folder == 0 || command.folder != folder) return ArchiverErrorFolder;
-  return command.form == Form::Member ? ExtractOne(*kind, command) : ExtractAll(*kind, command);
+  return command.form == Form::Member ? ExtractOne(archives, *kind, command)
+                                      : ExtractAll(archives, *kind, command);
 }

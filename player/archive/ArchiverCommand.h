@@ -3,6 +3,8 @@
 // command switches) and the work of its command entry.
 #include <cstdint>
 
+class IArchiveSystem;
+
 struct ArchiverKindInfo {
   int32_t kind;
   const char* library;         // the library name Load asks for
@@ -15,7 +17,8 @@ struct ArchiverKindInfo {
 // The kind's record; null for a kind other than 1 to 4.
 const ArchiverKindInfo* FindArchiverKind(int32_t kind);
 
-// Carries out one command line of kind, only in the forms the program
+// Carries out one command line of kind on archives read by archives, only
+// in the forms the program
 // builds (folder: the private folder, exactly):
 //   member:  <member switches> "archive" "folder" "member"
 //   whole:   <whole switches> "archive" "folder" *.*
@@ -23,4 +26,5 @@ const ArchiverKindInfo* FindArchiverKind(int32_t kind);
 //            "name size compressedsize", in output
 // 0 on success, else an ArchiverError. output (outputSize bytes, may be 0)
 // receives console text, always terminated when it has room.
-int32_t RunArchiverCommand(int32_t kind, const char* commandLine, char* output, uint32_t outputSize);
+int32_t RunArchiverCommand(IArchiveSystem& archives, int32_t kind, const char* commandLine, char* output,
+                           uint32_t outputSize);

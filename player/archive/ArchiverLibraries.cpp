@@ -1,5 +1,6 @@
 #include "player/archive/ArchiverLibraries.h"
 
+#include <atomic>
 #include <map>
 #include <string>
 
@@ -10,23 +11,50 @@
 
 namespace {
 
+constexpr int32_t KindCount = 4;
+
 uint32_t FormatsOf(int32_t kind) { return FindArchiverKind(kind)->formats; }
+
+struct Library {
+  int32_t kind;
+  std::map<std::string, void*> entries;
+  IArchiveSystem* archives = nullptr;
+  int32_t opens = 0;
+};
+
+// Each kind's library held open, whose reader its entries use.
+std::atomic<const Library*> openLibraries[KindCount];
+
+// What the entries read while no set holds their library open.
+class NoArchives final : public IArchiveSystem {
+ public:
+  bool Supports(uint32_t) override { return false; }
+  std::unique_ptr<IArchiveReader> Open(int, uint64_t, uint32_t) override { return nullptr; }
+  std::unique_ptr<IArchiveReader> OpenMemory(const void*, size_t, uint32_t) override { return nullptr; }
+};
+
+template <int32_t Kind>
+IArchiveSystem& ArchivesOf() {
+  static NoArchives none;
+  const Library* library = openLibraries[Kind - 1].load();
+  return library ? *library->archives : none;
+}
 
 template <int32_t Kind>
 ArchiveHandle OpenArchiveEntry(void*, const char* path, uint32_t) {
-  return OpenListing(path, FormatsOf(Kind));
+  return OpenListing(ArchivesOf<Kind>(), path, FormatsOf(Kind));
 }
 
 template <int32_t Kind>
 int32_t GetFileCountEntry(const char* path) {
   OpenedArchive archive;
-  if (!OpenArchiveFile(path, FormatsOf(Kind), archive)) return -1;
+  if (!OpenArchiveFile(ArchivesOf<Kind>(), path, FormatsOf(Kind), archive)) return -1;
   return int32_t(ListMembers(*archive.reader).size());
 }
 
 template <int32_t Kind>
 int32_t CommandEntry(void*, const char* commandLine, char* output, uint32_t outputSize) {
-  return RunArchiverCommand(Kind, commandLine, output, outputSize);
+  return RunArchiverCommand(ArchivesOf<Kind>(), Kind, commandLine, output, outputSize);
 }
 
 int32_t GetVersionEntry() { return ArchiverVersion; }
@@ -38,13 +66,8 @@ void* Entry(F* f) {
   return reinterpret_cast<void*>(f);
 }
 
-struct Library {
-  int32_t kind;
-  std::map<std::string, void*> entries;
-};
-
 template <int32_t Kind>
-Library MakeLibrary() {
+Library MakeLibrary(IArchiveSystem& archives) {
   const std::string p = FindArchiverKind(Kind)->prefix;
   Library library{Kind,
                   {
@@ -55,21 +78,29 @@ Library MakeLibrary() {
                       {p + "FindNext", Entry(&FindNextListed)},
                       {p + "CloseArchive", Entry(&CloseListing)},
                       {p, Entry(&CommandEntry<Kind>)},
-                  }};
+                  },
+                  &archives};
   if (Kind != ArchiverZip) library.entries.emplace(p + "ExtractMem", Entry(&ExtractMemEntry));
   return library;
 }
 
 class BuiltinLibraries final : public IDynamicLibraries {
  public:
-  BuiltinLibraries()
-      : libraries_{MakeLibrary<ArchiverLha>(), MakeLibrary<ArchiverZip>(), MakeLibrary<ArchiverRar>(),
-                   MakeLibrary<ArchiverCab>()} {}
+  explicit BuiltinLibraries(IArchiveSystem& archives)
+      : libraries_{MakeLibrary<ArchiverLha>(archives), MakeLibrary<ArchiverZip>(archives),
+                   MakeLibrary<ArchiverRar>(archives), MakeLibrary<ArchiverCab>(archives)} {}
+  ~BuiltinLibraries() override {
+    for (Library& library : libraries_) LetGo(library);
+  }
 
   ModuleHandle Open(const char* path, const std::vector<std::string>&) override {
     for (Library& library : libraries_) {
       const ArchiverKindInfo* kind = FindArchiverKind(library.kind);
-      if (MatchNoCase(path, kind->library) && ArchiveSystem().Supports(kind->formats)) return &library;
+      if (MatchNoCase(path, kind->library) && library.archives->Supports(kind->formats)) {
+        ++library.opens;
+        openLibraries[library.kind - 1].store(&library);
+        return &library;
+      }
     }
     return nullptr;
   }
@@ -82,15 +113,24 @@ class BuiltinLibraries final : public IDynamicLibraries {
     return it == entries.end() ? nullptr : it->second;
   }
 
-  void Close(ModuleHandle) override {}
+  void Close(ModuleHandle module) override {
+    for (Library& library : libraries_) {
+      if (&library == module && library.opens > 0 && --library.opens == 0) LetGo(library);
+    }
+  }
 
  private:
-  Library libraries_[4];
+  // The kind's entries no longer read through library.
+  static void LetGo(const Library& library) {
+    const Library* held = &library;
+    openLibraries[library.kind - 1].compare_exchange_strong(held, nullptr);
+  }
+
+  Library libraries_[KindCount];
 };
 
 }  // namespace
 
-IDynamicLibraries& ArchiverLibraries() {
-  static BuiltinLibraries libraries;
-  return libraries;
+std::unique_ptr<IDynamicLibraries> MakeArchiverLibraries(IArchiveSystem& archives) {
+  return std::make_unique<BuiltinLibraries>(archives);
 }

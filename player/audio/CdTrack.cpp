@@ -2,8 +2,7 @@
 
 #include "platform/cd/CdAudio.h"
 
-int32_t PlayCdTrack(intptr_t notifyWindow, int32_t track) {
-  ICdAudio& cd = CdAudio();
+int32_t PlayCdTrack(ICdAudio& cd, intptr_t notifyWindow, int32_t track) {
   int32_t device = 0;
   int32_t error = cd.Open("cdaudio", &device);
   if (error) return error;

@@ -25,11 +25,11 @@ void COutputRing::Reset(int32_t bytesPerFrame) {
 
 bool COutputRing::Open(int32_t device, const WaveFormat& format, int32_t count, int32_t frames) {
   waveFormat_ = format;
-  std::unique_ptr<IWaveOut> out = AudioSystem().OpenOut(device, waveFormat_, &DoneProc, this);
+  std::unique_ptr<IWaveOut> out = audio_.OpenOut(device, waveFormat_, &DoneProc, this);
   if (!out) {
     // Another program may be letting go of the device.
     Clock::SleepMs(100);
-    out = AudioSystem().OpenOut(device, waveFormat_, &DoneProc, this);
+    out = audio_.OpenOut(device, waveFormat_, &DoneProc, this);
   }
   if (!out) return false;
 

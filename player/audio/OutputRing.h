@@ -4,7 +4,8 @@
 // period in timer mode 2, the frame hook in mode 0, and the device's done
 // callback whenever a buffer is not ready), the output lock and the
 // positions tools read. What goes into the buffers comes from a source
-// (the player's current song); the ring knows nothing of songs.
+// (the player's current song); the ring knows nothing of songs. The device
+// opens on the audio backend the ring is given.
 //
 // Threads. Open, Start and Close run on one thread at a time (the loader
 // thread or the window thread); the render thread and the device's
@@ -48,7 +49,7 @@ class COutputRing {
   static constexpr int32_t MaxBuffers = 8;
   static constexpr int32_t Rate = 44100;
 
-  explicit COutputRing(IRingSource& source) : source_(source) {}
+  COutputRing(IRingSource& source, IAudioSystem& audio) : source_(source), audio_(audio) {}
   // Closes an output still open.
   ~COutputRing();
   COutputRing(const COutputRing&) = delete;
@@ -145,6 +146,7 @@ class COutputRing {
   int32_t Following(int32_t i) const { return i + 1 >= bufferCount_.load() ? 0 : i + 1; }
 
   IRingSource& source_;
+  IAudioSystem& audio_;
   int32_t timerperiod_ = 250;
 
   std::unique_ptr<IWaveOut> waveOut_;

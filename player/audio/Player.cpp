@@ -14,6 +14,7 @@
 #include "engine/song/Song.h"
 #include "loading/LoaderList.h"
 #include "loading/StandardReaders.h"
+#include "platform/PlatformBackends.h"
 #include "platform/clock/Clock.h"
 #include "player/archive/Archiver.h"
 #include "player/archive/ExtractedMember.h"
@@ -35,8 +36,10 @@ void DeleteSong(CSong* song) {
 }
 }  // namespace
 
-CPlayer::CPlayer()
+CPlayer::CPlayer(const PlatformBackends& backends)
     : playingCopy_(size_t(CScopeRing::Frames) * 2),
+      cd_(backends.cd),
+      output_(*this, backends.audio),
       playListCommands_(
           playList_,
           [this](const char* name) {
@@ -48,7 +51,7 @@ CPlayer::CPlayer()
   loaderList_ = std::make_unique<CLoaderList>();
   currentSong_.store(new CSong);
   standbySong_.store(new CSong);
-  waveIn_ = std::make_unique<CWaveIn>();
+  waveIn_ = std::make_unique<CWaveIn>(backends.audio);
   // The song renderer reads capture through the program's one capture object.
   CWaveIn::SetCaptureObject(waveIn_.get());
   CSong::captureSource = &CWaveIn::CaptureRead;
@@ -278,4 +281,6 @@ void CPlayer::GetStandbyTitle(char* out, size_t size) const {
 
 int32_t CPlayer::RefreshLoader() { return currentSong_.load()->SendLoaderMessage(LoaderMsgRefresh, 0, 0); }
 
-int32_t CPlayer::PlayCd(intptr_t notifyWindow, int32_t track) { return PlayCdTrack(notifyWindow, track); }
+int32_t CPlayer::PlayCd(intptr_t notifyWindow, int32_t track) {
+  return PlayCdTrack(cd_, notifyWindow, track);
+}

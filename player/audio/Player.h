@@ -3,7 +3,8 @@
 // (the next load fills it; after a swap it holds the previous song), the
 // loader registry they share, the wave output ring (COutputRing) that
 // renders the current song, capture, the command queue, the playlist and
-// 64 options.
+// 64 options. Output and capture open on the audio backend it is given,
+// the CD track plays on its CD backend.
 //
 // Threads. Everything public runs on the window thread unless it says
 // otherwise. Each Open starts a loader thread and waits for it; the ring's
@@ -30,6 +31,8 @@ class CLoaderList;
 class CSettings;
 class CSong;
 class CWaveIn;
+class ICdAudio;
+struct PlatformBackends;
 
 // How the last open request ended.
 enum PlayerOpenOutcome : int32_t {
@@ -45,7 +48,9 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   static constexpr int32_t MaxBuffers = COutputRing::MaxBuffers;
   static constexpr int32_t OptionCount = 64;
 
-  CPlayer();
+  // Takes the audio and CD backends of backends (archives reach the
+  // program through the archivers).
+  explicit CPlayer(const PlatformBackends& backends);
   // Closes the output, then frees the songs, the registry and capture.
   ~CPlayer();
   CPlayer(const CPlayer&) = delete;
@@ -205,9 +210,10 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   std::vector<int16_t> playingCopy_;
   int32_t playingLength_ = 0;
 
+  ICdAudio& cd_;
   std::unique_ptr<CWaveIn> waveIn_;
   // Closed by the destructor before the songs it renders go.
-  COutputRing output_{*this};
+  COutputRing output_;
   CommandTarget commandTarget_{*this};
   CPlayerCommandQueue commandQueue_;
   CPlayList playList_;

@@ -39,7 +39,7 @@ int CWaveIn::Open(int device, const WaveFormat* format, int ms) {
   readPos_.store(0);
   format_ = format;
   recording_.store(0);
-  device_ = AudioSystem().OpenIn(device, *format, &DoneProc, this);
+  device_ = audio_.OpenIn(device, *format, &DoneProc, this);
   if (!device_) return 0;
   deviceOpen_.store(1);
   blockFrames_ = BlockFramesFor(ms);

@@ -2,7 +2,8 @@
 // The capture input (line in, microphone) mixed into the output: recorded
 // in the output's format into a ring of two seconds, which the song
 // renderer reads for every block. Recording follows the player's line-in
-// flag; the device opens with the output or by the capture command.
+// flag; the device opens, on the audio backend given, with the output or
+// by the capture command.
 //
 // Threads: Open, Start, Stop and Close run one at a time (the player holds
 // its song-busy flag around them); Read runs in the song renderer; the
@@ -19,7 +20,7 @@ class CWaveIn {
   static constexpr int RingBytes = 352800;  // two seconds of 16-bit stereo
   static constexpr int BufferCount = 4;
 
-  CWaveIn() = default;
+  explicit CWaveIn(IAudioSystem& audio) : audio_(audio) {}
   ~CWaveIn();
   CWaveIn(const CWaveIn&) = delete;
   CWaveIn& operator=(const CWaveIn&) = delete;
@@ -58,6 +59,7 @@ class CWaveIn {
   void Append(const uint8_t* bytes, int n);
   void FreeBuffers();
 
+  IAudioSystem& audio_;
   std::atomic<int32_t> open_{0};
   std::atomic<int32_t> recording_{0};
   std::atomic<int32_t> deviceOpen_{0};

@@ -16,6 +16,7 @@
 
 #include "WinNumbers.h"
 #include "engine/song/Song.h"
+#include "platform/PlatformBackends.h"
 #include "player/app/Application.h"
 #include "player/app/MainWindow.h"
 #include "player/audio/Player.h"
@@ -55,7 +56,7 @@ struct AppFixture : ::testing::Test {
   // The program over `on`, its steps traced into on.log; *app points at it
   // while it runs, for the calls queued on `on`.
   static int32_t Run(RecordingWindowSystem& on, CApplication** app = nullptr) {
-    CApplication run(on);
+    CApplication run(on, DefaultPlatformBackends());
     run.SetTrace(&on.log);
     if (app) *app = &run;
     return run.WinMain();

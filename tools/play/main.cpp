@@ -9,6 +9,7 @@
 #include "ToolSupport.h"
 #include "base/BoundedFile.h"
 #include "base/Settings.h"
+#include "platform/PlatformBackends.h"
 #include "platform/clock/Clock.h"
 #include "player/audio/Player.h"
 
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
   }
   CSettings settings;
   settings.SetPath(ini.c_str());
-  CPlayer player;
+  CPlayer player(DefaultPlatformBackends());
   player.ReadSettings(settings);
 
   // The output takes no buffer after the one that reaches S seconds or

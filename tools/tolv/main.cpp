@@ -1,6 +1,7 @@
 // tolv: the player. Takes no command line: songs arrive by drops (and
 // TOLV_DROP), the rest comes from tolv.ini in the working directory.
 #include "WinNumbers.h"
+#include "platform/PlatformBackends.h"
 #include "platform/signals/StopSignals.h"
 #include "platform/window/WindowSystem.h"
 #include "player/app/Application.h"
@@ -8,6 +9,7 @@
 
 int main() {
   std::unique_ptr<IWindowSystem> system = CreateWindowSystem();
+  const PlatformBackends backends = DefaultPlatformBackends();
   // SIGTERM, SIGINT or SIGHUP closes the window as Esc does, so the exit
   // sequence runs and the private temporary folder goes with it; a second
   // one, while the program is still ending, removes the folder and ends it
@@ -21,7 +23,7 @@ int main() {
   });
   int32_t status = 0;
   {
-    CApplication app(*system);
+    CApplication app(*system, backends);
     status = app.WinMain();
   }
   signals.Stop();

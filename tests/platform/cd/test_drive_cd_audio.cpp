@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/PlatformBackends.h"
 #include "platform/cd/DriveCdAudio.h"
 #include "platform/cd/FakeCdDrive.h"
 #include "player/audio/CdTrack.h"
@@ -39,12 +40,7 @@ FakeCdDrive With(FakeCdDrive d, void (*change)(FakeCdDrive&)) {
   return d;
 }
 
-int32_t PlayCdTrackOn(ICdAudio& cd, int32_t track) {
-  SetCdAudio(&cd);
-  int32_t result = PlayCdTrack(77, track);
-  SetCdAudio(nullptr);
-  return result;
-}
+int32_t PlayCdTrackOn(ICdAudio& cd, int32_t track) { return PlayCdTrack(cd, 77, track); }
 
 TEST(DriveCdAudio, PlaysATrackToTheNextOneAndClosesTheDeviceWhateverHappens) {
   struct Case {
@@ -205,9 +201,9 @@ TEST(DriveCdAudio, TheHeadlessPlatformHasNoDrive) {
   const char* was = std::getenv("TOLV_PLATFORM");
   std::string saved = was ? was : "";
   setenv("TOLV_PLATFORM", "headless", 1);
-  EXPECT_EQ(&CdAudio(), &NullCdAudio());
+  EXPECT_EQ(&DefaultPlatformBackends().cd, &NullCdAudio());
   setenv("TOLV_PLATFORM", "sdl", 1);
-  EXPECT_EQ(&CdAudio(), &DeviceCdAudio());
+  EXPECT_EQ(&DefaultPlatformBackends().cd, &DeviceCdAudio());
   if (was)
     setenv("TOLV_PLATFORM", saved.c_str(), 1);
   else

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "ArchiverBinding.h"
+#include "platform/archive/ArchiveReader.h"
 #include "player/archive/Archiver.h"
 #include "player/archive/TempFolder.h"
 #include "support/TestPaths.h"
@@ -413,7 +414,8 @@ inline std::vector<Listed> ListWith(CArchiver* binding, const std::string& archi
 }
 
 // A scratch folder holding "parent" (where the private folder is made) and
-// "src" (where fixtures are written), with the four bindings created.
+// "src" (where fixtures are written), with the four bindings created over
+// archives_ (libarchive unless a test sets another before SetUp).
 class PrivateFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -425,7 +427,7 @@ class PrivateFolderTest : public ::testing::Test {
     const char* made = CreateTempFolder(parent_.c_str());
     ASSERT_NE(made, nullptr);
     folder_ = made;
-    CreateArchivers();
+    CreateArchivers(*archives_);
   }
   void TearDown() override {
     DestroyArchivers();
@@ -446,6 +448,7 @@ class PrivateFolderTest : public ::testing::Test {
   std::map<std::string, long long> Inside() const { return Tree(folder_); }
   std::string Src(const std::string& name) const { return src_ + "/" + name; }
 
+  IArchiveSystem* archives_ = &LibarchiveSystem();
   std::unique_ptr<ScratchFolder> scratch_;
   std::string parent_, src_, folder_;
 };

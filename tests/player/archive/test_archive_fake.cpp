@@ -17,12 +17,8 @@ using namespace archivetest;
 class FakeArchives : public PrivateFolderTest {
  protected:
   void SetUp() override {
-    SetArchiveSystem(&fake);
+    archives_ = &fake;
     PrivateFolderTest::SetUp();  // the bindings load over the fake
-  }
-  void TearDown() override {
-    PrivateFolderTest::TearDown();
-    SetArchiveSystem(nullptr);
   }
   // A file whose bytes are the fake archive's key.
   std::string Archive(const std::string& name, uint32_t format, std::vector<FakeArchiveMember> members,
@@ -176,7 +172,7 @@ TEST_F(FakeArchives, MembersAreHeldToTheLimitOfWhatTheyOpenAs) {
 TEST_F(FakeArchives, AKindTheReaderCannotReadLeavesItsBindingUnloaded) {
   DestroyArchivers();
   fake.supported = ArchiveFormatZip | ArchiveFormatLha | ArchiveFormatCab;
-  CreateArchivers();
+  CreateArchivers(fake);
   EXPECT_EQ(GetArchiver(ArchiverRar)->loaded, 0);
   EXPECT_EQ(GetArchiver(ArchiverRar)->command, nullptr);
   EXPECT_EQ(GetArchiver(ArchiverZip)->loaded, 1);

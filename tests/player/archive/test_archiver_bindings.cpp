@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/archive/ArchiveReader.h"
 #include "platform/library/FakeLibraries.h"
 #include "player/archive/ArchiveFixtures.h"
 #include "player/archive/ArchiverLibraries.h"
@@ -98,7 +99,7 @@ class ArchiverBindings : public PrivateFolderTest {
     libs.fake.Add("unzip32.dll", FullEntries<2>("UnZip"));
     libs.fake.Add("unrar32.dll", FullEntries<3>("Unrar"));
     libs.fake.Add("cab32.dll", FullEntries<4>("Cab"));
-    CreateArchivers(&libs);
+    CreateArchivers(libs);
   }
   LoggingLibraries libs;
 };
@@ -137,7 +138,7 @@ TEST_F(ArchiverBindings, MissingLibrariesAndEntries) {
   zip.erase("UnZip");
   libs.fake.Add("unzip32.dll", zip);
   libs.fake.Add("cab32.dll", FullEntries<4>("Cab"));
-  CreateArchivers(&libs);
+  CreateArchivers(libs);
   // A library that lacks an entry stays loaded with loaded = 0.
   EXPECT_EQ(GetArchiver(ArchiverLha)->loaded, 0);
   EXPECT_NE(GetArchiver(ArchiverLha)->library, nullptr);
@@ -158,7 +159,7 @@ TEST_F(ArchiverBindings, ZipWithoutListingEntriesGetsTheEmulation) {
   libs.fake.Add("unzip32.dll", {{"UnZipGetVersion", E(&FakeVersion)},
                                 {"UnZip", E(&FakeCommand<2>)},
                                 {"UnZipOpenArchive", E(&FakeOpen)}});  // FindFirst and the rest missing
-  CreateArchivers(&libs);
+  CreateArchivers(libs);
   CArchiver* zip = GetArchiver(ArchiverZip);
   ASSERT_EQ(zip->loaded, 1);
   EXPECT_EQ(zip->openArchive, &UnzipListOpenArchive);  // all four replaced
@@ -277,7 +278,7 @@ TEST_F(ArchiverBindings, OnlyACreatedFileCountsAsExtracted) {
 }
 
 TEST(ArchiverLibraries, TheProgramsOwnEntries) {
-  CreateArchivers();
+  CreateArchivers(LibarchiveSystem());
   for (int32_t kind : {1, 2, 3, 4}) {
     CArchiver* b = GetArchiver(kind);
     ASSERT_NE(b, nullptr);
@@ -293,9 +294,22 @@ TEST(ArchiverLibraries, TheProgramsOwnEntries) {
     }
   }
   // Unknown library names do not open.
-  EXPECT_EQ(ArchiverLibraries().Open("unarj32.dll"), nullptr);
-  EXPECT_NE(ArchiverLibraries().Open("UNZIP32.DLL"), nullptr);
+  const std::unique_ptr<IDynamicLibraries> own = MakeArchiverLibraries(LibarchiveSystem());
+  EXPECT_EQ(own->Open("unarj32.dll"), nullptr);
+  EXPECT_NE(own->Open("UNZIP32.DLL"), nullptr);
   DestroyArchivers();
+}
+
+// An entry kept past the bindings reads nothing: the archivers it read
+// through are gone.
+TEST(ArchiverLibraries, AnEntryKeptPastItsLibrarysCloseFindsNoArchive) {
+  ScratchFolder scratch("entries");
+  const std::string zip = WriteZipWithLibarchive(scratch.Path() + "/a.zip", {{"a.mod", "abc"}});
+  CreateArchivers(LibarchiveSystem());
+  const ArchiverGetFileCountProc count = GetArchiver(ArchiverZip)->getFileCount;
+  EXPECT_EQ(count(zip.c_str()), 1);
+  DestroyArchivers();
+  EXPECT_EQ(count(zip.c_str()), -1);
 }
 
 }  // namespace

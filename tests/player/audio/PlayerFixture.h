@@ -1,5 +1,5 @@
 #pragma once
-// A player on the recording audio backend, with its own settings file and
+// A player on the recording audio backend (or another a test sets), with its own settings file and
 // tiny MOD songs, and the reference: the same song loaded by the song
 // session the render tool uses and rendered directly in given step sizes.
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "player/audio/SongSession.h"
 #include "player/resources/OutputSettings.h"
 #include "support/Scratch.h"
+#include "support/TestBackends.h"
 
 namespace playertest {
 
@@ -51,15 +52,11 @@ inline std::vector<int16_t> DirectRender(const std::string& ini, const std::stri
 class PlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetAudioSystem(&fake);
     dir = tolvtest::ScratchDir("player");
     songA = LoopingMod(0).Write(dir + "/a.mod");
     songB = LoopingMod(5).Write(dir + "/b.mod");
   }
-  void TearDown() override {
-    player.reset();
-    SetAudioSystem(nullptr);
-  }
+  void TearDown() override { player.reset(); }
 
   // A player with these lines in its tolv section.
   CPlayer& Make(const std::string& tolvLines = "") {
@@ -67,7 +64,7 @@ class PlayerTest : public ::testing::Test {
     tolvtest::WriteBytes(ini, "[tolv]\n" + tolvLines + "\n[extensions]\nmod=loadmod\n");
     CSettings settings;
     settings.SetPath(ini.c_str());
-    player = std::make_unique<CPlayer>();
+    player = std::make_unique<CPlayer>(tolvtest::BackendsWith(*audio));
     player->ReadSettings(settings);
     return *player;
   }
@@ -81,6 +78,7 @@ class PlayerTest : public ::testing::Test {
   }
 
   FakeAudioSystem fake;
+  IAudioSystem* audio = &fake;  // the backend the player is made on
   std::string dir, ini, songA, songB;
   std::unique_ptr<CPlayer> player;
 };

@@ -55,10 +55,9 @@ class CountingSource final : public IRingSource {
 
 TEST(OutputRing, LeadAndCallbackBuffersReachTheDeviceInOrder) {
   FakeAudioSystem fake;
-  SetAudioSystem(&fake);
   {
     CountingSource source;
-    COutputRing ring(source);
+    COutputRing ring(source, fake);
     ring.Reset(8);
     ASSERT_TRUE(ring.Open(0, Stereo16(), 3, 64));
     ASSERT_TRUE(ring.Start(2, 1, 250, 1000));  // timer 1: the callback renders
@@ -79,15 +78,13 @@ TEST(OutputRing, LeadAndCallbackBuffersReachTheDeviceInOrder) {
     EXPECT_FALSE(ring.IsOpen());
     EXPECT_EQ(ring.OutputStats().framesWritten, 7 * 64);
   }
-  SetAudioSystem(nullptr);
 }
 
 TEST(OutputRing, AnyLeadQueuesAllButOneBufferAtMost) {
   FakeAudioSystem fake;
-  SetAudioSystem(&fake);
   for (const int32_t lead : {2, 7, 8, 100, INT32_MAX}) {
     CountingSource source;
-    COutputRing ring(source);
+    COutputRing ring(source, fake);
     ring.Reset(8);
     ASSERT_TRUE(ring.Open(0, Stereo16(), COutputRing::MaxBuffers, 64));
     ASSERT_TRUE(ring.Start(lead, 1, 250, 1000));
@@ -96,15 +93,13 @@ TEST(OutputRing, AnyLeadQueuesAllButOneBufferAtMost) {
     EXPECT_EQ(s.fillIndex, s.queuedIndex + 1 == COutputRing::MaxBuffers ? 0 : s.queuedIndex + 1);
     ring.Close();
   }
-  SetAudioSystem(nullptr);
 }
 
 TEST(OutputRing, NoBufferIsQueuedPastTheWriteEnd) {
   FakeAudioSystem fake;
-  SetAudioSystem(&fake);
   {
     CountingSource source;
-    COutputRing ring(source);
+    COutputRing ring(source, fake);
     ring.Reset(8);
     ring.SetWriteEnd(3 * 64, false);
     ASSERT_TRUE(ring.Open(0, Stereo16(), 3, 64));
@@ -120,15 +115,13 @@ TEST(OutputRing, NoBufferIsQueuedPastTheWriteEnd) {
     EXPECT_TRUE(ring.PlayedOut());
     ring.Close();
   }
-  SetAudioSystem(nullptr);
 }
 
 TEST(OutputRing, FrameRendersStepUnderTheLockNothing) {
   FakeAudioSystem fake;
-  SetAudioSystem(&fake);
   {
     CountingSource source;
-    COutputRing ring(source);
+    COutputRing ring(source, fake);
     ring.Reset(8);
     ASSERT_TRUE(ring.Open(0, Stereo16(), 3, 2048));
     ASSERT_TRUE(ring.Start(1, 0, 250, 1000));
@@ -142,15 +135,13 @@ TEST(OutputRing, FrameRendersStepUnderTheLockNothing) {
     EXPECT_EQ(ring.GetSnapshot().stepFrames, 448);
     ring.Close();
   }
-  SetAudioSystem(nullptr);
 }
 
 TEST(OutputRingThreads, RenderThreadCallbackAndWindowThreadAgainstEachOther) {
   HeadlessAudioSystem headless{HeadlessAudioConfig{"", false, ""}};
-  SetAudioSystem(&headless);
   for (int timer : {2, 0}) {
     CountingSource source;
-    COutputRing ring(source);
+    COutputRing ring(source, headless);
     ring.Reset(8);
     ASSERT_TRUE(ring.Open(0, Stereo16(), 4, 512));
     ASSERT_TRUE(ring.Start(2, timer, 5, 900));
@@ -172,7 +163,6 @@ TEST(OutputRingThreads, RenderThreadCallbackAndWindowThreadAgainstEachOther) {
     for (int32_t b = 0; b < COutputRing::MaxBuffers; ++b)
       EXPECT_EQ(ring.GetSnapshot().bufferState[size_t(b)], BufferFree);
   }
-  SetAudioSystem(nullptr);
 }
 
 }  // namespace

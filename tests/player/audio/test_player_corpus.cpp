@@ -39,7 +39,7 @@ class PlayerCorpus : public PlayerTest, public testing::WithParamInterface<std::
     tolvtest::WriteBytes(ini, text);
     CSettings settings;
     settings.SetPath(ini.c_str());
-    player = std::make_unique<CPlayer>();
+    player = std::make_unique<CPlayer>(tolvtest::BackendsWith(*audio));
     player->ReadSettings(settings);
     return *player;
   }
@@ -82,13 +82,12 @@ TEST_F(PlayerTest, ASecondSongStartsOnABufferBoundaryWithItsOwnFrames) {
   tolvtest::InDirectory inRun(tolvtest::RunDir());
   const std::string wav = dir + "/two.wav";
   HeadlessAudioSystem headless({wav, false, ""});
-  SetAudioSystem(&headless);
   const std::string first = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
   const std::string second = tolvtest::CorpusDir() + "/xm/intro.xm";
   ini = tolvtest::RunDir() + "/tolv.ini";
   CSettings settings;
   settings.SetPath(ini.c_str());
-  player = std::make_unique<CPlayer>();
+  player = std::make_unique<CPlayer>(tolvtest::BackendsWith(headless));
   player->ReadSettings(settings);
   auto waitWritten = [&](int64_t frames) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -102,7 +101,6 @@ TEST_F(PlayerTest, ASecondSongStartsOnABufferBoundaryWithItsOwnFrames) {
   waitWritten(swapped + 12 * 11040);
   ASSERT_EQ(player->Stop(StopClose), 1);
   player.reset();
-  SetAudioSystem(&fake);
 
   const std::string bytes = tolvtest::ReadBytes(wav);
   std::vector<int16_t> out((bytes.size() - 44) / 2);

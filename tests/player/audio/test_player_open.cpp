@@ -12,6 +12,7 @@
 #include "loading/BuiltinReaders.h"
 #include "loading/MidiFixtures.h"
 #include "loading/mod/ModReader.h"
+#include "platform/archive/ArchiveReader.h"
 #include "platform/midi/FakeMidiOut.h"
 #include "player/archive/ArchiveFixtures.h"
 #include "player/archive/Archiver.h"
@@ -160,7 +161,7 @@ TEST_F(PlayerTest, ASecondOpenWhileOneRunsIsRefused) {
 
 TEST_F(PlayerTest, ArchiveMembersAreExtractedPlayedAndDeleted) {
   ASSERT_NE(CreateTempFolder(dir.c_str()), nullptr);
-  CreateArchivers();
+  CreateArchivers(LibarchiveSystem());
   const std::string folder = TempFolder();
   const std::string zip = archivetest::WriteZipWithLibarchive(
       dir + "/songs.zip", {{"a.mod", tolvtest::ReadBytes(songA)}, {"junk.mod", "not a module"}});
@@ -268,7 +269,7 @@ TEST_F(PlayerTest, AMidiRoutedSongOpensTheMidiOutputOnItsDevice) {
     SetMidiOutSystem(&midi);
     CSettings settings;
     settings.SetPath(ini.c_str());
-    player = std::make_unique<CPlayer>();
+    player = std::make_unique<CPlayer>(tolvtest::BackendsWith(fake));
     player->ReadSettings(settings);
     player->GetStandbySong()->midiMode = routed;
     ASSERT_EQ(player->Open(OpenRequest::File((folder + "/song.mid"))), 1) << routed;

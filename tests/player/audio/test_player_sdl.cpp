@@ -26,12 +26,13 @@ void WaitWritten(CPlayer& p, int64_t frames, int seconds = 60) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-// Real SDL devices: no fake installed, TOLV_PLATFORM not headless.
+// Real SDL devices: the SDL backend in place of the fake, TOLV_PLATFORM not
+// headless.
 class PlayerSdl : public playertest::PlayerTest {
  protected:
   void SetUp() override {
     PlayerTest::SetUp();
-    SetAudioSystem(nullptr);
+    audio = &SdlAudioBackend();
     unsetenv("TOLV_PLATFORM");
   }
 };

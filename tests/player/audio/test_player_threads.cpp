@@ -24,9 +24,7 @@ class PlayerThreads : public testing::TestWithParam<int> {
     ini = dir + "/tolv.ini";
     tolvtest::WriteBytes(ini, "[tolv]\ntimer=" + std::to_string(GetParam()) +
                                   "\nmixbufsize=60\ntimerperiod=30\n[extensions]\nmod=loadmod\n");
-    SetAudioSystem(&headless);
   }
-  void TearDown() override { SetAudioSystem(nullptr); }
 
   HeadlessAudioSystem headless{HeadlessAudioConfig{"", false, ""}};
   std::string dir, ini;
@@ -38,7 +36,7 @@ class PlayerThreads : public testing::TestWithParam<int> {
 TEST_P(PlayerThreads, WindowThreadOperationsAgainstTheRenderingThreads) {
   tolvtest::InDirectory inBin(tolvtest::BinDir());  // where lofi.efctplug is
   {
-    CPlayer p;
+    CPlayer p(tolvtest::BackendsWith(headless));
     CSettings settings;
     settings.SetPath(ini.c_str());
     p.ReadSettings(settings);
@@ -117,9 +115,8 @@ TEST(PlayerThreadsCapture, LineInWhilePlayingWithCaptureReopened) {
   const std::string ini = dir + "/tolv.ini";
   tolvtest::WriteBytes(ini, "[tolv]\ntimer=2\nmixbufsize=40\ntimerperiod=20\n[extensions]\nmod=loadmod\n");
   HeadlessAudioSystem headless(HeadlessAudioConfig{"", true, ""});  // real time: capture keeps pace
-  SetAudioSystem(&headless);
   {
-    CPlayer p;
+    CPlayer p(tolvtest::BackendsWith(headless));
     CSettings settings;
     settings.SetPath(ini.c_str());
     p.ReadSettings(settings);
@@ -136,6 +133,5 @@ TEST(PlayerThreadsCapture, LineInWhilePlayingWithCaptureReopened) {
     }
     EXPECT_TRUE(p.WaveIn().IsOpen());
   }
-  SetAudioSystem(nullptr);
   EXPECT_EQ(Thread::Unjoined(), 0);
 }

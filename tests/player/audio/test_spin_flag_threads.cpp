@@ -143,9 +143,8 @@ TEST(PlayerLoadThreads, ALoadDoesNotWaitBehindTheRenderSteps) {
   const std::string ini = dir + "/tolv.ini";
   tolvtest::WriteBytes(ini, "[tolv]\n[extensions]\nmod=loadmod\n");
   HeadlessAudioSystem headless{HeadlessAudioConfig{"", false, ""}};
-  SetAudioSystem(&headless);
   {
-    CPlayer p;
+    CPlayer p(tolvtest::BackendsWith(headless));
     CSettings settings;
     settings.SetPath(ini.c_str());
     p.ReadSettings(settings);
@@ -165,5 +164,4 @@ TEST(PlayerLoadThreads, ALoadDoesNotWaitBehindTheRenderSteps) {
     }
     p.Stop(StopClose);
   }
-  SetAudioSystem(nullptr);
 }

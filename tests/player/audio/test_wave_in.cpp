@@ -22,14 +22,10 @@ struct Numbered {
 
 class WaveInTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetAudioSystem(&fake); }
-  void TearDown() override {
-    in.reset();
-    SetAudioSystem(nullptr);
-  }
+  void TearDown() override { in.reset(); }
   FakeAudioSystem fake;
   WaveFormat format;
-  std::unique_ptr<CWaveIn> in = std::make_unique<CWaveIn>();
+  std::unique_ptr<CWaveIn> in = std::make_unique<CWaveIn>(fake);
 };
 }  // namespace
 
@@ -44,7 +40,7 @@ TEST_F(WaveInTest, OpensOnceWithBlocksOfTheBufferLength) {
   EXPECT_EQ(fake.Calls(), std::vector<std::string>{"in.open 3"});
   EXPECT_EQ(in->BlockFrames(), 4416);
   fake.FailInOpens(1);
-  CWaveIn other;
+  CWaveIn other(fake);
   EXPECT_EQ(other.Open(0, &format, 250), 0);
   EXPECT_FALSE(other.IsOpen());
 }
@@ -162,9 +158,7 @@ TEST_F(PlayerTest, CaptureCommandRunsTheOutputWhenNothingPlays) {
 }
 
 TEST(CdAudio, WithoutADriveTheErrorComesBackAndNothingStaysOpen) {
-  SetCdAudio(&NullCdAudio());
-  EXPECT_EQ(PlayCdTrack(0, 1), CdAudioNoDrive);
-  SetCdAudio(nullptr);
+  EXPECT_EQ(PlayCdTrack(NullCdAudio(), 0, 1), CdAudioNoDrive);
   struct Case {
     FakeCdAudio::Step failAt;
     int32_t result;
@@ -178,16 +172,12 @@ TEST(CdAudio, WithoutADriveTheErrorComesBackAndNothingStaysOpen) {
   for (const Case& c : cases) {
     FakeCdAudio cd;
     cd.failAt = c.failAt;
-    SetCdAudio(&cd);
-    EXPECT_EQ(PlayCdTrack(77, 1), c.result);
+    EXPECT_EQ(PlayCdTrack(cd, 77, 1), c.result);
     EXPECT_EQ(cd.calls, c.calls);
     EXPECT_EQ(cd.openDevices, 0);
-    SetCdAudio(nullptr);
   }
   FakeCdAudio cd;
-  SetCdAudio(&cd);
-  EXPECT_EQ(PlayCdTrack(77, 0x1FF), 0);
+  EXPECT_EQ(PlayCdTrack(cd, 77, 0x1FF), 0);
   EXPECT_EQ(cd.calls[2], "play 255 0") << "the track byte wraps";
   EXPECT_EQ(cd.lastNotify, 77);
-  SetCdAudio(nullptr);
 }

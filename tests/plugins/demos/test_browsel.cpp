@@ -11,6 +11,7 @@
 #include "DemoPluginTest.h"
 #include "TrackViewBench.h"
 #include "loading/LoaderList.h"
+#include "platform/archive/ArchiveReader.h"
 #include "player/app/widgets/BuiltinWidgets.h"
 #include "player/archive/ArchiveFixtures.h"
 #include "player/archive/Archiver.h"
@@ -72,7 +73,7 @@ TEST(Browsel, AnItFileAndArchiveMembersShowTheirHeadersAndNames) {
   tolvtest::WriteBytes(root + "/song.it", it);
   const std::string kana = archivetest::KanaSjis + ".MOD";
   tolvtest::WriteBytes(root + "/pack.lzh", archivetest::LzhLevel0({{kana, "M.K."}, {"tune.it", it}}));
-  CreateArchivers();
+  CreateArchivers(LibarchiveSystem());
   {
     // The selector asks the current song's live device for the loaders.
     CLoaderList loaders;

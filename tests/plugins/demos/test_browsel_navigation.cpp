@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DemoPluginTest.h"
+#include "platform/archive/ArchiveReader.h"
 #include "player/archive/ArchiveFixtures.h"
 #include "player/demo/HostServices.h"
 #include "plugins/demos/browsel/FileSelector.h"
@@ -432,7 +433,7 @@ TEST(BrowselArchives, HostileNamesFromABindingAreNeverListed) {
 
 struct ArchiveBench : SelectorBench {
   ArchiveBench() {
-    CreateArchivers();
+    CreateArchivers(LibarchiveSystem());
     privateDir = CreateTempFolder(tolvtest::ScratchDir("browsel-private").c_str());
     SetHostTempDirectory(privateDir.c_str());
   }

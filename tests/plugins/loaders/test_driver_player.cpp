@@ -8,10 +8,12 @@
 #include "DriverFixtures.h"
 #include "base/Settings.h"
 #include "loading/ModFixture.h"
+#include "platform/archive/ArchiveReader.h"
 #include "platform/audio/FakeAudioSystem.h"
 #include "player/archive/ArchiveFixtures.h"
 #include "player/archive/ExtractedMember.h"
 #include "player/audio/Player.h"
+#include "support/TestBackends.h"
 
 namespace {
 
@@ -21,9 +23,8 @@ TEST(DriverPlayer, ExtractedMemberStaysForTheDriverUntilTheNextOpen) {
   DriverEnv env;
   env.Select(drivertest::FakeMdxDriver());
   FakeAudioSystem fake;
-  SetAudioSystem(&fake);
   ASSERT_NE(CreateTempFolder(env.work.c_str()), nullptr);
-  CreateArchivers();
+  CreateArchivers(LibarchiveSystem());
   const std::string folder = TempFolder();
 
   modtest::TinyMod mod;
@@ -39,7 +40,7 @@ TEST(DriverPlayer, ExtractedMemberStaysForTheDriverUntilTheNextOpen) {
   {
     CSettings settings;
     settings.SetPath(ini.c_str());
-    CPlayer p;
+    CPlayer p(tolvtest::BackendsWith(fake));
     p.ReadSettings(settings);
 
     ASSERT_EQ(p.Open(OpenRequest::Member(zip, "song.mdx")), 1);
@@ -81,7 +82,6 @@ TEST(DriverPlayer, ExtractedMemberStaysForTheDriverUntilTheNextOpen) {
   }
   DestroyArchivers();
   RemoveTempFolder();
-  SetAudioSystem(nullptr);
 }
 
 }  // namespace
