@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "loading/BuiltinReaders.h"
 #include "player/audio/OutputRing.h"
 #include "player/audio/PlayerFaces.h"
 #include "player/audio/ScopeRing.h"
@@ -45,7 +46,9 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   static constexpr int32_t MaxBuffers = COutputRing::MaxBuffers;
   static constexpr int32_t OptionCount = 64;
 
-  CPlayer();
+  // The registry looks built-in module names up in readers (tests give a
+  // table of their own).
+  explicit CPlayer(BuiltinReaderTable readers = StandardReaders());
   // Closes the output, then frees the songs, the registry and capture.
   ~CPlayer();
   CPlayer(const CPlayer&) = delete;

@@ -61,13 +61,14 @@ class PlayerTest : public ::testing::Test {
     SetAudioSystem(nullptr);
   }
 
-  // A player with these lines in its tolv section.
-  CPlayer& Make(const std::string& tolvLines = "") {
+  // A player with these lines in its tolv section, its registry over
+  // readers.
+  CPlayer& Make(const std::string& tolvLines = "", BuiltinReaderTable readers = StandardReaders()) {
     ini = dir + "/tolv.ini";
     tolvtest::WriteBytes(ini, "[tolv]\n" + tolvLines + "\n[extensions]\nmod=loadmod\n");
     CSettings settings;
     settings.SetPath(ini.c_str());
-    player = std::make_unique<CPlayer>();
+    player = std::make_unique<CPlayer>(readers);
     player->ReadSettings(settings);
     return *player;
   }
