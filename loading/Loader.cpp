@@ -8,6 +8,7 @@
 #include "base/TextHelpers.h"
 #include "engine/song/Song.h"
 #include "engine/song/SongLoaders.h"
+#include "loading/BuiltinReader.h"
 #include "platform/library/DynamicLibrary.h"
 #include "platform/library/LibraryBinding.h"
 
@@ -26,7 +27,8 @@ bool OpenLoaderLibrary(LibraryBinding& library, const char* path) {
 }
 }  // namespace
 
-CLoader::CLoader() : device(nullptr), module(nullptr), libraries(&SystemLibraries()), gate(nullptr) {
+CLoader::CLoader()
+    : device(nullptr), module(nullptr), libraries(&SystemLibraries()), gate(nullptr), builtin(nullptr) {
   std::memset(key, 0, sizeof key);
   ClearInfo(info);
 }
@@ -34,11 +36,16 @@ CLoader::CLoader() : device(nullptr), module(nullptr), libraries(&SystemLibrarie
 CLoader::~CLoader() { Unload(); }
 
 CLoader::CLoader(CLoader&& other) noexcept
-    : device(other.device), module(other.module), libraries(other.libraries), gate(other.gate) {
+    : device(other.device),
+      module(other.module),
+      libraries(other.libraries),
+      gate(other.gate),
+      builtin(other.builtin) {
   std::memcpy(key, other.key, sizeof key);
   info = other.info;
   other.module = nullptr;
   other.device = nullptr;
+  other.builtin = nullptr;
   ClearInfo(other.info);
 }
 
@@ -51,8 +58,10 @@ CLoader& CLoader::operator=(CLoader&& other) noexcept {
     module = other.module;
     libraries = other.libraries;
     gate = other.gate;
+    builtin = other.builtin;
     other.module = nullptr;
     other.device = nullptr;
+    other.builtin = nullptr;
     ClearInfo(other.info);
   }
   return *this;
@@ -83,14 +92,13 @@ int32_t CLoader::LoadDll(const char* path, CSoundDevice* attachTo) {
   return 1;
 }
 
-int32_t CLoader::SetBuiltin(const LoaderInfo* builtin, CSoundDevice* attachTo) {
-  if (!builtin || builtin->version != LoaderInfoVersion || !builtin->proc) return 0;
+int32_t CLoader::SetBuiltin(const BuiltinReader* reader, CSoundDevice* attachTo) {
+  if (!reader || reader->info.version != LoaderInfoVersion || !reader->info.proc) return 0;
   Unload();
-  info = *builtin;
-  info.proc(LoaderMsgInit, 0, 0);
-  if (attachTo)
-    info.proc(LoaderMsgAttach, reinterpret_cast<intptr_t>(attachTo->GetSong()),
-              reinterpret_cast<intptr_t>(attachTo));
+  info = reader->info;
+  builtin = reader;
+  // Init and Attach are answered by the record and change nothing: a
+  // built-in reader keeps no song between messages.
   device = attachTo;
   return 1;
 }
@@ -99,6 +107,7 @@ int32_t CLoader::SetBuiltin(const LoaderInfo* builtin, CSoundDevice* attachTo) {
 // library that is let go.
 int32_t CLoader::Unload() {
   ClearInfo(info);
+  builtin = nullptr;
   if (module) {
     LibraryBinding(module, *libraries).Close();
     device = nullptr;
@@ -106,10 +115,14 @@ int32_t CLoader::Unload() {
   return 1;
 }
 
+std::unique_lock<std::recursive_mutex> CLoader::Hold() {
+  return gate ? std::unique_lock<std::recursive_mutex>(*gate) : std::unique_lock<std::recursive_mutex>();
+}
+
 int32_t CLoader::Send(int32_t message, intptr_t a, intptr_t b) {
   if (!IsLoaded()) return 0;
-  std::unique_lock<std::recursive_mutex> hold;
-  if (gate) hold = std::unique_lock<std::recursive_mutex>(*gate);
+  const auto hold = Hold();
+  if (builtin) return AnswerBuiltinMessage(*builtin, message, a, b);
   if (message != LoaderMsgAttach && message != LoaderMsgClose && device)
     info.proc(LoaderMsgAttach, reinterpret_cast<intptr_t>(device->GetSong()),
               reinterpret_cast<intptr_t>(device));
@@ -119,6 +132,10 @@ int32_t CLoader::Send(int32_t message, intptr_t a, intptr_t b) {
 int32_t CLoader::Load(CSong* song, const char* path, int32_t flags) {
   if (!IsLoaded()) return 1;
   device = song ? song->liveDevice : nullptr;
+  if (builtin) {
+    const auto hold = Hold();
+    return LoadWithBuiltin(*builtin, song, path, flags);
+  }
   return Send(LoaderMsgLoad, reinterpret_cast<intptr_t>(path), flags);
 }
 

@@ -8,6 +8,7 @@
 class CSong;
 class CSoundDevice;
 class IDynamicLibraries;
+struct BuiltinReader;
 
 class CLoader {
  public:
@@ -23,8 +24,9 @@ class CLoader {
   // Loads a loader library (1 registered, 0 refused). A bare name is looked
   // up in the working directory, then in the program's own directory.
   int32_t LoadDll(const char* path, CSoundDevice* attachTo);
-  // Installs a built-in record (1 installed, 0 when refused).
-  int32_t SetBuiltin(const LoaderInfo* builtin, CSoundDevice* attachTo);
+  // Installs a built-in reader (1 installed, 0 when refused). The record
+  // must outlive this loader.
+  int32_t SetBuiltin(const BuiltinReader* reader, CSoundDevice* attachTo);
   int32_t Unload();  // -> 1
 
   int32_t Load(CSong* song, const char* path, int32_t flags);
@@ -44,4 +46,10 @@ class CLoader {
   IDynamicLibraries* libraries;  // where module came from (the system's by default)
   // The registry's gate: one thread at a time inside the loaders (null: none).
   std::recursive_mutex* gate;
+  // The built-in reader installed, null for a library: it answers the
+  // messages and is handed the song of each load.
+  const BuiltinReader* builtin;
+
+ private:
+  std::unique_lock<std::recursive_mutex> Hold();
 };

@@ -12,9 +12,9 @@
 #include "base/TextCopy.h"
 #include "base/TextHelpers.h"
 #include "engine/song/Song.h"
-#include "loading/BuiltinReaders.h"
 
-CLoaderList::CLoaderList() : count(0), capacity(0), active(-1), loaders(nullptr), activeSong(nullptr) {}
+CLoaderList::CLoaderList(BuiltinReaderTable table)
+    : count(0), capacity(0), active(-1), loaders(nullptr), readers(table), activeSong(nullptr) {}
 
 CLoaderList::~CLoaderList() { delete[] loaders; }
 
@@ -41,7 +41,7 @@ int32_t CLoaderList::AddExtension(const char* key, const char* module) {
   // A library that does not load leaves a loader registered under the key
   // as it was.
   if (!slot.LoadDll(module, nullptr)) {
-    const LoaderInfo* builtin = GetBuiltinLoaderInfo(module);
+    const BuiltinReader* builtin = FindBuiltinReader(readers, module);
     if (!builtin || !slot.SetBuiltin(builtin, nullptr)) return 0;
   }
   std::memcpy(slot.key, stored, sizeof stored);

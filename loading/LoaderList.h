@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "engine/song/SongLoaders.h"
+#include "loading/BuiltinReaders.h"
 #include "loading/Loader.h"
 
 class CSettings;
@@ -18,7 +19,9 @@ struct LoaderFileInfo;
 
 class CLoaderList final : public ISongLoaders {
  public:
-  CLoaderList();
+  // Module names that no library answers to are looked up in table (the
+  // program's five unless another is given; its records outlive the list).
+  explicit CLoaderList(BuiltinReaderTable table = StandardReaders());
   ~CLoaderList();
   CLoaderList(const CLoaderList&) = delete;
   CLoaderList& operator=(const CLoaderList&) = delete;
@@ -72,6 +75,7 @@ class CLoaderList final : public ISongLoaders {
   IDynamicLibraries* libraries = nullptr;
 
  private:
+  BuiltinReaderTable readers;
   std::recursive_mutex gate;       // one thread at a time inside the loaders
   std::atomic<CSong*> activeSong;  // the song the active loader serves
   // The index of the loader registered under each key: a line finds the

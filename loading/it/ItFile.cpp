@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "LoaderInfo.h"
+#include "loading/BuiltinReader.h"
+
 namespace {
 
 constexpr size_t kNewInstrumentBytes = 550;
@@ -176,4 +179,8 @@ bool ParseItPattern(const ItFile& it, int j, ItPattern& p) {
   }
   for (int r = row + 1; r <= p.rows; ++r) p.rowStart[r] = uint32_t(p.cells.size());
   return true;
+}
+
+int32_t ProbeItHeader(const uint8_t* header, LoaderFileInfo* info) {
+  return ProbeTrackerHeader(header, info, FormatIt, {"IMPM", 0, 4, 26});
 }

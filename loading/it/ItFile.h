@@ -8,6 +8,8 @@
 
 #include "base/FileBytes.h"
 
+struct LoaderFileInfo;
+
 constexpr int ItHeaderBytes = 192;
 constexpr int ItSongSamples = 272;
 constexpr int ItSongInstruments = 255;
@@ -77,3 +79,7 @@ struct ItPattern {
 // count is not 1..256. An offset of 0 (or an index beyond the table) is an
 // empty pattern of 64 rows.
 bool ParseItPattern(const ItFile& it, int j, ItPattern& out);
+
+// The registry's probe of the first 128 header bytes (plus a zero): 1 with
+// the format id and the title (no channel count) when the magic is there.
+int32_t ProbeItHeader(const uint8_t* header, LoaderFileInfo* info);

@@ -12,7 +12,7 @@
 #include "engine/sequencer/Sample.h"
 #include "engine/song/CTrackBuilder.h"
 #include "engine/song/Song.h"
-#include "loading/BuiltinReaders.h"
+#include "loading/BuiltinReader.h"
 #include "loading/TrackerConventions.h"
 #include "loading/it/ItDecompress.h"
 #include "loading/it/ItEffects.h"
@@ -519,4 +519,6 @@ int32_t ReadItFile(CSong* song, const char* path, int32_t flags) {
   return ReadItMemory(song, bytes.data(), bytes.size(), flags);
 }
 
-int BindItReader() { return BindBuiltinReader("loadit", ReadItFile); }
+constexpr LoaderProc ItLoaderProc = BuiltinReaderProc<ItBuiltinReader>;
+constinit const BuiltinReader ItBuiltinReader = MakeBuiltinReader(
+    "loadit", FormatIt, ProbeItHeader, ReadItFile, "Halvoran IT Loader", "IT Loader", "it", ItLoaderProc);

@@ -14,7 +14,7 @@
 #include "engine/song/CTrackBuilder.h"
 #include "engine/song/Song.h"
 #include "engine/song/Track.h"
-#include "loading/BuiltinReaders.h"
+#include "loading/BuiltinReader.h"
 #include "loading/midi/TimidityConfig.h"
 
 namespace {
@@ -376,4 +376,26 @@ int LoadMidMemory(CSong* song, const uint8_t* data, size_t size, int flags, cons
   return LoadTimidityConfig(song, "timidity.cfg", programsUsed, base, keysUsed.data());
 }
 
-int BindMidReader() { return BindBuiltinReader("loadmid", MidReaderEntry); }
+namespace {
+int32_t ProbeMid(const uint8_t* h, LoaderFileInfo* info) {
+  if (std::memcmp(h, "MThd", 4) != 0) return 0;
+  info->formatId = FormatMid;
+  info->title[0] = 0;
+  for (int i = 16; i + 1 < LoaderFileHeaderBytes; ++i) {
+    if (h[i] != 0xFF || h[i + 1] != 0x03) continue;
+    // The text runs from after the length byte to a zero byte or the end
+    // of the header.
+    size_t n = 0;
+    for (int j = i + 3; j < LoaderFileHeaderBytes && h[j]; ++j) info->title[n++] = char(h[j]);
+    info->title[n] = 0;
+    break;
+  }
+  info->channels = 16;
+  return 1;
+}
+}  // namespace
+
+constexpr LoaderProc MidLoaderProc = BuiltinReaderProc<MidBuiltinReader>;
+constinit const BuiltinReader MidBuiltinReader =
+    MakeBuiltinReader("loadmid", FormatMid, ProbeMid, MidReaderEntry, "Halvoran MID Loader", "MID Loader",
+                      "mid", MidLoaderProc);

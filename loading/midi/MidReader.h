@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CSong;
+struct BuiltinReader;
 
 constexpr int MidMaxTracks = 64;
 constexpr int MidDrumChannel = 9;
@@ -17,5 +18,5 @@ int LoadMid(CSong* song, const char* path, int flags);
 // looked for (null: the song's working directory; "" : no configuration).
 int LoadMidMemory(CSong* song, const uint8_t* data, size_t size, int flags,
                   const char* cfgDirectory = nullptr);
-// Binds LoadMid to "loadmid"; call before registering the extensions.
-int BindMidReader();
+// The record the registry installs for "loadmid", with its header probe.
+extern const BuiltinReader MidBuiltinReader;

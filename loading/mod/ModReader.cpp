@@ -10,7 +10,7 @@
 #include "engine/sequencer/Sample.h"
 #include "engine/song/CTrackBuilder.h"
 #include "engine/song/Song.h"
-#include "loading/BuiltinReaders.h"
+#include "loading/BuiltinReader.h"
 #include "loading/TrackerConventions.h"
 #include "loading/mod/ModEffects.h"
 #include "loading/mod/ModFile.h"
@@ -246,4 +246,7 @@ int ModReaderMemory(CSong* song, const uint8_t* bytes, size_t size, int flags) {
   return ModLoadSong(song, mod, flags);
 }
 
-int BindModReader() { return BindBuiltinReader("loadmod", ModReaderEntry); }
+// No header probe: MOD files are found by their extension.
+constexpr LoaderProc ModLoaderProc = BuiltinReaderProc<ModBuiltinReader>;
+constinit const BuiltinReader ModBuiltinReader = MakeBuiltinReader(
+    "loadmod", FormatMod, nullptr, ModReaderEntry, "Halvoran MOD Loader", "MOD Loader", "mod", ModLoaderProc);

@@ -5,11 +5,11 @@
 #include <cstdint>
 
 class CSong;
+struct BuiltinReader;
 struct ModFile;
 
-// Binds the reader to "loadmod" (call before the extensions are
-// registered). 1 bound.
-int BindModReader();
+// The record the registry installs for "loadmod".
+extern const BuiltinReader ModBuiltinReader;
 
 // Reader entry: 0 loaded, 1 failed.
 int ModReader(CSong* song, const char* path, int flags);

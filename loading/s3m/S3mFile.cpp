@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "LoaderInfo.h"
+#include "loading/BuiltinReader.h"
+
 namespace {
 
 // Reads the packed pattern at `offset`: a u16 byte count, then 64 rows of
@@ -124,4 +127,14 @@ void ParseS3mPattern(const S3mFile& s, int j, S3mPattern& out) {
   for (uint32_t& r : out.rowStart) r = 0;
   if (j < 0 || j >= int(s.patternOffsets.size()) || s.patternOffsets[j] == 0) return;
   ParsePattern(s.file, s.patternOffsets[j], out);
+}
+
+int32_t ProbeS3mHeader(const uint8_t* header, LoaderFileInfo* info) {
+  if (!ProbeTrackerHeader(header, info, FormatS3m, {"SCRM", 44, 0, 27})) return 0;
+  // A channel setting of 0x80 and above marks an unused channel.
+  int32_t channels = 0;
+  for (int i = 64; i < 96; ++i)
+    if (header[i] < 0x80) ++channels;
+  info->channels = channels;
+  return 1;
 }

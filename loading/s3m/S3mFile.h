@@ -7,6 +7,8 @@
 
 #include "base/FileBytes.h"
 
+struct LoaderFileInfo;
+
 constexpr int S3mHeaderBytes = 96;
 constexpr int S3mMaxOrders = 256;
 constexpr int S3mMaxSamples = 99;
@@ -58,3 +60,7 @@ int ParseS3m(ByteView file, S3mFile& out);
 // Reads pattern j (one at a time: a pattern is converted, then dropped).
 // A missing pattern (parapointer 0, index out of range) is not present.
 void ParseS3mPattern(const S3mFile& s, int j, S3mPattern& out);
+
+// The registry's probe of the first 128 header bytes (plus a zero): 1 with
+// the format id, the title and the channel count when the magic is there.
+int32_t ProbeS3mHeader(const uint8_t* header, LoaderFileInfo* info);

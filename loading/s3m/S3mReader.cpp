@@ -10,7 +10,7 @@
 #include "engine/sequencer/Sample.h"
 #include "engine/song/CTrackBuilder.h"
 #include "engine/song/Song.h"
-#include "loading/BuiltinReaders.h"
+#include "loading/BuiltinReader.h"
 #include "loading/TrackerConventions.h"
 #include "loading/s3m/S3mEffects.h"
 #include "loading/s3m/S3mFile.h"
@@ -314,4 +314,7 @@ int32_t ReadS3mFile(CSong* song, const char* path, int32_t flags) {
   return ReadS3mMemory(song, bytes.data(), bytes.size(), flags);
 }
 
-int BindS3mReader() { return BindBuiltinReader("loads3m", ReadS3mFile); }
+constexpr LoaderProc S3mLoaderProc = BuiltinReaderProc<S3mBuiltinReader>;
+constinit const BuiltinReader S3mBuiltinReader =
+    MakeBuiltinReader("loads3m", FormatS3m, ProbeS3mHeader, ReadS3mFile, "Halvoran S3M Loader", "S3M Loader",
+                      "s3m", S3mLoaderProc);

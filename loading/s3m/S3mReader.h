@@ -4,10 +4,11 @@
 #include <cstdint>
 
 class CSong;
+struct BuiltinReader;
 
 // Reader entry: 0 loaded, 1 failed.
 int32_t ReadS3mFile(CSong* song, const char* path, int32_t flags);
 // The same from memory (tests and the fuzz target).
 int32_t ReadS3mMemory(CSong* song, const uint8_t* bytes, size_t size, int32_t flags);
-// Binds the reader to "loads3m". 1 bound.
-int BindS3mReader();
+// The record the registry installs for "loads3m", with its header probe.
+extern const BuiltinReader S3mBuiltinReader;

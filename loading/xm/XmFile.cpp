@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "LoaderInfo.h"
+#include "loading/BuiltinReader.h"
+
 namespace {
 
 void ReadEnvelope(const ByteView& f, size_t at, size_t pointsAt, int countAt, int sustainAt, int loopAt,
@@ -146,4 +149,10 @@ void DecodeXmPattern(const XmFile& xm, const XmPatternSlot& slot, std::vector<Xm
     }
     cell.fields = fields;
   }
+}
+
+int32_t ProbeXmHeader(const uint8_t* header, LoaderFileInfo* info) {
+  if (!ProbeTrackerHeader(header, info, FormatXm, {"Extended Module:", 0, 17, 20})) return 0;
+  info->channels = int16_t(header[68] | (header[69] << 8));
+  return 1;
 }

@@ -7,6 +7,8 @@
 
 #include "base/FileBytes.h"
 
+struct LoaderFileInfo;
+
 constexpr int XmHeaderBytes = 336;
 constexpr int XmMaxOrders = 256;
 constexpr int XmMaxChannels = 64;
@@ -78,3 +80,7 @@ int ParseXm(ByteView file, XmFile& out);
 
 // Decodes a pattern slot into rows x channels cells.
 void DecodeXmPattern(const XmFile& xm, const XmPatternSlot& slot, std::vector<XmCell>& cells);
+
+// The registry's probe of the first 128 header bytes (plus a zero): 1 with
+// the format id, the title and the channel count when the magic is there.
+int32_t ProbeXmHeader(const uint8_t* header, LoaderFileInfo* info);

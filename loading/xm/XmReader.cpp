@@ -12,7 +12,7 @@
 #include "engine/sequencer/Sample.h"
 #include "engine/song/CTrackBuilder.h"
 #include "engine/song/Song.h"
-#include "loading/BuiltinReaders.h"
+#include "loading/BuiltinReader.h"
 #include "loading/TrackerConventions.h"
 #include "loading/xm/XmEffects.h"
 #include "loading/xm/XmFile.h"
@@ -374,4 +374,6 @@ int32_t ReadXmFile(CSong* song, const char* path, int32_t flags) {
   return ReadXmMemory(song, bytes.data(), bytes.size(), flags);
 }
 
-int BindXmReader() { return BindBuiltinReader("loadxm", ReadXmFile); }
+constexpr LoaderProc XmLoaderProc = BuiltinReaderProc<XmBuiltinReader>;
+constinit const BuiltinReader XmBuiltinReader = MakeBuiltinReader(
+    "loadxm", FormatXm, ProbeXmHeader, ReadXmFile, "Halvoran XM Loader", "XM Loader", "xm", XmLoaderProc);

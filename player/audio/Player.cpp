@@ -5,15 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "LoaderInfo.h"
 #include "base/Settings.h"
 #include "engine/devices/CMidiOut.h"
+#include "engine/devices/SoundDevice.h"
 #include "engine/mix/MixerKernel.h"
 #include "engine/song/Song.h"
 #include "loading/LoaderList.h"
-#include "loading/StandardReaders.h"
+#include "loading/midi/InstrumentFile.h"
 #include "platform/PlatformBackends.h"
 #include "platform/clock/Clock.h"
 #include "player/archive/Archiver.h"
@@ -24,8 +24,6 @@
 #include "player/resources/OutputSettings.h"
 
 namespace {
-std::once_flag readersBound;
-
 // CSong's table of virtual operations is part of its fixed layout and holds
 // no destructor; no class derives from it.
 void DeleteSong(CSong* song) {
@@ -36,7 +34,7 @@ void DeleteSong(CSong* song) {
 }
 }  // namespace
 
-CPlayer::CPlayer(const PlatformBackends& backends)
+CPlayer::CPlayer(const PlatformBackends& backends, BuiltinReaderTable readers)
     : playingCopy_(size_t(CScopeRing::Frames) * 2),
       cd_(backends.cd),
       output_(*this, backends.audio),
@@ -46,9 +44,11 @@ CPlayer::CPlayer(const PlatformBackends& backends)
             return Open(OpenRequest::Named(name)) && LastOpenOutcome() == OpenLoaded;
           },
           [] { return uint32_t(std::rand()); }) {
-  std::call_once(readersBound, [] { BindStandardReaders(); });
+  // The devices' load-patch operation reads instrument files with the MIDI
+  // reader's patch and WAVE loader.
+  SetInstrumentFileLoader(&LoadInstrumentFile);
   commandQueue_.Init(&commandTarget_);
-  loaderList_ = std::make_unique<CLoaderList>();
+  loaderList_ = std::make_unique<CLoaderList>(readers);
   currentSong_.store(new CSong);
   standbySong_.store(new CSong);
   waveIn_ = std::make_unique<CWaveIn>(backends.audio);

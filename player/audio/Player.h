@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "loading/BuiltinReaders.h"
 #include "player/audio/OutputRing.h"
 #include "player/audio/PlayerFaces.h"
 #include "player/audio/ScopeRing.h"
@@ -49,8 +50,9 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   static constexpr int32_t OptionCount = 64;
 
   // Takes the audio and CD backends of backends (archives reach the
-  // program through the archivers).
-  explicit CPlayer(const PlatformBackends& backends);
+  // program through the archivers); the registry looks built-in module
+  // names up in readers (tests give a table of their own).
+  explicit CPlayer(const PlatformBackends& backends, BuiltinReaderTable readers = StandardReaders());
   // Closes the output, then frees the songs, the registry and capture.
   ~CPlayer();
   CPlayer(const CPlayer&) = delete;

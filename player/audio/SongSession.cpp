@@ -3,10 +3,11 @@
 #include <algorithm>
 
 #include "base/BoundedFile.h"
+#include "engine/devices/SoundDevice.h"
 #include "engine/mix/MixerKernel.h"
 #include "engine/song/Song.h"
 #include "loading/LoaderList.h"
-#include "loading/StandardReaders.h"
+#include "loading/midi/InstrumentFile.h"
 #include "player/audio/SongLoad.h"
 
 CSongSession::CSongSession() : loaders_(std::make_unique<CLoaderList>()) {}
@@ -28,7 +29,8 @@ void CSongSession::DropSong() {
 
 bool CSongSession::Load(const char* settingsFile, const char* path, int32_t wavemix, double mixingAmp) {
   DropSong();
-  BindStandardReaders();
+  // As in the player: the devices' load-patch operation reads instrument files.
+  SetInstrumentFileLoader(&LoadInstrumentFile);
   // Only the loader libraries that may take this song are loaded.
   loaders_->AddExtensionsForFile(settingsFile, path);
   // The kernel before the song makes its mixers.

@@ -15,7 +15,6 @@
 #include "app/SkinBench.h"
 #include "engine/sequencer/Voice.h"
 #include "engine/song/Song.h"
-#include "loading/StandardReaders.h"
 #include "player/audio/SongSession.h"
 
 namespace {
@@ -70,7 +69,6 @@ struct PlayingSong {
   bool loaded = false;
 
   explicit PlayingSong(const std::string& settings) {
-    EXPECT_GE(BindStandardReaders(), 1);
     std::string path = tolvtest::CorpusDir();
     path += "/it/gd-ite.it";
     loaded = session.Load(settings.c_str(), path.c_str(), 1, 1.0);

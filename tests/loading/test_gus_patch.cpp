@@ -6,10 +6,10 @@
 
 #include "MidiFixtures.h"
 #include "engine/devices/LiveDevice.h"
+#include "engine/devices/SoundDevice.h"
 #include "engine/sequencer/Instrument.h"
 #include "engine/sequencer/Sample.h"
 #include "engine/song/Song.h"
-#include "loading/StandardReaders.h"
 #include "loading/midi/GusPatch.h"
 #include "loading/midi/InstrumentFile.h"
 
@@ -338,7 +338,7 @@ TEST(GusFreepats, EveryPatchLoads) {
 namespace {
 
 TEST_F(GusPatchTest, TheDevicesLoadPatchSlotLoadsPatches) {
-  BindStandardReaders();  // gives the devices their instrument-file reader
+  SetInstrumentFileLoader(&LoadInstrumentFile);  // as the player does at start-up
   WriteFile(dir + "/slot.pat", GusPatch({GusWave{}}));
   CLiveDevice* device = new CLiveDevice(song.get());
   EXPECT_EQ(device->LoadPatch(3, (dir + "/slot.pat").c_str()), 0);

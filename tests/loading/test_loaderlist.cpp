@@ -79,12 +79,6 @@ class LoaderListTest : public ::testing::Test {
     for (int n = 0; n < kFakes; ++n) libs.Add(files[n], {{"GetInfo", getInfos[n]}});
     libs.Add("noinfo.dll", {});
   }
-  void TearDown() override {
-    for (const char* m : {"loadmod", "loads3m", "loadxm", "loadit", "loadmid"}) {
-      BindBuiltinReader(m, nullptr);
-      BindBuiltinLoader(m, nullptr);
-    }
-  }
   // The loader numbers that got message m, in order.
   static std::vector<int> Got(int32_t m) {
     std::vector<int> who;
@@ -300,9 +294,19 @@ TEST_F(LoaderListTest, RegistrationForOneSong) {
   EXPECT_EQ(list.AddExtensionsForFile("no such file.ini", "x.mod"), -1);
 }
 
-// The five built-in readers, unbound: the filter, their formats, and every load refused.
+// The five built-in readers without their entries: the filter, their
+// formats, and every load refused.
 TEST_F(LoaderListTest, BuiltinReaders) {
-  CLoaderList plain;  // the system's libraries: none of these names loads
+  const BuiltinReaderTable standard = StandardReaders();
+  ASSERT_EQ(standard.size(), 5u);
+  BuiltinReader unbound[5];
+  const BuiltinReader* unboundTable[5];
+  for (size_t i = 0; i < 5; ++i) {
+    unbound[i] = *standard[i];
+    unbound[i].entry = nullptr;
+    unboundTable[i] = &unbound[i];
+  }
+  CLoaderList plain(unboundTable);  // the system's libraries: none of these names loads
   for (auto [k, m] : {std::pair{"mod", "loadmod"},
                       {"s3m", "loads3m"},
                       {"xm", "loadxm"},
@@ -314,37 +318,63 @@ TEST_F(LoaderListTest, BuiltinReaders) {
   char small[10];
   EXPECT_STREQ(plain.GetFileFilter(small, sizeof small), "*.mod;*.s");
   EXPECT_EQ(plain.GetFileFilter(small, 0), small);
-  const LoaderInfo* mod = GetBuiltinLoaderInfo("loadmod");
+  const BuiltinReader* mod = FindBuiltinReader(standard, "loadmod");
   ASSERT_NE(mod, nullptr);
-  EXPECT_STREQ(mod->title, "Halvoran MOD Loader");
-  EXPECT_EQ(mod->streaming, 0);
-  EXPECT_EQ(GetBuiltinLoaderInfo("LOADMOD"), nullptr);
+  EXPECT_STREQ(mod->info.title, "Halvoran MOD Loader");
+  EXPECT_EQ(mod->info.streaming, 0);
+  EXPECT_EQ(FindBuiltinReader(standard, "LOADMOD"), nullptr);
   const int32_t formats[] = {FormatMod, FormatS3m, FormatXm, FormatIt, FormatMid};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(plain.GetFormat(i), formats[i]);
   EXPECT_EQ(plain.GetFormat(5), 1);
   EXPECT_EQ(plain.OpenSong(&song, "song.mod", 0, LoadFlagAll), 1);
   EXPECT_EQ(plain.OpenSong(&song, "song.mid", FormatMid, LoadFlagAll), 1);
 
-  // A bound reader gets the song of the Attach and the load's path and flags.
+  // A reader with an entry of its own gets the song of the load and the
+  // load's path and flags.
   static CSong* readSong;
   static std::string readPath;
   static int32_t readFlags;
-  ASSERT_EQ(BindBuiltinReader("loadxm",
-                              [](CSong* s, const char* p, int32_t f) -> int32_t {
-                                readSong = s;
-                                readPath = p;
-                                readFlags = f;
-                                return 0;
-                              }),
-            1);
-  EXPECT_EQ(BindBuiltinReader("loadogg", nullptr), 0);
-  EXPECT_EQ(plain.OpenSong(&song, "dir/Song.XM", 0, LoadFlagAll), 0);
+  BuiltinReader xm = *FindBuiltinReader(standard, "loadxm");
+  xm.entry = [](CSong* s, const char* p, int32_t f) -> int32_t {
+    readSong = s;
+    readPath = p;
+    readFlags = f;
+    return 0;
+  };
+  const BuiltinReader* ownTable[] = {&unbound[0], &xm};
+  EXPECT_EQ(FindBuiltinReader(ownTable, "loadogg"), nullptr);
+  CLoaderList own(ownTable);
+  ASSERT_EQ(own.AddExtension("xm", "loadxm"), 1);
+  EXPECT_EQ(own.OpenSong(&song, "dir/Song.XM", 0, LoadFlagAll), 0);
   EXPECT_EQ(readSong, &song);
   EXPECT_EQ(readPath, "dir/Song.XM");
   EXPECT_EQ(readFlags, LoadFlagAll);
-  EXPECT_EQ(plain.GetActive(), nullptr);  // a converting loader
-  EXPECT_EQ(song.loaderList, &plain);
+  EXPECT_EQ(own.GetActive(), nullptr);  // a converting loader
+  EXPECT_EQ(song.loaderList, &own);
   song.SetLoaderList(nullptr);  // the registry goes before the fixture's song
+}
+
+// Each record's procedure, for a caller that holds only the LoaderInfo,
+// answers as the registry does from the record; a load needs the song, so
+// the procedure alone refuses it.
+TEST_F(LoaderListTest, BuiltinProceduresAnswerAsTheirRecords) {
+  CLoaderList plain;
+  for (const BuiltinReader* r : StandardReaders()) {
+    SCOPED_TRACE(r->module);
+    ASSERT_EQ(plain.AddExtension(r->info.extensions, r->module), 1);
+    CLoader* loader = plain.Get(plain.count - 1);
+    EXPECT_EQ(r->info.proc(LoaderMsgGetFormat, 0, 0), r->formatId);
+    EXPECT_EQ(loader->Send(LoaderMsgGetFormat, 0, 0), r->formatId);
+    EXPECT_EQ(r->info.proc(LoaderMsgLoad, intptr_t("song"), LoadFlagAll), 1);
+    for (const char* magic : {"MThd", "IMPM", "Extended Module:"}) {
+      uint8_t header[LoaderFileHeaderBytes + 1] = {};
+      std::memcpy(header, magic, std::strlen(magic));
+      LoaderFileInfo byProc = {}, byRegistry = {};
+      EXPECT_EQ(r->info.proc(LoaderMsgProbeFile, intptr_t(header), intptr_t(&byProc)),
+                loader->Send(LoaderMsgProbeFile, intptr_t(header), intptr_t(&byRegistry)));
+      EXPECT_EQ(std::memcmp(&byProc, &byRegistry, sizeof byProc), 0);
+    }
+  }
 }
 
 TEST_F(LoaderListTest, BuiltinProbes) {

@@ -550,7 +550,6 @@ TEST(MidRegistry, LoadmidLoadsThroughTheRegistryWithTheSongsConfiguration) {
   Smf smf;
   smf.tracks.push_back(Smf::Track({{0, {0x90, 60, 100}}, {96, {0x80, 60, 0}}}));
   WriteFile(dir + "/song.MID", smf.Bytes());
-  ASSERT_EQ(BindMidReader(), 1);
   CLoaderList list;
   list.AddExtension("mid", "loadmid");
   CSong song;

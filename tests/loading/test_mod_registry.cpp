@@ -15,7 +15,6 @@
 #include "support/TestPaths.h"
 
 TEST(ModRegistry, BoundToLoadmodFoundByExtensionAndFormat) {
-  ASSERT_EQ(BindModReader(), 1);
   auto list = std::make_unique<CLoaderList>();
   ASSERT_EQ(list->AddExtension("mod", "loadmod"), 1);
   CLoader* loader = list->Get(0);

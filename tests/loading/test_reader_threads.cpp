@@ -1,6 +1,7 @@
 // The tracker readers keep their conversion state per load: songs read on two
 // threads at once come out exactly as when they are read one after the other
-// (the player reads the standby song while the file selector probes others).
+// (the player reads the standby song while the file selector probes others),
+// called directly or through two registries that share the built-in records.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,9 +13,11 @@
 #include <vector>
 
 #include "LoaderInfo.h"
+#include "base/TextHelpers.h"
 #include "engine/sequencer/Instrument.h"
 #include "engine/sequencer/Sample.h"
 #include "engine/song/Song.h"
+#include "loading/LoaderList.h"
 #include "loading/it/ItReader.h"
 #include "loading/mod/ModReader.h"
 #include "loading/s3m/S3mReader.h"
@@ -61,10 +64,18 @@ std::vector<uint8_t> Fingerprint(CSong& song) {
   return f;
 }
 
-std::vector<uint8_t> LoadOnce(const Load& l) {
+// Read by the reader itself, or by registry: the built-in reader of the
+// file's extension ("loadmod" for "mod").
+std::vector<uint8_t> LoadOnce(const Load& l, CLoaderList* registry = nullptr) {
   auto song = std::make_unique<CSong>();
   const std::string path = tolvtest::CorpusDir() + "/" + l.file;
-  if (l.reader(song.get(), path.c_str(), LoadFlagAll) != 0) return {};
+  if (registry) {
+    const std::string ext = GetExtension(l.file);
+    if (registry->AddExtension(ext.c_str(), ("load" + ext).c_str()) != 1) return {};
+    if (registry->OpenSong(song.get(), path.c_str(), 0, LoadFlagAll) != 0) return {};
+  } else if (l.reader(song.get(), path.c_str(), LoadFlagAll) != 0) {
+    return {};
+  }
   return Fingerprint(*song);
 }
 
@@ -77,28 +88,38 @@ void PrintTo(const Pair& p, std::ostream* os) { *os << p.a.file << " and " << p.
 
 class ReadersOnTwoThreads : public ::testing::TestWithParam<Pair> {};
 
-TEST_P(ReadersOnTwoThreads, GiveTheSongsOfSequentialLoads) {
-  const Pair& p = GetParam();
-  const std::vector<uint8_t> expectA = LoadOnce(p.a), expectB = LoadOnce(p.b);
+// Both songs read on two threads at once, each thread with a registry of
+// its own when throughRegistries is set.
+void ExpectSequentialSongs(const Pair& p, bool throughRegistries) {
+  CLoaderList sequential, registryA, registryB;
+  CLoaderList* once = throughRegistries ? &sequential : nullptr;
+  const std::vector<uint8_t> expectA = LoadOnce(p.a, once), expectB = LoadOnce(p.b, once);
   ASSERT_FALSE(expectA.empty()) << p.a.file;
   ASSERT_FALSE(expectB.empty()) << p.b.file;
 
   constexpr int kRounds = 4;
   std::atomic<int> ready{0};
   std::vector<std::vector<uint8_t>> gotA(kRounds), gotB(kRounds);
-  auto run = [&](const Load& l, std::vector<std::vector<uint8_t>>& got) {
+  auto run = [&](const Load& l, CLoaderList& registry, std::vector<std::vector<uint8_t>>& got) {
     ready.fetch_add(1);
     while (ready.load() < 2) std::this_thread::yield();  // start together
-    for (int r = 0; r < kRounds; ++r) got[r] = LoadOnce(l);
+    for (int r = 0; r < kRounds; ++r) got[r] = LoadOnce(l, throughRegistries ? &registry : nullptr);
   };
-  std::thread ta(run, std::cref(p.a), std::ref(gotA));
-  std::thread tb(run, std::cref(p.b), std::ref(gotB));
+  std::thread ta(run, std::cref(p.a), std::ref(registryA), std::ref(gotA));
+  std::thread tb(run, std::cref(p.b), std::ref(registryB), std::ref(gotB));
   ta.join();
   tb.join();
   for (int r = 0; r < kRounds; ++r) {
     EXPECT_TRUE(gotA[r] == expectA) << p.a.file << " round " << r;
     EXPECT_TRUE(gotB[r] == expectB) << p.b.file << " round " << r;
   }
+}
+
+TEST_P(ReadersOnTwoThreads, GiveTheSongsOfSequentialLoads) { ExpectSequentialSongs(GetParam(), false); }
+
+// A built-in record holds no song: each registry's load reaches its own.
+TEST_P(ReadersOnTwoThreads, GiveTheSongsOfSequentialLoadsThroughTwoRegistries) {
+  ExpectSequentialSongs(GetParam(), true);
 }
 
 // Two songs of one format at a time: each reader's state is what is shared.

@@ -10,7 +10,6 @@
 #include "LoaderInfo.h"
 #include "engine/song/Song.h"
 #include "loading/LoaderList.h"
-#include "loading/StandardReaders.h"
 #include "player/archive/ArchiveFixtures.h"
 
 namespace {
@@ -29,7 +28,6 @@ TEST_F(ArchiveCorpus, ZippedModLoadsAndIsDeletedAfterwards) {
   ASSERT_EQ(ExtractArchiveMember(MemberSpec(zip, "music/Anarchy.MOD").c_str(), out), out);
   EXPECT_EQ(std::string(out), folder_ + "music/Anarchy.MOD");
 
-  ASSERT_GE(BindStandardReaders(), 1);
   auto list = std::make_unique<CLoaderList>();
   ASSERT_EQ(list->AddExtension("mod", "loadmod"), 1);
   auto loaded = std::make_unique<CSong>();

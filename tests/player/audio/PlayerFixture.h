@@ -58,13 +58,14 @@ class PlayerTest : public ::testing::Test {
   }
   void TearDown() override { player.reset(); }
 
-  // A player with these lines in its tolv section.
-  CPlayer& Make(const std::string& tolvLines = "") {
+  // A player with these lines in its tolv section, its registry over
+  // readers.
+  CPlayer& Make(const std::string& tolvLines = "", BuiltinReaderTable readers = StandardReaders()) {
     ini = dir + "/tolv.ini";
     tolvtest::WriteBytes(ini, "[tolv]\n" + tolvLines + "\n[extensions]\nmod=loadmod\n");
     CSettings settings;
     settings.SetPath(ini.c_str());
-    player = std::make_unique<CPlayer>(tolvtest::BackendsWith(*audio));
+    player = std::make_unique<CPlayer>(tolvtest::BackendsWith(*audio), readers);
     player->ReadSettings(settings);
     return *player;
   }

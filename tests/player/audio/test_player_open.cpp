@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "loading/BuiltinReaders.h"
+#include "loading/BuiltinReader.h"
 #include "loading/MidiFixtures.h"
 #include "loading/mod/ModReader.h"
 #include "platform/archive/ArchiveReader.h"
@@ -129,18 +129,24 @@ TEST_F(PlayerTest, OutputCommandsCloseAndReopenInOneFrame) {
 }
 
 namespace {
+std::atomic<int> blockNext{0};
 std::atomic<int> entered{0};
 std::atomic<int> release{0};
-int32_t BlockingReader(CSong*, const char*, int32_t) {
+// While blockNext is set, the next load waits for release and fails; the
+// loads after it read MOD files as the standard reader does.
+int32_t BlockingReader(CSong* song, const char* path, int32_t flags) {
+  if (!blockNext.exchange(0)) return ModReader(song, path, flags);
   entered.store(1);
   while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return 1;
 }
+const BuiltinReader blockingMod = {"loadmod", FormatMod, nullptr, BlockingReader, ModBuiltinReader.info};
+const BuiltinReader* const blockingReaders[] = {&blockingMod};
 }  // namespace
 
 TEST_F(PlayerTest, ASecondOpenWhileOneRunsIsRefused) {
-  CPlayer& p = Make("timer=1\n");
-  ASSERT_EQ(BindBuiltinReader("loadmod", BlockingReader), 1);
+  blockNext.store(1);
+  CPlayer& p = Make("timer=1\n", blockingReaders);
   std::atomic<int> first{-1};
   std::thread opener([&] { first.store(p.Open(OpenRequest::File(songA))); });
   while (!entered.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -154,7 +160,6 @@ TEST_F(PlayerTest, ASecondOpenWhileOneRunsIsRefused) {
   EXPECT_EQ(p.LastOpenOutcome(), OpenLoadFailed);
   EXPECT_FALSE(p.Loading());
   EXPECT_FALSE(p.LoaderBusy());
-  BindModReader();
   EXPECT_EQ(p.Open(OpenRequest::File(songA)), 1);
   EXPECT_EQ(p.LastOpenOutcome(), OpenLoaded);
 }

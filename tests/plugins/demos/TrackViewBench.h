@@ -15,7 +15,6 @@
 #include "engine/sequencer/Channel.h"
 #include "engine/sequencer/Voice.h"
 #include "engine/song/Song.h"
-#include "loading/StandardReaders.h"
 #include "player/audio/SongSession.h"
 #include "player/commandqueue/CommandQueue.h"
 
@@ -100,7 +99,6 @@ struct ViewBench : SongHolder, ViewerBench {
 // (0, 40).
 struct CorpusBench : ViewerBench {
   explicit CorpusBench(const std::string& path) {
-    EXPECT_GE(BindStandardReaders(), 1);
     loaded = session.Load((tolvtest::RunDir() + "/tolv.ini").c_str(), path.c_str(), 0, 1.0);
     song = session.Song();
     Show(song, 40);

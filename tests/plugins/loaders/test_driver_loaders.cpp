@@ -20,7 +20,6 @@
 #include "engine/song/Song.h"
 #include "loading/LoaderList.h"
 #include "loading/ModFixture.h"
-#include "loading/StandardReaders.h"
 #include "platform/driver/DriverBlock.h"
 #include "platform/driver/DriverNames.h"
 #include "plugins/loaders/common/DriverSelection.h"
@@ -33,7 +32,6 @@ using drivertest::WaitUntil;
 class DriverLoaders : public testing::Test {
  protected:
   void SetUp() override {
-    BindStandardReaders();
     list.libraries = &modules.libraries;
     ASSERT_GT(list.AddExtensionsFromFile((tolvtest::RunDir() + "/tolv.ini").c_str()), 0);
     for (const char* ext : {"mdx", "zms", "zmd"}) ASSERT_NE(ByKey(ext), nullptr) << ext;
