@@ -29,9 +29,9 @@ struct BuiltinReader {
 
 // A record whose LoaderInfo shows these texts (version 256, no information
 // text, a converting loader).
-constexpr BuiltinReader MakeBuiltinReader(const char* module, int32_t formatId, ReaderProbe probe, ReaderEntry entry,
-                                          const char* title, const char* name, const char* extensions,
-                                          LoaderProc proc) {
+constexpr BuiltinReader MakeBuiltinReader(const char* module, int32_t formatId, ReaderProbe probe,
+                                          ReaderEntry entry, const char* title, const char* name,
+                                          const char* extensions, LoaderProc proc) {
   return {module, formatId, probe, entry, {LoaderInfoVersion, title, name, "", extensions, proc, 0}};
 }
 
