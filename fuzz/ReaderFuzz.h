@@ -15,9 +15,11 @@
 template <typename Song>
 using ReaderMemoryFn = int (*)(Song* song, const uint8_t* bytes, size_t size, int flags);
 
+// The song is made on the first call, with services (which outlive it).
 template <typename Song>
-inline int FuzzReader(ReaderMemoryFn<Song> read, const uint8_t* data, size_t size) {
-  static CSong* song = new CSong();  // one song, reused as the player reuses its two
+inline int FuzzReader(ReaderMemoryFn<Song> read, const uint8_t* data, size_t size,
+                      const SongServices& services = SongServices::Standalone()) {
+  static CSong* song = new CSong(services);  // one song, reused as the player reuses its two
   if (read(song, data, size, LoadFlagAll) == 0) {
     song->SetAmplify(0.6);
     song->playState = 1;

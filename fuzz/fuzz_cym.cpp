@@ -25,11 +25,7 @@ class BinLibraries : public IDynamicLibraries {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static BinLibraries* libraries = new BinLibraries;
-  static CModuleCache* cache = [] {
-    auto* c = new CModuleCache(*libraries);
-    CModuleCache::SetCurrent(c);
-    return c;
-  }();
-  (void)cache;
-  return FuzzReader(opmlog::ReadCymBytes, data, size);
+  static CModuleCache* cache = new CModuleCache(*libraries);
+  static const SongServices services{nullptr, nullptr, nullptr, cache, 1.0};
+  return FuzzReader(opmlog::ReadCymBytes, data, size, services);
 }

@@ -12,6 +12,7 @@
 
 struct EffectPluginRecord;
 struct EffectSlotUsers;  // the program's list of slots bound to the plug-in, opaque here
+class CModuleCache;      // the program's library cache, opaque here
 
 // A plug-in that reports more parameters is held to this many, so that a
 // hostile count cannot stall binding or overrun a description.
@@ -39,9 +40,10 @@ struct EffectPluginRecord {
   EffectDestroyFn destroy = nullptr;
   EffectProcessFn process = nullptr;
   EffectSlotUsers* users = nullptr;  // slots bound to this plug-in
+  CModuleCache* cache = nullptr;     // the cache module is counted in (none for an export library)
   // The export record's parameter names, always terminated.
   char exportParamNames[EffectExportParamCount][EffectExportNameSize + 1];
-  char reserved[256 - 4 - EffectExportParamCount * (EffectExportNameSize + 1)];
+  char reserved[256 - 2 * 4 - EffectExportParamCount * (EffectExportNameSize + 1)];
 };
 
 #if UINTPTR_MAX == 0xFFFFFFFFu

@@ -24,10 +24,11 @@ struct InstrumentRecord;
 class ILiveDevice;
 class IRecordDevice;
 // The program's own objects, opaque here: MIDI output, voice-renderer
-// slots and the loader registry the song is attached to.
+// slots and the services the song reaches above the engine (its loader
+// registry among them).
 class CMidiOut;
 class CAttachment;
-class ISongLoaders;
+struct SongServices;
 
 struct SongRecord {
   static constexpr int OutputRate = 44100;
@@ -97,7 +98,7 @@ struct SongRecord {
   int32_t passFrames = 0;
   int32_t reserved7 = 0;
   double amplify = 0.0;
-  ISongLoaders* loaderList = nullptr;
+  const SongServices* services = nullptr;  // given by the song's maker, outlives it
   ILiveDevice* liveDevice = nullptr;
   IRecordDevice* recordDevice = nullptr;
   int32_t libraryCount = 0;

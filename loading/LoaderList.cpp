@@ -12,9 +12,16 @@
 #include "base/TextCopy.h"
 #include "base/TextHelpers.h"
 #include "engine/song/Song.h"
+#include "loading/midi/InstrumentFile.h"
 
 CLoaderList::CLoaderList(BuiltinReaderTable table)
-    : count(0), capacity(0), active(-1), loaders(nullptr), readers(table), activeSong(nullptr) {}
+    : count(0),
+      capacity(0),
+      active(-1),
+      loaders(nullptr),
+      readers(table),
+      services{this, &LoadInstrumentFile, nullptr, nullptr, 1.0},
+      activeSong(nullptr) {}
 
 CLoaderList::~CLoaderList() { delete[] loaders; }
 
@@ -167,8 +174,9 @@ int32_t CLoaderList::OpenSong(CSong* song, const char* path, int32_t formatId, i
   if (!song || !path) return 1;
   // Set before any load, so that a song loaded by its format id reaches
   // the registry too. Written only when it changes: another thread may be
-  // rendering the song and reading the link.
-  if (song->loaderList != this) song->SetLoaderList(this);
+  // rendering the song and reading the link. The program's songs are made
+  // with services naming their registry and keep them.
+  if (song->Services().loaders != this) song->SetServices(services);
   int32_t skip = -1;
   if (formatId != 0) {
     if (CLoader* p = FindByFormat(formatId)) {

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "engine/song/SongLoaders.h"
+#include "engine/song/SongServices.h"
 #include "loading/BuiltinReaders.h"
 #include "loading/Loader.h"
 
@@ -44,8 +45,17 @@ class CLoaderList final : public ISongLoaders {
   int32_t AddExtensionsFor(const CSettings& settings, const char* path);
   int32_t AddExtensionsForFile(const char* iniPath, const char* path);
 
+  // The registry's own services record: loaders = this registry,
+  // instrumentFiles = the MIDI reader's LoadInstrumentFile, no capture,
+  // the standalone library cache, mixingamp 1. A song's maker copies it and
+  // completes it with its own capture, cache and mixingamp; it lives as
+  // long as the registry.
+  const SongServices& Services() const { return services; }
+
   // 0 loaded, 1 no loader loaded the file. The streaming loader active
-  // before is cleared first and hears LoaderMsgHalt.
+  // before is cleared first and hears LoaderMsgHalt. A song whose services
+  // do not name this registry (none, or another) is given the registry's
+  // own services record first, in place of what it had.
   int32_t OpenSong(CSong* song, const char* path, int32_t formatId, int32_t flags);
 
   CLoader* Get(int32_t i);
@@ -76,6 +86,7 @@ class CLoaderList final : public ISongLoaders {
 
  private:
   BuiltinReaderTable readers;
+  const SongServices services;
   std::recursive_mutex gate;       // one thread at a time inside the loaders
   std::atomic<CSong*> activeSong;  // the song the active loader serves
   // The index of the loader registered under each key: a line finds the

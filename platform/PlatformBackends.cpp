@@ -4,8 +4,10 @@
 #include "platform/archive/ArchiveReader.h"
 #include "platform/audio/WaveDevice.h"
 #include "platform/cd/CdAudio.h"
+#include "platform/midi/MidiOut.h"
 
 PlatformBackends DefaultPlatformBackends() {
-  if (HeadlessPlatform()) return {HeadlessAudioBackend(), NullCdAudio(), LibarchiveSystem()};
-  return {SdlAudioBackend(), DeviceCdAudio(), LibarchiveSystem()};
+  if (HeadlessPlatform())
+    return {HeadlessAudioBackend(), NullCdAudio(), LibarchiveSystem(), NullMidiOutSystem()};
+  return {SdlAudioBackend(), DeviceCdAudio(), LibarchiveSystem(), AlsaMidiOutSystem()};
 }

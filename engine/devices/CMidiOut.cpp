@@ -51,24 +51,25 @@ void CMidiOut::Reset() {
   std::memset(blocks, 0, sizeof(MidiEvent) * BlockCount * BlockEvents);
 }
 
-int CMidiOut::Open(int deviceId) {
+int CMidiOut::Open(IMidiOutSystem& on, int deviceId) {
   Reset();
-  IMidiOutSystem& system = MidiOutSystem();
-  device = system.OpenPort(deviceId);
+  device = on.OpenPort(deviceId);
   if (!device) return 0;
+  midiSystem = &on;
   timerGuard.store(0);
-  timer = system.StartTimer(period, &CMidiOut::TimerProc, this);
+  timer = on.StartTimer(period, &CMidiOut::TimerProc, this);
   return 1;
 }
 
 void CMidiOut::Close() {
-  IMidiOutSystem& system = MidiOutSystem();
+  if (!midiSystem) return;
   // The timer is stopped (and a call in progress has ended) before the
   // port goes away.
-  if (timer) system.StopTimer(timer);
+  if (timer) midiSystem->StopTimer(timer);
   timer = 0;
-  if (device) system.ClosePort(device);
+  if (device) midiSystem->ClosePort(device);
   device = nullptr;
+  midiSystem = nullptr;
 }
 
 bool CMidiOut::CloseWriteBlock() {

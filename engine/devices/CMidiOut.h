@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class IMidiPort;
+class IMidiOutSystem;
 
 struct MidiEvent {
   int32_t used;     // 1 once written
@@ -34,9 +35,10 @@ class CMidiOut {
 
   // Closes, then empties the queue.
   void Reset();
-  // Opens MIDI output device deviceId and starts the timer; 1 opened,
-  // 0 failed (no timer then).
-  int Open(int deviceId);
+  // Opens MIDI output device deviceId of system and starts the timer there;
+  // 1 opened, 0 failed (no timer then). system must outlive the open queue:
+  // Close stops the timer and closes the port on it.
+  int Open(IMidiOutSystem& system, int deviceId);
   void Close();
   // Queues one message at sampleTime (output frames since the start); the
   // write block's event count afterwards.
@@ -50,6 +52,7 @@ class CMidiOut {
   bool IsOpen() const { return device != nullptr; }
 
   IMidiPort* device = nullptr;
+  IMidiOutSystem* midiSystem = nullptr;  // the one device and timer were opened on
   int32_t timer = 0;
   int32_t elapsed = 0;
   int32_t period = DefaultPeriod;

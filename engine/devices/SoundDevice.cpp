@@ -1,11 +1,9 @@
 // The operations every sound device shares (slots 18..48) and the live
 // behaviour of the per-channel and tempo operations (slots 0..17, 32).
-#include "engine/devices/SoundDevice.h"
-
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
+#include "CSoundDevice.h"
 #include "LoaderInfo.h"
 #include "SampleDesc.h"
 #include "engine/mix/Attachment.h"
@@ -17,22 +15,14 @@
 #include "engine/song/SongLoaders.h"
 
 namespace {
-std::atomic<InstrumentFileLoader> instrumentFileLoader{nullptr};
-std::atomic<double> mixingAmp{1.0};
-
 int32_t Clamp(int64_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : int32_t(v); }
 
 // The device's song: every song record is a CSong.
 CSong* SongOf(SongRecord* song) { return static_cast<CSong*>(song); }
+
+// The loader registry the device's song reaches, or null.
+ISongLoaders* LoadersOf(SongRecord* song) { return SongOf(song)->Services().loaders; }
 }  // namespace
-
-void SetInstrumentFileLoader(InstrumentFileLoader loader) { instrumentFileLoader.store(loader); }
-
-void SetDeviceMixingAmp(double value) {
-  if (std::isfinite(value) && value > 0) mixingAmp.store(value);
-}
-
-double GetDeviceMixingAmp() { return mixingAmp.load(); }
 
 // --- 0..17: live per-channel and tempo operations ---
 
@@ -300,7 +290,7 @@ int32_t CSoundDevice::AddSample(int32_t program, const SampleDesc* desc) {
 int32_t CSoundDevice::LoadPatch(int32_t program, const char* path) {
   CInstrument* instrument = SongOf(song)->GetInstrument(program, 0, 0);
   if (!instrument || !path) return -1;
-  InstrumentFileLoader loader = instrumentFileLoader.load();
+  InstrumentFileLoader loader = SongOf(song)->Services().instrumentFiles;
   if (!loader) return -1;
   return loader(instrument, path, SongOf(song), 100) == 0 ? 0 : -1;
 }
@@ -351,18 +341,20 @@ int32_t CSoundDevice::SetTrack(int32_t ch, int32_t track) {
 
 char* CSoundDevice::GetLoaderFilter(char* buffer, int32_t size) {
   if (!buffer || size <= 0) return buffer;
-  if (!song->loaderList) {
+  ISongLoaders* loaders = LoadersOf(song);
+  if (!loaders) {
     buffer[0] = 0;
     return buffer;
   }
-  return song->loaderList->GetFileFilter(buffer, size);
+  return loaders->GetFileFilter(buffer, size);
 }
 
 char* CSoundDevice::GetLoaderExtensions(char* out, int32_t i) {
   if (!out) return nullptr;
   out[0] = 0;
-  if (!song->loaderList) return nullptr;
-  const char* text = song->loaderList->GetExtensions(i);
+  ISongLoaders* loaders = LoadersOf(song);
+  if (!loaders) return nullptr;
+  const char* text = loaders->GetExtensions(i);
   if (!text) return nullptr;
   size_t n = std::strlen(text);
   if (n > size_t(LoaderExtensionsBufferSize - 1)) n = LoaderExtensionsBufferSize - 1;
@@ -372,15 +364,18 @@ char* CSoundDevice::GetLoaderExtensions(char* out, int32_t i) {
 }
 
 int32_t CSoundDevice::GetLoaderFormat(int32_t i) {
-  return song->loaderList ? song->loaderList->GetFormat(i) : 1;
+  ISongLoaders* loaders = LoadersOf(song);
+  return loaders ? loaders->GetFormat(i) : 1;
 }
 
 int32_t CSoundDevice::ProbeFile(const uint8_t* header, LoaderFileInfo* info) {
-  return song->loaderList ? song->loaderList->ProbeFile(header, info) : 0;
+  ISongLoaders* loaders = LoadersOf(song);
+  return loaders ? loaders->ProbeFile(header, info) : 0;
 }
 
 int32_t CSoundDevice::SetAmplify(double amplify) {
-  double value = amplify / mixingAmp.load();
+  // The loader's amplification, divided by the player's mixingamp setting.
+  double value = amplify / MixingDivisor(SongOf(song)->Services().mixingAmp);
   if (std::isfinite(value) && value > 0) SongOf(song)->SetAmplify(value);
   return 0;
 }

@@ -14,7 +14,6 @@
 #include "engine/effects/EffectSlot.h"
 #include "platform/library/DynamicLibrary.h"
 #include "platform/library/LibraryBinding.h"
-#include "platform/library/ModuleCache.h"
 
 struct EffectSlotUsers {
   std::vector<CEffectSlot*> slots;
@@ -60,19 +59,23 @@ CEffectPlugin::~CEffectPlugin() {
   delete users;
 }
 
-int32_t CEffectPlugin::Load(const char* name) {
+int32_t CEffectPlugin::Load(const char* name, CModuleCache& libraries) {
   Unload();
   std::string resolved;
   if (!ResolveEffectLibrary(name, resolved)) return 0;
   const char* path = resolved.c_str();
-  LibraryBinding cached(module, CModuleCache::Current());
+  LibraryBinding cached(module, libraries);
   if (!cached.Open(path)) return 0;
+  cache = &libraries;
   cached.Bind(MessageEntries(*this));
   // The size word tells the protocol (a library of another kind is refused
   // here); only then is the record copied, at the size of the form it
   // claims.
   const void* record = cached.ReadRecord(getInfo, {EffectInfoSize, EffectExportInfoSize});
-  if (!record) return 0;
+  if (!record) {
+    cache = nullptr;  // released by the refusal
+    return 0;
+  }
   if (PluginRecordWord(record) == EffectInfoSize) {
     std::memcpy(&info, record, sizeof info);
     loaded = 1;
@@ -123,7 +126,8 @@ void CEffectPlugin::Unload() {
   if (module && IsExport())
     LibraryBinding(module, SystemLibraries()).Close(ExportEntries(*this));
   else if (module)
-    LibraryBinding(module, CModuleCache::Current()).Close(ExportEntries(*this));
+    LibraryBinding(module, *cache).Close(ExportEntries(*this));
+  cache = nullptr;
   loaded = 0;
   displayName[0] = 0;
   fileName[0] = 0;

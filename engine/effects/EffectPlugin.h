@@ -13,6 +13,7 @@
 #include "EffectPluginRecord.h"
 
 class CEffectSlot;
+class CModuleCache;
 
 class CEffectPlugin final : public EffectPluginRecord {
  public:
@@ -26,8 +27,10 @@ class CEffectPlugin final : public EffectPluginRecord {
   const char* GetParamName(int32_t index);
   static const EffectPluginOperations Operations;
 
-  // 1 loaded, 0 refused (the plug-in is then unloaded).
-  int32_t Load(const char* name);
+  // 1 loaded, 0 refused (the plug-in is then unloaded). A message-protocol
+  // library is counted in libraries, which must outlive the plug-in's hold
+  // on it (Unload, a reload or the destructor releases it there).
+  int32_t Load(const char* name, CModuleCache& libraries);
   void Unload();
   // Unbinds slot, creates an instance and attaches it; an instance that
   // cannot be created leaves the slot unbound.

@@ -5,7 +5,6 @@
 #include "base/TextCopy.h"
 #include "base/TextHelpers.h"
 #include "platform/library/LibraryBinding.h"
-#include "platform/library/ModuleCache.h"
 
 namespace {
 
@@ -41,10 +40,10 @@ int CAttachment::AttachInfo(const AttachmentInfo* source) {
   return 1;
 }
 
-int CAttachment::Load(const char* path) {
+int CAttachment::Load(const char* path, CModuleCache& libraries) {
   if (path == nullptr || *path == 0) return 0;
   Detach();
-  LibraryBinding library(module, CModuleCache::Current());
+  LibraryBinding library(module, libraries);
   if (!library.Open(path)) return 0;
   const LibraryEntry entries[] = {PluginInfoEntry(getInfo)};
   library.Bind(entries);
@@ -52,6 +51,7 @@ int CAttachment::Load(const char* path) {
   // released) before anything more of its record is read.
   const void* got = library.ReadRecord(getInfo, {AttachmentInfoSize});
   if (got == nullptr) return 0;
+  cache = &libraries;
   CopyInfo(info, static_cast<const AttachmentInfo*>(got));
   record = static_cast<const AttachmentInfo*>(getInfo(0));
   CopyTextPadded(fileName, sizeof fileName, GetFileName(path));
@@ -67,8 +67,9 @@ int CAttachment::Detach() {
   fileName[0] = 0;
   if (module != nullptr) {
     const LibraryEntry entries[] = {PluginInfoEntry(getInfo)};
-    LibraryBinding(module, CModuleCache::Current()).Close(entries);
+    LibraryBinding(module, *cache).Close(entries);
   }
+  cache = nullptr;
   info = AttachmentInfo{};
   return 0;
 }

@@ -7,10 +7,13 @@
 #include "AttachmentInfo.h"
 #include "platform/library/DynamicLibrary.h"
 
+class CModuleCache;
+
 class CAttachment {
  public:
   int32_t attached = 0;
   ModuleHandle module = nullptr;           // null for the built-ins
+  CModuleCache* cache = nullptr;           // the cache module is counted in
   PluginGetInfoFn getInfo = nullptr;       // the library's GetInfo
   AttachmentInfo info = {};                // the host's copy
   const AttachmentInfo* record = nullptr;  // the renderer's own record (for the name)
@@ -23,10 +26,10 @@ class CAttachment {
 
   // Attaches a record (copied); 1, or 0 for null.
   int AttachInfo(const AttachmentInfo* source);
-  // Loads a renderer library through the module cache; 1 success, 0 failure
-  // (empty path, no library, no GetInfo or a null record; the slot is left
-  // empty then).
-  int Load(const char* path);
+  // Loads a renderer library counted in libraries, which must outlive the
+  // slot's hold on it; 1 success, 0 failure (empty path, no library, no
+  // GetInfo or a null record; the slot is left empty then).
+  int Load(const char* path, CModuleCache& libraries);
   // Sends AttachMsgDetach, releases the library and empties the slot. 0.
   int Detach();
   // The proc's answer to AttachMsgSetParameter (a, 0); -1 without a proc.

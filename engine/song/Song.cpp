@@ -40,7 +40,10 @@ void DeleteArray(Record*& array) {
 }
 }  // namespace
 
-CSong::CSong() {
+CSong::CSong() : CSong(SongServices::Standalone()) {}
+
+CSong::CSong(const SongServices& given) {
+  services = &given;
   // The records the song record embeds become the engine's objects in
   // place, in the record's order; the destructor ends them in reverse.
   new (&masterSlot) CEffectSlot;

@@ -15,11 +15,16 @@
 #include "engine/sequencer/Sample.h"
 #include "engine/sequencer/Voice.h"
 #include "engine/sequencer/WaveTable.h"
+#include "engine/song/SongServices.h"
 #include "engine/song/Track.h"
 
 class CSong final : public SongRecord {
  public:
+  // A song given no services has the standalone ones (SongServices::Standalone).
   CSong();
+  // services outlive the song; its master effect is loaded through them at
+  // once.
+  explicit CSong(const SongServices& services);
   ~CSong();
   CSong(const CSong&) = delete;
   CSong& operator=(const CSong&) = delete;
@@ -71,8 +76,12 @@ class CSong final : public SongRecord {
   void SetEnvelopeBase(int value);
   void SetMasterVolume(int v);
   void SetMasterExpression(int v);
-  // The loader registry (engine/song/SongLoaders.h) the song is attached to.
-  void SetLoaderList(ISongLoaders* list) { loaderList = list; }
+  // What the song reaches above the engine; its loader registry
+  // (engine/song/SongLoaders.h) is Services().loaders.
+  const SongServices& Services() const { return *services; }
+  // Other services from now on (given outlives the song): a registry that
+  // opens a song whose services do not name it gives it its own.
+  void SetServices(const SongServices& given) { services = &given; }
 
   // Song control
   int Rewind(int stop);
@@ -85,11 +94,6 @@ class CSong final : public SongRecord {
   int LoadAttachment(int i, const char* path);
   void WaitIdle(int ms);
   int SendLoaderMessage(int message, intptr_t a, intptr_t b);
-
-  // Where Render takes wave-in capture from: gives a pointer to 16-bit
-  // stereo samples and the number of bytes there (at most `bytes`), or 0.
-  using CaptureFn = int (*)(const int16_t** samples, int bytes);
-  static CaptureFn captureSource;
 
   // Frames per tick for a speed, tempo base and tempo: at least 1, at most
   // INT32_MAX.

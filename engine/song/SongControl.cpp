@@ -85,21 +85,21 @@ int CSong::LoadMasterEffect(const char* name, int) {
     MasterEffect().Unload();
     return 0;
   }
-  int result = MasterEffect().Load(name);
+  int result = MasterEffect().Load(name, services->Libraries());
   MasterEffect().Bind(-1, MasterSlot());
   return result;
 }
 
 int CSong::LoadEffect(int i, const char* path) {
   MasterSlot().Unbind();
-  if (i < 0 || i >= effectCount || !Effects()[i].Load(path)) return 0;
+  if (i < 0 || i >= effectCount || !Effects()[i].Load(path, services->Libraries())) return 0;
   Effects()[i].Bind(-1, MasterSlot());
   return 1;
 }
 
 int CSong::LoadAttachment(int i, const char* path) {
   if (i < 0 || i >= attachmentCount) return 0;
-  return attachments[i].Load(path);
+  return attachments[i].Load(path, services->Libraries());
 }
 
 void CSong::WaitIdle(int ms) {

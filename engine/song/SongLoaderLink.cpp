@@ -14,20 +14,26 @@ CLoaderRenderScope::CLoaderRenderScope(SongRecord* song) : outer(renderingSong) 
 CLoaderRenderScope::~CLoaderRenderScope() { renderingSong = outer; }
 SongRecord* CLoaderRenderScope::Current() { return renderingSong; }
 
-bool CSong::HasStreamingLoader() { return loaderList && loaderList->HasActiveFor(this); }
+bool CSong::HasStreamingLoader() {
+  ISongLoaders* loaders = services->loaders;
+  return loaders && loaders->HasActiveFor(this);
+}
 
 int CSong::LoaderRender(int frames) {
-  return loaderList ? loaderList->RenderActive(this, liveDevice, frames) : -1;
+  ISongLoaders* loaders = services->loaders;
+  return loaders ? loaders->RenderActive(this, liveDevice, frames) : -1;
 }
 
 int CSong::LoaderPlayState() {
-  return loaderList ? loaderList->SendActive(this, LoaderMsgGetPlayState, 0, 0) : 0;
+  ISongLoaders* loaders = services->loaders;
+  return loaders ? loaders->SendActive(this, LoaderMsgGetPlayState, 0, 0) : 0;
 }
 
 void CSong::LoaderClose() {
-  if (loaderList) loaderList->SendActive(this, LoaderMsgClose, 0, 0);
+  if (ISongLoaders* loaders = services->loaders) loaders->SendActive(this, LoaderMsgClose, 0, 0);
 }
 
 int CSong::LoaderSend(int message, intptr_t a, intptr_t b) {
-  return loaderList ? loaderList->SendActive(this, message, a, b) : 0;
+  ISongLoaders* loaders = services->loaders;
+  return loaders ? loaders->SendActive(this, message, a, b) : 0;
 }

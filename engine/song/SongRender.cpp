@@ -6,8 +6,6 @@
 #include "base/BusyHold.h"
 #include "engine/song/Song.h"
 
-CSong::CaptureFn CSong::captureSource = nullptr;
-
 int32_t CSong::TickLength(int32_t speedValue, int32_t base, int32_t tempoValue) {
   double v = double(speedValue) * double(base);
   v *= double(OutputRate);
@@ -131,12 +129,12 @@ void CSong::Render(int32_t* out, int frames) {
   AuxChannel().Render(out, frames);
 
   // Wave-in capture: 16-bit stereo added at the mix's scale.
-  if (captureSource) {
+  if (ISongCapture* capture = services->capture) {
     int wanted = frames * 2;
     int added = 0;
     while (added < wanted) {
       const int16_t* data = nullptr;
-      int bytes = captureSource(&data, (wanted - added) * 2);
+      int bytes = capture->ReadCapture(&data, (wanted - added) * 2);
       if (bytes <= 0 || !data) break;
       int count = std::min(bytes / 2, wanted - added);
       if (count <= 0) break;

@@ -4,10 +4,6 @@
 
 #include "base/TextHelpers.h"
 
-namespace {
-CModuleCache* currentCache = nullptr;
-}
-
 CModuleCache::CModuleCache(IDynamicLibraries& libs) : libraries(libs) {}
 
 CModuleCache::~CModuleCache() { delete[] entries; }
@@ -58,11 +54,3 @@ void CModuleCache::FreeAll() {
 }
 
 void* CModuleCache::GetProc(ModuleHandle module, const char* name) { return libraries.Symbol(module, name); }
-
-CModuleCache& CModuleCache::Current() {
-  if (currentCache != nullptr) return *currentCache;
-  static CModuleCache fallback;
-  return fallback;
-}
-
-void CModuleCache::SetCurrent(CModuleCache* cache) { currentCache = cache; }

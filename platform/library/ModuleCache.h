@@ -1,7 +1,8 @@
 #pragma once
 // Effect and voice-renderer libraries are loaded once per base file name and
-// counted by their users (LibraryBinding opens through it); the program frees
-// them all at exit.
+// counted by their users (LibraryBinding opens through it). The program makes
+// one, which its songs reach through their services, and frees every library
+// in it at exit.
 #include <cstdint>
 
 #include "platform/library/DynamicLibrary.h"
@@ -34,11 +35,6 @@ class CModuleCache {
   int GetCount() const { return count; }
   int GetCapacity() const { return capacity; }
   const Entry* GetEntry(int i) const { return i >= 0 && i < count ? &entries[i] : nullptr; }
-
-  // The program-wide cache that effect and attachment loading use: the one
-  // set by start-up, else a default over the system libraries.
-  static CModuleCache& Current();
-  static void SetCurrent(CModuleCache* cache);
 
  private:
   IDynamicLibraries& libraries;

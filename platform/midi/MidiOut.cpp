@@ -1,8 +1,5 @@
 #include "platform/midi/MidiOut.h"
 
-#include <atomic>
-
-#include "platform/PlatformChoice.h"
 #include "platform/midi/MidiTimer.h"
 
 namespace {
@@ -16,18 +13,9 @@ class NullSystem final : public IMidiOutSystem {
   void StopTimer(int32_t id) override { StopMidiTimer(id); }
 };
 
-std::atomic<IMidiOutSystem*> installed{nullptr};
-
 }  // namespace
 
 IMidiOutSystem& NullMidiOutSystem() {
   static NullSystem system;
   return system;
 }
-
-IMidiOutSystem& MidiOutSystem() {
-  if (IMidiOutSystem* s = installed.load()) return *s;
-  return HeadlessPlatform() ? NullMidiOutSystem() : AlsaMidiOutSystem();
-}
-
-void SetMidiOutSystem(IMidiOutSystem* system) { installed.store(system); }

@@ -29,11 +29,8 @@ class IMidiOutSystem {
   virtual void StopTimer(int32_t id) = 0;
 };
 
-// The backend chosen by TOLV_PLATFORM (headless: null; otherwise ALSA),
-// or the one a test installed.
-IMidiOutSystem& MidiOutSystem();
-// Installs a backend (null returns to the chosen one). Tests only.
-void SetMidiOutSystem(IMidiOutSystem* system);
+// Opens nothing; its timer runs (the player's backend set chooses it
+// headless).
 IMidiOutSystem& NullMidiOutSystem();
 // The ALSA sequencer backend (opens fail when there is no sequencer).
 IMidiOutSystem& AlsaMidiOutSystem();

@@ -52,9 +52,9 @@ int32_t CApplication::InitInstance() {
   if (const char* folder = CreateTempFolder(startup_.temp.c_str())) SetHostTempDirectory(folder);
 
   Step("objects");
+  // The program's one library cache, given to the songs through the player.
   cache_ = std::make_unique<CModuleCache>();
-  CModuleCache::SetCurrent(cache_.get());
-  player_ = std::make_unique<CPlayer>(backends_);
+  player_ = std::make_unique<CPlayer>(backends_, StandardReaders(), cache_.get());
   window_ = std::make_unique<CMainWindow>(system_, player_.get(), startup_.startDirectory, startup_.startup);
   window_->SetTrace(trace_);
   window_->SetResourceTeardown(&CApplication::DestroyResources);
@@ -201,7 +201,6 @@ void CApplication::ExitSequence() {
   player_.reset();
   if (cache_) {
     cache_->FreeAll();
-    CModuleCache::SetCurrent(nullptr);
     cache_.reset();
   }
   ReleaseFonts();

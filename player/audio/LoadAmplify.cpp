@@ -5,7 +5,7 @@
 #include "engine/song/Song.h"
 
 double LoadAmplifyFactor(int voiceCount, double mixingAmp) {
-  if (!(mixingAmp > 0.0) || !std::isfinite(mixingAmp)) mixingAmp = 1.0;
+  mixingAmp = MixingDivisor(mixingAmp);
   if (voiceCount <= 0) return 0.0;
   if (voiceCount <= 7) return 0.3 * voiceCount / mixingAmp;
   if (voiceCount <= 15) return 1.2 / mixingAmp;

@@ -9,11 +9,9 @@
 #include "LoaderInfo.h"
 #include "base/Settings.h"
 #include "engine/devices/CMidiOut.h"
-#include "engine/devices/SoundDevice.h"
 #include "engine/mix/MixerKernel.h"
 #include "engine/song/Song.h"
 #include "loading/LoaderList.h"
-#include "loading/midi/InstrumentFile.h"
 #include "platform/PlatformBackends.h"
 #include "platform/clock/Clock.h"
 #include "player/archive/Archiver.h"
@@ -34,9 +32,10 @@ void DeleteSong(CSong* song) {
 }
 }  // namespace
 
-CPlayer::CPlayer(const PlatformBackends& backends, BuiltinReaderTable readers)
+CPlayer::CPlayer(const PlatformBackends& backends, BuiltinReaderTable readers, CModuleCache* libraries)
     : playingCopy_(size_t(CScopeRing::Frames) * 2),
       cd_(backends.cd),
+      midi_(backends.midi),
       output_(*this, backends.audio),
       playListCommands_(
           playList_,
@@ -44,20 +43,17 @@ CPlayer::CPlayer(const PlatformBackends& backends, BuiltinReaderTable readers)
             return Open(OpenRequest::Named(name)) && LastOpenOutcome() == OpenLoaded;
           },
           [] { return uint32_t(std::rand()); }) {
-  // The devices' load-patch operation reads instrument files with the MIDI
-  // reader's patch and WAVE loader.
-  SetInstrumentFileLoader(&LoadInstrumentFile);
   commandQueue_.Init(&commandTarget_);
   loaderList_ = std::make_unique<CLoaderList>(readers);
-  currentSong_.store(new CSong);
-  standbySong_.store(new CSong);
   waveIn_ = std::make_unique<CWaveIn>(backends.audio);
-  // The song renderer reads capture through the program's one capture object.
-  CWaveIn::SetCaptureObject(waveIn_.get());
-  CSong::captureSource = &CWaveIn::CaptureRead;
+  // The registry's services (itself, the MIDI reader's instrument files),
+  // completed with the program's capture and library cache.
+  services_ = loaderList_->Services();
+  services_.capture = waveIn_.get();
+  services_.libraries = libraries;
+  currentSong_.store(new CSong(services_));
+  standbySong_.store(new CSong(services_));
   Reset(0);
-  currentSong_.load()->SetLoaderList(loaderList_.get());
-  standbySong_.load()->SetLoaderList(loaderList_.get());
 }
 
 CPlayer::~CPlayer() {
@@ -69,7 +65,6 @@ CPlayer::~CPlayer() {
   DeleteSong(current);
   DeleteSong(standby);
   loaderList_.reset();
-  if (CWaveIn::CaptureObject() == waveIn_.get()) CWaveIn::SetCaptureObject(nullptr);
   waveIn_.reset();
 }
 
@@ -83,7 +78,7 @@ void CPlayer::ReadSettings(const CSettings& settings) {
   mixbufnum_ = o.mixbufnum;
   leadBuffers_ = o.leadBuffers;
   rendcnt_ = o.rendcnt;
-  mixingAmp_ = o.mixingAmp;
+  services_.mixingAmp = o.mixingAmp;
   RegisterExtensions(settings, *loaderList_);
   Reset(o.wavemix);
 }
@@ -210,7 +205,7 @@ int32_t CPlayer::LoadAndStart(const char* path, int32_t formatId) {
   if (opened) {
     if (!StartOutput()) return fail(OpenStartFailed);
     CSong* song = currentSong_.load();
-    if (song->midiMode && song->midiOut) song->midiOut->Open(midiDevice_);
+    if (song->midiMode && song->midiOut) song->midiOut->Open(midi_, midiDevice_);
   } else {
     playing_.store(1);
   }
@@ -221,7 +216,7 @@ int32_t CPlayer::LoadAndStart(const char* path, int32_t formatId) {
 }
 
 int32_t CPlayer::LoadSong(const char* path, int32_t formatId, CSong* song) {
-  return LoadSongFile(*loaderList_, song, path, formatId, mixingAmp_);
+  return LoadSongFile(*loaderList_, song, path, formatId, services_.mixingAmp);
 }
 
 void CPlayer::SwapCurrent() {

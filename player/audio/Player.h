@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/song/SongServices.h"
 #include "loading/BuiltinReaders.h"
 #include "player/audio/OutputRing.h"
 #include "player/audio/PlayerFaces.h"
@@ -29,10 +30,12 @@
 #include "player/playlist/PlayListCommands.h"
 
 class CLoaderList;
+class CModuleCache;
 class CSettings;
 class CSong;
 class CWaveIn;
 class ICdAudio;
+class IMidiOutSystem;
 struct PlatformBackends;
 
 // How the last open request ended.
@@ -49,10 +52,13 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   static constexpr int32_t MaxBuffers = COutputRing::MaxBuffers;
   static constexpr int32_t OptionCount = 64;
 
-  // Takes the audio and CD backends of backends (archives reach the
+  // Takes the audio, CD and MIDI backends of backends (archives reach the
   // program through the archivers); the registry looks built-in module
-  // names up in readers (tests give a table of their own).
-  explicit CPlayer(const PlatformBackends& backends, BuiltinReaderTable readers = StandardReaders());
+  // names up in readers (tests give a table of their own). The songs'
+  // effect and voice-renderer libraries are counted in libraries (the
+  // standalone cache when none), which outlives the player.
+  explicit CPlayer(const PlatformBackends& backends, BuiltinReaderTable readers = StandardReaders(),
+                   CModuleCache* libraries = nullptr);
   // Closes the output, then frees the songs, the registry and capture.
   ~CPlayer();
   CPlayer(const CPlayer&) = delete;
@@ -191,10 +197,12 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   int32_t mixbufnum_ = 3;
   int32_t leadBuffers_ = 2;
   int32_t rendcnt_ = 900;
-  double mixingAmp_ = 1.0;
 
   // Songs
   std::unique_ptr<CLoaderList> loaderList_;
+  // Both songs' services: the registry's, with the capture object, the
+  // library cache and the mixingamp setting (set before the first Open).
+  SongServices services_;
   std::atomic<CSong*> currentSong_{nullptr};
   std::atomic<CSong*> standbySong_{nullptr};
   std::atomic<int32_t> playState_{0};
@@ -213,6 +221,7 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   int32_t playingLength_ = 0;
 
   ICdAudio& cd_;
+  IMidiOutSystem& midi_;
   std::unique_ptr<CWaveIn> waveIn_;
   // Closed by the destructor before the songs it renders go.
   COutputRing output_;

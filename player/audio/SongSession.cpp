@@ -3,14 +3,12 @@
 #include <algorithm>
 
 #include "base/BoundedFile.h"
-#include "engine/devices/SoundDevice.h"
 #include "engine/mix/MixerKernel.h"
 #include "engine/song/Song.h"
 #include "loading/LoaderList.h"
-#include "loading/midi/InstrumentFile.h"
 #include "player/audio/SongLoad.h"
 
-CSongSession::CSongSession() : loaders_(std::make_unique<CLoaderList>()) {}
+CSongSession::CSongSession() : loaders_(std::make_unique<CLoaderList>()), services_(loaders_->Services()) {}
 
 CSongSession::~CSongSession() {
   DropSong();
@@ -29,14 +27,13 @@ void CSongSession::DropSong() {
 
 bool CSongSession::Load(const char* settingsFile, const char* path, int32_t wavemix, double mixingAmp) {
   DropSong();
-  // As in the player: the devices' load-patch operation reads instrument files.
-  SetInstrumentFileLoader(&LoadInstrumentFile);
   // Only the loader libraries that may take this song are loaded.
   loaders_->AddExtensionsForFile(settingsFile, path);
   // The kernel before the song makes its mixers.
   SelectMixMode(wavemix);
-  song_ = new CSong;
-  song_->SetLoaderList(loaders_.get());
+  // As in the player: the registry's services, with the player's mixingamp.
+  services_.mixingAmp = mixingAmp;
+  song_ = new CSong(services_);
   song_->waveMix = wavemix;
   ClearLastFileError();
   if (!LoadSongFile(*loaders_, song_, path, 0, mixingAmp)) {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/song/SongServices.h"
+
 class CLoaderList;
 class CSong;
 
@@ -24,11 +26,13 @@ class CSongSession {
   // Registers the loaders settingsFile names for path's extension, selects
   // the kernel for wavemix (0 plain, 1 interpolating) program-wide, makes a
   // fresh song and loads path into it: the load amplification by mixingAmp
-  // when the loader set none, the first pass, no master effect. False when
+  // when the loader set none, the first pass, no master effect; the song's
+  // services are the registry's with that mixingamp. False when
   // no loader took the file; the session then holds no song, and
   // LastFileError names the file that failed, when one did.
   bool Load(const char* settingsFile, const char* path, int32_t wavemix, double mixingAmp);
-  // Takes a song built elsewhere; it plays from where it stands.
+  // Takes a song built elsewhere, with its own services; it plays from
+  // where it stands.
   void Adopt(std::unique_ptr<CSong> song);
   // Binds the named effect library as the song's master effect (none for a
   // null or empty name); the library's load result, 0 without a song.
@@ -52,5 +56,6 @@ class CSongSession {
   void DropSong();
 
   std::unique_ptr<CLoaderList> loaders_;
+  SongServices services_;  // the loaded song's
   CSong* song_ = nullptr;
 };

@@ -5,27 +5,17 @@
 #include <thread>
 
 namespace {
-std::atomic<CWaveIn*> captureObject{nullptr};
-
 int BlockFramesFor(int ms) {
   const int64_t frames = (int64_t(ms) * 44100 / 1000 + 15) & ~int64_t(15);
   return frames < 16 ? 16 : int(frames);
 }
 }  // namespace
 
-CWaveIn::~CWaveIn() {
-  Close();
-  if (captureObject.load() == this) captureObject.store(nullptr);
-}
+CWaveIn::~CWaveIn() { Close(); }
 
-void CWaveIn::SetCaptureObject(CWaveIn* waveIn) { captureObject.store(waveIn); }
-CWaveIn* CWaveIn::CaptureObject() { return captureObject.load(); }
-
-int CWaveIn::CaptureRead(const int16_t** samples, int bytes) {
-  CWaveIn* in = captureObject.load();
-  if (!in) return 0;
+int CWaveIn::ReadCapture(const int16_t** samples, int bytes) {
   int got = 0;
-  const uint8_t* p = in->Read(bytes, &got);
+  const uint8_t* p = Read(bytes, &got);
   if (!p) return 0;
   *samples = reinterpret_cast<const int16_t*>(p);
   return got;

@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/song/SongServices.h"
 #include "platform/audio/WaveDevice.h"
 
-class CWaveIn {
+// The song renderer reads it as the capture of the songs' services.
+class CWaveIn final : public ISongCapture {
  public:
   static constexpr int RingBytes = 352800;  // two seconds of 16-bit stereo
   static constexpr int BufferCount = 4;
@@ -46,11 +48,9 @@ class CWaveIn {
   int WritePos() const { return writePos_.load(); }
   int ReadPos() const { return readPos_.load(); }
 
-  // The song renderer's capture source: reads the program's capture
-  // object (CSong::captureSource).
-  static void SetCaptureObject(CWaveIn* waveIn);
-  static CWaveIn* CaptureObject();
-  static int CaptureRead(const int16_t** samples, int bytes);
+  // Read as 16-bit samples, for the song renderer: the bytes got, 0 when
+  // no more than bytes are waiting.
+  int ReadCapture(const int16_t** samples, int bytes) override;
 
  private:
   static void DoneProc(void* context, WaveBuffer* buffer);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/BusyHold.h"
-#include "engine/mix/Attachment.h"
 #include "engine/mix/MixerKernel.h"
 #include "engine/song/Song.h"
 #include "player/archive/Archiver.h"
@@ -210,13 +209,13 @@ void DrawSpriteWindow(SpriteArray* sprites, int32_t index, int32_t x, int32_t y,
 int32_t ReplaceAttachment(int32_t slot, const char* path) {
   IPlayerOutput* player = Output();
   CSong* song = player && View() ? View()->GetCurrentSong() : nullptr;
-  CAttachment* attachment = song ? song->GetAttachment(slot) : nullptr;
-  if (!attachment) return -1;
+  if (!song || !song->GetAttachment(slot)) return -1;
   // Taken by compare-exchange: a render step that takes it at the same
   // moment wins, and this waits for the next gap between steps.
   CBusyHold::Wait([player] { return player->TryTakeSongBusy(); },
                   "replacing a voice renderer waits for a render step to end");
-  const int32_t loaded = attachment->Load(path);
+  // Through the song, so that the library is counted in its cache.
+  const int32_t loaded = song->LoadAttachment(slot, path);
   if (loaded) song->SetAmplify(song->amplify);
   player->ReleaseSongBusy();
   return loaded;

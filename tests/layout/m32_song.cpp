@@ -74,7 +74,7 @@ static_assert(offsetof(SongRecord, spareVoice) == 3472);
 static_assert(offsetof(SongRecord, transpose) == 3476);
 static_assert(offsetof(SongRecord, busy) == 3484);
 static_assert(offsetof(SongRecord, amplify) == 3752);
-static_assert(offsetof(SongRecord, loaderList) == 3760);
+static_assert(offsetof(SongRecord, services) == 3760);
 static_assert(offsetof(SongRecord, liveDevice) == 3764);
 static_assert(offsetof(SongRecord, recordDevice) == 3768);
 static_assert(offsetof(SongRecord, libraryCount) == 3772);

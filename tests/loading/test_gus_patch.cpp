@@ -6,7 +6,6 @@
 
 #include "MidiFixtures.h"
 #include "engine/devices/LiveDevice.h"
-#include "engine/devices/SoundDevice.h"
 #include "engine/sequencer/Instrument.h"
 #include "engine/sequencer/Sample.h"
 #include "engine/song/Song.h"
@@ -338,7 +337,9 @@ TEST(GusFreepats, EveryPatchLoads) {
 namespace {
 
 TEST_F(GusPatchTest, TheDevicesLoadPatchSlotLoadsPatches) {
-  SetInstrumentFileLoader(&LoadInstrumentFile);  // as the player does at start-up
+  // The instrument-file reader the player's songs are given.
+  static const SongServices services{nullptr, &LoadInstrumentFile, nullptr, nullptr, 1.0};
+  song->SetServices(services);
   WriteFile(dir + "/slot.pat", GusPatch({GusWave{}}));
   CLiveDevice* device = new CLiveDevice(song.get());
   EXPECT_EQ(device->LoadPatch(3, (dir + "/slot.pat").c_str()), 0);

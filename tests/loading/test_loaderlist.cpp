@@ -16,6 +16,7 @@
 #include "engine/song/Track.h"
 #include "loading/BuiltinReaders.h"
 #include "loading/LoaderList.h"
+#include "loading/midi/InstrumentFile.h"
 #include "platform/library/FakeLibraries.h"
 #include "support/TestPaths.h"
 
@@ -350,8 +351,8 @@ TEST_F(LoaderListTest, BuiltinReaders) {
   EXPECT_EQ(readPath, "dir/Song.XM");
   EXPECT_EQ(readFlags, LoadFlagAll);
   EXPECT_EQ(own.GetActive(), nullptr);  // a converting loader
-  EXPECT_EQ(song.loaderList, &own);
-  song.SetLoaderList(nullptr);  // the registry goes before the fixture's song
+  EXPECT_EQ(song.Services().loaders, &own);
+  song.SetServices(SongServices::Standalone());  // the registry goes before the fixture's song
 }
 
 // Each record's procedure, for a caller that holds only the LoaderInfo,
@@ -483,13 +484,33 @@ TEST_F(LoaderListTest, ChoiceOfTheLoader) {
   }
   CSong byId;
   EXPECT_EQ(list.OpenSong(&byId, "s.mod", 0x333, LoadFlagAll), 0);
-  EXPECT_EQ(byId.loaderList, &list);
+  EXPECT_EQ(byId.Services().loaders, &list);
   // Loaders that answer 0 are never found for an id; slot 46 answers 1 for them.
   answers[3].format = 0;
   EXPECT_EQ(list.FindByFormat(0x444), nullptr);
   EXPECT_EQ(list.FindByFormat(0x222), list.Get(1));
   EXPECT_EQ(list.GetFormat(3), 1);
   EXPECT_EQ(list.GetFormat(1), 0x222);
+}
+
+// A song whose services name the registry keeps them (its owner's capture,
+// cache and mixingamp); one whose services name none or another registry is
+// given the registry's own, which name it and the MIDI reader's instrument
+// files.
+TEST_F(LoaderListTest, AnOpenGivesItsServicesToASongWhoseServicesNameItNot) {
+  ASSERT_EQ(list.AddExtension("aaa", "a.dll"), 1);
+  EXPECT_EQ(list.Services().loaders, &list);
+  EXPECT_EQ(list.Services().instrumentFiles, InstrumentFileLoader(&LoadInstrumentFile));
+  SongServices owners = list.Services();
+  owners.mixingAmp = 2.0;
+  CLoaderList other;
+  const SongServices* const given[] = {&owners, &SongServices::Standalone(), &other.Services()};
+  for (const SongServices* services : given) {
+    CSong s(*services);
+    ASSERT_EQ(list.OpenSong(&s, "x.aaa", 0, LoadFlagAll), 0);
+    EXPECT_EQ(&s.Services(), services == &owners ? &owners : &list.Services());
+    EXPECT_EQ(s.Services().loaders, &list);
+  }
 }
 
 // Attach comes before every message but Attach and Close, once a loader has
@@ -519,7 +540,7 @@ TEST_F(LoaderListTest, ActiveStreamingLoaderServesItsSong) {
   ASSERT_EQ(list.AddExtension("aaa", "a.dll"), 1);
   ASSERT_EQ(list.AddExtension("bbb", "b.dll"), 1);
   CSong other;
-  other.SetLoaderList(&list);
+  other.SetServices(list.Services());
   ASSERT_EQ(list.OpenSong(&song, "x.aaa", 0, LoadFlagAll), 0);
   EXPECT_EQ(list.GetActive(), list.Get(0));
   EXPECT_EQ(list.GetActiveFor(&song), list.Get(0));
@@ -576,7 +597,7 @@ TEST_F(LoaderListTest, DeviceSlotsAskTheRegistry) {
   ASSERT_EQ(list.AddExtension("eee", "e.dll"), 1);
   answers[1].format = 0x222;
   answers[5].probe = 1;
-  song.SetLoaderList(&list);
+  song.SetServices(list.Services());
   CSoundDevice* dev = song.liveDevice;
   char out[LoaderExtensionsBufferSize];
   EXPECT_EQ(dev->GetLoaderExtensions(out, 0), out);

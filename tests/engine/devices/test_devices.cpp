@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -298,6 +299,29 @@ TEST_F(LiveDeviceTest, SongOperations) {
   EXPECT_DOUBLE_EQ(song.amplify, 1.0);
   dev->SetAmplify(0.0);  // ignored
   EXPECT_DOUBLE_EQ(song.amplify, 1.0);
+}
+
+// The set-amplify slot, live and record alike, gives the song the loader's
+// amplification divided by the mixingamp setting its services carry; a
+// setting that is not positive and finite divides by 1.
+TEST(DeviceSetAmplify, DividesByTheMixingAmpOfTheSongsServices) {
+  struct Case {
+    double mixingAmp, given, amplify;
+  };
+  const Case cases[] = {{1.0, 1.2, 1.2}, {2.0, 1.2, 0.6},  {0.5, 1.0, 2.0},
+                        {0.0, 1.2, 1.2}, {-2.0, 1.2, 1.2}, {HUGE_VAL, 1.2, 1.2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mixingAmp);
+    SongServices services;
+    services.mixingAmp = c.mixingAmp;
+    CSong song(services);
+    CSoundDevice* const devices[] = {song.LiveDevice(), song.RecordDevice()};
+    for (CSoundDevice* dev : devices) {
+      song.amplify = 0.0;
+      dev->SetAmplify(c.given);
+      EXPECT_DOUBLE_EQ(song.amplify, c.amplify);
+    }
+  }
 }
 
 // Bad channels per slot: -1 or null as the interface says.

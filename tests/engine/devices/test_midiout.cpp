@@ -9,11 +9,7 @@ namespace {
 
 class MidiOut : public ::testing::Test {
  protected:
-  void SetUp() override { SetMidiOutSystem(&fake); }
-  void TearDown() override {
-    out.reset();
-    SetMidiOutSystem(nullptr);
-  }
+  void TearDown() override { out.reset(); }
   std::vector<uint32_t> Messages() const {
     std::vector<uint32_t> m;
     for (const auto& s : fake.sent) m.push_back(s.message);
@@ -41,7 +37,7 @@ TEST_F(MidiOut, QueueStampsAndSortsMessages) {
 }
 
 TEST_F(MidiOut, OpenStartsTheTimerAndCloseStopsIt) {
-  ASSERT_EQ(out->Open(0), 1);
+  ASSERT_EQ(out->Open(fake, 0), 1);
   EXPECT_EQ(fake.opened, 1);
   EXPECT_EQ(fake.timersStarted, 1);
   EXPECT_EQ(fake.periodMs, 3);
@@ -51,14 +47,14 @@ TEST_F(MidiOut, OpenStartsTheTimerAndCloseStopsIt) {
   EXPECT_EQ(fake.closed, 1);
   EXPECT_FALSE(out->IsOpen());
   fake.refuseOpen = true;
-  EXPECT_EQ(out->Open(0), 0);
+  EXPECT_EQ(out->Open(fake, 0), 0);
   EXPECT_EQ(fake.timersStarted, 1);  // no timer without a device
   out.reset();                       // the destructor closes
   EXPECT_EQ(fake.closed, 1);
 }
 
 TEST_F(MidiOut, MessagesAreSentWhenDueInTimeOrderOnePerTick) {
-  ASSERT_EQ(out->Open(0), 1);
+  ASSERT_EQ(out->Open(fake, 0), 1);
   out->Queue(10 * 44, 0x90, 1, 0);
   out->Queue(5 * 44, 0x90, 2, 0);
   out->Queue(10 * 44, 0x90, 3, 0);
@@ -89,7 +85,7 @@ TEST_F(MidiOut, MessagesAreSentWhenDueInTimeOrderOnePerTick) {
 }
 
 TEST_F(MidiOut, ThreeDueEventsNeedThreeTicks) {
-  ASSERT_EQ(out->Open(0), 1);
+  ASSERT_EQ(out->Open(fake, 0), 1);
   for (int i = 0; i < 3; ++i) out->Queue(0, 0x90, i, 1);
   fake.Tick(1);
   EXPECT_EQ(fake.sent.size(), 1u);
@@ -100,7 +96,7 @@ TEST_F(MidiOut, ThreeDueEventsNeedThreeTicks) {
 }
 
 TEST_F(MidiOut, FullBlocksMoveOnAndOverflowIsCounted) {
-  ASSERT_EQ(out->Open(0), 1);
+  ASSERT_EQ(out->Open(fake, 0), 1);
   const int capacity = CMidiOut::BlockCount * CMidiOut::BlockEvents;
   // Far in the future: the timer sends nothing meanwhile.
   for (int i = 0; i < capacity + 5; ++i) out->Queue(1000000 * 44, 0x90, i & 0x7F, 1);

@@ -35,10 +35,9 @@ TEST(MidiOutThreads, RenderSideAndTimerShareTheQueue) {
     }
     void StopTimer(int32_t id) override { NullMidiOutSystem().StopTimer(id); }
   } system;
-  SetMidiOutSystem(&system);
   {
     CMidiOut out;
-    ASSERT_EQ(out.Open(0), 1);
+    ASSERT_EQ(out.Open(system, 0), 1);
     const int n = 300;
     for (int i = 0; i < n; ++i) {
       out.Queue(0, 0x90, i & 0x7F, i >> 7);
@@ -51,7 +50,6 @@ TEST(MidiOutThreads, RenderSideAndTimerShareTheQueue) {
     for (int i = 0; i < n; ++i)
       EXPECT_EQ(system.sent[size_t(i)], uint32_t(0x90 | (i & 0x7F) << 8 | (i >> 7) << 16));
   }
-  SetMidiOutSystem(nullptr);
 }
 
 }  // namespace

@@ -11,9 +11,14 @@
 #include "engine/effects/EffectLibraries.h"
 #include "engine/effects/EffectPlugin.h"
 #include "engine/effects/EffectSlot.h"
+#include "engine/song/SongServices.h"
 #include "platform/library/DynamicLibrary.h"
 
 namespace {
+
+// The plug-ins here count their libraries in the cache of a song given no
+// services.
+CModuleCache& Libraries() { return SongServices::Standalone().Libraries(); }
 
 // Reads a fixture's probe entry through a handle of our own, so that it can
 // be read after the host has let the library go.
@@ -51,7 +56,7 @@ class LoadTable : public ::testing::TestWithParam<LoadCase> {};
 TEST_P(LoadTable, LoadsOrRefuses) {
   const LoadCase& c = GetParam();
   CEffectPlugin plugin;
-  EXPECT_EQ(plugin.Load(c.name), c.result) << c.name;
+  EXPECT_EQ(plugin.Load(c.name, Libraries()), c.result) << c.name;
   EXPECT_EQ(plugin.loaded, c.result);
   if (c.result) {
     EXPECT_EQ(plugin.IsExport(), c.exportProtocol);
@@ -101,15 +106,15 @@ TEST(EffectLibraryName, OnlyBareNamesWithTheExtension) {
 
 TEST(EffectHost, LoadNamesAndNullRefusal) {
   CEffectPlugin plugin;
-  EXPECT_EQ(plugin.Load(nullptr), 0);
-  ASSERT_EQ(plugin.Load("fx_export.efctplug"), 1);
+  EXPECT_EQ(plugin.Load(nullptr, Libraries()), 0);
+  ASSERT_EQ(plugin.Load("fx_export.efctplug", Libraries()), 1);
   EXPECT_STREQ(plugin.displayName, "EXPORT TEST");
   EXPECT_STREQ(plugin.fileName, "fx_export.efctplug");
   // The export record's texts reach the message-protocol copy.
   EXPECT_STREQ(plugin.info.name, "EXPORT TEST");
   EXPECT_STREQ(plugin.info.author, "tests");
   EXPECT_STREQ(plugin.info.description, "parameter echo");
-  ASSERT_EQ(plugin.Load("fx_gain2.efctplug"), 1);
+  ASSERT_EQ(plugin.Load("fx_gain2.efctplug", Libraries()), 1);
   EXPECT_STREQ(plugin.displayName, "GAIN X2");
   EXPECT_STREQ(plugin.fileName, "fx_gain2.efctplug");
   EXPECT_EQ(plugin.Message(nullptr, EffectMsgGetParamCount), 2);
@@ -117,7 +122,7 @@ TEST(EffectHost, LoadNamesAndNullRefusal) {
 
 TEST(EffectHost, MessageProtocolGainProcessesInPlace) {
   CEffectPlugin plugin;
-  ASSERT_EQ(plugin.Load("fx_gain2.efctplug"), 1);
+  ASSERT_EQ(plugin.Load("fx_gain2.efctplug", Libraries()), 1);
   CEffectSlot slot;
   plugin.Bind(7, slot);
   ASSERT_TRUE(slot.IsBound());
@@ -143,7 +148,7 @@ TEST(EffectHost, MessageProtocolGainProcessesInPlace) {
 
 TEST(EffectHost, ExportProtocolDefaultsClampingAndProcess) {
   CEffectPlugin plugin;
-  ASSERT_EQ(plugin.Load("fx_export.efctplug"), 1);
+  ASSERT_EQ(plugin.Load("fx_export.efctplug", Libraries()), 1);
   CEffectSlot slot;
   plugin.Bind(-1, slot);
   ASSERT_TRUE(slot.IsBound());
@@ -222,7 +227,7 @@ class CreateFails : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CreateFails, LeavesTheSlotUnbound) {
   CEffectPlugin plugin;
-  ASSERT_EQ(plugin.Load(GetParam()), 1);
+  ASSERT_EQ(plugin.Load(GetParam(), Libraries()), 1);
   CEffectSlot slot;
   plugin.Bind(3, slot);
   EXPECT_FALSE(slot.IsBound());
@@ -245,7 +250,7 @@ class Lifetime : public ::testing::TestWithParam<const char*> {};
 TEST_P(Lifetime, UnloadReloadAndRebindDestroyInstancesFirst) {
   const char* name = GetParam();
   auto plugin = std::make_unique<CEffectPlugin>();
-  ASSERT_EQ(plugin->Load(name), 1);
+  ASSERT_EQ(plugin->Load(name, Libraries()), 1);
   CEffectSlot a, b;
   plugin->Bind(0, a);
   plugin->Bind(1, b);
@@ -258,21 +263,21 @@ TEST_P(Lifetime, UnloadReloadAndRebindDestroyInstancesFirst) {
   EXPECT_FALSE(b.IsBound());
   EXPECT_EQ(Probe(name, "FixtureLive"), 0);
 
-  ASSERT_EQ(plugin->Load(name), 1);
+  ASSERT_EQ(plugin->Load(name, Libraries()), 1);
   plugin->Bind(0, a);
   EXPECT_EQ(Probe(name, "FixtureLive"), 1);
-  ASSERT_EQ(plugin->Load(name), 1);  // a reload unbinds as well
+  ASSERT_EQ(plugin->Load(name, Libraries()), 1);  // a reload unbinds as well
   EXPECT_FALSE(a.IsBound());
   EXPECT_EQ(Probe(name, "FixtureLive"), 0);
 
   // A failed load of another library leaves nothing bound either.
   plugin->Bind(0, a);
-  EXPECT_EQ(plugin->Load("missing.efctplug"), 0);
+  EXPECT_EQ(plugin->Load("missing.efctplug", Libraries()), 0);
   EXPECT_FALSE(a.IsBound());
   EXPECT_EQ(Probe(name, "FixtureLive"), 0);
 
   // A plug-in destroyed before its slot leaves the slot unbound.
-  ASSERT_EQ(plugin->Load(name), 1);
+  ASSERT_EQ(plugin->Load(name, Libraries()), 1);
   plugin->Bind(0, b);
   plugin.reset();
   EXPECT_FALSE(b.IsBound());
@@ -283,7 +288,7 @@ TEST_P(Lifetime, UnloadReloadAndRebindDestroyInstancesFirst) {
 TEST_P(Lifetime, SlotDestroyedFirstLeavesThePluginUsable) {
   const char* name = GetParam();
   CEffectPlugin plugin;
-  ASSERT_EQ(plugin.Load(name), 1);
+  ASSERT_EQ(plugin.Load(name, Libraries()), 1);
   {
     CEffectSlot slot;
     plugin.Bind(0, slot);
@@ -297,8 +302,8 @@ INSTANTIATE_TEST_SUITE_P(Protocols, Lifetime, ::testing::Values("fx_gain2.efctpl
 
 TEST(EffectHost, MovingASlotToAnotherPlugin) {
   CEffectPlugin gain, exported;
-  ASSERT_EQ(gain.Load("fx_gain2.efctplug"), 1);
-  ASSERT_EQ(exported.Load("fx_export.efctplug"), 1);
+  ASSERT_EQ(gain.Load("fx_gain2.efctplug", Libraries()), 1);
+  ASSERT_EQ(exported.Load("fx_export.efctplug", Libraries()), 1);
   CEffectSlot slot;
   gain.Bind(0, slot);
   exported.Bind(1, slot);
@@ -312,7 +317,7 @@ TEST(EffectHost, MovingASlotToAnotherPlugin) {
 
 TEST(EffectHost, UnterminatedExportNamesStayBounded) {
   CEffectPlugin plugin;
-  ASSERT_EQ(plugin.Load("fx_export_longnames.efctplug"), 1);
+  ASSERT_EQ(plugin.Load("fx_export_longnames.efctplug", Libraries()), 1);
   EXPECT_STREQ(plugin.GetParamName(0), "ABCDEFGHI");
   EXPECT_STREQ(plugin.GetParamName(2), "STUVWXYZ0");
   CEffectSlot slot;
@@ -327,7 +332,7 @@ class RandomParams : public ::testing::TestWithParam<const char*> {};
 TEST_P(RandomParams, StayInRange) {
   const char* name = GetParam();
   CEffectPlugin plugin;
-  ASSERT_EQ(plugin.Load(name), 1);
+  ASSERT_EQ(plugin.Load(name, Libraries()), 1);
   CEffectSlot slot;
   plugin.Bind(0, slot);
   const int32_t count = slot.ParamCount();
@@ -392,7 +397,7 @@ TEST(EffectHost, OperationTablesAcrossALibraryBoundary) {
   EXPECT_EQ(boundFlag(&slot), 0);
 
   CEffectPlugin plugin;
-  ASSERT_EQ(plugin.Load("fx_export.efctplug"), 1);
+  ASSERT_EQ(plugin.Load("fx_export.efctplug", Libraries()), 1);
   plugin.Bind(-1, slot);
   EXPECT_EQ(boundFlag(&slot), 1);
   EXPECT_EQ(boundPlugin(&slot), &plugin);
@@ -424,7 +429,7 @@ TEST(EffectHost, ParameterCountsAreBounded) {
   for (const Case& c : {Case{"fx_msg_hugecount.efctplug", EffectMaxParams, "BUF:    1588 DEPTH:      7F "},
                         Case{"fx_msg_negcount.efctplug", 0, ""}}) {
     CEffectPlugin plugin;
-    ASSERT_EQ(plugin.Load(c.name), 1) << c.name;
+    ASSERT_EQ(plugin.Load(c.name, Libraries()), 1) << c.name;
     CEffectSlot slot;
     plugin.Bind(0, slot);
     ASSERT_TRUE(slot.IsBound());

@@ -355,20 +355,22 @@ TEST_F(SongRender, SuspendedChannelsDoNotRender) {
 }
 
 TEST_F(SongRender, CaptureIsAddedAtTheMixScale) {
-  static std::vector<int16_t> captured;
-  captured = {1, -1, 100, -100, 7, 7};
-  static size_t taken;
-  taken = 0;
-  CSong::captureSource = [](const int16_t** data, int bytes) {
-    int n = std::min<int>(bytes / 2, int(captured.size() - taken));
-    n = std::min(n, 2);  // two samples per call
-    *data = captured.data() + taken;
-    taken += size_t(n);
-    return n * 2;
-  };
+  struct Capture final : ISongCapture {
+    std::vector<int16_t> captured = {1, -1, 100, -100, 7, 7};
+    size_t taken = 0;
+    int ReadCapture(const int16_t** data, int bytes) override {
+      int n = std::min<int>(bytes / 2, int(captured.size() - taken));
+      n = std::min(n, 2);  // two samples per call
+      *data = captured.data() + taken;
+      taken += size_t(n);
+      return n * 2;
+    }
+  } capture;
+  SongServices services;
+  services.capture = &capture;
   auto song = MakeSong(1);
+  song->SetServices(services);
   auto out = Render(*song, 4);
-  CSong::captureSource = nullptr;
   EXPECT_EQ(out[0], 16384);
   EXPECT_EQ(out[1], -16384);
   EXPECT_EQ(out[3], -100 * 16384);

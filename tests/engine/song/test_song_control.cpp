@@ -321,12 +321,12 @@ class StreamingLoader : public ::testing::Test {
     libs.Add("stream.dll", {{"GetInfo", reinterpret_cast<void*>(&StreamGetInfo)}});
     list.libraries = &libs;
     ASSERT_EQ(list.AddExtension("stm", "stream.dll"), 1);
-    song.SetLoaderList(&list);
+    song.SetServices(list.Services());
     ASSERT_EQ(list.OpenSong(&song, "song.stm", 0, -1), 0);
     ASSERT_EQ(list.GetActiveFor(&song) != nullptr, true);
     song.Create(1, 1, 4, 1, 2);
   }
-  void TearDown() override { song.SetLoaderList(nullptr); }
+  void TearDown() override { song.SetServices(SongServices::Standalone()); }
   FakeLibraries libs;
   CLoaderList list;
   CSong song;

@@ -179,7 +179,7 @@ TEST_F(TestLoaderPlugin, EveryLiveSlotByIndex) {
   CLoaderList list;
   ASSERT_EQ(list.AddExtension("tlt", path.c_str()), 1);
   CSong song;
-  song.SetLoaderList(&list);
+  song.SetServices(list.Services());
   CLiveDevice* dev = song.LiveDevice();
   std::vector<bool> called(DeviceSlotCount);
   auto call = [&](int slot, std::vector<intptr_t> args, double amplify = 0) {

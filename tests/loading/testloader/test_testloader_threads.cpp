@@ -27,7 +27,7 @@ TEST_F(TestLoaderPlugin, NeverTwoThreadsInsideTheLoader) {
   CSong songs[2];
   for (auto& s : songs) {
     s.Create(0, 0, 2, 1, 2);
-    s.SetLoaderList(&list);
+    s.SetServices(list.Services());
   }
   ASSERT_EQ(list.OpenSong(&songs[0], "a.tlt", 0, LoadFlagAll), 0);
   std::atomic<int32_t> stop{0};

@@ -87,14 +87,4 @@ TEST_F(ModuleCacheTest, FreeAllUnloadsEachLibraryOnceAndForgetsIt) {
   EXPECT_EQ(libs.OpenCount("lib1.hsp"), 1);
 }
 
-TEST(ModuleCacheCurrent, StartUpCacheReplacesTheDefault) {
-  FakeLibraries libs;
-  CModuleCache mine(libs);
-  CModuleCache& fallback = CModuleCache::Current();
-  CModuleCache::SetCurrent(&mine);
-  EXPECT_EQ(&CModuleCache::Current(), &mine);
-  CModuleCache::SetCurrent(nullptr);
-  EXPECT_EQ(&CModuleCache::Current(), &fallback);
-}
-
 }  // namespace

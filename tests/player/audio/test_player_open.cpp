@@ -144,6 +144,37 @@ const BuiltinReader blockingMod = {"loadmod", FormatMod, nullptr, BlockingReader
 const BuiltinReader* const blockingReaders[] = {&blockingMod};
 }  // namespace
 
+namespace {
+// Reads MOD files as the standard reader does, then sets the amplification
+// 1.2 through the live device, as loader plug-ins do.
+int32_t AmplifyingReader(CSong* song, const char* path, int32_t flags) {
+  const int32_t r = ModReader(song, path, flags);
+  if (r == 0) song->liveDevice->SetAmplify(1.2);
+  return r;
+}
+const BuiltinReader amplifyingMod = {"loadmod", FormatMod, nullptr, AmplifyingReader, ModBuiltinReader.info};
+const BuiltinReader* const amplifyingReaders[] = {&amplifyingMod};
+}  // namespace
+
+// The amplification a loader sets through its device is divided by the
+// settings' mixingamp, as the player's own load amplification is.
+TEST_F(PlayerTest, ALoadersAmplificationIsDividedByMixingamp) {
+  struct Case {
+    const char* lines;
+    double amplify;
+  };
+  for (const Case& c : {Case{"timer=1\n", 1.2}, Case{"timer=1\nmixingamp=2.00\n", 0.6},
+                        Case{"timer=1\nmixingamp=0.50\n", 2.4}}) {
+    SCOPED_TRACE(c.lines);
+    CPlayer& p = Make(c.lines, amplifyingReaders);
+    ASSERT_EQ(p.Open(OpenRequest::File(songA)), 1);
+    ASSERT_EQ(p.LastOpenOutcome(), OpenLoaded);
+    EXPECT_DOUBLE_EQ(p.GetCurrentSong()->amplify, c.amplify);
+    EXPECT_EQ(p.GetCurrentSong()->amplifySet, 1);
+    player.reset();
+  }
+}
+
 TEST_F(PlayerTest, ASecondOpenWhileOneRunsIsRefused) {
   blockNext.store(1);
   CPlayer& p = Make("timer=1\n", blockingReaders);
@@ -271,10 +302,9 @@ TEST_F(PlayerTest, AMidiRoutedSongOpensTheMidiOutputOnItsDevice) {
   tolvtest::InDirectory in(folder);
   for (const int32_t routed : {1, 0}) {
     FakeMidiOutSystem midi;
-    SetMidiOutSystem(&midi);
     CSettings settings;
     settings.SetPath(ini.c_str());
-    player = std::make_unique<CPlayer>(tolvtest::BackendsWith(fake));
+    player = std::make_unique<CPlayer>(tolvtest::BackendsWith(fake, midi));
     player->ReadSettings(settings);
     player->GetStandbySong()->midiMode = routed;
     ASSERT_EQ(player->Open(OpenRequest::File((folder + "/song.mid"))), 1) << routed;
@@ -286,6 +316,5 @@ TEST_F(PlayerTest, AMidiRoutedSongOpensTheMidiOutputOnItsDevice) {
     player.reset();
     EXPECT_EQ(midi.closed, routed) << "closed with the song";
     EXPECT_EQ(midi.timersStopped, routed);
-    SetMidiOutSystem(nullptr);
   }
 }

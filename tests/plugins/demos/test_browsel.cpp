@@ -80,7 +80,7 @@ TEST(Browsel, AnItFileAndArchiveMembersShowTheirHeadersAndNames) {
     ASSERT_EQ(loaders.AddExtension("it", "loadit"), 1);
     ASSERT_EQ(loaders.AddExtension("mod", "loadmod"), 1);
     CSong song;
-    song.SetLoaderList(&loaders);
+    song.SetServices(loaders.Services());
     trackviewtest::SongTarget target;
     target.song = &song;
     BrowselBench b;

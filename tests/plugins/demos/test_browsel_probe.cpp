@@ -149,7 +149,7 @@ TEST(BrowselProbe, CorpusSongsGetTheTitlesAndChannelsTheirReadersGive) {
            {"mod", "loadmod"}, {"s3m", "loads3m"}, {"xm", "loadxm"}, {"it", "loadit"}, {"mid", "loadmid"}})
     ASSERT_EQ(loaders.AddExtension(key, module), 1);
   CSong song;
-  song.SetLoaderList(&loaders);
+  song.SetServices(loaders.Services());
   tolvtest::DemoHarness h;
   FakeQueue queue;
   queue.device = song.liveDevice;

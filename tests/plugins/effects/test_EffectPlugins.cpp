@@ -11,14 +11,18 @@
 
 #include "engine/effects/EffectPlugin.h"
 #include "engine/effects/EffectSlot.h"
+#include "engine/song/SongServices.h"
 
 namespace {
+
+// The effects count their libraries in the standalone cache.
+CModuleCache& Libraries() { return SongServices::Standalone().Libraries(); }
 
 struct Effect {
   CEffectPlugin plugin;
   CEffectSlot slot;
   explicit Effect(const char* name) {
-    if (plugin.Load(name)) plugin.Bind(0, slot);
+    if (plugin.Load(name, Libraries())) plugin.Bind(0, slot);
   }
   bool Ok() const { return slot.bound != 0; }
   // Processes the block in place in chunks of the given lengths, cycling.

@@ -20,8 +20,10 @@
 
 namespace loadertest {
 
-// A fresh song and a recording device on its record device.
+// A fresh song with the services given and a recording device on its
+// record device.
 struct Recorded {
+  explicit Recorded(const SongServices& services = SongServices::Standalone()) : song(services) {}
   CSong song;
   tolvtest::RecordingDevice rec{song.recordDevice};
 };
@@ -95,16 +97,21 @@ class BinLibraries : public IDynamicLibraries {
   void Close(ModuleHandle module) override { SystemLibraries().Close(module); }
 };
 
-// The program-wide module cache over BinLibraries while it lives.
+// A module cache over BinLibraries while it lives, and the services of a
+// song whose libraries it counts (For: a registry's, completed with it).
+// The songs go before it.
 class BinModuleCache {
  public:
-  BinModuleCache() : cache(libraries) { CModuleCache::SetCurrent(&cache); }
-  ~BinModuleCache() {
-    CModuleCache::SetCurrent(nullptr);
-    cache.FreeAll();
+  BinModuleCache() : cache(libraries) {}
+  ~BinModuleCache() { cache.FreeAll(); }
+  SongServices For(const SongServices& given) {
+    SongServices completed = given;
+    completed.libraries = &cache;
+    return completed;
   }
   BinLibraries libraries;
   CModuleCache cache;
+  const SongServices services = For(SongServices::Standalone());
 };
 
 }  // namespace loadertest

@@ -35,8 +35,6 @@ class DriverLoaders : public testing::Test {
     list.libraries = &modules.libraries;
     ASSERT_GT(list.AddExtensionsFromFile((tolvtest::RunDir() + "/tolv.ini").c_str()), 0);
     for (const char* ext : {"mdx", "zms", "zmd"}) ASSERT_NE(ByKey(ext), nullptr) << ext;
-    a.SetLoaderList(&list);
-    b.SetLoaderList(&list);
   }
   CLoader* ByKey(const char* key) {
     for (int i = 0; i < list.count; ++i)
@@ -73,7 +71,8 @@ class DriverLoaders : public testing::Test {
   DriverEnv env;  // destroyed last: closes what the drivers left open
   loadertest::BinModuleCache modules;
   CLoaderList list;
-  CSong a, b;
+  const SongServices services = modules.For(list.Services());
+  CSong a{services}, b{services};
 };
 
 TEST_F(DriverLoaders, InfoRecords) {

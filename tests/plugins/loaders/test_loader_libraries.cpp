@@ -27,7 +27,6 @@ class LoaderLibraries : public testing::Test {
         found |= std::strcmp(list.Get(i)->key, ext) == 0 && list.Get(i)->IsLoaded();
       ASSERT_TRUE(found) << ext;
     }
-    song.SetLoaderList(&list);
   }
   CLoader* ByKey(const char* key) {
     for (int i = 0; i < list.count; ++i)
@@ -36,7 +35,9 @@ class LoaderLibraries : public testing::Test {
   }
   loadertest::BinModuleCache modules;
   CLoaderList list;
-  CSong song;
+  // The registry's services, the synth libraries counted in the cache.
+  const SongServices services = modules.For(list.Services());
+  CSong song{services};
 };
 
 TEST_F(LoaderLibraries, InfoRecords) {
@@ -82,7 +83,7 @@ TEST_F(LoaderLibraries, LoadEachKind) {
   EXPECT_EQ(song.songLength, 30);
   EXPECT_EQ(list.GetActive(), nullptr);
   for (const std::string& f : {hvm, bms, cym}) {
-    CSong other;
+    CSong other(services);
     ASSERT_EQ(list.OpenSong(&other, f.c_str(), 0, LoadFlagAll), 0) << f;
     const std::vector<int64_t> ticks = loadertest::TrackTicks(other);
     for (int64_t t : ticks) EXPECT_GE(t, 0) << f;
@@ -108,11 +109,10 @@ TEST_F(LoaderLibraries, FailuresAreReported) {
 TEST_F(LoaderLibraries, CymWithoutTheSynthFails) {
   TempDir dir("nosynth");
   const std::string cym = dir.Write("log.cym", std::string(4, '\0'));
-  CModuleCache::SetCurrent(nullptr);  // the default cache looks beside the test program only
-  CSong other;
-  other.SetLoaderList(&list);
+  // The registry's own services count libraries in the standalone cache,
+  // which looks beside the test program only.
+  CSong other(list.Services());
   EXPECT_EQ(list.OpenSong(&other, cym.c_str(), 0, LoadFlagAll), 1);
-  CModuleCache::SetCurrent(&modules.cache);
 }
 
 TEST_F(LoaderLibraries, ProbesThroughTheDevice) {

@@ -61,14 +61,15 @@ std::vector<uint8_t> Mutate(std::vector<uint8_t> b, std::mt19937& rng) {
   return b;
 }
 
-void Sweep(const std::string& kind, Reader read, int rounds) {
+void Sweep(const std::string& kind, Reader read, int rounds,
+           const SongServices& services = SongServices::Standalone()) {
   const auto seeds = Seeds(kind);
   ASSERT_FALSE(seeds.empty()) << kind;
   std::mt19937 rng(1234);
   int loaded = 0;
   for (int i = 0; i < rounds; ++i) {
     const std::vector<uint8_t> input = Mutate(seeds[size_t(i) % seeds.size()], rng);
-    CSong song;
+    CSong song(services);
     const auto t0 = std::chrono::steady_clock::now();
     const int32_t r = read(&song, input.data(), input.size(), LoadFlagAll);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1)) << kind << " input " << i;
@@ -90,7 +91,7 @@ TEST(LoaderMutation, Mml) { Sweep("mml", macrotune::CompileMmlBytes, 300); }
 TEST(LoaderMutation, Bms) { Sweep("bms", beatsheet::CompileBmsBytes, 300); }
 TEST(LoaderMutation, Cym) {
   loadertest::BinModuleCache modules;
-  Sweep("cym", opmlog::ReadCymBytes, 300);
+  Sweep("cym", opmlog::ReadCymBytes, 300, modules.services);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ class CymLog : public testing::Test {
 };
 
 TEST_F(CymLog, SetUpAndEnd) {
-  Recorded r;
+  Recorded r(modules.services);
   ASSERT_EQ(Read(r, {}), 0);
   Calls want = {"CreateSong(1,1,8,8,9,0)",
                 "LoadAttachment(1,ym2151.hsp)",
@@ -81,7 +81,7 @@ struct LogCase {
 class CymLogCase : public CymLog, public testing::WithParamInterface<LogCase> {};
 
 TEST_P(CymLogCase, RecordsItsCalls) {
-  Recorded r;
+  Recorded r(modules.services);
   ASSERT_EQ(Read(r, GetParam().log), 0);
   EXPECT_EQ(LogCalls(r), GetParam().calls);
   const std::vector<int64_t> ticks = loadertest::TrackTicks(r.song);
@@ -125,7 +125,7 @@ TEST_F(CymLog, OpmNotes) {
 // A synth library that does not load fails the load: the song is never
 // swapped in.
 TEST_F(CymLog, RefusedSynthFails) {
-  Recorded r;
+  Recorded r(modules.services);
   r.rec.Refuse(SlotLoadAttachment, 0);
   EXPECT_EQ(Read(r, {0x28, 0x4A, 0x00}), -1);
   EXPECT_EQ(r.rec.Calls(), (Calls{"CreateSong(1,1,8,8,9,0)", "LoadAttachment(1,ym2151.hsp)"}));
@@ -137,7 +137,7 @@ TEST_F(CymLog, ConductorPlaysTheLog) {
   std::vector<uint8_t> log = {0x20, 0xC7, 0x28, 0x4A, 0x08, 0x08};
   log.resize(log.size() + 120, 0);
   for (int pass = 0; pass < 2; ++pass) {
-    CSong song;
+    CSong song(modules.services);
     ASSERT_EQ(opmlog::ReadCymBytes(&song, log.data(), log.size(), LoadFlagAll), 0);
     if (pass == 1) {
       ASSERT_EQ(song.Rewind(0), 1);
@@ -157,7 +157,7 @@ TEST_F(CymLog, ConductorPlaysTheLog) {
 
 TEST_F(CymLog, Files) {
   loadertest::TempDir dir("cym_files");
-  CSong song;
+  CSong song(modules.services);
   EXPECT_EQ(opmlog::ReadCymFile(&song, dir.File("absent.cym").c_str()), -1);
   mkfifo(dir.File("pipe.cym").c_str(), 0600);
   EXPECT_EQ(opmlog::ReadCymFile(&song, dir.File("pipe.cym").c_str()), -1);

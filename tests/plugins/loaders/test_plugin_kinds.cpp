@@ -27,8 +27,9 @@ const char* const Libraries[] = {"macrotune.so", "fps.demoplug", "lofi.efctplug"
 const char* const Extensions[] = {".so", ".demoplug", ".efctplug", ".hsp"};
 
 // 1 when the host of kind loaded the library at path (a bare name in the
-// working directory), 0 when it refused it.
-int32_t LoadAs(Kind host, const std::string& name) {
+// working directory), 0 when it refused it. Effects and renderers count
+// theirs in cache.
+int32_t LoadAs(Kind host, const std::string& name, CModuleCache& cache) {
   switch (host) {
     case Loader: {
       CLoader loader;
@@ -40,11 +41,11 @@ int32_t LoadAs(Kind host, const std::string& name) {
     }
     case Effect: {
       CEffectPlugin effect;
-      return effect.Load(name.c_str());
+      return effect.Load(name.c_str(), cache);
     }
     case Renderer: {
       CAttachment attachment;
-      return attachment.Load(("./" + name).c_str());
+      return attachment.Load(("./" + name).c_str(), cache);
     }
   }
   return -1;
@@ -53,7 +54,6 @@ int32_t LoadAs(Kind host, const std::string& name) {
 TEST(PluginKinds, EveryHostRefusesALibraryOfAnotherKind) {
   const std::string dir = tolvtest::ScratchDir("plugin_kinds");
   CModuleCache cache;
-  CModuleCache::SetCurrent(&cache);
   {
     tolvtest::InDirectory here(dir);
     for (int library = Loader; library <= Renderer; ++library) {
@@ -63,12 +63,11 @@ TEST(PluginKinds, EveryHostRefusesALibraryOfAnotherKind) {
         // finds a library another one opened.
         const std::string name = std::string("k") + char('0' + library) + char('0' + host) + Extensions[host];
         fs::copy_file(tolvtest::BinDir() + "/" + Libraries[library], dir + "/" + name);
-        EXPECT_EQ(LoadAs(Kind(host), name), library == host ? 1 : 0);
+        EXPECT_EQ(LoadAs(Kind(host), name, cache), library == host ? 1 : 0);
       }
     }
   }
   cache.FreeAll();
-  CModuleCache::SetCurrent(nullptr);
 }
 
 }  // namespace

@@ -34,7 +34,6 @@ TestSynthLog* Log(CModuleCache& cache, ModuleHandle module) {
 class AttachmentPlugin : public testing::Test {
  protected:
   void SetUp() override {
-    CModuleCache::SetCurrent(&cache);
     module = cache.Load(SynthPath().c_str());
     ASSERT_NE(module, nullptr);
     log = Log(cache, module);
@@ -42,10 +41,11 @@ class AttachmentPlugin : public testing::Test {
     std::memset(log, 0, sizeof *log);
     cache.Release(module);
   }
-  void TearDown() override { CModuleCache::SetCurrent(nullptr); }
   int RefCount() const { return cache.GetEntry(0)->refCount; }
 
   CModuleCache cache;
+  // A song's libraries are counted in the fixture's cache.
+  const SongServices services{nullptr, nullptr, nullptr, &cache, 1.0};
   ModuleHandle module = nullptr;
   TestSynthLog* log = nullptr;
 };
@@ -66,7 +66,7 @@ TEST_F(AttachmentPlugin, CacheHoldsOneRealLibraryPerBaseName) {
 
 TEST_F(AttachmentPlugin, SlotLoadsAndDetachesTheLibrary) {
   CAttachment slot;
-  ASSERT_EQ(slot.Load(SynthPath().c_str()), 1);
+  ASSERT_EQ(slot.Load(SynthPath().c_str(), cache), 1);
   EXPECT_EQ(slot.attached, 1);
   EXPECT_EQ(slot.module, module);
   EXPECT_STREQ(slot.GetName(), "Test Synth");
@@ -80,22 +80,22 @@ TEST_F(AttachmentPlugin, SlotLoadsAndDetachesTheLibrary) {
   EXPECT_EQ(RefCount(), 0);
   EXPECT_STREQ(slot.GetName(), "No Attachment");
   // Loading over a loaded slot detaches the old renderer first.
-  ASSERT_EQ(slot.Load(SynthPath().c_str()), 1);
-  ASSERT_EQ(slot.Load(SynthPath().c_str()), 1);
+  ASSERT_EQ(slot.Load(SynthPath().c_str(), cache), 1);
+  ASSERT_EQ(slot.Load(SynthPath().c_str(), cache), 1);
   EXPECT_EQ(log->detach, 2);
   EXPECT_EQ(RefCount(), 1);
 }
 
 TEST_F(AttachmentPlugin, FailedLoadsLeaveTheSlotEmpty) {
   CAttachment slot;
-  ASSERT_EQ(slot.Load(SynthPath().c_str()), 1);
-  EXPECT_EQ(slot.Load(""), 0);
-  EXPECT_EQ(slot.Load(nullptr), 0);
+  ASSERT_EQ(slot.Load(SynthPath().c_str(), cache), 1);
+  EXPECT_EQ(slot.Load("", cache), 0);
+  EXPECT_EQ(slot.Load(nullptr, cache), 0);
   EXPECT_EQ(slot.attached, 1);  // an empty path is refused before anything changes
-  EXPECT_EQ(slot.Load((tolvtest::BinDir() + "/absent.hsp").c_str()), 0);
+  EXPECT_EQ(slot.Load((tolvtest::BinDir() + "/absent.hsp").c_str(), cache), 0);
   EXPECT_EQ(slot.attached, 0);
   EXPECT_EQ(RefCount(), 0);
-  EXPECT_EQ(slot.Load((tolvtest::BinDir() + "/nogetinfo.hsp").c_str()), 0);
+  EXPECT_EQ(slot.Load((tolvtest::BinDir() + "/nogetinfo.hsp").c_str(), cache), 0);
   EXPECT_EQ(slot.attached, 0);
   ASSERT_EQ(cache.GetCount(), 2);
   EXPECT_EQ(cache.GetEntry(1)->refCount, 0);  // released again
@@ -103,7 +103,7 @@ TEST_F(AttachmentPlugin, FailedLoadsLeaveTheSlotEmpty) {
 }
 
 TEST_F(AttachmentPlugin, SongVoicesPlayThroughTheLibrary) {
-  CSong song;
+  CSong song(services);
   song.waveMix = 1;
   song.Create(1, 1, 4, 1, 2);
   ASSERT_EQ(song.LoadAttachment(2, SynthPath().c_str()), 1);

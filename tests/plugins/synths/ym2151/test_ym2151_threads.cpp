@@ -26,7 +26,7 @@ std::vector<uint8_t> Log(int kc, int ticks) {
 TEST(Ym2151Threads, LoaderThreadAttachesWhileTheRendererPlays) {
   loadertest::BinModuleCache modules;
   {
-    CSong playing;
+    CSong playing(modules.services);
     const std::vector<uint8_t> log = Log(0x4A, 100000);
     ASSERT_EQ(opmlog::ReadCymBytes(&playing, log.data(), log.size(), LoadFlagAll), 0);
     playing.playState = 1;
@@ -42,7 +42,7 @@ TEST(Ym2151Threads, LoaderThreadAttachesWhileTheRendererPlays) {
       }
     });
     for (int i = 0; i < 30; ++i) {
-      CSong standby;
+      CSong standby(modules.services);
       const std::vector<uint8_t> other = Log(0x3A + i % 3, 50);
       ASSERT_EQ(opmlog::ReadCymBytes(&standby, other.data(), other.size(), LoadFlagAll), 0);
       std::vector<int32_t> block(2 * 256);
