@@ -7,7 +7,7 @@
 
 #include "loading/BuiltinReader.h"
 
-// The records outlive every registry that holds the table.
+// The table and its records outlive every registry that holds it.
 using BuiltinReaderTable = std::span<const BuiltinReader* const>;
 
 // The five readers of the program.

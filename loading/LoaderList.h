@@ -21,7 +21,8 @@ struct LoaderFileInfo;
 class CLoaderList final : public ISongLoaders {
  public:
   // Module names that no library answers to are looked up in table (the
-  // program's five unless another is given; its records outlive the list).
+  // program's five unless another is given; the table and its records outlive
+  // the list).
   explicit CLoaderList(BuiltinReaderTable table = StandardReaders());
   ~CLoaderList();
   CLoaderList(const CLoaderList&) = delete;

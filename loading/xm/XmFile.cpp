@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "LoaderInfo.h"
+#include "base/ByteView.h"
 #include "loading/BuiltinReader.h"
 
 namespace {
@@ -153,6 +154,6 @@ void DecodeXmPattern(const XmFile& xm, const XmPatternSlot& slot, std::vector<Xm
 
 int32_t ProbeXmHeader(const uint8_t* header, LoaderFileInfo* info) {
   if (!ProbeTrackerHeader(header, info, FormatXm, {"Extended Module:", 0, 17, 20})) return 0;
-  info->channels = int16_t(header[68] | (header[69] << 8));
+  info->channels = ReadLeSigned16(header + 68);
   return 1;
 }

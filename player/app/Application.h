@@ -3,7 +3,7 @@
 // main loop that presents a frame per pass while the window is active and
 // moves the playlist on when a song has finished, and the exit order.
 // The window system and the other backends are given (the player takes
-// audio and CD, the archivers the archive reader). Everything runs on the
+// audio, CD and MIDI, the archivers the archive reader). Everything runs on the
 // window thread.
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,10 @@
 #include "player/archive/ArchiverLibraries.h"
 
-#include <atomic>
+#include <algorithm>
 #include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "ArchiverBinding.h"
 #include "base/TextHelpers.h"
@@ -22,8 +24,22 @@ struct Library {
   int32_t opens = 0;
 };
 
-// Each kind's library held open, whose reader its entries use.
-std::atomic<const Library*> openLibraries[KindCount];
+// The sets that hold each kind's library open, in the order they opened
+// it: the kind's entries read through the last one, and when it lets go
+// through the one before.
+std::mutex holdersLock;
+std::vector<const Library*> holders[KindCount];
+
+void Hold(const Library& library) {
+  std::lock_guard<std::mutex> lock(holdersLock);
+  holders[library.kind - 1].push_back(&library);
+}
+
+void LetGo(const Library& library) {
+  std::lock_guard<std::mutex> lock(holdersLock);
+  auto& list = holders[library.kind - 1];
+  list.erase(std::remove(list.begin(), list.end(), &library), list.end());
+}
 
 // What the entries read while no set holds their library open.
 class NoArchives final : public IArchiveSystem {
@@ -36,8 +52,9 @@ class NoArchives final : public IArchiveSystem {
 template <int32_t Kind>
 IArchiveSystem& ArchivesOf() {
   static NoArchives none;
-  const Library* library = openLibraries[Kind - 1].load();
-  return library ? *library->archives : none;
+  std::lock_guard<std::mutex> lock(holdersLock);
+  const auto& list = holders[Kind - 1];
+  return list.empty() ? none : *list.back()->archives;
 }
 
 template <int32_t Kind>
@@ -90,15 +107,15 @@ class BuiltinLibraries final : public IDynamicLibraries {
       : libraries_{MakeLibrary<ArchiverLha>(archives), MakeLibrary<ArchiverZip>(archives),
                    MakeLibrary<ArchiverRar>(archives), MakeLibrary<ArchiverCab>(archives)} {}
   ~BuiltinLibraries() override {
-    for (Library& library : libraries_) LetGo(library);
+    for (Library& library : libraries_)
+      if (library.opens > 0) LetGo(library);
   }
 
   ModuleHandle Open(const char* path, const std::vector<std::string>&) override {
     for (Library& library : libraries_) {
       const ArchiverKindInfo* kind = FindArchiverKind(library.kind);
       if (MatchNoCase(path, kind->library) && library.archives->Supports(kind->formats)) {
-        ++library.opens;
-        openLibraries[library.kind - 1].store(&library);
+        if (library.opens++ == 0) Hold(library);
         return &library;
       }
     }
@@ -120,12 +137,6 @@ class BuiltinLibraries final : public IDynamicLibraries {
   }
 
  private:
-  // The kind's entries no longer read through library.
-  static void LetGo(const Library& library) {
-    const Library* held = &library;
-    openLibraries[library.kind - 1].compare_exchange_strong(held, nullptr);
-  }
-
   Library libraries_[KindCount];
 };
 

@@ -7,8 +7,9 @@
 //
 // The entries are plain functions, called by address as a library's are,
 // with no context of their own: a kind's entries read through the set that
-// opened that kind's library last, until it closes it again or goes; with
-// none open they find no archive.
+// opened that kind's library last among those that hold it open (when that
+// one closes it or goes, through the one before); with none open they find
+// no archive.
 #include <cstdint>
 #include <memory>
 

@@ -4,7 +4,8 @@
 // loader registry they share, the wave output ring (COutputRing) that
 // renders the current song, capture, the command queue, the playlist and
 // 64 options. Output and capture open on the audio backend it is given,
-// the CD track plays on its CD backend.
+// the CD track plays on its CD backend and a MIDI-routed song's output on
+// its MIDI backend.
 //
 // Threads. Everything public runs on the window thread unless it says
 // otherwise. Each Open starts a loader thread and waits for it; the ring's

@@ -312,4 +312,19 @@ TEST(ArchiverLibraries, AnEntryKeptPastItsLibrarysCloseFindsNoArchive) {
   EXPECT_EQ(count(zip.c_str()), -1);
 }
 
+// A second set that opens and closes a kind leaves the entries reading
+// through the set that still holds it open.
+TEST(ArchiverLibraries, AnotherSetLettingGoLeavesTheEntriesToTheSetThatHoldsThem) {
+  ScratchFolder scratch("second-set");
+  const std::string zip = WriteZipWithLibarchive(scratch.Path() + "/a.zip", {{"a.mod", "abc"}});
+  CreateArchivers(LibarchiveSystem());
+  const ArchiverGetFileCountProc count = GetArchiver(ArchiverZip)->getFileCount;
+  {
+    const std::unique_ptr<IDynamicLibraries> other = MakeArchiverLibraries(LibarchiveSystem());
+    other->Close(other->Open("unzip32.dll"));
+  }
+  EXPECT_EQ(count(zip.c_str()), 1);
+  DestroyArchivers();
+}
+
 }  // namespace

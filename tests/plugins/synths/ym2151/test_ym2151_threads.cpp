@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -32,6 +33,7 @@ TEST(Ym2151Threads, LoaderThreadAttachesWhileTheRendererPlays) {
     playing.playState = 1;
     std::atomic<int32_t> stop{0};
     std::atomic<int64_t> loudest{0};
+    std::atomic<int32_t> blocks{0};
     std::thread renderer([&] {
       std::vector<int32_t> block(2 * 512);
       while (!stop.load()) {
@@ -39,6 +41,7 @@ TEST(Ym2151Threads, LoaderThreadAttachesWhileTheRendererPlays) {
         int64_t peak = 0;
         for (int32_t s : block) peak = std::max<int64_t>(peak, std::llabs(s));
         if (peak > loudest.load()) loudest.store(peak);
+        blocks.fetch_add(1);
       }
     });
     for (int i = 0; i < 30; ++i) {
@@ -48,6 +51,10 @@ TEST(Ym2151Threads, LoaderThreadAttachesWhileTheRendererPlays) {
       std::vector<int32_t> block(2 * 256);
       for (int b = 0; b < 4; ++b) standby.Render(block.data(), 256);
     }
+    // On a loaded machine the renderer may start late: it plays a few
+    // blocks of the note before it stops (ten seconds at the most).
+    for (int waited = 0; blocks.load() < 16 && waited < 10000; ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     stop = 1;
     renderer.join();
     EXPECT_GT(loudest.load(), 1000000);
