@@ -11,8 +11,8 @@
 #include "PluginEntry.h"
 
 struct EffectPluginRecord;
-struct EffectSlotUsers;  // the program's list of slots bound to the plug-in, opaque here
-class CModuleCache;      // the program's library cache, opaque here
+struct EffectSlotUsers;   // the program's list of slots bound to the plug-in, opaque here
+class IDynamicLibraries;  // the program's library layer, opaque here
 
 // A plug-in that reports more parameters is held to this many, so that a
 // hostile count cannot stall binding or overrun a description.
@@ -40,7 +40,9 @@ struct EffectPluginRecord {
   EffectDestroyFn destroy = nullptr;
   EffectProcessFn process = nullptr;
   EffectSlotUsers* users = nullptr;  // slots bound to this plug-in
-  CModuleCache* cache = nullptr;     // the cache module is counted in (none for an export library)
+  // What module is open through: the cache, or the system's libraries for
+  // an export library.
+  IDynamicLibraries* libraries = nullptr;
   // The export record's parameter names, always terminated.
   char exportParamNames[EffectExportParamCount][EffectExportNameSize + 1];
   char reserved[256 - 2 * 4 - EffectExportParamCount * (EffectExportNameSize + 1)];

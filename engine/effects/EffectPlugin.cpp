@@ -14,6 +14,7 @@
 #include "engine/effects/EffectSlot.h"
 #include "platform/library/DynamicLibrary.h"
 #include "platform/library/LibraryBinding.h"
+#include "platform/library/ModuleCache.h"
 
 struct EffectSlotUsers {
   std::vector<CEffectSlot*> slots;
@@ -59,21 +60,21 @@ CEffectPlugin::~CEffectPlugin() {
   delete users;
 }
 
-int32_t CEffectPlugin::Load(const char* name, CModuleCache& libraries) {
+int32_t CEffectPlugin::Load(const char* name, CModuleCache& cache) {
   Unload();
   std::string resolved;
   if (!ResolveEffectLibrary(name, resolved)) return 0;
   const char* path = resolved.c_str();
-  LibraryBinding cached(module, libraries);
+  LibraryBinding cached(module, cache);
   if (!cached.Open(path)) return 0;
-  cache = &libraries;
+  libraries = &cache;
   cached.Bind(MessageEntries(*this));
   // The size word tells the protocol (a library of another kind is refused
   // here); only then is the record copied, at the size of the form it
   // claims.
   const void* record = cached.ReadRecord(getInfo, {EffectInfoSize, EffectExportInfoSize});
   if (!record) {
-    cache = nullptr;  // released by the refusal
+    libraries = nullptr;  // released by the refusal
     return 0;
   }
   if (PluginRecordWord(record) == EffectInfoSize) {
@@ -93,7 +94,7 @@ int32_t CEffectPlugin::Load(const char* name, CModuleCache& libraries) {
     Unload();
     LibraryBinding own(module, SystemLibraries());
     if (!own.Open(path)) return 0;
-    exportInfo.size = EffectExportInfoSize;  // so that Unload closes what was opened
+    libraries = &SystemLibraries();
     record = own.Bind(ExportEntries(*this)) ? own.ReadRecord(getInfo, {EffectExportInfoSize}) : nullptr;
     if (!record) {
       Unload();
@@ -121,13 +122,9 @@ int32_t CEffectPlugin::Load(const char* name, CModuleCache& libraries) {
 void CEffectPlugin::Unload() {
   // Every instance is destroyed while its library is still loaded.
   UnbindUsers();
-  // The entries are bound only while a library is held; an export library
-  // was opened here, outside the cache.
-  if (module && IsExport())
-    LibraryBinding(module, SystemLibraries()).Close(ExportEntries(*this));
-  else if (module)
-    LibraryBinding(module, *cache).Close(ExportEntries(*this));
-  cache = nullptr;
+  // The entries are bound only while a library is held.
+  if (module) LibraryBinding(module, *libraries).Close(ExportEntries(*this));
+  libraries = nullptr;
   loaded = 0;
   displayName[0] = 0;
   fileName[0] = 0;

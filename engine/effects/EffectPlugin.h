@@ -28,9 +28,9 @@ class CEffectPlugin final : public EffectPluginRecord {
   static const EffectPluginOperations Operations;
 
   // 1 loaded, 0 refused (the plug-in is then unloaded). A message-protocol
-  // library is counted in libraries, which must outlive the plug-in's hold
+  // library is counted in cache, which must outlive the plug-in's hold
   // on it (Unload, a reload or the destructor releases it there).
-  int32_t Load(const char* name, CModuleCache& libraries);
+  int32_t Load(const char* name, CModuleCache& cache);
   void Unload();
   // Unbinds slot, creates an instance and attaches it; an instance that
   // cannot be created leaves the slot unbound.

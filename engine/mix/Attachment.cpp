@@ -5,6 +5,7 @@
 #include "base/TextCopy.h"
 #include "base/TextHelpers.h"
 #include "platform/library/LibraryBinding.h"
+#include "platform/library/ModuleCache.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ int CAttachment::Load(const char* path, CModuleCache& libraries) {
   const void* got = library.ReadRecord(getInfo, {AttachmentInfoSize});
   if (got == nullptr) return 0;
   cache = &libraries;
-  CopyInfo(info, static_cast<const AttachmentInfo*>(got));
-  record = static_cast<const AttachmentInfo*>(getInfo(0));
+  record = static_cast<const AttachmentInfo*>(got);
+  CopyInfo(info, record);
   CopyTextPadded(fileName, sizeof fileName, GetFileName(path));
   attached = 1;
   Message(nullptr, AttachMsgAttach, 0, 0);

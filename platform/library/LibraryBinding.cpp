@@ -3,21 +3,14 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/library/ModuleCache.h"
-
-LibraryBinding::LibraryBinding(ModuleHandle& module, IDynamicLibraries& libraries)
-    : module_(module), libraries_(&libraries) {}
-
-LibraryBinding::LibraryBinding(ModuleHandle& module, CModuleCache& cache) : module_(module), cache_(&cache) {}
-
 bool LibraryBinding::Open(const char* path) {
-  module_ = cache_ ? cache_->Load(path) : libraries_->Open(path);
+  module_ = libraries_.Open(path);
   return module_ != nullptr;
 }
 
 void* LibraryBinding::Symbol(const char* name) const {
   if (module_ == nullptr) return nullptr;
-  return cache_ ? cache_->GetProc(module_, name) : libraries_->Symbol(module_, name);
+  return libraries_.Symbol(module_, name);
 }
 
 bool LibraryBinding::Bind(std::span<const LibraryEntry> entries, const char* prefix) {
@@ -49,11 +42,6 @@ void LibraryBinding::Close(std::span<const LibraryEntry> entries) {
   for (const LibraryEntry& entry : bound_) entry.Store(nullptr);
   for (const LibraryEntry& entry : entries) entry.Store(nullptr);
   bound_.clear();
-  if (module_ != nullptr) {
-    if (cache_)
-      cache_->Release(module_);
-    else
-      libraries_->Close(module_);
-  }
+  if (module_ != nullptr) libraries_.Close(module_);
   module_ = nullptr;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Binding a plug-in library at run time, the one way every kind of library
 // (loader, demo, effect, voice renderer, archiver) is bound: opened through
-// the library layer or counted in the module cache, its entry record read
+// a library layer (the module cache is one, counting users), its entry record read
 // through GetInfo and refused by the record's first word when the library is
 // of another kind, and named entries bound into the host's own typed fields,
 // which are cleared again when the library is let go.
@@ -17,8 +17,6 @@
 
 #include "PluginEntry.h"
 #include "platform/library/DynamicLibrary.h"
-
-class CModuleCache;
 
 // One named entry of a library and the host's field it is bound into. Made
 // from the field itself, so the entry is stored as the field's own type.
@@ -58,9 +56,8 @@ class LibraryBinding {
  public:
   // module: the owner's field that holds the library (empty before Open).
   // Opened and closed through libraries.
-  LibraryBinding(ModuleHandle& module, IDynamicLibraries& libraries);
-  // Through the cache: Open counts one user more, Close one less.
-  LibraryBinding(ModuleHandle& module, CModuleCache& cache);
+  LibraryBinding(ModuleHandle& module, IDynamicLibraries& libraries)
+      : module_(module), libraries_(libraries) {}
   LibraryBinding(const LibraryBinding&) = delete;
   LibraryBinding& operator=(const LibraryBinding&) = delete;
 
@@ -85,8 +82,7 @@ class LibraryBinding {
   void* Symbol(const char* name) const;
 
   ModuleHandle& module_;
-  IDynamicLibraries* libraries_ = nullptr;
-  CModuleCache* cache_ = nullptr;
+  IDynamicLibraries& libraries_;
   std::vector<LibraryEntry> bound_;
   PluginGetInfoFn getInfo_ = nullptr;  // ReadRecord's own
 };

@@ -8,7 +8,7 @@ CModuleCache::CModuleCache(IDynamicLibraries& libs) : libraries(libs) {}
 
 CModuleCache::~CModuleCache() { delete[] entries; }
 
-ModuleHandle CModuleCache::Load(const char* path) {
+ModuleHandle CModuleCache::Open(const char* path, const std::vector<std::string>& searchDirs) {
   if (path == nullptr || *path == 0) return nullptr;
   const char* base = GetFileName(path);
   for (int i = 0; i < count; ++i) {
@@ -19,7 +19,7 @@ ModuleHandle CModuleCache::Load(const char* path) {
   }
   // A name that does not fit the table could collide with another when cut.
   if (std::strlen(base) >= sizeof(Entry::baseName) || *base == 0) return nullptr;
-  ModuleHandle module = libraries.Open(path);
+  ModuleHandle module = libraries.Open(path, searchDirs);
   if (module == nullptr) return nullptr;
   if (count == capacity) {
     Entry* grown = new Entry[capacity + 4];
@@ -52,5 +52,3 @@ void CModuleCache::FreeAll() {
   // The handles are gone: a later Load must not hand one out again.
   count = 0;
 }
-
-void* CModuleCache::GetProc(ModuleHandle module, const char* name) { return libraries.Symbol(module, name); }

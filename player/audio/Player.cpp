@@ -216,7 +216,7 @@ int32_t CPlayer::LoadAndStart(const char* path, int32_t formatId) {
 }
 
 int32_t CPlayer::LoadSong(const char* path, int32_t formatId, CSong* song) {
-  return LoadSongFile(*loaderList_, song, path, formatId, services_.mixingAmp);
+  return LoadSongFile(*loaderList_, song, path, formatId);
 }
 
 void CPlayer::SwapCurrent() {

@@ -10,12 +10,11 @@ void SelectMixMode(int32_t wavemix) {
   SelectMixerKernel(wavemix == 1 ? &InterpolationMixerKernel : &PlainMixerKernel);
 }
 
-int32_t LoadSongFile(CLoaderList& loaders, CSong* song, const char* path, int32_t formatId,
-                     double mixingAmp) {
+int32_t LoadSongFile(CLoaderList& loaders, CSong* song, const char* path, int32_t formatId) {
   if (!song) return 0;
   song->amplifySet = 0;
   if (path && loaders.OpenSong(song, path, formatId, LoadFlagAll) != 0) return 0;
-  ApplyLoadAmplify(song, mixingAmp);
+  ApplyLoadAmplify(song, song->Services().mixingAmp);
   song->playState = 1;
   return 1;
 }

@@ -13,9 +13,10 @@ void SelectMixMode(int32_t wavemix);
 
 // amplifySet := 0; the registry loads path into song (a null path loads
 // nothing); when the loader set no amplification, the load amplification
-// by the song's voices and mixingAmp; playState := 1. 1 loaded, 0 when no
-// loader took the file (the song keeps what the failed load left).
-int32_t LoadSongFile(CLoaderList& loaders, CSong* song, const char* path, int32_t formatId, double mixingAmp);
+// by the song's voices and the mixingamp of its services; playState := 1.
+// 1 loaded, 0 when no loader took the file (the song keeps what the failed
+// load left).
+int32_t LoadSongFile(CLoaderList& loaders, CSong* song, const char* path, int32_t formatId);
 
 // Binds the named effect library as the song's master effect, or leaves
 // the song without one for a null or empty name; the library's load

@@ -36,7 +36,7 @@ bool CSongSession::Load(const char* settingsFile, const char* path, int32_t wave
   song_ = new CSong(services_);
   song_->waveMix = wavemix;
   ClearLastFileError();
-  if (!LoadSongFile(*loaders_, song_, path, 0, mixingAmp)) {
+  if (!LoadSongFile(*loaders_, song_, path, 0)) {
     DropSong();
     return false;
   }
