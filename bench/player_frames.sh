@@ -6,16 +6,19 @@
 # under Xvfb (the window's shared-memory surface, paced to the display's
 # 60 Hz; goal: at least 60 frames a second with the window thread at most
 # 4% of one core, printed beside each Xvfb row of the window), and the song
-# once more in the full screen (F12: the 1024 x 768 desktop, no GL).
+# once more in the full screen (F12: the whole desktop, no GL; the 640 x 480
+# picture 1:1 on the default 1024 x 768, twice the size on 1280 x 960 and up).
 #
 #   bench/player_frames.sh BIN_DIR RUN_DIR [SONG]
-#   (SECONDS_PER_RUN=10: seconds a run under Xvfb; HEADLESS_FRAMES=600: frames a headless run)
+#   (SECONDS_PER_RUN=10: seconds a run under Xvfb; HEADLESS_FRAMES=600: frames a headless run;
+#    XVFB_SCREEN=1024x768: the desktop's size)
 set -euo pipefail
 bin=$(realpath "$1")
 run_dir=$(realpath "$2")
 song=${3:-$(cd "$(dirname "$0")/.." && pwd)/../shared/corpus/it/pingus-4.it}
 seconds=${SECONDS_PER_RUN:-10}
 frames=${HEADLESS_FRAMES:-600}
+desktop=${XVFB_SCREEN:-1024x768}
 
 work=$(mktemp -d)
 xvfb=""
@@ -67,7 +70,7 @@ if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
   exit 0
 fi
 exec 3>"$work/display.txt"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 >/dev/null 2>"$work/xvfb.txt" &
+Xvfb -displayfd 3 -nolisten tcp -screen 0 "${desktop}x24" >/dev/null 2>"$work/xvfb.txt" &
 xvfb=$!
 exec 3>&-
 for _ in $(seq 1 200); do [ -s display.txt ] && break; sleep 0.05; done
@@ -95,7 +98,7 @@ x11() {  # CASE [SONG [full]]
   local goal="   goal: ≤ 4 % of a core"
   if [ "${3:-}" = full ]; then
     xdotool key F12
-    goal=""
+    goal="   desktop $desktop"
   fi
   sleep "$seconds"
   xdotool key Escape

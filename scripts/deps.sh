@@ -15,7 +15,7 @@ packages=(
   openmpt123 timidity time stress-ng                              # ./bench.sh (and /usr/bin/time, load)
   libgme-dev                                                      # ./bench.sh: SPC songs against libgme
   xfonts-base xfonts-shinonome xfonts-mplus                     # fonts the asset builder converts
-  libpng-dev libx11-dev xvfb xauth                                # PNG screenshots; window tests under Xvfb
+  libpng-dev libx11-dev libxfixes-dev xvfb xauth                  # PNG screenshots; window tests under Xvfb (the pointer)
   xdotool x11-apps x11-utils dbus-daemon libsystemd-dev           # window, tray and hot-key tests (xwd, xprop)
 )
 missing=()

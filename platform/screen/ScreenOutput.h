@@ -21,4 +21,10 @@ class IScreenOutput {
   // Whether Show waits for the display's vertical sync (full screen's
   // flip option); backends without one ignore it.
   virtual void SetVsync(bool on) { (void)on; }
+  // Turns a point of the window (pixels from its top-left, as its mouse
+  // events give them) into the point of the picture shown there, undoing
+  // the output's scale and centring. A point over the bands around the
+  // picture lies outside it (below 0, or at its width or height and past).
+  // Unchanged where the picture is shown 1:1 at the window's top-left.
+  virtual void WindowToPicture(int32_t* x, int32_t* y) const { (void)x, (void)y; }
 };

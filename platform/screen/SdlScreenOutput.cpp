@@ -84,6 +84,15 @@ SdlScreenOutput::Placement SdlScreenOutput::Place(int32_t sw, int32_t sh) const 
   return {0, 0, 1, std::min(width, sw), std::min(height, sh)};
 }
 
+void SdlScreenOutput::WindowToPicture(int32_t* x, int32_t* y) const {
+  if (!onSurface || !surface) return;
+  // Rounded down, so that the band's pixels next to the picture lie
+  // outside it too.
+  const auto down = [k = converter.Scale()](int32_t v) { return v >= 0 ? v / k : -((k - 1 - v) / k); };
+  *x = down(*x - placeX);
+  *y = down(*y - placeY);
+}
+
 void SdlScreenOutput::Close() {
   LeaveSurface();
   CloseTexture();

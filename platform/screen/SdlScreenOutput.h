@@ -44,6 +44,11 @@ class SdlScreenOutput : public IScreenOutput {
   void Show(const uint8_t* pixels, const int32_t* rows) override;
   void Close() override;
   void SetVsync(bool on) override;
+  // On the window's surface: through the place and scale the picture was
+  // last drawn with. Through a renderer SDL has mapped the window's mouse
+  // events into the renderer's logical size (the full screen's picture)
+  // before they are read, so points are left as they are.
+  void WindowToPicture(int32_t* x, int32_t* y) const override;
 
   bool IsOpen() const { return texture != nullptr || onSurface; }
   // Null while drawing on the window's surface.

@@ -35,6 +35,10 @@ void DeferredScreenOutput::SetVsync(bool on) {
   if (real_) real_->SetVsync(on);
 }
 
+void DeferredScreenOutput::WindowToPicture(int32_t* x, int32_t* y) const {
+  if (real_ && open_) real_->WindowToPicture(x, y);
+}
+
 bool DeferredScreenOutput::Attach(std::unique_ptr<IScreenOutput> real) {
   Detach();
   real_ = std::move(real);

@@ -15,6 +15,8 @@ class DeferredScreenOutput final : public IScreenOutput {
   void Show(const uint8_t* pixels, const int32_t* rows) override;
   void Close() override;
   void SetVsync(bool on) override;
+  // The real output's, while it is open.
+  void WindowToPicture(int32_t* x, int32_t* y) const override;
 
   // The window's output from now on; opened at once when this one is open.
   // False when that open fails (this output then counts as closed).

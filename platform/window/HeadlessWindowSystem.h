@@ -36,6 +36,7 @@ class HeadlessWindowSystem final : public IWindowSystem {
   IScreenOutput* WindowOutput() override { return &windowOutput_; }
   IScreenOutput* FullScreenOutput() override { return &fullOutput_; }
   bool GetCursorPos(int32_t* x, int32_t* y) override;
+  void ShowCursor(bool shown) override { cursorShown_ = shown; }
 
   bool PeekMessage() override;
   bool GetMessage(WindowMessage& out, int32_t* code) override;
@@ -64,6 +65,7 @@ class HeadlessWindowSystem final : public IWindowSystem {
   int32_t IconWidth() const { return iconWidth_; }
   const std::vector<uint32_t>& Icon() const { return icon_; }
   bool TrayIconShown() const { return trayMessage_ != 0; }
+  bool CursorShown() const { return cursorShown_; }
   const std::vector<uint32_t>& HotKeys() const { return hotKeyMods_; }
 
  private:
@@ -113,6 +115,7 @@ class HeadlessWindowSystem final : public IWindowSystem {
   std::vector<uint32_t> icon_;
   int32_t x_ = 0, y_ = 0, width_ = 0, height_ = 0;
   int32_t cursorX_ = -1, cursorY_ = -1;
+  bool cursorShown_ = true;
   bool leftDown_ = false, rightDown_ = false;
 
   std::mutex lock_;  // guards queue_ (PostMessage comes from any thread)

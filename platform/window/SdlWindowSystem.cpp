@@ -129,7 +129,6 @@ bool SdlWindowSystem::CreateMainWindow(const char* title, int32_t width, int32_t
     fprintf(stderr, "tolv: cannot create the window: %s\n", Sdl().GetError());
     return false;
   }
-  Sdl().ShowCursor(SDL_DISABLE);
   // A screen opened before the window shows from now on.
   fullOutput_.Attach(std::make_unique<SdlFullScreenOutput>(window_));
   windowOutput_.Attach(std::make_unique<SdlScreenOutput>(window_));
@@ -206,6 +205,10 @@ bool SdlWindowSystem::GetCursorPos(int32_t* x, int32_t* y) {
   }
   *x = xx, *y = yy;
   return true;
+}
+
+void SdlWindowSystem::ShowCursor(bool shown) {
+  if (videoUp_) Sdl().ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void SdlWindowSystem::Queue(int32_t message, intptr_t wParam, intptr_t lParam) {

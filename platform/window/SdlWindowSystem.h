@@ -35,6 +35,7 @@ class SdlWindowSystem final : public IWindowSystem {
   IScreenOutput* WindowOutput() override;
   IScreenOutput* FullScreenOutput() override;
   bool GetCursorPos(int32_t* x, int32_t* y) override;
+  void ShowCursor(bool shown) override;
 
   bool PeekMessage() override;
   bool GetMessage(WindowMessage& out, int32_t* code) override;

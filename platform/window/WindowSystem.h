@@ -45,8 +45,8 @@ class IWindowSystem {
 
   // --- the window ---
   // Borderless, at (0, 0), width x height, hidden until Show; accepts
-  // dropped files; the cursor is hidden over it. False when it cannot be
-  // made.
+  // dropped files; the system's arrow pointer shows over it. False when it
+  // cannot be made.
   virtual bool CreateMainWindow(const char* title, int32_t width, int32_t height) = 0;
   // Destroys the window (nothing when there is none); WM_DESTROY follows.
   virtual void DestroyMainWindow() = 0;
@@ -68,6 +68,9 @@ class IWindowSystem {
   virtual IScreenOutput* WindowOutput() = 0;
   virtual IScreenOutput* FullScreenOutput() = 0;
   virtual bool GetCursorPos(int32_t* x, int32_t* y) = 0;
+  // Shows or hides the system's pointer over the window (while the picture
+  // draws a pointer of its own).
+  virtual void ShowCursor(bool shown) = 0;
 
   // --- messages ---
   // True when a message waits (timers due, events, posted messages).

@@ -96,7 +96,7 @@ intptr_t CMainWindow::MainWindowProc(const WindowMessage& m) {
       OnTimer(m.wParam);
       return 0;
     case WM_MOUSEMOVE:
-      if (active_ && demo_) demo_->OnMouseMove(int32_t(m.wParam), int32_t(m.lParam));
+      if (active_ && demo_) demo_->OnMouseMove(int32_t(m.wParam), int32_t(FramePosition(m.lParam)));
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
@@ -104,7 +104,7 @@ intptr_t CMainWindow::MainWindowProc(const WindowMessage& m) {
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
     case WM_RBUTTONDBLCLK:
-      if (demo_) demo_->OnMouse(m.message, int32_t(m.wParam), int32_t(m.lParam));
+      if (demo_) demo_->OnMouse(m.message, int32_t(m.wParam), int32_t(FramePosition(m.lParam)));
       return 0;
     case WM_DROPFILES:
       OpenDroppedFiles(m);
@@ -233,8 +233,19 @@ int32_t CMainWindow::CloseCurrentScreen() {
 int32_t CMainWindow::PresentCurrentScreen() {
   CScreen* s = Screen(current_);
   if (!s || !s->IsOpen()) return 0;
+  pointerDrawn_ = false;
   s->Present();
+  if (cursorShown_ == pointerDrawn_) {
+    cursorShown_ = !pointerDrawn_;
+    system_.ShowCursor(cursorShown_);
+  }
   return 1;
+}
+
+intptr_t CMainWindow::FramePosition(intptr_t position) const {
+  int32_t x = SignedLowWord(position), y = SignedHighWord(position);
+  if (const CScreen* s = Screen(current_); s && s->IsOpen()) s->WindowToFrame(&x, &y);
+  return PackWords(x, y);
 }
 
 void CMainWindow::SetScreenPalette(const uint8_t* palette) {

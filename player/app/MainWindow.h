@@ -1,10 +1,11 @@
 #pragma once
 // The player's one window: its procedure, the commands of the key map it
 // carries out itself (Esc, F2, F9, F12, the task hot key) with every other
-// key handed to the demo manager, the timer
-// table (one platform timer per entry), the two screen slots, the tray, the
-// four global hot keys, opening files and skins, and the order of work when
-// the window closes. Window thread only.
+// key handed to the demo manager, the mouse in frame pixels, the system's
+// pointer where the skin draws none, the timer table (one platform timer
+// per entry), the two screen slots, the tray, the four global hot keys,
+// opening files and skins, and the order of work when the window closes.
+// Window thread only.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -107,9 +108,14 @@ class CMainWindow final : public IWindowHost {
   int32_t MoveWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t repaint) override;
   void SetScreenPalette(const uint8_t* palette) override;
   void ErrorBox(const char* text, const char* caption) override { system_.MessageBox(text, caption, true); }
+  void DrawsPointer() override { pointerDrawn_ = true; }
 
  private:
   int32_t CloseCurrentScreen();
+  // A mouse message's position (x | y << 16, window pixels) in frame
+  // pixels: the current screen shows the frame scaled and centred in full
+  // screen.
+  intptr_t FramePosition(intptr_t position) const;
   void DeleteScreens();
   // The first path of a drop, as OpenFile; a dropped file that does not
   // load leaves the song that plays as it was and shows "Load Song Error!"
@@ -142,6 +148,10 @@ class CMainWindow final : public IWindowHost {
   std::array<CScreen*, ScreenSlots> screens_{};
   int32_t screenCount_ = 0;
   int32_t current_ = -1;
+  // The system's pointer shows wherever no piece of the skin draws one: it
+  // is hidden after a frame in which one did, shown after one without.
+  bool pointerDrawn_ = false;
+  bool cursorShown_ = true;  // a new window shows it
 
   std::array<HotKeyEntry, HotKeyCount> hotKeys_{};
   bool active_ = false;

@@ -1,9 +1,9 @@
 #pragma once
 // What the demo manager and the host services need of the main window: its
 // timers, its handle, posted messages, the cursor and the window's place,
-// the current screen's palette and the error box. The player program's
-// window implements it; the tests use a fake that runs timers on demand.
-// Window thread only.
+// the current screen's palette, the error box and whether a piece draws
+// the pointer. The player program's window implements it; the tests use a
+// fake that runs timers on demand. Window thread only.
 #include <cstdint>
 
 #include "player/demo/TimerTable.h"
@@ -23,6 +23,9 @@ class IWindowHost {
   virtual void SetScreenPalette(const uint8_t* palette) = 0;
   // A modal error box (standard error when headless); Shift-JIS texts.
   virtual void ErrorBox(const char* text, const char* caption) = 0;
+  // A piece of the skin draws the mouse pointer in the frame being drawn:
+  // the system's stays hidden over the window until a frame draws none.
+  virtual void DrawsPointer() {}
 
  protected:
   ~IWindowHost() = default;

@@ -72,12 +72,21 @@ void CFullScreen::SetPalette(const uint8_t* p) {
   palettePending = true;
 }
 
+int32_t CFullScreen::FrameColumn() const {
+  return Frame.displayWidth < pitch ? (pitch - Frame.displayWidth) / 2 : 0;
+}
+
+void CFullScreen::WindowToFrame(int32_t* x, int32_t* y) const {
+  if (!isOpen || !outputOpen) return;
+  output.WindowToPicture(x, y);
+  *x -= FrameColumn();
+}
+
 void CFullScreen::Present() {
   IFrameHook* hook = GetFrameHook();
   if (!isOpen || !buffer || !hook) return;
   std::memset(surface, 0, size_t(lines) * size_t(pitch));
-  // Centred horizontally in a wider mode, never before the row's start.
-  const int32_t offset = Frame.displayWidth < pitch ? (pitch - Frame.displayWidth) / 2 : 0;
+  const int32_t offset = FrameColumn();
   Frame.pixels = surface + offset;
   hook->OnFrame(surface + offset);
   if (!isOpen || !buffer) return;

@@ -31,6 +31,9 @@ class CFullScreen : public CScreen {
   // present; null releases it and applies none.
   void SetPalette(const uint8_t* palette) override;
   void Present() override;
+  // Through the output's scale and centring of the mode's surface, then
+  // the frame's place in it.
+  void WindowToFrame(int32_t* x, int32_t* y) const override;
 
   bool PalettePending() const { return palettePending; }
   // Row 0 of the mode's surface.
@@ -38,6 +41,9 @@ class CFullScreen : public CScreen {
 
  private:
   void Release();
+  // The frame's first column in the surface's rows: centred in a wider
+  // mode, never before the row's start.
+  int32_t FrameColumn() const;
 
   IScreenOutput& output;
   bool outputOpen = false;

@@ -25,6 +25,9 @@ class CScreen {
   virtual bool CanShow(int32_t width, int32_t height, int32_t depth) const {
     return SizeAllowed(width, height) && depth == 8;
   }
+  // Turns a point of the window (as its mouse events give it) into the
+  // frame's pixel shown there; a point beside the frame lies outside it.
+  virtual void WindowToFrame(int32_t* x, int32_t* y) const { (void)x, (void)y; }
   virtual ~CScreen() { ReleaseBuffer(); }
 
   // What every open and close does besides the screen's own work: the

@@ -27,6 +27,8 @@ class CWindowScreen : public CScreen {
   // place.
   void SetPalette(const uint8_t* palette) override;
   void Present() override;
+  // As the output shows the frame: 1:1 at the window's top-left.
+  void WindowToFrame(int32_t* x, int32_t* y) const override { output.WindowToPicture(x, y); }
 
   // Told at every open what the window should measure: the window
   // message's size type (SIZE_RESTORED, 0) and width | height << 16.

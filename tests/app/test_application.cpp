@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "WinNumbers.h"
+#include "app/SkinBench.h"
 #include "engine/song/Song.h"
 #include "platform/PlatformBackends.h"
 #include "player/app/Application.h"
@@ -255,6 +256,95 @@ TEST_F(AppFixture, MouseMovesReachTheWidgetsOnlyWhileActiveAndKeysHideThePointer
     }
   }
   EXPECT_GT(differ, 0);
+}
+
+TEST_F(AppFixture, InFullScreenTheMouseMeetsWhatIsShownUnderIt) {
+  // F12: the 640 x 480 picture twice the size, 64 and 48 pixels in from
+  // the desktop's corner, bands around it.
+  system.fullOutput.scale = 2, system.fullOutput.left = 64, system.fullOutput.top = 48;
+  auto shown = [](int32_t x, int32_t y) { return intptr_t(64 + 2 * x) | intptr_t(48 + 2 * y) << 16; };
+  std::vector<std::vector<uint8_t>> frames;
+  std::vector<bool> cursor;  // the system's pointer after each of those frames
+  auto snapshot = [&] {
+    system.QueueIdle();
+    system.QueueCall([&] {
+      frames.push_back(system.fullOutput.picture);
+      cursor.push_back(system.cursorShown);
+    });
+  };
+  size_t presses = 0, timers = 0;
+  auto count = [&] {
+    system.QueueCall([&] {
+      presses = system.Lines("PostMessage 273 32773").size();
+      timers = system.Lines("StartTimer 2 20").size();
+    });
+  };
+  system.Queue(WM_ACTIVATEAPP, 1);
+  system.Queue(WM_KEYDOWN, VK_F12, 1);
+  snapshot();
+  system.Queue(WM_MOUSEMOVE, 0, shown(300, 200));
+  snapshot();
+  system.Queue(WM_MOUSEMOVE, 0, 30 | 30 << 16);  // over the bands
+  snapshot();
+  // The title panel lies at (8, 448): buttons where it would lie unscaled
+  // meet nothing; where it is shown, the right button asks for the tray
+  // and the left one starts dragging.
+  for (const intptr_t at : {intptr_t(10 | 450 << 16), shown(10, 450)}) {
+    system.Queue(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    system.Queue(WM_LBUTTONUP, 0, at);
+    system.Queue(WM_RBUTTONDOWN, MK_RBUTTON, at);
+    system.Queue(WM_RBUTTONUP, 0, at);
+    count();
+  }
+  EXPECT_EQ(Run(), 0);
+  ASSERT_EQ(system.Lines("full.Open 640 480").size(), 1u);
+  EXPECT_EQ(presses, 1u);
+  EXPECT_EQ(timers, 1u);
+  EXPECT_EQ(system.Lines("PostMessage 273 32773").size(), 1u);
+
+  // The panel draws the pointer at the frame's pixel under it, and none
+  // while it is over the bands, where the system's shows instead.
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(cursor, (std::vector<bool>{false, false, true}));
+  EXPECT_TRUE(frames[2] == frames[0]);
+  int32_t differ = 0;
+  for (int32_t y = 0; y < 480; ++y) {
+    for (int32_t x = 0; x < 640; ++x) {
+      const size_t i = size_t(y) * 640 + size_t(x);
+      if (frames[1][i] == frames[0][i]) continue;
+      ++differ;
+      EXPECT_TRUE(x >= 300 && x < 308 && y >= 200 && y < 211) << x << " " << y;
+    }
+  }
+  EXPECT_GT(differ, 0);
+}
+
+TEST_F(AppFixture, TheSystemPointerShowsWhereNoPieceOfTheSkinDrawsOne) {
+  // Of the shipped skins only the start-up skin places the title panel,
+  // which draws the pointer: the others, dropped on the window in turn
+  // with F2 back to the start-up skin between them, show the system's.
+  const tolvtest::InDirectory run(apptest::RunCopyWithLibraries());
+  tolvtest::WriteBytes("tolv.ini", "[tolv]\nstartup=startup.skin\n");
+  std::vector<std::string> seen;
+  auto look = [&](const std::string& skin) {
+    system.QueueIdle();
+    system.QueueCall([&, skin] { seen.push_back(skin + (system.cursorShown ? " shown" : " hidden")); });
+  };
+  system.Queue(WM_ACTIVATEAPP, 1);
+  system.Queue(WM_MOUSEMOVE, 0, 300 | 200 << 16);
+  look("startup.skin");
+  std::vector<std::string> want{"startup.skin hidden"};
+  for (const char* skin : {"water.skin", "tunnel.skin", "analyser.skin", "pattern.skin", "trackview.skin"}) {
+    WindowMessage drop{WM_DROPFILES, 0, 0, {skin}};
+    system.Queue(drop);
+    look(skin);
+    system.Queue(WM_KEYDOWN, VK_F2, 1);
+    look("startup.skin");
+    want.insert(want.end(), {std::string(skin) + " shown", "startup.skin hidden"});
+  }
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(seen, want);
+  EXPECT_TRUE(system.Lines("MessageBox").empty()) << system.Lines("MessageBox")[0];
 }
 
 TEST_F(AppFixture, DraggingTheTitlePanelMovesTheWindowWithTheCursor) {

@@ -7,9 +7,11 @@
 // click on the icon shows the window again. Dragged by its title panel, the
 // window moves as far as the pointer does; the full screen (F12) shows the
 // start-up picture centred on the desktop, and F12 back gives back the
-// threads and the memory it took. Without a display the player ends at
-// start-up with one line on standard error, unless an off-screen driver is
-// chosen on purpose.
+// threads and the memory it took; there the mouse meets what is shown under
+// it, twice the size and beside bands. The desktop's pointer shows over the
+// window wherever no piece of the skin draws one. Without a display the
+// player ends at start-up with one line on standard error, unless an
+// off-screen driver is chosen on purpose.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -55,13 +57,14 @@ size_t FirstSound(const std::string& bytes) {
   return i / FrameBytes;
 }
 
-// The headless start-up screenshot as RGB bytes.
-bool HeadlessStartPicture(const RunFolder& run, x11test::XwdImage& picture, std::string* why) {
-  const auto r = run.Run(StartUpShot);
+// The screenshot `png` of a headless run of script as RGB bytes.
+bool HeadlessPicture(const RunFolder& run, const std::string& script, const std::string& png,
+                     x11test::XwdImage& picture, std::string* why) {
+  const auto r = run.Run(script);
   if (r.status != 0) return *why = r.err, false;
   std::vector<uint8_t> pixels, palette;
   int32_t w = 0, h = 0;
-  if (!ReadIndexedPng(run.Path("start.png"), pixels, w, h, palette)) return *why = "no start.png", false;
+  if (!ReadIndexedPng(run.Path(png), pixels, w, h, palette)) return *why = "no " + png, false;
   picture.width = uint32_t(w), picture.height = uint32_t(h);
   picture.rgb.resize(pixels.size() * 3);
   for (size_t i = 0; i < pixels.size(); ++i) {
@@ -70,6 +73,11 @@ bool HeadlessStartPicture(const RunFolder& run, x11test::XwdImage& picture, std:
     picture.rgb[3 * i + 2] = palette[pixels[i] * 4u + 0];
   }
   return true;
+}
+
+// The headless start-up screenshot as RGB bytes.
+bool HeadlessStartPicture(const RunFolder& run, x11test::XwdImage& picture, std::string* why) {
+  return HeadlessPicture(run, StartUpShot, "start.png", picture, why);
 }
 
 size_t Differences(const x11test::XwdImage& a, const x11test::XwdImage& b) {
@@ -170,17 +178,19 @@ long ProcessFigure(pid_t pid, const std::string& name) {
 }
 
 // Pixels of the screen that differ from the picture placed at (left, top),
-// black around it.
+// scale times its size, black around it.
 size_t DifferencesPlaced(const x11test::XwdImage& screen, const x11test::XwdImage& picture, uint32_t left,
-                         uint32_t top) {
+                         uint32_t top, uint32_t scale = 1) {
   size_t n = 0;
   for (uint32_t y = 0; y < screen.height; ++y) {
     for (uint32_t xx = 0; xx < screen.width; ++xx) {
       const uint8_t* shown = &screen.rgb[(size_t(y) * screen.width + xx) * 3];
-      const bool inside = xx >= left && y >= top && xx - left < picture.width && y - top < picture.height;
+      const bool inside =
+          xx >= left && y >= top && xx - left < picture.width * scale && y - top < picture.height * scale;
       const uint8_t black[3] = {0, 0, 0};
       const uint8_t* want =
-          inside ? &picture.rgb[(size_t(y - top) * picture.width + (xx - left)) * 3] : black;
+          inside ? &picture.rgb[(size_t((y - top) / scale) * picture.width + (xx - left) / scale) * 3]
+                 : black;
       n += shown[0] != want[0] || shown[1] != want[1] || shown[2] != want[2];
     }
   }
@@ -188,24 +198,35 @@ size_t DifferencesPlaced(const x11test::XwdImage& screen, const x11test::XwdImag
 }
 
 // Every test of the player on a display starts from a run folder with the
-// still skin, its headless start-up picture and a private 1024 x 768 Xvfb
-// whose pointer stays where the window is not.
+// still skin, its headless start-up picture and a private Xvfb (1024 x 768
+// unless a test's fixture asks for another size) whose pointer stays where
+// the window is not.
 class PlayerX11 : public ::testing::Test {
  protected:
+  PlayerX11() = default;
+  PlayerX11(int width, int height) : desktopWidth(width), desktopHeight(height) {}
   void SetUp() override {
     if (!Have("Xvfb") || !Have("xdotool") || !Have("xwd")) GTEST_SKIP() << "needs Xvfb, xdotool and xwd";
     ASSERT_FALSE(run.dir.empty());
     run.Write("startup.skin", StillSkin);
     std::string why;
     ASSERT_TRUE(HeadlessStartPicture(run, expected, &why)) << why;
-    xvfb = std::make_unique<Xvfb>(run.dir, 1024, 768);
+    xvfb = std::make_unique<Xvfb>(run.dir, desktopWidth, desktopHeight);
     ASSERT_TRUE(xvfb->Up()) << rendertest::Slurp(run.Path("xvfb.txt"));
     ASSERT_EQ(xvfb->Run("xdotool mousemove 1000 700"), 0);
   }
 
+  int desktopWidth = 1024, desktopHeight = 768;
   RunFolder run;
   x11test::XwdImage expected;
   std::unique_ptr<Xvfb> xvfb;
+};
+
+// A desktop on which the full screen shows the 640 x 480 picture twice the
+// size (1280 x 960), 60 and 20 pixels in from its corner.
+class PlayerX11WideDesktop : public PlayerX11 {
+ protected:
+  PlayerX11WideDesktop() : PlayerX11(1400, 1000) {}
 };
 
 TEST_F(PlayerX11, StartsDrawsPlaysADropPausesAndEndsOnEscape) {
@@ -464,6 +485,97 @@ TEST_F(PlayerX11, TheFullScreenShowsThePictureCentredAndGivesBackWhatItTook) {
     EXPECT_LT(grown, 24 * 1024) << "kB kept";
   }
   ASSERT_EQ(x.Run("xdotool key Escape"), 0);
+  int status = -1;
+  ASSERT_TRUE(tolv.WaitEnd(60, &status)) << "tolv did not end on Escape";
+  EXPECT_EQ(status, 0) << err();
+}
+
+TEST_F(PlayerX11, TheDesktopsPointerShowsWhereNoPieceOfTheSkinDrawsOne) {
+  const Xvfb& x = *xvfb;
+  std::string why;
+  // A skin of the title strip alone: nothing of it draws the pointer.
+  run.Write("strip.skin", "putdemo 1 0 4\nsetdisplaysize 640 480\n");
+  Process tolv(run.dir, TolvOnDisplay(x, run, "SDL_AUDIODRIVER=dummy"), run.Path("stdout.txt"),
+               run.Path("stderr.txt"));
+  auto err = [&] { return rendertest::Slurp(run.Path("stderr.txt")); };
+  std::string window;
+  ASSERT_TRUE(WaitShown(x, run, tolv, expected, &window, &why)) << why;
+  std::string pointer;
+  auto pointerIs = [&](const std::string& state) {
+    return WaitUntil(
+        [&] {
+          x.Run(Quote(tolvtest::TestDir() + "/tolv-cursor-shown"), &pointer);
+          return pointer == state + "\n";
+        },
+        30);
+  };
+  // Over the still skin, whose title panel draws it, the desktop's is hidden.
+  ASSERT_EQ(x.Run("xdotool mousemove 300 200"), 0);
+  EXPECT_TRUE(pointerIs("hidden")) << pointer << err();
+  std::string out;
+  ASSERT_EQ(x.Run(Quote(tolvtest::TestDir() + "/tolv-xdnd-drop") + " --timeout 30 " + window + " " +
+                      Quote(run.Path("strip.skin")),
+                  &out),
+            0)
+      << out;
+  EXPECT_TRUE(pointerIs("shown")) << pointer << err();
+  // F2: the start-up skin again.
+  ASSERT_EQ(x.Run("xdotool key F2"), 0);
+  EXPECT_TRUE(pointerIs("hidden")) << pointer << err();
+  ASSERT_EQ(x.Run("xdotool key Escape"), 0);
+  int status = -1;
+  ASSERT_TRUE(tolv.WaitEnd(60, &status)) << "tolv did not end on Escape";
+  EXPECT_EQ(status, 0) << err();
+}
+
+TEST_F(PlayerX11WideDesktop, InFullScreenTheMouseMeetsWhatIsShownUnderIt) {
+  const Xvfb& x = *xvfb;
+  std::string why;
+  // The title panel draws the pointer at (300, 200) of the frame.
+  x11test::XwdImage pointed;
+  ASSERT_TRUE(HeadlessPicture(run, "move 300 200\nframes 3\nscreenshot pointed.png\nclose\n", "pointed.png",
+                              pointed, &why))
+      << why;
+  Process tolv(run.dir, TolvOnDisplay(x, run, "SDL_AUDIODRIVER=dummy"), run.Path("stdout.txt"),
+               run.Path("stderr.txt"));
+  auto err = [&] { return rendertest::Slurp(run.Path("stderr.txt")); };
+  std::string window;
+  ASSERT_TRUE(WaitShown(x, run, tolv, expected, &window, &why)) << why;
+  const uint32_t left = 60, top = 20, scale = 2;
+  auto showing = [&](const x11test::XwdImage& picture) {
+    x11test::XwdImage screen;
+    size_t differ = 0;
+    const bool same = WaitUntil(
+        [&] {
+          if (x.Run("xwd -silent -root -out full.xwd") != 0) return false;
+          if (!x11test::ReadXwd(rendertest::Slurp(run.Path("full.xwd")), screen, &why)) return false;
+          differ = DifferencesPlaced(screen, picture, left, top, scale);
+          return differ == 0;
+        },
+        30);
+    return same ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << differ << " pixels differ";
+  };
+  ASSERT_EQ(x.Run("xdotool key F12"), 0);
+  // Over the bands the pointer is outside the frame: the panel draws none.
+  ASSERT_EQ(x.Run("xdotool mousemove 10 10"), 0);
+  EXPECT_TRUE(showing(expected)) << err();
+  // The right button where the panel would lie unscaled meets nothing: the
+  // window stays and draws the pointer where it moves next.
+  ASSERT_EQ(x.Run("xdotool mousemove 10 450 click 3 mousemove 660 420"), 0);
+  EXPECT_TRUE(showing(pointed)) << err();
+  // Where the panel is shown, it hides the window to the tray.
+  ASSERT_EQ(x.Run("xdotool mousemove 80 920 click 3"), 0);
+  EXPECT_TRUE(WaitUntil([&] { return VisibleWindow(x).empty(); }, 30)) << "the window stayed\n" << err();
+  // The task hot key brings it back; Escape ends the player.
+  ASSERT_EQ(x.Run("xdotool key ctrl+alt+semicolon"), 0);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        window = VisibleWindow(x);
+        return tolv.Ended() || !window.empty();
+      },
+      30))
+      << err();
+  ASSERT_EQ(x.Run("xdotool windowfocus --sync " + window + " key Escape"), 0);
   int status = -1;
   ASSERT_TRUE(tolv.WaitEnd(60, &status)) << "tolv did not end on Escape";
   EXPECT_EQ(status, 0) << err();

@@ -37,6 +37,12 @@ void RecordingScreenOutput::Show(const uint8_t* pixels, const int32_t* rows) {
     std::copy_n(pixels + rows[y], size_t(width), picture.begin() + ptrdiff_t(y) * width);
 }
 
+void RecordingScreenOutput::WindowToPicture(int32_t* x, int32_t* y) const {
+  const auto down = [k = scale](int32_t v) { return v >= 0 ? v / k : -((k - 1 - v) / k); };
+  *x = down(*x - left);
+  *y = down(*y - top);
+}
+
 void RecordingScreenOutput::Close() {
   log_.push_back(name_ + ".Close");
   open = false;
@@ -107,6 +113,11 @@ void RecordingWindowSystem::SetWindowRect(int32_t x, int32_t y, int32_t width, i
 bool RecordingWindowSystem::GetCursorPos(int32_t* x, int32_t* y) {
   *x = cursorX, *y = cursorY;
   return true;
+}
+
+void RecordingWindowSystem::ShowCursor(bool show) {
+  log.push_back(show ? "ShowCursor 1" : "ShowCursor 0");
+  cursorShown = show;
 }
 
 bool RecordingWindowSystem::PeekMessage() {

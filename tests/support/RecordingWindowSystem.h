@@ -30,8 +30,12 @@ class RecordingScreenOutput final : public IScreenOutput {
   void SetPalette(const uint8_t* palette) override;
   void Show(const uint8_t* pixels, const int32_t* rows) override;
   void Close() override;
+  // As if the picture were shown scale times with its top-left at (left,
+  // top) of the window (a full screen's placement), rounding down.
+  void WindowToPicture(int32_t* x, int32_t* y) const override;
 
   bool failOpen = false;  // Open answers false
+  int32_t left = 0, top = 0, scale = 1;
   bool open = false;
   int shows = 0;
   // The last picture shown, row by row (width x height).
@@ -77,6 +81,7 @@ class RecordingWindowSystem final : public IWindowSystem {
   std::map<int32_t, int32_t> timers;  // running: id -> ms
   bool trayIcon = false;
   bool shown = false;
+  bool cursorShown = true;
   // Set when GetMessage found nothing to hand out without a window: a real
   // loop would wait for ever there.
   bool starved = false;
@@ -96,6 +101,8 @@ class RecordingWindowSystem final : public IWindowSystem {
   IScreenOutput* WindowOutput() override { return &windowOutput; }
   IScreenOutput* FullScreenOutput() override { return &fullOutput; }
   bool GetCursorPos(int32_t* x, int32_t* y) override;
+  // Logged as "ShowCursor 1" or "ShowCursor 0".
+  void ShowCursor(bool shown) override;
   bool PeekMessage() override;
   bool GetMessage(WindowMessage& out, int32_t* code) override;
   void PostMessage(int32_t message, intptr_t wParam, intptr_t lParam) override;

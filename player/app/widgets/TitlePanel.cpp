@@ -12,6 +12,7 @@
 #include "player/app/MainWindow.h"
 #include "player/app/widgets/BuiltinWidgets.h"
 #include "player/demo/WindowHost.h"
+#include "player/screen/Frame.h"
 
 namespace {
 
@@ -104,6 +105,13 @@ void Draw(const Panel& p) {
     int64_t dot = int64_t(song->tempo) * ticks * 4 / song->tempoBase % 128;
     if (dot < 0) dot += 128;
     Cb->DrawSprite(Sprites, 8, p.x + 352 + int32_t(dot), p.y + 14);
+  }
+  // The pointer over the frame is the panel's, also while a key hid it;
+  // beside the frame (the full screen's bands) no one draws it.
+  const bool inFrame = p.pointerX >= 0 && p.pointerY >= 0 && p.pointerX < Frame.displayWidth &&
+                       p.pointerY < Frame.displayHeight;
+  if (!p.pointerShown || inFrame) {
+    if (IWindowHost* window = widgets::Window()) window->DrawsPointer();
   }
   if (p.pointerShown) Cb->DrawSprite(Sprites, 1, p.pointerX, p.pointerY);
 }

@@ -5,12 +5,15 @@
 // an exposure) and twice the size in full screen, drawn on the window's own
 // surface (no renderer, so nothing stays once it closes), and closing the
 // full screen gives the window back. A picture larger than the desktop is
-// scaled down through a renderer, which goes with the screen.
+// scaled down through a renderer, which goes with the screen. The pointer
+// as the window's motion events give it comes back through the full
+// screen's scale and centring to the frame's pixel shown under it.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -165,6 +168,23 @@ class SdlScreens : public ::testing::Test {
     PresentFrames(screen, 3);
     ASSERT_EQ(Differences(0, 0, 640, 480, picture, pw, 1), 0);
   }
+  // Moves the pointer to (wx, wy) of the window and answers where SDL's
+  // motion events put it ({INT_MIN, INT_MIN} when none came in 3 s).
+  SDL_Point MovePointer(int wx, int wy) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+    }
+    XWarpPointer(x, 0, XWindowOf(), 0, 0, 0, 0, wx, wy);
+    XSync(x, False);
+    SDL_Point at{INT_MIN, INT_MIN};
+    for (int i = 0; i < 300 && at.x == INT_MIN; ++i) {
+      SDL_PumpEvents();
+      while (SDL_PollEvent(&e))
+        if (e.type == SDL_MOUSEMOTION) at = {e.motion.x, e.motion.y};
+      if (at.x == INT_MIN) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return at;
+  }
   void PresentFrames(CScreen& screen, int n) {
     for (int i = 0; i < n; ++i) {
       SDL_PumpEvents();
@@ -299,6 +319,48 @@ TEST_F(SdlScreens, APictureLargerThanTheDesktopIsScaledDownAndItsRendererGoesWit
   output.Close();
   EXPECT_EQ(SDL_GetRenderer(window), nullptr);
   EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
+}
+
+TEST_F(SdlScreens, FullScreenPointerPositionsComeBackToTheFramePixelShownThere) {
+  // 600 x 400 in the 640 x 480 mode, 20 columns in, twice the size from
+  // the desktop's corner; 320 x 200 four times, 80 rows down.
+  struct Case {
+    int32_t width, height;
+    int wx, wy;      // on the window
+    int32_t fx, fy;  // in the frame
+  };
+  const Case cases[] = {
+      {600, 400, 41, 1, 0, 0},         {600, 400, 39, 0, -1, 0},   {600, 400, 1239, 799, 599, 399},
+      {600, 400, 1240, 800, 600, 400}, {320, 200, 0, 79, 0, -1},   {320, 200, 0, 80, 0, 0},
+      {320, 200, 1279, 879, 319, 199}, {320, 200, 5, 880, 1, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at " + std::to_string(c.wx) +
+                 ", " + std::to_string(c.wy));
+    SdlFullScreenOutput output(window);
+    CFullScreen screen(output);
+    ASSERT_EQ(screen.Open(c.width, c.height, 8), 1) << SDL_GetError();
+    ASSERT_TRUE(WaitForSize(ScreenW, ScreenH));
+    PresentFrames(screen, 2);
+    const SDL_Point at = MovePointer(c.wx, c.wy);
+    ASSERT_EQ(at.x, c.wx);
+    ASSERT_EQ(at.y, c.wy);
+    int32_t fx = at.x, fy = at.y;
+    screen.WindowToFrame(&fx, &fy);
+    EXPECT_EQ(fx, c.fx);
+    EXPECT_EQ(fy, c.fy);
+    EXPECT_EQ(screen.Close(), 1);
+    ASSERT_TRUE(WaitForSize(640, 480));
+  }
+  // Scaled down through a renderer, SDL gives the picture's point itself.
+  SdlFullScreenOutput output(window);
+  ASSERT_TRUE(output.Open(ScreenW + 320, ScreenH + 240)) << SDL_GetError();
+  ASSERT_TRUE(WaitForSize(ScreenW, ScreenH));
+  SDL_Point at = MovePointer(640, 480);
+  output.WindowToPicture(&at.x, &at.y);
+  EXPECT_EQ(at.x, 800);
+  EXPECT_EQ(at.y, 600);
+  output.Close();
 }
 
 TEST_F(SdlScreens, OpenAnswersZeroWithoutAWindow) {
