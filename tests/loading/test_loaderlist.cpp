@@ -438,9 +438,12 @@ TEST_F(LoaderListTest, BuiltinProbes) {
     int32_t taken, format, channels;
     std::string title;
   };
+  // Settings below 0x80 are channels in use; 0x80 itself and above are not.
   std::string s3mChannels(32, '\xFF');
   s3mChannels[0] = 0;
+  s3mChannels[1] = char(0x80);
   s3mChannels[5] = 0x10;
+  s3mChannels[30] = char(0x80);
   s3mChannels[31] = 0x7F;
   const Case cases[] = {
       {"nothing", {{0, "M.K."}}, 0, 0, 0, ""},
