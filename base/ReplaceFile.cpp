@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <utility>
 
@@ -48,17 +49,26 @@ bool CReplaceFile::Fail(int why) {
 }
 
 bool CReplaceFile::Open(const std::string& path, Existing existing) {
+  return OpenAt(AT_FDCWD, path, existing, 0666);
+}
+
+bool CReplaceFile::OpenAt(int folder, const std::string& path, Existing existing, unsigned mode) {
   Discard();
   error_ = 0;
+  folder_ = folder;
   path_ = path;
   existing_ = existing;
-  const std::string prefix = Folder(path) + "/." + GetFileName(path.c_str(), PathSeparators::SlashOnly) + ".";
+  // ".NAME.XXXXXX" must be a name the file system takes too: a long NAME
+  // is cut (a file name holds at most NAME_MAX bytes).
+  std::string name = GetFileName(path.c_str(), PathSeparators::SlashOnly);
+  if (name.size() > NAME_MAX - 8) name.resize(NAME_MAX - 8);
+  const std::string prefix = Folder(path) + "/." + name + ".";
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    const std::string name = prefix + Letters();
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const std::string temporary = prefix + Letters();
+    fd = ::openat(folder_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
     if (fd >= 0)
-      temporary_ = name;
+      temporary_ = temporary;
     else if (errno != EEXIST)
       return Fail(errno);
   }
@@ -84,7 +94,8 @@ bool CReplaceFile::Commit() {
   if (!stream_ || error_) return Fail(error_ ? error_ : EBADF);
   FILE* stream = std::exchange(stream_, nullptr);
   struct stat st;
-  const bool replacing = existing_ == Existing::Replace && ::lstat(path_.c_str(), &st) == 0;
+  const bool replacing =
+      existing_ == Existing::Replace && ::fstatat(folder_, path_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (replacing && !S_ISREG(st.st_mode)) {
     std::fclose(stream);
     return Fail(EEXIST);
@@ -100,13 +111,13 @@ bool CReplaceFile::Commit() {
   if (!written) return Fail(why);
   int result;
   if (existing_ == Existing::Replace) {
-    result = ::rename(temporary_.c_str(), path_.c_str());
+    result = ::renameat(folder_, temporary_.c_str(), folder_, path_.c_str());
   } else {
-    result = ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE);
+    result = ::renameat2(folder_, temporary_.c_str(), folder_, path_.c_str(), RENAME_NOREPLACE);
     // A file system without the flag: a link fails as well on a taken name.
     if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
-      result = ::link(temporary_.c_str(), path_.c_str());
-      if (result == 0) ::unlink(temporary_.c_str());
+      result = ::linkat(folder_, temporary_.c_str(), folder_, path_.c_str(), 0);
+      if (result == 0) ::unlinkat(folder_, temporary_.c_str(), 0);
     }
   }
   if (result != 0) return Fail(errno);
@@ -117,6 +128,6 @@ bool CReplaceFile::Commit() {
 void CReplaceFile::Discard() {
   if (stream_) std::fclose(stream_);
   stream_ = nullptr;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
   temporary_.clear();
 }

@@ -5,6 +5,8 @@
 // name. Dropped without Commit, or when Commit fails, the temporary file is
 // removed and the target is as it was. Only a regular file is ever
 // replaced.
+#include <fcntl.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -23,6 +25,11 @@ class CReplaceFile {
   // (the umask applies). False, with Error() set, when the folder cannot
   // take a new file.
   bool Open(const std::string& path, Existing existing = Existing::Replace);
+  // The same for path taken below the folder open on folder, whatever the
+  // working directory is (the descriptor stays the caller's and must stay
+  // open until Commit or Discard), with the permissions mode asks for
+  // (the umask applies).
+  bool OpenAt(int folder, const std::string& path, Existing existing, unsigned mode);
   bool IsOpen() const { return stream_ != nullptr; }
   // The temporary file's stream (buffered; a caller may set its buffering
   // before the first write); it stays this object's.
@@ -47,6 +54,7 @@ class CReplaceFile {
  private:
   bool Fail(int why);
   std::string path_, temporary_;
+  int folder_ = AT_FDCWD;
   FILE* stream_ = nullptr;
   Existing existing_ = Existing::Replace;
   int error_ = 0;

@@ -43,7 +43,7 @@ class CLoader {
   LoaderInfo info;
   CSoundDevice* device;          // live device of the song it last loaded into
   void* module;                  // library handle, null for a built-in loader
-  IDynamicLibraries* libraries;  // where module came from (the system's by default)
+  IDynamicLibraries* libraries;  // where module came from (the system's, or its registry's own)
   // The registry's gate: one thread at a time inside the loaders (null: none).
   std::recursive_mutex* gate;
   // The built-in reader installed, null for a library: it answers the

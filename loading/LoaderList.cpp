@@ -25,6 +25,14 @@ CLoaderList::CLoaderList(BuiltinReaderTable table)
 
 CLoaderList::~CLoaderList() { delete[] loaders; }
 
+// While a section registers, a name no library answered to is not looked up
+// again; afterwards it is, so that a library put in place later is found.
+struct CLoaderList::Section {
+  explicit Section(CountedLibraries& libraries) : libraries(libraries) { libraries.RememberMisses(true); }
+  ~Section() { libraries.RememberMisses(false); }
+  CountedLibraries& libraries;
+};
+
 int32_t CLoaderList::AddExtension(const char* key, const char* module) {
   if (!key || !module) return 0;
   if (count >= capacity) {
@@ -44,7 +52,8 @@ int32_t CLoaderList::AddExtension(const char* key, const char* module) {
   const int32_t i = known != keyIndex.end() ? known->second : count;
   CLoader& slot = loaders[i];
   slot.gate = &gate;
-  if (libraries) slot.libraries = libraries;
+  opened.SetBelow(libraries ? *libraries : SystemLibraries());
+  slot.libraries = &opened;
   // A library that does not load leaves a loader registered under the key
   // as it was.
   if (!slot.LoadDll(module, nullptr)) {
@@ -65,6 +74,7 @@ int32_t CLoaderList::AddExtensionLine(const char* key, const char* value) {
 }
 
 int32_t CLoaderList::AddExtensions(const CSettings& settings) {
+  const Section section(opened);
   int32_t registered = 0;
   const int32_t pairs = settings.ForEachIniPair("extensions", [&](const char* key, const char* value) {
     registered += AddExtensionLine(key, value);
@@ -86,6 +96,7 @@ int32_t CLoaderList::AddExtensionsFor(const CSettings& settings, const char* pat
     return true;
   });
   if (pairs < 0) return -1;
+  const Section section(opened);
   const char* ext = path ? GetExtension(path) : "";
   // Line i may still change the choice when it or a later one names the key
   // of the loader that takes ext now, or of one before it.

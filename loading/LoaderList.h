@@ -12,6 +12,7 @@
 #include "engine/song/SongServices.h"
 #include "loading/BuiltinReaders.h"
 #include "loading/Loader.h"
+#include "platform/library/CountedLibraries.h"
 
 class CSettings;
 class CSong;
@@ -29,12 +30,16 @@ class CLoaderList final : public ISongLoaders {
   CLoaderList& operator=(const CLoaderList&) = delete;
 
   // One settings line: key (extension) and module (value up to its first
-  // comma). 1 registered, 0 nothing registered.
+  // comma). 1 registered, 0 nothing registered. However many lines name one
+  // library, it is opened once: its loaders share it, each counted as one
+  // user of it, and the last one let go closes it.
   int32_t AddExtension(const char* key, const char* module);
   // The same from a whole value ("loadmod,extra" registers "loadmod").
   int32_t AddExtensionLine(const char* key, const char* value);
   // Every pair of the settings' [extensions] section, in order. Returns
-  // the number of lines registered; -1 when the file cannot be read.
+  // the number of lines registered; -1 when the file cannot be read. A
+  // module name no library answers to (a built-in reader's name) is looked
+  // up once for the whole section.
   int32_t AddExtensions(const CSettings& settings);
   // The same from a settings file named by its path.
   int32_t AddExtensionsFromFile(const char* iniPath);
@@ -86,6 +91,11 @@ class CLoaderList final : public ISongLoaders {
   IDynamicLibraries* libraries = nullptr;
 
  private:
+  // The libraries of the loaders, each opened once over libraries; it
+  // outlives the loaders, which are let go in the destructor's body.
+  CountedLibraries opened;
+  struct Section;  // a settings section being registered
+
   BuiltinReaderTable readers;
   const SongServices services;
   std::recursive_mutex gate;       // one thread at a time inside the loaders

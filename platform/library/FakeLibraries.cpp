@@ -5,6 +5,7 @@ void FakeLibraries::Add(const std::string& path, std::map<std::string, void*> en
 }
 
 ModuleHandle FakeLibraries::Open(const char* path, const std::vector<std::string>&) {
+  ++asks_;
   if (path == nullptr) return nullptr;
   auto it = libraries_.find(path);
   if (it == libraries_.end()) return nullptr;

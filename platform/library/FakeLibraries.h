@@ -19,6 +19,8 @@ class FakeLibraries : public IDynamicLibraries {
   // Opens minus closes of the library registered under path.
   int OpenCount(const std::string& path) const;
   int TotalOpens() const { return opens_; }
+  // Every Open asked of it, found or not.
+  int TotalAsks() const { return asks_; }
   int TotalCloses() const { return closes_; }
 
  private:
@@ -29,4 +31,5 @@ class FakeLibraries : public IDynamicLibraries {
   std::map<std::string, Library> libraries_;
   int opens_ = 0;
   int closes_ = 0;
+  int asks_ = 0;
 };

@@ -1,9 +1,13 @@
 // A file written whole or not at all: the target takes the new bytes only on
 // Commit, keeps its own otherwise, and no temporary file is left behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -127,6 +131,27 @@ TEST(ReplaceFile, TwoAtOnceHaveTheirOwnTemporaryFiles) {
   EXPECT_TRUE(second.Commit());
   EXPECT_EQ(Slurp(target), "second");
   EXPECT_EQ(Names(dir), std::vector<std::string>{"b.txt"});
+}
+
+// Below a folder's descriptor, whatever the working directory is; a name as
+// long as a file name may be gets a temporary name that fits as well.
+TEST(ReplaceFile, BelowAFolderDescriptorAndWithTheLongestName) {
+  const std::string dir = Scratch("at");
+  const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  const std::string longest(NAME_MAX, 'n');
+  for (const std::string& name : {std::string("d.txt"), longest}) {
+    CReplaceFile file;
+    ASSERT_TRUE(file.OpenAt(folder, name, CReplaceFile::Existing::Replace, 0600)) << file.Error();
+    EXPECT_TRUE(file.Write("at", 2));
+    EXPECT_TRUE(file.Commit()) << file.Error();
+    EXPECT_EQ(Slurp(dir + "/" + name), "at");
+    struct stat st;
+    ASSERT_EQ(::stat((dir + "/" + name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u);
+  }
+  EXPECT_EQ(Names(dir).size(), 2u) << "no temporary file is left";
+  ::close(folder);
 }
 
 TEST(ReplaceFile, AFolderThatCannotTakeTheFileFailsToOpen) {

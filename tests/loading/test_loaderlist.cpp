@@ -182,7 +182,7 @@ TEST_F(LoaderListTest, GrowingKeepsEveryLibrary) {
   EXPECT_EQ(list.count, 20);
   EXPECT_EQ(list.capacity, 32);
   EXPECT_EQ(libs.TotalCloses(), 0);
-  EXPECT_EQ(libs.OpenCount("a.dll"), 5);
+  EXPECT_EQ(libs.OpenCount("a.dll"), 1);  // opened once for its five loaders
   EXPECT_STREQ(list.Get(19)->info.name, "D");
   EXPECT_STREQ(list.Get(19)->key, "k19");
 }
@@ -212,6 +212,52 @@ TEST_F(LoaderListTest, ManyLinesRegisterInLinearTime) {
   // The square took 10 s and more here; two seconds leave room for a loaded
   // machine.
   EXPECT_LT(seconds, 2.0);
+}
+
+// A library that many lines name is opened once, and so is a name no
+// library answers to looked up once (a built-in reader's name): each of the
+// lines still registers a loader of its own, which hears its LoaderMsgInit,
+// holds the library while it is registered and lets it go when it is
+// replaced or unloaded; the last one let go closes it.
+TEST_F(LoaderListTest, ALibraryNamedByManyLinesIsOpenedOnce) {
+  constexpr int Lines = 300;
+  const std::string path = tolvtest::TestDir() + "/loaderlist_many.ini";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("[extensions]\r\n", f);
+  for (int i = 0; i < Lines; ++i) std::fprintf(f, "a%d=a.dll\r\nm%d=loadit\r\nx%d=late.dll\r\n", i, i, i);
+  std::fclose(f);
+  {
+    CLoaderList many;
+    many.libraries = &libs;
+    const int asks = libs.TotalAsks();
+    EXPECT_EQ(many.AddExtensionsFromFile(path.c_str()), 2 * Lines);
+    // a.dll once, loadit with its two library extensions once each, and
+    // late.dll once.
+    EXPECT_EQ(libs.TotalAsks() - asks, 1 + 3 + 1);
+    EXPECT_EQ(libs.OpenCount("a.dll"), 1);
+    ASSERT_EQ(many.count, 2 * Lines);
+    for (int32_t i = 0; i < many.count; ++i) {
+      EXPECT_STREQ(many.Get(i)->info.name, i % 2 == 0 ? "A" : "IT Loader") << i;
+    }
+    EXPECT_EQ(Got(LoaderMsgInit).size(), size_t(Lines));
+
+    // A line of its own, after the section: a library put in place since
+    // is found.
+    libs.Add("late.dll", {{"GetInfo", getInfos[5]}});
+    EXPECT_EQ(many.AddExtension("late", "late.dll"), 1);
+    // Replaced or unloaded, a loader lets go of its use only.
+    EXPECT_EQ(many.AddExtension("a0", "b.dll"), 1);
+    many.Get(2)->Unload();
+    EXPECT_EQ(libs.OpenCount("a.dll"), 1);
+    EXPECT_EQ(many.Get(4)->Send(LoaderMsgGetFormat, 0, 0), 0);
+    EXPECT_EQ(MessagesOf(0).back(), LoaderMsgGetFormat);
+    for (int32_t i = 4; i < 2 * Lines; i += 2) many.Get(i)->Unload();
+    EXPECT_EQ(libs.OpenCount("a.dll"), 0) << "the last one let go closes it";
+    EXPECT_EQ(libs.OpenCount("b.dll"), 1);
+  }
+  EXPECT_EQ(libs.OpenCount("b.dll"), 0);
+  EXPECT_EQ(libs.OpenCount("late.dll"), 0);
 }
 
 TEST_F(LoaderListTest, RegistrationFromASettingsFile) {
@@ -392,9 +438,12 @@ TEST_F(LoaderListTest, BuiltinProbes) {
     int32_t taken, format, channels;
     std::string title;
   };
+  // Settings below 0x80 are channels in use; 0x80 itself and above are not.
   std::string s3mChannels(32, '\xFF');
   s3mChannels[0] = 0;
+  s3mChannels[1] = char(0x80);
   s3mChannels[5] = 0x10;
+  s3mChannels[30] = char(0x80);
   s3mChannels[31] = 0x7F;
   const Case cases[] = {
       {"nothing", {{0, "M.K."}}, 0, 0, 0, ""},

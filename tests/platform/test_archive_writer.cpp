@@ -1,6 +1,7 @@
 // The platform side of archives: name conversions that never go through
 // the process locale, and the member writer's own refusals (it must hold
-// even for a caller that forgot to check a name).
+// even for a caller that forgot to check a name) and its working directory,
+// which it leaves alone.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include "platform/archive/MemberNames.h"
 #include "platform/archive/MemberWriter.h"
 #include "player/archive/ArchiveFixtures.h"
+#include "support/Scratch.h"
 
 namespace {
 
@@ -169,6 +171,78 @@ TEST(MemberWriter, WritesRegularFilesBelowTheFolderOnly) {
   char after[4096];
   ASSERT_NE(getcwd(after, sizeof after), nullptr);
   EXPECT_STREQ(cwd, after);
+}
+
+// The render and loader threads open relative paths while the window thread
+// extracts: at no moment of a write, also not while its bytes are read, does
+// a relative name resolve anywhere but in the working directory.
+TEST(MemberWriter, TheWorkingDirectoryStaysAsItIsDuringTheWrite) {
+  ScratchFolder scratch("writer-cwd");
+  const std::string folder = scratch / "out", work = scratch / "work";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
+  WriteFile(work + "/marker.txt", "here");
+  tolvtest::InDirectory in(work);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  int blocks = 0;
+  const std::string data(1000, 'd');
+  auto source = [&](const void** p, size_t* n, int64_t* offset) {
+    char now[4096];
+    EXPECT_NE(getcwd(now, sizeof now), nullptr);
+    EXPECT_STREQ(now, cwd) << "block " << blocks;
+    EXPECT_EQ(access("marker.txt", R_OK), 0) << "block " << blocks;
+    if (blocks == 4) return 0;
+    *p = data.data() + 250 * blocks;
+    *n = 250;
+    *offset = 250 * blocks++;
+    return 1;
+  };
+  std::string error;
+  for (const char* path : {"top.mod", "deep/er/inside.mod"}) {
+    blocks = 0;
+    ASSERT_TRUE(WriteMemberFile(folder.c_str(), path, 1000, 2000, source, &error)) << error;
+    EXPECT_EQ(ReadFile(folder + "/" + path), data);
+  }
+  EXPECT_NE(access((folder + "/marker.txt").c_str(), F_OK), 0);
+  EXPECT_EQ(access("deep", F_OK), -1) << "nothing written in the working directory";
+}
+
+// Only a regular file under the member's name is replaced, and only by a
+// whole one; a folder, a link or a FIFO there stays and the write fails, as
+// does a FIFO where a folder of the path belongs. Nothing of a failed write
+// is left, not even the folders it made.
+TEST(MemberWriter, OnlyARegularFileIsReplacedAndOnlyByAWholeOne) {
+  ScratchFolder scratch("writer-kinds");
+  const std::string folder = scratch / "out";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  WriteFile(folder + "/kept.mod", "old");
+  WriteFile(scratch / "target.mod", "target");
+  ASSERT_EQ(mkdir((folder + "/dir.mod").c_str(), 0700), 0);
+  ASSERT_EQ(symlink((scratch / "target.mod").c_str(), (folder + "/link.mod").c_str()), 0);
+  ASSERT_EQ(mkfifo((folder + "/fifo.mod").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((folder + "/fifo").c_str(), 0600), 0);
+  const auto before = Tree(scratch.Path());
+  std::string error;
+  for (const char* path : {"dir.mod", "link.mod", "fifo.mod", "fifo/in.mod"}) {
+    EXPECT_FALSE(WriteMemberFile(folder.c_str(), path, 1, 100, Bytes("x"), &error)) << path;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+  }
+  EXPECT_FALSE(WriteMemberFile(folder.c_str(), "kept.mod", 5, 100, Bytes("par", true), &error));
+  EXPECT_FALSE(WriteMemberFile(folder.c_str(), "new/er/x.mod", 5, 100, Bytes("abc"), &error));
+  EXPECT_EQ(Tree(scratch.Path()), before);
+  EXPECT_EQ(ReadFile(folder + "/kept.mod"), "old");
+  EXPECT_EQ(ReadFile(scratch / "target.mod"), "target");
+
+  // A member name as long as a file name may be is written as well.
+  const std::string longest = std::string(255, 'l');
+  ASSERT_TRUE(WriteMemberFile(folder.c_str(), longest.c_str(), 1, 100, Bytes("l"), &error)) << error;
+  EXPECT_EQ(ReadFile(folder + "/" + longest), "l");
+
+  // A file where a folder belongs goes; "." and empty names are skipped.
+  WriteFile(folder + "/was-file", "f");
+  ASSERT_TRUE(WriteMemberFile(folder.c_str(), "./was-file//x.mod", 1, 100, Bytes("y"), &error)) << error;
+  EXPECT_EQ(ReadFile(folder + "/was-file/x.mod"), "y");
 }
 
 }  // namespace

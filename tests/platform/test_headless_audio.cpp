@@ -234,9 +234,9 @@ TEST_F(HeadlessAudio, OnlySixteenBitStereoAndKnownDevicesOpen) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot write"), std::string::npos);
 }
 
-// TOLV_AUDIO_OUT naming a FIFO or a device: the sound goes through it where
-// it is; it is never replaced. A folder or a dangling link is refused.
-TEST_F(HeadlessAudio, ADeviceOrAFifoIsWrittenWhereItIs) {
+// TOLV_AUDIO_OUT naming a FIFO: the sound goes through it where it is; it
+// is never replaced. A folder or a dangling link is refused.
+TEST_F(HeadlessAudio, AFifoIsWrittenWhereItIs) {
   const std::string fifo = dir + "/pipe.wav";
   {
     tolvtest::FifoReader reader(fifo);
@@ -256,20 +256,6 @@ TEST_F(HeadlessAudio, ADeviceOrAFifoIsWrittenWhereItIs) {
     EXPECT_EQ(int16_t(uint8_t(got[44]) | uint8_t(got[45]) << 8), 1);
     EXPECT_TRUE(tolvtest::IsFifo(fifo));
   }
-  const std::string node = dir + "/null";
-  if (tolvtest::MakeNullDeviceNode(node)) {
-    HeadlessAudioSystem system({node, false, ""});
-    Buffers b(1, 100);
-    auto out = system.OpenOut(0, format, &Log::Proc, &log);
-    ASSERT_NE(out, nullptr);
-    ASSERT_TRUE(out->Write(&b.headers[0]));
-    testing::internal::CaptureStderr();
-    out->Close();
-    EXPECT_EQ(testing::internal::GetCapturedStderr().find("could not"), std::string::npos);
-    EXPECT_TRUE(tolvtest::IsCharacterDevice(node)) << "the device was replaced";
-  } else {
-    std::printf("skipped: a device node (needs root and a file system with devices)\n");
-  }
   ASSERT_EQ(symlink((dir + "/nowhere").c_str(), (dir + "/dangling.wav").c_str()), 0);
   for (const std::string& refused : {dir, dir + "/dangling.wav"}) {
     HeadlessAudioSystem system({refused, false, ""});
@@ -279,4 +265,19 @@ TEST_F(HeadlessAudio, ADeviceOrAFifoIsWrittenWhereItIs) {
               std::string::npos);
   }
   EXPECT_FALSE(std::filesystem::exists(dir + "/nowhere"));
+}
+
+// TOLV_AUDIO_OUT naming a device: written where it is, never replaced.
+TEST_F(HeadlessAudio, ADeviceIsWrittenWhereItIs) {
+  const std::string node = dir + "/null";
+  if (!tolvtest::MakeNullDeviceNode(node)) GTEST_SKIP() << tolvtest::NoDeviceNodes;
+  HeadlessAudioSystem system({node, false, ""});
+  Buffers b(1, 100);
+  auto out = system.OpenOut(0, format, &Log::Proc, &log);
+  ASSERT_NE(out, nullptr);
+  ASSERT_TRUE(out->Write(&b.headers[0]));
+  testing::internal::CaptureStderr();
+  out->Close();
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("could not"), std::string::npos);
+  EXPECT_TRUE(tolvtest::IsCharacterDevice(node)) << "the device was replaced";
 }

@@ -66,6 +66,10 @@ class FifoReader {
   std::thread reader_;
 };
 
+// Why a test that needs a device node is skipped when none can be made.
+constexpr const char* NoDeviceNodes =
+    "no device node can be made here (needs root and a file system with devices)";
+
 // A character device node with the null device's numbers at path; false
 // when it cannot be made (not root, or a file system without devices).
 inline bool MakeNullDeviceNode(const std::string& path) {

@@ -83,11 +83,11 @@ TEST(RenderToolFiles, AnExistingOutputIsKeptUnlessForced) {
   EXPECT_NE(r.err.find("folder.wav: is a directory"), std::string::npos) << r.err;
 }
 
-// A device or a FIFO named as OUT is written where it is, with or without
-// --force: it is never replaced by a regular file. A FIFO cannot seek back
-// for the sizes, so its header gives the largest ones.
-TEST(RenderToolFiles, ADeviceOrAFifoIsWrittenWhereItIs) {
-  const std::string dir = Scratch("nodes");
+// A FIFO named as OUT is written where it is, with or without --force: it
+// is never replaced by a regular file. It cannot seek back for the sizes,
+// so its header gives the largest ones.
+TEST(RenderToolFiles, AFifoIsWrittenWhereItIs) {
+  const std::string dir = Scratch("fifos");
   const std::string song = LoopingSong().Write(dir + "/a.mod");
   for (const char* force : {"", "--force "}) {
     SCOPED_TRACE(force);
@@ -101,17 +101,8 @@ TEST(RenderToolFiles, ADeviceOrAFifoIsWrittenWhereItIs) {
     EXPECT_EQ(got.substr(0, 4), "RIFF");
     EXPECT_EQ(got.substr(40, 4), std::string("\xdb\xff\xff\xff", 4)) << "the data size of a stream";
     EXPECT_TRUE(tolvtest::IsFifo(fifo));
-
-    const std::string node = dir + "/null" + (*force ? "f" : "");
-    if (!tolvtest::MakeNullDeviceNode(node)) {
-      std::printf("skipped: a device node (needs root and a file system with devices)\n");
-      continue;
-    }
-    r = Render(std::string(force) + "--seconds 0.2 " + Quote(song) + " " + Quote(node));
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(tolvtest::IsCharacterDevice(node)) << "the device was replaced";
   }
-  EXPECT_EQ(Others(dir, {"a.mod", "pipe.wav", "pipef.wav", "null", "nullf"}), std::vector<std::string>{})
+  EXPECT_EQ(Others(dir, {"a.mod", "pipe.wav", "pipef.wav"}), std::vector<std::string>{})
       << "no temporary file is left";
   // Anything else is refused, with --force too.
   RunResult r = Render("--force --seconds 0.2 " + Quote(song) + " " + Quote(dir + "/gone.wav"));
@@ -121,6 +112,23 @@ TEST(RenderToolFiles, ADeviceOrAFifoIsWrittenWhereItIs) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("dangling.wav: exists (a symbolic link to nothing)"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir + "/nowhere"));
+}
+
+// A device named as OUT is written where it is, with or without --force.
+TEST(RenderToolFiles, ADeviceIsWrittenWhereItIs) {
+  const std::string dir = Scratch("devices");
+  for (const char* name : {"/null", "/nullf"})
+    if (!tolvtest::MakeNullDeviceNode(dir + name)) GTEST_SKIP() << tolvtest::NoDeviceNodes;
+  const std::string song = LoopingSong().Write(dir + "/a.mod");
+  for (const char* force : {"", "--force "}) {
+    SCOPED_TRACE(force);
+    const std::string node = dir + "/null" + (*force ? "f" : "");
+    RunResult r = Render(std::string(force) + "--seconds 0.2 " + Quote(song) + " " + Quote(node));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(tolvtest::IsCharacterDevice(node)) << "the device was replaced";
+  }
+  EXPECT_EQ(Others(dir, {"a.mod", "null", "nullf"}), std::vector<std::string>{})
+      << "no temporary file is left";
 }
 
 TEST(RenderToolFiles, AFailedRenderLeavesTheOutputAsItWas) {

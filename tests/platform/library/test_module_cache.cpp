@@ -3,6 +3,7 @@
 // test folder loads a real one.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/library/FakeLibraries.h"
@@ -72,6 +73,49 @@ TEST_F(ModuleCacheTest, FailedLoadsAddNothing) {
   EXPECT_EQ(cache.Load(longName.c_str()), nullptr);  // would not fit its entry
   EXPECT_EQ(cache.GetCount(), 0);
   EXPECT_EQ(cache.GetCapacity(), 0);
+}
+
+// baseName holds 127 bytes and the terminator: a longer base name is
+// refused before the layer below is asked, whatever folder it is in. Past
+// the field lie only the entry's padding and then its handle, where a
+// terminator one byte too far would go unnoticed by the address sanitizer.
+TEST_F(ModuleCacheTest, BaseNamesUpTo127BytesFitTheirEntry) {
+  const struct {
+    size_t bytes;
+    bool taken;
+  } cases[] = {{126, true}, {127, true}, {128, false}, {129, false}};
+  ASSERT_NE(cache.Load("lib0.hsp"), nullptr);  // the table's first slots exist now
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const std::string base(c.bytes, char('a' + c.bytes % 26));
+    libs.Add("dir/" + base);
+    const int opens = libs.TotalOpens(), count = cache.GetCount();
+    // The slot it would take, while the table has one.
+    const auto* slot = count < cache.GetCapacity() ? cache.GetEntry(count - 1) + 1 : nullptr;
+    unsigned char next[sizeof(CModuleCache::Entry)] = {};
+    if (slot) std::memcpy(next, slot, sizeof next);
+    ModuleHandle m = cache.Load(("dir/" + base).c_str());
+    if (!c.taken) {
+      EXPECT_EQ(m, nullptr);
+      EXPECT_EQ(libs.TotalOpens(), opens);
+      EXPECT_EQ(cache.GetCount(), count);
+      if (slot) {
+        EXPECT_EQ(std::memcmp(next, slot, sizeof next), 0) << "nothing written";
+      }
+      continue;
+    }
+    ASSERT_NE(m, nullptr);
+    const CModuleCache::Entry* e = cache.GetEntry(count);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(std::string(e->baseName, strnlen(e->baseName, sizeof e->baseName)), base);
+    EXPECT_EQ(e->module, m);
+    EXPECT_EQ(e->refCount, 1);
+    // The whole name is compared: the same base name in capitals is this one.
+    std::string upper = base;
+    for (char& ch : upper) ch = char(ch - 'a' + 'A');
+    EXPECT_EQ(cache.Load(("other/" + upper).c_str()), m);
+    EXPECT_EQ(libs.TotalOpens(), opens + 1);
+  }
 }
 
 TEST_F(ModuleCacheTest, FreeAllUnloadsEachLibraryOnceAndForgetsIt) {

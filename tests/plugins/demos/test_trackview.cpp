@@ -294,21 +294,48 @@ TEST(TrackView, NoteNamesAndNamesOutOfRange) {
   EXPECT_EQ(TextsAt(texts, 320, ViewBench::RowY(3)), std::vector<std::string>{std::string(15, 'n')});
 }
 
+// The render thread shrinks lists and frees voices while the page draws. An
+// entry that is null, lies outside the pool or points into the middle of a
+// voice is neither shown nor marked, a count past the capacity is held to
+// it, and the row shows the last voice really listed.
 TEST(TrackView, StaleListEntriesAreSkipped) {
+  tolvtest::HostTextRecorder texts;
   ViewBench b(2);
   CChannel& c = b.song.Channels()[0];
-  b.AddVoice(0, 60, 100);
-  // A null slot, a pointer outside the pool, one into the middle of a
-  // voice, and a count past the capacity.
+  b.AddVoice(0, 60, 255);
+  // New notes (state 1) an octave and two octaves up, loud enough to read.
   CVoice outside;
+  outside.state = 1;
+  outside.note = 72;
+  outside.outVolume = 0xC8;
+  CVoice* free = b.song.GetPoolVoice(1);
+  ASSERT_NE(free, nullptr);
+  free->state = 1;
+  free->note = 84;
+  free->outVolume = 0xC8;
   c.voiceList[c.voiceCount++] = nullptr;
   c.voiceList[c.voiceCount++] = &outside;
-  c.voiceList[c.voiceCount++] = reinterpret_cast<CVoice*>(reinterpret_cast<uint8_t*>(b.song.voices) + 4);
+  c.voiceList[c.voiceCount++] = reinterpret_cast<CVoice*>(reinterpret_cast<uint8_t*>(free) + 4);
+  const int32_t y = ViewBench::RowY(0);
+  auto expectOnlyTheListedVoice = [&](const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(TextsAt(texts, 551, y + 1), std::vector<std::string>{"C-5"});
+    EXPECT_EQ(TextsAt(texts, 416, y), std::vector<std::string>{"FF"});
+    EXPECT_EQ(outside.state, 1);
+    EXPECT_EQ(free->state, 1);
+    // The C key of octave 4 is lit; those of octaves 5 and 6 are not, in
+    // place or two pixels lower.
+    EXPECT_EQ(b.Pixel(32 + 4 * 28, y + 11), 79);
+    for (int32_t octave : {5, 6})
+      for (int32_t row : {y + 11, y + 13}) EXPECT_NE(b.Pixel(32 + octave * 28, row), 79) << octave;
+  };
   b.h.Frame();
+  expectOnlyTheListedVoice("stale entries");
   c.voiceCount = c.voiceCapacity + 1000;
+  texts.Clear();
   b.h.Frame();
+  expectOnlyTheListedVoice("a count past the capacity");
   c.voiceCount = 4;
-  SUCCEED();
 }
 
 TEST(TrackView, ChannelsPastTheMeterTableShowTheirLevel) {
