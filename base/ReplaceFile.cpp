@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "base/TextHelpers.h"
@@ -39,7 +41,44 @@ std::string Letters() {
   return out;
 }
 
+// The temporary files open now, for RemoveTemporaryFiles. An entry is
+// free, being written (its name is not to be read), named, or taken by the
+// handler (which never gives it back: the program is ending).
+enum : int { Free, Writing, Named, Removing };
+struct PendingFile {
+  std::atomic<int> state{Free};
+  char name[4096];
+};
+PendingFile pendingFiles[16];
+
+int Remember(const std::string& name) {
+  if (name.size() >= sizeof pendingFiles[0].name) return -1;
+  for (int i = 0; i < int(std::size(pendingFiles)); ++i) {
+    PendingFile& entry = pendingFiles[i];
+    int expected = Free;
+    if (!entry.state.compare_exchange_strong(expected, Writing)) continue;
+    std::memcpy(entry.name, name.c_str(), name.size() + 1);
+    entry.state.store(Named);
+    return i;
+  }
+  return -1;
+}
+
 }  // namespace
+
+void RemoveTemporaryFiles() {
+  for (PendingFile& entry : pendingFiles) {
+    int expected = Named;
+    if (entry.state.compare_exchange_strong(expected, Removing)) ::unlink(entry.name);
+  }
+}
+
+void CReplaceFile::Forget() {
+  if (pending_ < 0) return;
+  int expected = Named;
+  pendingFiles[pending_].state.compare_exchange_strong(expected, Free);
+  pending_ = -1;
+}
 
 bool CReplaceFile::Fail(int why) {
   Discard();
@@ -57,10 +96,12 @@ bool CReplaceFile::Open(const std::string& path, Existing existing) {
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     const std::string name = prefix + Letters();
     fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0)
+    if (fd >= 0) {
       temporary_ = name;
-    else if (errno != EEXIST)
+      pending_ = Remember(name);
+    } else if (errno != EEXIST) {
       return Fail(errno);
+    }
   }
   if (fd < 0) return Fail(EEXIST);
   stream_ = ::fdopen(fd, "wb");
@@ -110,6 +151,7 @@ bool CReplaceFile::Commit() {
     }
   }
   if (result != 0) return Fail(errno);
+  Forget();
   temporary_.clear();
   return true;
 }
@@ -118,5 +160,6 @@ void CReplaceFile::Discard() {
   if (stream_) std::fclose(stream_);
   stream_ = nullptr;
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  Forget();
   temporary_.clear();
 }
