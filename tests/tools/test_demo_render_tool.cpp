@@ -132,7 +132,9 @@ TEST(DemoRenderTool, ExitStatusForBadArgumentsSongsAndSkins) {
     std::filesystem::remove_all(out);
     EXPECT_EQ(DemoRender(c.args).status, c.status) << c.args;
     // A run that fails makes no OUTDIR.
-    if (c.status != 0) EXPECT_FALSE(std::filesystem::exists(out)) << c.args;
+    if (c.status != 0) {
+      EXPECT_FALSE(std::filesystem::exists(out)) << c.args;
+    }
   }
   std::filesystem::remove_all(out);
 }

@@ -161,7 +161,9 @@ TEST(PlayList, ClearingOrReplacingAListGivesItsNamesBack) {
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(fewest, 100);
-  if (loaded.Count() == 100) EXPECT_EQ(loaded.Name(99), std::string(197, 'a' + 99 % 26) + "199");
+  if (loaded.Count() == 100) {
+    EXPECT_EQ(loaded.Name(99), std::string(197, 'a' + 99 % 26) + "199");
+  }
 
   CPlayList added;
   const std::string name(200, 'n');
