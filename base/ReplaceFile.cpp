@@ -9,6 +9,8 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "base/TextHelpers.h"
@@ -40,7 +42,44 @@ std::string Letters() {
   return out;
 }
 
+// The temporary files open now, for RemoveTemporaryFiles. An entry is
+// free, being written (its name is not to be read), named, or taken by the
+// handler (which never gives it back: the program is ending).
+enum : int { Free, Writing, Named, Removing };
+struct PendingFile {
+  std::atomic<int> state{Free};
+  char name[4096];
+};
+PendingFile pendingFiles[16];
+
+int Remember(const std::string& name) {
+  if (name.size() >= sizeof pendingFiles[0].name) return -1;
+  for (int i = 0; i < int(std::size(pendingFiles)); ++i) {
+    PendingFile& entry = pendingFiles[i];
+    int expected = Free;
+    if (!entry.state.compare_exchange_strong(expected, Writing)) continue;
+    std::memcpy(entry.name, name.c_str(), name.size() + 1);
+    entry.state.store(Named);
+    return i;
+  }
+  return -1;
+}
+
 }  // namespace
+
+void RemoveTemporaryFiles() {
+  for (PendingFile& entry : pendingFiles) {
+    int expected = Named;
+    if (entry.state.compare_exchange_strong(expected, Removing)) ::unlink(entry.name);
+  }
+}
+
+void CReplaceFile::Forget() {
+  if (pending_ < 0) return;
+  int expected = Named;
+  pendingFiles[pending_].state.compare_exchange_strong(expected, Free);
+  pending_ = -1;
+}
 
 bool CReplaceFile::Fail(int why) {
   Discard();
@@ -67,10 +106,14 @@ bool CReplaceFile::OpenAt(int folder, const std::string& path, Existing existing
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     const std::string temporary = prefix + Letters();
     fd = ::openat(folder_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
-    if (fd >= 0)
+    if (fd >= 0) {
       temporary_ = temporary;
-    else if (errno != EEXIST)
+      // A name below a folder's descriptor cannot be removed by name alone;
+      // such folders (the private temporary one) go whole at a signal.
+      if (folder_ == AT_FDCWD) pending_ = Remember(temporary);
+    } else if (errno != EEXIST) {
       return Fail(errno);
+    }
   }
   if (fd < 0) return Fail(EEXIST);
   stream_ = ::fdopen(fd, "wb");
@@ -121,6 +164,7 @@ bool CReplaceFile::Commit() {
     }
   }
   if (result != 0) return Fail(errno);
+  Forget();
   temporary_.clear();
   return true;
 }
@@ -129,5 +173,6 @@ void CReplaceFile::Discard() {
   if (stream_) std::fclose(stream_);
   stream_ = nullptr;
   if (!temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
+  Forget();
   temporary_.clear();
 }

@@ -5,6 +5,10 @@
 // name. Dropped without Commit, or when Commit fails, the temporary file is
 // removed and the target is as it was. Only a regular file is ever
 // replaced.
+//
+// A program that ends on a signal cannot run the destructors: its handler
+// calls RemoveTemporaryFiles, which removes the temporary files still
+// open by a path (the first 16 open at a time are known to it).
 #include <fcntl.h>
 
 #include <cstddef>
@@ -53,9 +57,16 @@ class CReplaceFile {
 
  private:
   bool Fail(int why);
+  void Forget();
   std::string path_, temporary_;
   int folder_ = AT_FDCWD;
   FILE* stream_ = nullptr;
   Existing existing_ = Existing::Replace;
   int error_ = 0;
+  int pending_ = -1;  // the entry that names temporary_ for RemoveTemporaryFiles
 };
+
+// Removes every temporary file of a CReplaceFile not yet committed or
+// discarded, for a signal handler that then ends the program (only calls a
+// handler may make; the files' objects are not touched).
+void RemoveTemporaryFiles();

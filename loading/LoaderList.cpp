@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LoaderInfo.h"
+#include "base/BoundedFile.h"
 #include "base/Settings.h"
 #include "base/TextCopy.h"
 #include "base/TextHelpers.h"
@@ -168,12 +169,30 @@ void CLoaderList::ClearActive() {
   if (CLoader* previous = Get(was)) previous->Send(LoaderMsgHalt, 0, 0);
 }
 
+namespace {
+
+// Why a loader refused a file when nothing it read said more.
+std::string Refusal(const CLoader& loader) {
+  const char* name = loader.info.name && *loader.info.name ? loader.info.name : loader.key;
+  return "not a file the " + std::string(name, strnlen(name, 64)) + " reads, or a damaged one";
+}
+
+}  // namespace
+
 int32_t CLoaderList::LoadWith(int32_t index, CSong* song, const char* path, int32_t flags) {
   CLoader& loader = loaders[index];
+  // What a read of this load refuses says why it failed.
+  ClearLastFileError();
   int32_t r = loader.Load(song, path, flags);
   TrackRecord* track0 = song->GetTrack(0);
   if (track0 && song->songLength <= 0) song->songLength = track0->length;
-  if (r == 0 && loader.info.streaming) {
+  if (r != 0) {
+    failure = !LastFileError().empty() ? LastFileError() : std::string(path) + ": " + Refusal(loader);
+    return r;
+  }
+  failure.clear();
+  loaded = index;
+  if (loader.info.streaming) {
     activeSong.store(song);
     active.store(index);
   }
@@ -182,7 +201,12 @@ int32_t CLoaderList::LoadWith(int32_t index, CSong* song, const char* path, int3
 
 int32_t CLoaderList::OpenSong(CSong* song, const char* path, int32_t formatId, int32_t flags) {
   ClearActive();
-  if (!song || !path) return 1;
+  failure.clear();
+  loaded = -1;
+  if (!song || !path) {
+    failure = "no song or no file name";
+    return 1;
+  }
   // Set before any load, so that a song loaded by its format id reaches
   // the registry too. Written only when it changes: another thread may be
   // rendering the song and reading the link. The program's songs are made
@@ -196,9 +220,13 @@ int32_t CLoaderList::OpenSong(CSong* song, const char* path, int32_t formatId, i
     }
   }
   const char* ext = GetExtension(path);
-  if (!*ext) return 1;
-  const int32_t i = FindByExtension(ext, skip);
-  return i >= 0 && LoadWith(i, song, path, flags) == 0 ? 0 : 1;
+  const int32_t i = *ext ? FindByExtension(ext, skip) : -1;
+  if (i >= 0) return LoadWith(i, song, path, flags) == 0 ? 0 : 1;
+  // The loader chosen by the format id said more, when there was one.
+  if (failure.empty())
+    failure = std::string(*path ? path : "(no name)") + ": no loader takes " +
+              (*ext ? "." + std::string(ext) + " files" : std::string("a name without an extension"));
+  return 1;
 }
 
 int32_t CLoaderList::RenderActive(const CSong* song, CSoundDevice* liveDevice, int32_t frames) {

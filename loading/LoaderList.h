@@ -63,6 +63,15 @@ class CLoaderList final : public ISongLoaders {
   // do not name this registry (none, or another) is given the registry's
   // own services record first, in place of what it had.
   int32_t OpenSong(CSong* song, const char* path, int32_t formatId, int32_t flags);
+  // Why the last OpenSong failed, "PATH: why" (or "OTHER: why" for a file
+  // the load needed): what the bounded file opener or a reader said
+  // (base/BoundedFile.h, LastFileError), else that no loader takes the
+  // file's extension or that the loader refused it (a loader plug-in answers
+  // only a number). Empty after an OpenSong that loaded. Read it once the
+  // open has returned, on any thread.
+  const std::string& LoadFailure() const { return failure; }
+  // The loader that loaded the last OpenSong's file; null when it failed.
+  CLoader* LastLoaded() { return Get(loaded); }
 
   CLoader* Get(int32_t i);
   CLoader* FindByFormat(int32_t formatId);
@@ -103,6 +112,8 @@ class CLoaderList final : public ISongLoaders {
   // The index of the loader registered under each key: a line finds the
   // loader it replaces without comparing every key before it.
   std::unordered_map<std::string, int32_t> keyIndex;
+  std::string failure;  // LoadFailure
+  int32_t loaded = -1;  // LastLoaded
   void ClearActive();
   // The first loader after skip whose extensions hold ext; -1 when none.
   int32_t FindByExtension(const char* ext, int32_t skip) const;

@@ -11,6 +11,7 @@
 #include "LoaderInfo.h"
 #include "base/FileBytes.h"
 #include "engine/sequencer/Channel.h"
+#include "engine/sequencer/Sample.h"
 #include "engine/song/CTrackBuilder.h"
 #include "engine/song/Song.h"
 #include "engine/song/Track.h"
@@ -374,6 +375,15 @@ int LoadMidMemory(CSong* song, const uint8_t* data, size_t size, int flags, cons
   if (cfgDirectory && !*cfgDirectory) return 0;
   const char* base = cfgDirectory ? cfgDirectory : song->workingDirectory;
   return LoadTimidityConfig(song, "timidity.cfg", programsUsed, base, keysUsed.data());
+}
+
+bool MidSongHasSound(const CSong& song) {
+  if (song.midiMode) return true;
+  for (int i = 0; i < song.sampleCount; ++i) {
+    const CSample& sample = song.Samples()[i];
+    if (sample.bytesPerSample != SampleFreeSlot && sample.length > 0) return true;
+  }
+  return false;
 }
 
 namespace {

@@ -18,5 +18,9 @@ int LoadMid(CSong* song, const char* path, int flags);
 // looked for (null: the song's working directory; "" : no configuration).
 int LoadMidMemory(CSong* song, const uint8_t* data, size_t size, int flags,
                   const char* cfgDirectory = nullptr);
+// False for a song this reader loaded that cannot make a sound: not routed
+// to MIDI, and none of its programs found a patch (no sample holds data).
+// The player plays it all the same; the tools refuse it.
+bool MidSongHasSound(const CSong& song);
 // The record the registry installs for "loadmid", with its header probe.
 extern const BuiltinReader MidBuiltinReader;

@@ -33,7 +33,7 @@ class HeadlessWaveOut final : public IWaveOut {
   bool Open(const std::string& outPath) {
     if (!outPath.empty()) {
       if (!sink_.Open(outPath)) {
-        fprintf(stderr, "audio: cannot write %s\n", sink_.Error().c_str());
+        system_.SayRefusal("audio: cannot write " + sink_.Error());
         return false;
       }
     }
@@ -90,8 +90,11 @@ class HeadlessWaveOut final : public IWaveOut {
       wake_.notify_all();
     }
     thread_.Join();
-    if (sink_.IsOpen() && !sink_.Finish())
+    if (sink_.IsOpen() && !sink_.Finish()) {
       fprintf(stderr, "audio: the WAVE file could not be written (%s)\n", sink_.Error().c_str());
+      std::lock_guard<std::mutex> hold(lock_);
+      stats_.failed = true;
+    }
     fprintf(stderr, "audio: frames=%lld underruns=%d min_lead_ms=%d\n", (long long)stats_.framesWritten,
             stats_.underruns, stats_.minLeadMs);
     system_.SetLastStats(stats_);
@@ -281,6 +284,8 @@ std::unique_ptr<IWaveOut> HeadlessAudioSystem::OpenOut(int32_t device, const Wav
   const HeadlessAudioConfig c = Config();
   auto out = std::make_unique<HeadlessWaveOut>(*this, c.realtime, done, context);
   if (!out->Open(c.outPath)) return nullptr;
+  std::lock_guard<std::mutex> hold(lock_);
+  lastRefusal_.clear();
   return out;
 }
 
@@ -290,6 +295,13 @@ std::unique_ptr<IWaveIn> HeadlessAudioSystem::OpenIn(int32_t device, const WaveF
   auto in = std::make_unique<HeadlessWaveIn>(*this, done, context);
   if (!in->Open(Config().inPath)) return nullptr;
   return in;
+}
+
+void HeadlessAudioSystem::SayRefusal(const std::string& message) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (message == lastRefusal_) return;
+  lastRefusal_ = message;
+  fprintf(stderr, "%s\n", message.c_str());
 }
 
 WaveOutStats HeadlessAudioSystem::LastStats() const {

@@ -46,6 +46,9 @@ class HeadlessAudioSystem final : public IAudioSystem {
   void AddInput(HeadlessWaveIn* input);
   void RemoveInput(HeadlessWaveIn* input);
   void SetLastStats(const WaveOutStats& stats);
+  // Prints why an output cannot be opened, but not again while the opens
+  // fail the same way (the player tries twice): one line for one refusal.
+  void SayRefusal(const std::string& message);
 
  private:
   HeadlessAudioConfig Config() const;
@@ -53,4 +56,5 @@ class HeadlessAudioSystem final : public IAudioSystem {
   mutable std::mutex lock_;
   std::vector<HeadlessWaveIn*> inputs_;
   WaveOutStats last_;
+  std::string lastRefusal_;  // printed last, since the last output that opened
 };

@@ -42,6 +42,7 @@ struct WaveOutStats {
   int32_t underruns = 0;      // times the device found nothing queued
   int32_t minLeadMs = -1;     // least audio queued at a completion, -1 before any
   int64_t deviceFrames = 0;   // frames of that stream so far (SDL)
+  bool failed = false;        // what was played could not be kept (the headless WAVE file)
   std::vector<UnderrunSpan> spans;
 };
 

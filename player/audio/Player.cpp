@@ -191,7 +191,15 @@ int32_t CPlayer::LoadAndStart(const char* path, int32_t formatId) {
     loading_.store(0);
     return 0;
   };
-  if (!LoadSong(path, formatId, standbySong_.load())) return fail(OpenLoadFailed);
+  loadFailure_.clear();
+  if (!LoadSong(path, formatId, standbySong_.load())) {
+    loadFailure_ = loaderList_->LoadFailure();
+    return fail(OpenLoadFailed);
+  }
+  if (refuseSilent_ && path) {
+    loadFailure_ = SilentSongReason(*loaderList_, *standbySong_.load(), path);
+    if (!loadFailure_.empty()) return fail(OpenLoadFailed);
+  }
 
   Stop(StopHalt);
   songBusy_.Take(100, 1000, "a load waits for a render step to end");

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/song/SongServices.h"
@@ -115,6 +116,12 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
 
   // --- the program's loop, tools and tests ---
   PlayerOpenOutcome LastOpenOutcome() const { return PlayerOpenOutcome(openOutcome_.load()); }
+  // After OpenLoadFailed: why the file did not load ("PATH: why",
+  // CLoaderList::LoadFailure), or why it cannot sound (RefuseSilentSongs).
+  const std::string& LoadFailure() const { return loadFailure_; }
+  // For a tool: a song that loads but cannot make a sound (SongLoad.h,
+  // SilentSongReason) counts as one that did not load. The player plays it.
+  void RefuseSilentSongs(bool refuse) { refuseSilent_ = refuse; }
   // An open request is being carried out.
   bool Loading() const { return loading_.load() != 0; }
   // The current song's playState after its last rendered block (or load).
@@ -209,6 +216,9 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   std::atomic<int32_t> playState_{0};
   std::atomic<int32_t> openOutcome_{OpenNone};
   char effectName_[256] = {};
+  // Written by the loader thread, read once the open has returned.
+  std::string loadFailure_;
+  bool refuseSilent_ = false;
 
   std::atomic<int32_t> playing_{0};
   std::atomic<int32_t> playerFlags_{0};

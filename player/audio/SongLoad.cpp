@@ -4,6 +4,7 @@
 #include "engine/mix/MixerKernel.h"
 #include "engine/song/Song.h"
 #include "loading/LoaderList.h"
+#include "loading/midi/MidReader.h"
 #include "player/audio/LoadAmplify.h"
 
 void SelectMixMode(int32_t wavemix) {
@@ -17,6 +18,14 @@ int32_t LoadSongFile(CLoaderList& loaders, CSong* song, const char* path, int32_
   ApplyLoadAmplify(song, song->Services().mixingAmp);
   song->playState = 1;
   return 1;
+}
+
+std::string SilentSongReason(CLoaderList& loaders, const CSong& song, const char* path) {
+  CLoader* loader = loaders.LastLoaded();
+  if (!loader || loader->Send(LoaderMsgGetFormat, 0, 0) != FormatMid || MidSongHasSound(song)) return "";
+  const std::string folder = song.workingDirectory;
+  return std::string(path ? path : "") + ": none of its programs has a patch that loads (from " +
+         (folder.empty() || folder.back() == '/' ? folder : folder + "/") + "timidity.cfg)";
 }
 
 int32_t BindMasterEffect(CSong* song, const char* name) {

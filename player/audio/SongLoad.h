@@ -2,6 +2,7 @@
 // The one way a song file becomes a song ready to play, shared by the
 // player's loader thread and tolv-render, so both render the same bytes.
 #include <cstdint>
+#include <string>
 
 class CLoaderList;
 class CSong;
@@ -17,6 +18,11 @@ void SelectMixMode(int32_t wavemix);
 // 1 loaded, 0 when no loader took the file (the song keeps what the failed
 // load left).
 int32_t LoadSongFile(CLoaderList& loaders, CSong* song, const char* path, int32_t formatId);
+
+// Why a song LoadSongFile loaded cannot make a sound ("PATH: why"), empty
+// when it can: a MIDI song none of whose programs found a patch. The player
+// plays such a song (silence); the tools refuse it.
+std::string SilentSongReason(CLoaderList& loaders, const CSong& song, const char* path);
 
 // Binds the named effect library as the song's master effect, or leaves
 // the song without one for a null or empty name; the library's load

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/BoundedFile.h"
 #include "engine/mix/MixerKernel.h"
 #include "engine/song/Song.h"
 #include "loading/LoaderList.h"
@@ -35,13 +34,23 @@ bool CSongSession::Load(const char* settingsFile, const char* path, int32_t wave
   services_.mixingAmp = mixingAmp;
   song_ = new CSong(services_);
   song_->waveMix = wavemix;
-  ClearLastFileError();
+  path_ = path ? path : "";
+  failure_.clear();
   if (!LoadSongFile(*loaders_, song_, path, 0)) {
+    failure_ = loaders_->LoadFailure();
     DropSong();
     return false;
   }
   BindMasterEffect(song_, nullptr);
   return true;
+}
+
+bool CSongSession::Audible() {
+  if (!song_) return false;
+  const std::string why = SilentSongReason(*loaders_, *song_, path_.c_str());
+  if (why.empty()) return true;
+  failure_ = why;
+  return false;
 }
 
 void CSongSession::Adopt(std::unique_ptr<CSong> song) {

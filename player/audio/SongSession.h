@@ -9,6 +9,7 @@
 // so they give the bytes the player gives.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/song/SongServices.h"
 
@@ -28,9 +29,17 @@ class CSongSession {
   // fresh song and loads path into it: the load amplification by mixingAmp
   // when the loader set none, the first pass, no master effect; the song's
   // services are the registry's with that mixingamp. False when
-  // no loader took the file; the session then holds no song, and
-  // LastFileError names the file that failed, when one did.
+  // no loader took the file; the session then holds no song, and Failure
+  // says why.
   bool Load(const char* settingsFile, const char* path, int32_t wavemix, double mixingAmp);
+  // Why the last Load failed ("PATH: why", or "OTHER: why" for a file the
+  // load needed; CLoaderList::LoadFailure), or why the song it loaded
+  // cannot make a sound (Audible).
+  const std::string& Failure() const { return failure_; }
+  // False, with Failure set, when the song loaded cannot make a sound: a
+  // MIDI song none of whose programs found a patch. The player plays such a
+  // song (silence); a tool refuses it.
+  bool Audible();
   // Takes a song built elsewhere, with its own services; it plays from
   // where it stands.
   void Adopt(std::unique_ptr<CSong> song);
@@ -58,4 +67,6 @@ class CSongSession {
   std::unique_ptr<CLoaderList> loaders_;
   SongServices services_;  // the loaded song's
   CSong* song_ = nullptr;
+  std::string path_;  // the song's file
+  std::string failure_;
 };

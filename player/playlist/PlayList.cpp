@@ -16,6 +16,8 @@ void CPlayList::Clear() {
   count_ = 0;
   current_ = -1;
   failedCount_ = 0;
+  // The names go with their entries: the bound is on what one list holds.
+  poolUsed_ = 0;
 }
 
 int32_t CPlayList::Add(const char* name) {

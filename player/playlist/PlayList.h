@@ -45,7 +45,8 @@ class CPlayList {
   // Random order for any value but 0 (the player hands option 33 on as it
   // is): flags := PlayListFlagRandom, else 0.
   void SetRandom(int32_t value) { flags_ = value != 0 ? PlayListFlagRandom : 0; }
-  // Empties the list (the pool keeps its size); current := -1.
+  // Empties the list and gives its names' room back (the pool keeps its
+  // size); current := -1.
   void Clear();
   // The new entry's index; -1 when name is null or the list is at its
   // bounds (MaxEntries entries, MaxPoolBytes of names).
@@ -81,8 +82,9 @@ class CPlayList {
   int32_t Save(const char* path, Link link = Link::Follow) const;
   // Reads a playlist file, appending unless append is 0 (then the list is
   // cleared first). A file that cannot be read, or whose entries would take
-  // the list past its bounds, leaves the list unchanged; the latter is said
-  // in one line on standard error. 0 in every case.
+  // the list past its bounds (or that is larger than FileLimit::PlayList),
+  // leaves the list unchanged; the latter is said in one line on standard
+  // error. 0 in every case.
   int32_t Load(const char* path, int32_t append);
 
   int32_t Flags() const { return flags_; }

@@ -118,9 +118,25 @@ int32_t CPlayList::Save(const char* path, Link link) const {
   return WriteWhole(path, text, link == Link::Follow) ? 1 : 0;
 }
 
+namespace {
+void SayTooLarge(const char* path) {
+  std::fprintf(stderr, "tolv: %s: more than %d entries or %d MB of names, not loaded\n", path,
+               CPlayList::MaxEntries, CPlayList::MaxPoolBytes >> 20);
+}
+}  // namespace
+
 int32_t CPlayList::Load(const char* path, int32_t append) {
+  CBoundedFile file;
+  if (!path || !file.Open(path, UINT64_MAX)) return 0;
+  // A file larger than any list within the bounds is read from is refused
+  // as one past them, unread.
+  if (file.Size() > FileLimit::PlayList) {
+    SayTooLarge(path);
+    return 0;
+  }
   std::vector<uint8_t> bytes;
-  if (!path || !ReadBoundedFile(path, FileLimit::Text, bytes)) return 0;
+  if (!file.ReadAll(bytes)) return 0;
+  file.Close();
   // The file's entries are read aside first: a file that would take the
   // list past its bounds leaves it as it was.
   struct Read {
@@ -151,8 +167,7 @@ int32_t CPlayList::Load(const char* path, int32_t append) {
     return true;
   });
   if (!fits) {
-    std::fprintf(stderr, "tolv: %s: more than %d entries or %d MB of names, not loaded\n", path, MaxEntries,
-                 MaxPoolBytes >> 20);
+    SayTooLarge(path);
     return 0;
   }
   if (!append) Clear();

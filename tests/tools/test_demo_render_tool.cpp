@@ -1,5 +1,6 @@
 // tolv-demo-render: the shipped skins drawn beside a corpus song change with
-// the music; its exit status for bad arguments, a missing song or skin.
+// the music; its exit status for bad arguments, a missing song or skin, which
+// leave no OUTDIR behind.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -127,7 +128,14 @@ TEST(DemoRenderTool, ExitStatusForBadArgumentsSongsAndSkins) {
                {out + " " + out, 2},
                {"--song " + Quote(TestFile("absent.mod")) + " " + out, 1},
                {"--skin " + Quote(TestFile("absent.skin")) + " " + out, 1}};
-  for (const Case& c : cases) EXPECT_EQ(DemoRender(c.args).status, c.status) << c.args;
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(out);
+    EXPECT_EQ(DemoRender(c.args).status, c.status) << c.args;
+    // A run that fails makes no OUTDIR.
+    if (c.status != 0) {
+      EXPECT_FALSE(std::filesystem::exists(out)) << c.args;
+    }
+  }
   std::filesystem::remove_all(out);
 }
 

@@ -2,16 +2,21 @@
 // corpus, with the render thread (timer 2) and with the output callback
 // alone (timer 1), the WAVE file it writes begins with exactly the frames
 // tolv-render writes for the song's first pass. On SDL's disk driver the
-// device plays all of it before the tool closes it. And its command line.
+// device plays all of it before the tool closes it. Its command line, its
+// failures and a signal while it plays.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "loading/MidiFixtures.h"
 #include "loading/ModFixture.h"
 #include "support/CorpusSongs.h"
 #include "support/PcmSamples.h"
@@ -37,11 +42,12 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-// Runs a program of bin/ in the run directory (where timidity.cfg is).
+// Runs a program of bin/ in the run directory (where timidity.cfg is), or
+// in the folder where.
 ToolRun Program(const std::string& dir, const std::string& env, const std::string& program,
-                const std::string& args) {
+                const std::string& args, const std::string& where = tolvtest::RunDir()) {
   const std::string out = dir + "/run.out", err = dir + "/run.err";
-  const std::string cmd = "cd " + Quote(tolvtest::RunDir()) + " && " + env + " " +
+  const std::string cmd = "cd " + Quote(where) + " && " + env + " " +
                           Quote(tolvtest::BinDir() + "/" + program) + " " + args + " >" + Quote(out) + " 2>" +
                           Quote(err);
   ToolRun r;
@@ -140,6 +146,74 @@ TEST(PlayTool, CommandLineAndFailures) {
   const ToolRun r = Program(dir, env, "tolv-play", Quote(missing));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
+}
+
+// One line on standard error says why, and the status is 1: a song that does
+// not load (what the file read or the loader said), an output that cannot be
+// opened (said once, although the player tries twice) or written.
+TEST(PlayTool, FailuresSayWhyAndExitWith1) {
+  const std::string dir = tolvtest::ScratchDir("play");
+  const std::string song = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
+  const std::string missing = dir + "/missing.mod", junk = dir + "/junk.mod";
+  tolvtest::WriteBytes(junk, "not a module");
+  const struct {
+    std::string out, song, line;
+  } cases[] = {
+      {"", missing, "tolv-play: cannot load " + missing + ": No such file or directory\n"},
+      {"", junk, "tolv-play: cannot load " + junk + ": not a file the MOD Loader reads, or a damaged one\n"},
+      {dir, song, "audio: cannot write " + dir + ": is a directory\n"},
+      {"/dev/full", song, "audio: the WAVE file could not be written (/dev/full"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out + " " + c.song);
+    const ToolRun r = Program(dir, "TOLV_PLATFORM=headless TOLV_AUDIO_OUT=" + Quote(c.out), "tolv-play",
+                              "--seconds 0.1 " + Quote(c.song));
+    EXPECT_EQ(r.status, 1) << r.err;
+    const size_t at = r.err.find(c.line);
+    EXPECT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(c.line, at + 1), std::string::npos) << "said once: " << r.err;
+  }
+  // A MIDI song none of whose programs finds a patch would be silence.
+  miditest::Smf smf;
+  smf.tracks.push_back(miditest::Smf::Track({{0, {0x90, 60, 100}}, {96, {0x80, 60, 0}}}));
+  miditest::WriteFile(dir + "/a.mid", smf.Bytes());
+  miditest::WriteText(dir + "/timidity.cfg", "dir " + dir + "\n0 missing\n");
+  const ToolRun r = Program(dir, "TOLV_PLATFORM=headless", "tolv-play", "a.mid", dir);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "tolv-play: cannot load a.mid: none of its programs has a patch that loads (from " + dir +
+                       "/timidity.cfg)\n");
+}
+
+// Stopped by a signal while it writes over an existing TOLV_AUDIO_OUT at the
+// real-time pace, tolv-play ends as the signal does and leaves the file as
+// it was, with no temporary file beside it.
+TEST(PlayTool, ASignalLeavesTheOutputAsItWas) {
+  const std::string dir = tolvtest::ScratchDir("play");
+  const std::string wav = dir + "/a.wav";
+  tolvtest::WriteBytes(wav, "precious");
+  const std::string song = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
+  // The signal comes a second after the temporary file appeared ("seen").
+  const std::string script =
+      "cd " + Quote(tolvtest::RunDir()) +
+      " && TOLV_PLATFORM=headless TOLV_AUDIO_PACE=realtime TOLV_AUDIO_OUT=" + Quote(wav) + " " +
+      Quote(tolvtest::BinDir() + "/tolv-play") + " --seconds 30 " + Quote(song) +
+      " >/dev/null 2>&1 & pid=$!; i=0; while [ $i -lt 200 ]; do if ls -A " + Quote(dir) +
+      " | grep -q '^\\.a\\.wav\\.'; then echo seen; break; fi; sleep 0.05; i=$((i+1)); done; sleep 1; kill "
+      "-TERM "
+      "$pid; wait $pid";
+  FILE* run = popen(("sh -c " + Quote(script)).c_str(), "r");
+  ASSERT_NE(run, nullptr);
+  char said[16] = {};
+  const size_t n = fread(said, 1, sizeof said - 1, run);
+  const int s = pclose(run);
+  EXPECT_EQ(std::string(said, n), "seen\n") << "the temporary file was there";
+  ASSERT_TRUE(WIFEXITED(s));
+  EXPECT_EQ(WEXITSTATUS(s), 128 + SIGTERM);
+  EXPECT_EQ(tolvtest::ReadBytes(wav), "precious");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"a.wav"}) << "no temporary file is left";
 }
 
 TEST(PlayTool, StopsAfterTheBufferThatReachesTheSecondsGiven) {

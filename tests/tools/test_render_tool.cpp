@@ -44,6 +44,7 @@ TEST(RenderTool, BadArgumentsExitWith2) {
                        "--seconds abc SONG",
                        "--frobnicate SONG",
                        "SONG a.wav b.wav",
+                       "SONG ''",  // an empty OUT name
                        "--ini /nonexistent/tolv.ini SONG"};
   for (std::string args : bad) {
     size_t at = args.find("SONG");
@@ -98,16 +99,31 @@ TEST(RenderTool, NumbersAreDecimalAsTheUsageSays) {
   }
 }
 
-TEST(RenderTool, UnloadableSongExitsWith1NamingTheFile) {
-  std::string junk = TestFile("render_junk.mod");
+// One line names the song and why: what the file read said, that no loader
+// takes its extension, or that the loader the extension chose refused it
+// (a built-in reader and a loader plug-in).
+TEST(RenderTool, UnloadableSongExitsWith1NamingTheFileAndWhy) {
+  const std::string junk = TestFile("render_junk.mod");
   std::ofstream(junk) << "not a module";
-  std::string noext = TestFile("render_song_without_dot");
+  const std::string noext = TestFile("render_song_without_dot"), other = TestFile("render_song.xyz");
   LoopingSong().Write(noext);
-  for (const std::string& path : {TestFile("render_missing.mod"), junk, noext}) {
-    RunResult r = Render(Quote(path));
-    EXPECT_EQ(r.status, 1) << path;
-    EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  LoopingSong().Write(other);
+  const std::string mml = TestFile("render_no_initialize.hvm");
+  std::ofstream(mml) << "A o4 c4 t120\n";
+  const struct {
+    std::string path;
+    const char* why;
+  } cases[] = {
+      {TestFile("render_missing.mod"), "No such file or directory"},
+      {junk, "not a file the MOD Loader reads, or a damaged one"},
+      {noext, "no loader takes a name without an extension"},
+      {other, "no loader takes .xyz files"},
+      {mml, "not a file the MML Loader reads, or a damaged one"},
+  };
+  for (const auto& c : cases) {
+    RunResult r = Render(Quote(c.path));
+    EXPECT_EQ(r.status, 1) << c.path;
+    EXPECT_EQ(r.err, "tolv-render: cannot load " + c.path + ": " + c.why + "\n");
   }
 }
 

@@ -83,6 +83,22 @@ TEST(RenderToolFiles, AnExistingOutputIsKeptUnlessForced) {
   EXPECT_NE(r.err.find("folder.wav: is a directory"), std::string::npos) << r.err;
 }
 
+// An OUT that exists is refused before the song is read: the one line says
+// so, whether or not the song would load.
+TEST(RenderToolFiles, AnExistingOutputIsRefusedBeforeTheSongIsLoaded) {
+  const std::string dir = Scratch("refused");
+  const std::string out = dir + "/b.wav";
+  std::ofstream(out) << "precious";
+  std::ofstream(dir + "/junk.mod") << "not a module";
+  for (const std::string song :
+       {dir + "/junk.mod", dir + "/missing.mod", LoopingSong().Write(dir + "/a.mod")}) {
+    RunResult r = Render("--seconds 0.2 " + Quote(song) + " " + Quote(out));
+    EXPECT_EQ(r.status, 1) << song;
+    EXPECT_EQ(r.err, "tolv-render: " + out + ": exists (give --force to replace it)\n") << song;
+  }
+  EXPECT_TRUE(Slurp(out) == "precious");
+}
+
 // A FIFO named as OUT is written where it is, with or without --force: it
 // is never replaced by a regular file. It cannot seek back for the sizes,
 // so its header gives the largest ones.
@@ -232,7 +248,8 @@ TEST(RenderToolFiles, HostileSettingsFilesAreNamed) {
 }
 
 // A MIDI song takes its patches from timidity.cfg in the working directory:
-// when that fails the message names it, not only the song.
+// when that fails the message names it, not only the song. A song none of
+// whose programs finds a patch would be silence: it fails as well.
 TEST(RenderToolFiles, PatchConfigurationFailuresNameTheConfiguration) {
   const std::string dir = Scratch("midi");
   miditest::Smf smf;
@@ -240,18 +257,20 @@ TEST(RenderToolFiles, PatchConfigurationFailuresNameTheConfiguration) {
   miditest::WriteFile(dir + "/a.mid", smf.Bytes());
   miditest::WriteFile(dir + "/pat/p.pat", miditest::GusPatch({miditest::GusWave{}}));
   const std::string cfg = dir + "/timidity.cfg";
+  const std::string silent = "none of its programs has a patch that loads (from " + cfg + ")";
   struct Case {
     const char* what;
     const char* text;  // null: made below
     int status;
-    const char* why;
+    std::string why;  // after "cannot load a.mid: "; empty: none
   } cases[] = {
-      {"empty", "", 1, "timidity.cfg: empty file"},
-      {"missing", nullptr, 1, "timidity.cfg: No such file"},
-      {"folder", nullptr, 1, "timidity.cfg: is a directory"},
-      {"fifo", nullptr, 1, "timidity.cfg: not a regular file"},
-      {"sources itself", "dir pat\nsource timidity.cfg\nsource timidity.cfg\n0 p\n", 0, nullptr},
-      {"patch is a fifo", "dir fifo\n0 p\n", 0, nullptr},
+      {"empty", "", 1, cfg + ": empty file"},
+      {"missing", nullptr, 1, cfg + ": No such file"},
+      {"folder", nullptr, 1, cfg + ": is a directory"},
+      {"fifo", nullptr, 1, cfg + ": not a regular file"},
+      {"sources itself", "dir pat\nsource timidity.cfg\nsource timidity.cfg\n0 p\n", 0, ""},
+      {"patch is a fifo", "dir fifo\n0 p\n", 1, silent},
+      {"no patch of the song's programs", "dir pat\n1 p\n0 missing\n", 1, silent},
   };
   fs::create_directories(dir + "/fifo");
   ASSERT_EQ(mkfifo((dir + "/fifo/p.pat").c_str(), 0600), 0);
@@ -265,9 +284,9 @@ TEST(RenderToolFiles, PatchConfigurationFailuresNameTheConfiguration) {
     }
     RunResult r = Render(Settings() + "a.mid", dir, "", 60);
     EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
-    if (c.why) {
+    if (!c.why.empty()) {
       EXPECT_EQ(r.ErrLines(), 1) << r.err;
-      EXPECT_NE(r.err.find("cannot load a.mid: " + dir + "/" + c.why), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("cannot load a.mid: " + c.why), std::string::npos) << r.err;
     }
   }
 }

@@ -4,9 +4,31 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 
+#include "base/ReplaceFile.h"
 #include "platform/library/DynamicLibrary.h"
+
+namespace {
+extern "C" void RemoveTemporariesAndDie(int signal) {
+  RemoveTemporaryFiles();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+}  // namespace
+
+void RemoveTemporaryFilesOnSignals() {
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(s, RemoveTemporariesAndDie);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::string CannotLoad(const std::string& song, const std::string& why) {
+  const std::string message = "cannot load " + song;
+  if (why.empty()) return message;
+  if (why.compare(0, song.size() + 2, song + ": ") == 0) return message + why.substr(song.size());
+  return message + ": " + why;
+}
 
 std::string DefaultSettingsFile() {
   if (::access("tolv.ini", F_OK) == 0) return "tolv.ini";

@@ -9,6 +9,16 @@
 // over), else the one shipped in the run directory beside the program's.
 std::string DefaultSettingsFile();
 
+// A tool ended by SIGINT, SIGTERM, SIGHUP or SIGPIPE removes the temporary
+// files of the outputs it was writing (base/ReplaceFile.h) and then ends as
+// the signal does; the files it was to replace stay as they were. Past the
+// file size limit a write fails rather than the signal killing the tool.
+void RemoveTemporaryFilesOnSignals();
+
+// "cannot load SONG: why", why being "SONG: why" or "OTHER: why" (a
+// file the load needed) or empty.
+std::string CannotLoad(const std::string& song, const std::string& why);
+
 // True when text is a decimal number as the tools' usage writes one: digits,
 // and with fraction a '.' among them ("5", "0.5", ".5", "5."); no sign,
 // blank, exponent, hexadecimal or other base.

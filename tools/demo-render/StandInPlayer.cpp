@@ -5,14 +5,16 @@
 #include <cstdio>
 
 #include "IniValues.h"
+#include "ToolSupport.h"
 
 CStandInPlayer::CStandInPlayer() { queue_.Init(&queueTarget_); }
 CStandInPlayer::~CStandInPlayer() = default;
 
 bool CStandInPlayer::LoadSong(const std::string& path, const std::string& settingsFile, std::string& error) {
   const RenderSettings settings = ReadRenderSettings(settingsFile);
-  if (!session_.Load(settingsFile.c_str(), path.c_str(), settings.wavemix, settings.mixingAmp)) {
-    error = "cannot load " + path;
+  if (!session_.Load(settingsFile.c_str(), path.c_str(), settings.wavemix, settings.mixingAmp) ||
+      !session_.Audible()) {
+    error = CannotLoad(path, session_.Failure());
     return false;
   }
   return true;

@@ -77,9 +77,6 @@ int main(int argc, char** argv) {
   if (!std::filesystem::is_regular_file(skin) && std::filesystem::is_regular_file(runDir + "/" + skin))
     skin = runDir + "/" + skin;
   skin = std::filesystem::absolute(skin).string();
-  std::error_code ec;
-  std::filesystem::create_directories(opt.outDir, ec);
-  if (!std::filesystem::is_directory(opt.outDir)) return Fail(1, "cannot make " + opt.outDir);
 
   CStandInPlayer player;
   if (!opt.song.empty()) {
@@ -111,6 +108,17 @@ int main(int argc, char** argv) {
   if (!screen.Open(width, height, 8)) {
     SetFrameHook(nullptr);
     return Fail(1, "cannot open a " + std::to_string(width) + " x " + std::to_string(height) + " screen");
+  }
+  // Made only once the song and the skin have loaded: a run that fails
+  // leaves no folder behind.
+  std::error_code ec;
+  std::filesystem::create_directories(opt.outDir, ec);
+  if (!std::filesystem::is_directory(opt.outDir)) {
+    manager.RemoveDemo(-1);
+    SetFrameHook(nullptr);
+    screen.Close();
+    SetTickSource(nullptr);
+    return Fail(1, "cannot make " + opt.outDir);
   }
   screen.SetPalette(::Frame.palette);
   // Without a file selector nothing would ever hide it and show the wave

@@ -14,6 +14,7 @@
 #include "player/audio/Player.h"
 
 int main(int argc, char** argv) {
+  RemoveTemporaryFilesOnSignals();
   PlayOptions opt;
   std::string error;
   if (!ParsePlayOptions(argc, argv, opt, error)) {
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   settings.SetPath(ini.c_str());
   CPlayer player(DefaultPlatformBackends());
   player.ReadSettings(settings);
+  player.RefuseSilentSongs(true);
 
   // The output takes no buffer after the one that reaches S seconds or
   // ends the pass, however fast the device hands buffers back.
@@ -46,7 +48,7 @@ int main(int argc, char** argv) {
     case OpenLoaded:
       break;
     case OpenLoadFailed:
-      fprintf(stderr, "tolv-play: cannot load %s\n", opt.song.c_str());
+      fprintf(stderr, "tolv-play: %s\n", CannotLoad(opt.song, player.LoadFailure()).c_str());
       return 1;
     default:
       fprintf(stderr, "tolv-play: cannot start the audio output for %s\n", opt.song.c_str());
@@ -78,5 +80,6 @@ int main(int argc, char** argv) {
   const double audio = double(frames) / 44100;
   printf("frames=%lld seconds=%.3f render=%.3f speed=%.1fx underruns=%d\n", (long long)frames, audio, render,
          audio / (render > 1e-3 ? render : 1e-3), stats.underruns);
-  return 0;
+  // The output said why on standard error.
+  return stats.failed ? 1 : 0;
 }

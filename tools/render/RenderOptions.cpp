@@ -75,6 +75,10 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
     error = "no song given";
     return false;
   }
+  if (count == 2 && positional[1].empty()) {
+    error = "empty OUT name";
+    return false;
+  }
   o.song = positional[0];
   o.out = positional[1];
   return true;

@@ -40,18 +40,10 @@ bool CheckEffectName(const std::string& name, std::string& error) {
   return false;
 }
 
-// "cannot load SONG", with the reason when a file the load read failed.
-std::string LoadFailure(const std::string& song) {
-  std::string message = "cannot load " + song;
-  const std::string& why = LastFileError();
-  if (why.empty()) return message;
-  if (why.compare(0, song.size() + 2, song + ": ") == 0) return message + why.substr(song.size());
-  return message + ": " + why;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  RemoveTemporaryFilesOnSignals();
   RenderOptions opt;
   std::string error;
   if (!ParseRenderOptions(argc, argv, opt, error)) {
@@ -76,8 +68,8 @@ int main(int argc, char** argv) {
   // The player's own load: the loaders for this song, the kernel, the load
   // amplification, the first pass, no master effect.
   CSongSession session;
-  if (!session.Load(ini.c_str(), opt.song.c_str(), wavemix, settings.mixingAmp))
-    return Fail(1, LoadFailure(opt.song));
+  if (!session.Load(ini.c_str(), opt.song.c_str(), wavemix, settings.mixingAmp) || !session.Audible())
+    return Fail(1, CannotLoad(opt.song, session.Failure()));
   // The player's own master effect stays dry when its library is missing;
   // an effect the user asked for must load.
   if (!opt.effect.empty() && !session.BindEffect(opt.effect.c_str())) {

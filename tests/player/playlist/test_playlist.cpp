@@ -144,6 +144,45 @@ TEST(PlayList, EntriesAndGrowth) {
   EXPECT_EQ(list.Entry(0)->flags & EntryPlayed, 0);
 }
 
+// A list loaded again and again, as choosing it in the file selector does,
+// or filled and cleared again and again, holds every entry each time: the
+// names of the list before are given back.
+TEST(PlayList, ClearingOrReplacingAListGivesItsNamesBack) {
+  const std::string path = tolvtest::ScratchDir("playlist") + "/again.lst";
+  std::string text = kHeader;
+  for (int i = 0; i < 100; ++i) text += std::string(197, 'a' + i % 26) + std::to_string(100 + i) + "\n";
+  tolvtest::WriteBytes(path, text);
+  CPlayList loaded;
+  testing::internal::CaptureStderr();
+  int32_t fewest = 100;
+  for (int round = 0; round < 800; ++round) {
+    loaded.Load(path.c_str(), 0);
+    fewest = std::min(fewest, loaded.Count());
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(fewest, 100);
+  if (loaded.Count() == 100) {
+    EXPECT_EQ(loaded.Name(99), std::string(197, 'a' + 99 % 26) + "199");
+  }
+
+  CPlayList added;
+  const std::string name(200, 'n');
+  fewest = 100;
+  for (int round = 0; round < 800; ++round) {
+    int32_t taken = 0;
+    for (int i = 0; i < 100; ++i) taken += added.Add(name.c_str()) == i;
+    fewest = std::min(fewest, taken);
+    added.Clear();
+  }
+  EXPECT_EQ(fewest, 100) << "entries added in a round";
+  // The bound is still on what one list holds.
+  const std::string longName(CPlayList::MaxPoolBytes / 2, 'n');
+  EXPECT_EQ(added.Add(longName.c_str()), 0);
+  EXPECT_EQ(added.Add(longName.c_str()), -1);
+  added.Clear();
+  EXPECT_EQ(added.Add(longName.c_str()), 0) << "cleared, the list takes it again";
+}
+
 struct SaveCase {
   std::string name;
   int32_t user3;
@@ -247,7 +286,8 @@ TEST(PlayListFile, AFileBeyondTheBoundsIsRefusedWhole) {
     const std::string& before;  // the one entry of the list before the load
     std::string text;
     bool append;
-    int32_t count;  // after the load
+    int32_t count;         // after the load
+    uintmax_t sparse = 0;  // the file's size when it is made larger, unwritten
   } cases[] = {
       {"as many entries as the bound", oldName, names(CPlayList::MaxEntries, 1), false,
        CPlayList::MaxEntries},
@@ -256,11 +296,15 @@ TEST(PlayListFile, AFileBeyondTheBoundsIsRefusedWhole) {
       {"appended past the bound", oldName, names(CPlayList::MaxEntries, 1), true, 1},
       {"appended past the bytes", nearlyFull, names(100, 1), true, 1},
       {"appended within the bytes", nearlyFull, names(10, 1), true, 11},
+      // More than the file read's own bound of 16 MB.
+      {"17 MB of names", oldName, names(65000, 260), false, 1},
+      {"a file larger than any list", oldName, names(3, 1), false, 1, uintmax_t(81) << 20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = dir + "/list.lst";
     tolvtest::WriteBytes(path, c.text);
+    if (c.sparse) std::filesystem::resize_file(path, c.sparse);
     CPlayList list;
     list.Add(c.before.c_str());
     testing::internal::CaptureStderr();
@@ -471,6 +515,30 @@ TEST(PlayListCommands, RandomOrderGoesOnWhileAnEntryLoads) {
   for (int i = 0; i < 12; ++i) results.push_back(r.commands.PlayNext());
   EXPECT_EQ(results, std::vector<int32_t>(12, 1));
   EXPECT_GE(std::count(r.opened.begin(), r.opened.end(), "good.mod"), 4);
+}
+
+// The marks of entries that failed go when a list is loaded or appended:
+// an old entry that failed is tried again after the new ones.
+TEST(PlayListCommands, ALoadOrAppendClearsTheFailureMarks) {
+  const std::string path = tolvtest::ScratchDir("playlist") + "/c.lst";
+  tolvtest::WriteBytes(path, kHeader + "c.mod\n");
+  std::vector<std::string> loadable;
+  RecordedCommands r(
+      [&](const std::string& name) {
+        return std::find(loadable.begin(), loadable.end(), name) != loadable.end();
+      },
+      nullptr);
+  r.commands.Add("a.mod");
+  r.commands.Add("b.mod");
+  EXPECT_EQ(r.commands.PlayNext(), 1);
+  EXPECT_EQ(r.commands.PlayNext(), 1);
+  EXPECT_EQ(r.commands.PlayNext(), 0) << "both failed: the list rests";
+  loadable = {"a.mod"};
+  EXPECT_EQ(r.commands.Command(PlayListCmdLoad, path.c_str(), 1), 0);
+  r.opened.clear();
+  EXPECT_EQ(r.commands.PlayNext(), 1);
+  EXPECT_EQ(r.commands.PlayNext(), 1);
+  EXPECT_EQ(r.opened, (std::vector<std::string>{"c.mod", "a.mod"}));
 }
 
 // A new list loaded after one whose every entry failed plays, replacing
