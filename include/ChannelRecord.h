@@ -33,7 +33,9 @@ struct ChannelRecord {
   int32_t reserved2 = 0;
   int32_t samplesPlayed = 0;
   int32_t ticksPlayed = 0;
-  int32_t reserved3 = 0;
+  // The engine's own: 1 while the piece the song renders goes through the
+  // scratch block and the effect slots (decided where the piece begins).
+  int32_t pieceThroughSlots = 0;
   int32_t wait = 0;  // frames until the next event
   int32_t volume = 255;
   int32_t expression = 255;

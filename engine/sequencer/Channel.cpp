@@ -62,6 +62,7 @@ void CChannel::Clear() {
   delete[] scratch;
   scratch = nullptr;
   scratchFrames = 0;
+  pieceThroughSlots = 0;
   peak = 0;
   samplesPlayed = 0;
   loopPasses = 0;

@@ -30,7 +30,16 @@ class CChannel final : public ChannelRecord {
 
   int Setup(int voiceLimit, int effectSlots);
   void Clear();
+  // Renders the channel alone over a piece: its voices up to each of its
+  // events, its events read there.
   int Render(int32_t* out, int frames);
+  // Renders count channels over one piece of frames frames at out. They
+  // share one voice pool, so every channel plays up to the next event of
+  // any of them before any reads its events there: a voice that has ended
+  // by then, in whichever channel, is free for the notes that start there,
+  // and one that ends later is not, wherever the blocks end. Each channel's
+  // level meter and effect slots take the whole piece, as with Render.
+  static void RenderInStep(CChannel* channels, int count, int32_t* out, int frames);
   int StepConductor(int32_t* out, int frames);
   // StepConductor in its two halves, between which the song renders the
   // ordinary channels over the piece: the conductor's events at the end of
@@ -93,6 +102,16 @@ class CChannel final : public ChannelRecord {
   // The voice at place i of the list.
   CVoice* Listed(int i) const { return static_cast<CVoice*>(voiceList[i]); }
   int RenderVoices(int32_t* out, int frames);
+  // RenderInStep's parts: BeginPiece and EndPiece enclose a piece, whose
+  // spans up to the next event of any channel every channel renders
+  // (RenderSpan, frames [from, from + span) of the piece) before any steps
+  // (StepSpan: where its wait has run out, and at the piece's end in any
+  // case, as Render steps after each stretch).
+  void BeginPiece(int frames);
+  int FramesToEvent() const;
+  void RenderSpan(int32_t* out, int frames, int from, int span);
+  void StepSpan(bool pieceEnd);
+  void EndPiece(int32_t* out, int frames);
   // The conductor's stream has ended: inactive, its voices cut.
   void EndConductor();
   int ListIndex(const CVoice* v) const;

@@ -1,7 +1,9 @@
-// Rendering a channel over one piece of a block: its voices render up to
-// each due event, the stream is stepped, the level meter is probed, and
-// bound effect slots process the channel's own block.
+// Rendering channels over one piece of a block, alone or all of a song's
+// in step: the voices render up to each due event, the stream is stepped,
+// the level meter is probed, and bound effect slots process the channel's
+// own block.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,52 +26,83 @@ int CChannel::RenderVoices(int32_t* out, int frames) {
   return 0;
 }
 
+namespace {
+// Level probes per piece: 32-bit words at indexes 0, stride, 2 * stride, ...
+constexpr int kProbes = 32;
+}  // namespace
+
 int CChannel::Render(int32_t* out, int frames) {
-  peak = 0;
-  if (frames <= 0) return 0;
-  int32_t* target = out;
-  bool effects = HasEffects();
-  if (effects) {
-    if (scratchFrames < frames) {
-      delete[] scratch;
-      scratch = new int32_t[size_t(frames) * 2];
-      scratchFrames = frames;
-    }
-    std::memset(scratch, 0, size_t(frames) * CSong::BytesPerFrame);
-    target = scratch;
-  }
-
-  constexpr int kProbes = 32;
-  int stride = frames / kProbes;
-  int32_t probes[kProbes];
-  for (int k = 0; k < kProbes; ++k) probes[k] = target[k * stride];
-
-  int left = frames;
-  int32_t* pos = target;
-  while (left > 0) {
-    if (wait < 0) wait = 0;  // only the live device sets a negative wait
-    int piece;
-    if (IsStreamPosition(stream) && wait <= left) {
-      piece = wait;
-      left -= wait;
-    } else {
-      piece = left;
-      left = 0;
-    }
-    RenderVoices(pos, piece);
-    pos += size_t(piece) * 2;
-    wait = std::max(0, wait - piece);
-    if (stream) samplesPlayed += piece;
-    stream = Step(stream);
-  }
-
-  int64_t level = 0;
-  for (int k = 0; k < kProbes; ++k)
-    level = std::max<int64_t>(level, std::llabs(int64_t(target[k * stride]) - probes[k]));
-  peak = int32_t(std::min<int64_t>(level, INT32_MAX));
-
-  if (effects) ApplyEffects(out, scratch, frames);
+  RenderInStep(this, 1, out, frames);
   return 0;
+}
+
+void CChannel::RenderInStep(CChannel* channels, int count, int32_t* out, int frames) {
+  if (frames <= 0) {
+    for (int i = 0; i < count; ++i) channels[i].peak = 0;
+    return;
+  }
+  for (int i = 0; i < count; ++i) channels[i].BeginPiece(frames);
+  int done = 0;
+  do {
+    int span = frames - done;
+    for (int i = 0; i < count; ++i) span = std::min(span, channels[i].FramesToEvent());
+    for (int i = 0; i < count; ++i) channels[i].RenderSpan(out, frames, done, span);
+    done += span;
+    for (int i = 0; i < count; ++i) channels[i].StepSpan(done == frames);
+  } while (done < frames);
+  for (int i = 0; i < count; ++i) channels[i].EndPiece(out, frames);
+}
+
+void CChannel::BeginPiece(int frames) {
+  peak = 0;
+  pieceThroughSlots = frames > 0 && HasEffects();
+  if (!pieceThroughSlots) return;
+  if (scratchFrames < frames) {
+    delete[] scratch;
+    scratch = new int32_t[size_t(frames) * 2];
+    scratchFrames = frames;
+  }
+  std::memset(scratch, 0, size_t(frames) * CSong::BytesPerFrame);
+}
+
+int CChannel::FramesToEvent() const {
+  // Only the live device sets a negative wait: the events are due now.
+  return IsStreamPosition(stream) ? std::max(wait, 0) : INT32_MAX;
+}
+
+void CChannel::RenderSpan(int32_t* out, int frames, int from, int span) {
+  int32_t* target = pieceThroughSlots ? scratch : out;
+  // The piece's probes that lie in this span; no other channel writes
+  // there while this one renders it, so each difference is this channel's.
+  const int stride = frames / kProbes;
+  const int64_t firstWord = 2 * int64_t(from), endWord = 2 * (int64_t(from) + span);
+  int first = 0, end = 0;
+  if (stride == 0) {
+    end = firstWord == 0 && span > 0 ? 1 : 0;  // every probe is word 0
+  } else {
+    first = int(std::min<int64_t>((firstWord + stride - 1) / stride, kProbes));
+    end = int(std::min<int64_t>((endWord + stride - 1) / stride, kProbes));
+  }
+  int32_t probes[kProbes];
+  for (int k = first; k < end; ++k) probes[k] = target[size_t(k) * size_t(stride)];
+
+  RenderVoices(target + size_t(from) * 2, span);
+
+  int64_t level = peak;
+  for (int k = first; k < end; ++k)
+    level = std::max<int64_t>(level, std::llabs(int64_t(target[size_t(k) * size_t(stride)]) - probes[k]));
+  peak = int32_t(std::min<int64_t>(level, INT32_MAX));
+  wait = std::max(0, wait - span);
+  if (stream) samplesPlayed += span;
+}
+
+void CChannel::StepSpan(bool pieceEnd) {
+  if (pieceEnd || (IsStreamPosition(stream) && wait == 0)) stream = Step(stream);
+}
+
+void CChannel::EndPiece(int32_t* out, int frames) {
+  if (pieceThroughSlots) ApplyEffects(out, scratch, frames);
+  pieceThroughSlots = 0;
 }
 
 int CChannel::StepConductor(int32_t* out, int frames) {

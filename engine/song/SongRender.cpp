@@ -104,8 +104,7 @@ void CSong::Render(int32_t* out, int frames) {
     SetMasterVolume(conductor.volume);
     SetMasterExpression(conductor.expression);
 
-    if (!channelsSuspended)
-      for (int i = 0; i < channelCount; ++i) Channels()[i].Render(pos, piece);
+    if (!channelsSuspended) CChannel::RenderInStep(Channels(), channelCount, pos, piece);
 
     if (!loader) {
       // The conductor reads the events at the end of its piece only now, so

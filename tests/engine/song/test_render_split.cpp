@@ -1,6 +1,7 @@
 // One Render of N frames gives the same block as many Renders of random
-// sizes adding up to N, for voices without and with envelopes, and across
-// tempo changes in the conductor.
+// sizes adding up to N, for voices without and with envelopes, across
+// tempo changes in the conductor, and with more notes than the voice pool
+// holds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,9 +33,6 @@ void WriteLoopedTracks(CSong& song, const std::function<void(int, CTrackBuilder&
   ASSERT_EQ(song.Rewind(0), 1);
 }
 
-// The pool is large enough that no note waits for another channel's voice:
-// which voice a channel gets when the pool runs dry depends on the order in
-// which channels render a piece, not only on time.
 // Writes the same random song into a song: every track loops for ever; the
 // conductor only waits (its pieces cut the blocks), the channels play notes
 // with volume, pan and pitch changes. `releases`: also key offs and releases.
@@ -339,6 +337,32 @@ TEST(SplitWithOneShotSamples, SameBlock) {
     song.Create(2, 2, 64, kChannels, kChannels + 1);
     AddOneShotSamples(song);
     FillOneShotSong(song, seed);
+  });
+}
+
+// A pool smaller than what the channels play: a note finds a free voice
+// only where a voice has ended, been cut or been let go at or before the
+// note's time, whichever channel played it, and takes it whichever channel
+// renders first; stolen and reused voices follow from that, wherever the
+// blocks cut the song. Fake voices that end a fixed time after their
+// release, and one-shot samples that end inside a piece.
+TEST(SplitWithAFullPool, SameBlock) {
+  for (SplitCase c : {SplitCase{51, 4000}, SplitCase{52, 300}, SplitCase{53, 1}}) {
+    SCOPED_TRACE(c.seed);
+    FakeVoices fake;
+    fake.releaseFrames = 500;
+    ExpectSplitEqualsWhole(
+        [&](CSong& song) {
+          song.Create(1, 1, 5, kChannels, kChannels + 1);
+          FillSong(song, c.seed, true);
+        },
+        30000, c.seed + 5, c.maxPiece);
+  }
+  ExpectSplitsEqualWhole({{54, 5000}, {55, 97}, {56, 1}}, [](CSong& song, unsigned seed) {
+    song.waveMix = 1;
+    song.Create(2, 2, 3, kChannels, kChannels + 1);
+    AddOneShotSamples(song);
+    FillSong(song, seed, true);
   });
 }
 
