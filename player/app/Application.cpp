@@ -38,6 +38,7 @@ CApplication::~CApplication() {
 
 void CApplication::Step(const char* what) {
   if (trace_) trace_->push_back(what);
+  if (stepHook_) stepHook_(what);
 }
 
 int32_t CApplication::InitInstance() {

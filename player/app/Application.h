@@ -6,8 +6,10 @@
 // audio, CD and MIDI, the archivers the archive reader). Everything runs on the
 // window thread.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Settings.h"
@@ -50,6 +52,8 @@ class CApplication final : public IScriptProbe {
 
   // Each start-up and exit step in order, for tests (null: none).
   void SetTrace(std::vector<std::string>* trace) { trace_ = trace; }
+  // Called with each of those steps as it is reached (empty: none).
+  void SetStepHook(std::function<void(const char*)> hook) { stepHook_ = std::move(hook); }
 
   CPlayer* Player() const { return player_.get(); }
   CMainWindow* Window() const { return window_.get(); }
@@ -70,6 +74,7 @@ class CApplication final : public IScriptProbe {
   IWindowSystem& system_;
   PlatformBackends backends_;
   std::vector<std::string>* trace_ = nullptr;
+  std::function<void(const char*)> stepHook_;
   InstanceLock lock_;
   CSettings settings_;
   StartupSettings startup_;
