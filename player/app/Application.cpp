@@ -43,7 +43,10 @@ void CApplication::Step(const char* what) {
 
 int32_t CApplication::InitInstance() {
   Step("lock");
-  if (!lock_.Take()) return 0;  // another player runs: end silently
+  if (!lock_.Take()) {
+    anotherRuns_ = true;  // the player asked for runs already: end silently
+    return 0;
+  }
   Step("settings");
   settings_.SetNames(ProductName);
   Step("paths");
@@ -138,6 +141,9 @@ int32_t CApplication::WinMain() {
   if (!InitInstance()) {
     Step("start-up failed");
     Unwind();
+    // A start that failed says so to whoever started it; a second start
+    // did what it was asked: the player runs.
+    code = anotherRuns_ ? 0 : StartUpFailedStatus;
   } else {
     // One drop after start-up, as if the file had been dropped on the
     // window (./run.sh SONG).

@@ -1,7 +1,8 @@
 // The player program end to end on the headless backend: a dropped song
 // sounds as tolv-render renders it (of three dropped, the first), F6 and
 // the pause hot key pause, skins set the screen size, start-up draws the
-// same picture every run, and start-up failures end quietly with status 0.
+// same picture every run, start-up failures end with status 1 and a second
+// instance quietly with 0.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -195,7 +196,7 @@ TEST(PlayerHeadless, BadScriptLinesEndWithStatus2) {
   }
 }
 
-// Start-up failures: each reported as the table says, status 0, no leak
+// Start-up failures: each reported as the table says, status 1, no leak
 // (the sanitizer build fails the status on one).
 struct FailureCase {
   const char* name;
@@ -207,11 +208,11 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class PlayerStartUpFailure : public ::testing::TestWithParam<FailureCase> {};
 
-TEST_P(PlayerStartUpFailure, ReportsAndEndsWithStatus0) {
+TEST_P(PlayerStartUpFailure, ReportsAndEndsWithStatus1) {
   RunFolder run;
   ASSERT_EQ(system(("cd " + rendertest::Quote(run.dir) + " && " + GetParam().setup).c_str()), 0);
   const auto r = run.Run("close\n");
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
   if (*GetParam().message) {
     EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
   } else {

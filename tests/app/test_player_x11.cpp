@@ -489,8 +489,8 @@ TEST(PlayerNoDisplay, EndsAtStartUpWithOneLineSayingWhy) {
   ASSERT_TRUE(tolv.Started());
   int status = -1;
   ASSERT_TRUE(tolv.WaitEnd(30, &status)) << "the player runs on without a display";
-  // As a window that cannot be made: the start-up's failure code.
-  EXPECT_EQ(status, 0);
+  // A start that failed, as a window that cannot be made.
+  EXPECT_EQ(status, 1);
   const std::string err = rendertest::Slurp(run.Path("stderr.txt"));
   EXPECT_EQ(err.rfind("tolv: no display: ", 0), 0u) << err;
   EXPECT_NE(err.find("SDL_VIDEODRIVER"), std::string::npos) << err;
