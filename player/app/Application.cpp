@@ -59,6 +59,9 @@ int32_t CApplication::InitInstance() {
   // The program's one library cache, given to the songs through the player.
   cache_ = std::make_unique<CModuleCache>();
   player_ = std::make_unique<CPlayer>(backends_, StandardReaders(), cache_.get());
+  // The status line says "Load Song Error!"; this says why.
+  player_->SetOutputFailureReport(
+      [](const std::string& why) { fprintf(stderr, "tolv: no sound output: %s\n", why.c_str()); });
   window_ = std::make_unique<CMainWindow>(system_, player_.get(), startup_.startDirectory, startup_.startup);
   window_->SetTrace(trace_);
   window_->SetResourceTeardown(&CApplication::DestroyResources);

@@ -156,12 +156,24 @@ int32_t CPlayer::Open(const OpenRequest& request) {
     loader.Join();
   }
   if (request.failed == FailedLoadKeeps && openOutcome_.load() == OpenLoadFailed) PutBackFade(before);
+  ReportOutput();
   loading_.store(0);
   if (openOutcome_.load() == OpenLoaded) playListCommands_.SongLoaded();
   // A streaming loader may hand the file to a program that reads it while
   // the song plays: that member stays until the next open.
   if (extracted) SettleExtractedMember(member, started && loaderList_->GetActiveSong() == target);
   return started ? 1 : 0;
+}
+
+void CPlayer::ReportOutput() {
+  if (output_.IsOpen()) {
+    outputReported_.clear();
+    return;
+  }
+  const std::string& why = output_.OpenError();
+  if (openOutcome_.load() != OpenOutputFailed || why.empty() || why == outputReported_) return;
+  outputReported_ = why;
+  if (outputReport_) outputReport_(why);
 }
 
 // Called holding songBusy.

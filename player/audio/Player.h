@@ -17,7 +17,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/song/SongServices.h"
@@ -115,6 +118,15 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
 
   // --- the program's loop, tools and tests ---
   PlayerOpenOutcome LastOpenOutcome() const { return PlayerOpenOutcome(openOutcome_.load()); }
+  // Which output did not open and why, after an open that ended in
+  // OpenOutputFailed ("" when the backend said so itself).
+  const std::string& OutputError() const { return output_.OpenError(); }
+  // Called on the window thread with OutputError when an open fails so;
+  // each reason once, until the output has opened (without a sound card
+  // every song fails the same way).
+  void SetOutputFailureReport(std::function<void(const std::string&)> report) {
+    outputReport_ = std::move(report);
+  }
   // An open request is being carried out.
   bool Loading() const { return loading_.load() != 0; }
   // The current song's playState after its last rendered block (or load).
@@ -166,6 +178,7 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   int32_t LoadSong(const char* path, int32_t formatId, CSong* song);
   void SwapCurrent();
   void NewCurrentSong();
+  void ReportOutput();
 
   // Short changes to the song wait for a render step without sleeping: a
   // step holds it for one block at most, and a sleeping waiter would keep
@@ -208,6 +221,8 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   std::atomic<CSong*> standbySong_{nullptr};
   std::atomic<int32_t> playState_{0};
   std::atomic<int32_t> openOutcome_{OpenNone};
+  std::function<void(const std::string&)> outputReport_;
+  std::string outputReported_;
   char effectName_[256] = {};
 
   std::atomic<int32_t> playing_{0};
