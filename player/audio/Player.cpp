@@ -208,7 +208,7 @@ int32_t CPlayer::LoadAndStart(const char* path, int32_t formatId) {
   Stop(StopHalt);
   songBusy_.Take(100, 1000, "a load waits for a render step to end");
   currentSong_.load()->LoadMasterEffect(nullptr);
-  BindMasterEffect(standbySong_.load(), effectName_);
+  BindChosenEffect(standbySong_.load(), effectName_);
   songBusy_.Release();
 
   const bool opened = !output_.IsOpen();
@@ -261,12 +261,14 @@ int32_t CPlayer::SwapSongs() {
 }
 
 int32_t CPlayer::SetEffect(const char* name) {
-  std::snprintf(effectName_, sizeof effectName_, "%s", name ? name : "");
+  // A path cut to fit could name another file: one too long names none.
+  const bool fits = !name || std::strlen(name) < sizeof effectName_;
+  std::snprintf(effectName_, sizeof effectName_, "%s", name && fits ? name : "");
   TakeSong();
   standbySong_.load()->LoadMasterEffect(nullptr);
-  const int32_t result = BindMasterEffect(currentSong_.load(), effectName_);
+  const int32_t result = BindChosenEffect(currentSong_.load(), effectName_);
   songBusy_.Release();
-  return result;
+  return fits ? result : 0;
 }
 
 int32_t CPlayer::GetOption(int32_t index, int32_t* value) const {

@@ -112,7 +112,7 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   int32_t FrameRender(int32_t ms) override { return output_.FrameRender(ms); }
   int32_t TryLockOutput() override;
   int32_t UnlockOutput() override;
-  void ProcessCommands() override { commandQueue_.Process(); }
+  int32_t ProcessCommands() override { return commandQueue_.Process(); }
   bool TryTakeSongBusy() override { return songBusy_.TryTake(); }
   void ReleaseSongBusy() override { songBusy_.Release(); }
 
@@ -156,7 +156,8 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
     void StopCapture() override { player_.StopCapture(); }
     void OpenNoNewFile() override { player_.Open(OpenRequest::NoNewFile()); }
     void CloseOutput() override { player_.Stop(StopClose); }
-    void SetEffect(const char* name) override { player_.SetEffect(name); }
+    // Choosing no effect is no failure.
+    bool SetEffect(const char* name) override { return player_.SetEffect(name) != 0 || !*name; }
 
    private:
     CPlayer& player_;
