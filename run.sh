@@ -6,8 +6,14 @@
 # window once it is up: TOLV_DROP).
 set -euo pipefail
 cd "$(dirname "$0")"
-if [ $# -gt 1 ] || [ "${1:-}" = "--help" ]; then
-  echo "usage: ./run.sh [SONG]" >&2
+usage="usage: ./run.sh [SONG]"
+# Help asked for is an answer; too many arguments are a mistake.
+if [ $# -eq 1 ] && { [ "$1" = "--help" ] || [ "$1" = "-h" ]; }; then
+  echo "$usage"
+  exit 0
+fi
+if [ $# -gt 1 ]; then
+  echo "$usage" >&2
   exit 2
 fi
 song=""

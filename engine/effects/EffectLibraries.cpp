@@ -32,3 +32,8 @@ bool ResolveEffectLibrary(const char* name, std::string& path) {
   }
   return false;
 }
+
+bool IsChosenEffectFile(const char* path) {
+  struct stat st;
+  return path && *path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}

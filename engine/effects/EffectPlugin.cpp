@@ -64,7 +64,16 @@ int32_t CEffectPlugin::Load(const char* name, CModuleCache& cache) {
   Unload();
   std::string resolved;
   if (!ResolveEffectLibrary(name, resolved)) return 0;
-  const char* path = resolved.c_str();
+  return Open(resolved.c_str(), cache);
+}
+
+int32_t CEffectPlugin::LoadFile(const char* path, CModuleCache& cache) {
+  Unload();
+  if (!IsChosenEffectFile(path)) return 0;
+  return Open(path, cache);
+}
+
+int32_t CEffectPlugin::Open(const char* path, CModuleCache& cache) {
   LibraryBinding cached(module, cache);
   if (!cached.Open(path)) return 0;
   libraries = &cache;

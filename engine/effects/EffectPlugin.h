@@ -5,7 +5,8 @@
 //
 // Libraries are named by a bare file name ending in ".efctplug" and looked
 // up in the working directory, then in the program's plug-in directory;
-// names with a directory part are refused. Unloading or reloading first
+// names with a directory part are refused. Only a library the user chose
+// is opened by its path (LoadFile). Unloading or reloading first
 // unbinds every slot bound to this plug-in, so no instance outlives the code
 // that made it.
 #include <cstdint>
@@ -31,6 +32,10 @@ class CEffectPlugin final : public EffectPluginRecord {
   // library is counted in cache, which must outlive the plug-in's hold
   // on it (Unload, a reload or the destructor releases it there).
   int32_t Load(const char* name, CModuleCache& cache);
+  // As Load, for a library the user chose: opened at path, wherever it
+  // lies. The cache keys libraries by base name, so a library of the same
+  // file name loaded before is the one bound.
+  int32_t LoadFile(const char* path, CModuleCache& cache);
   void Unload();
   // Unbinds slot, creates an instance and attaches it; an instance that
   // cannot be created leaves the slot unbound.
@@ -45,6 +50,8 @@ class CEffectPlugin final : public EffectPluginRecord {
 
  private:
   friend class CEffectSlot;
+  // Load's work once the library's path is known (the plug-in is unloaded).
+  int32_t Open(const char* path, CModuleCache& cache);
   intptr_t EmulateMessage(void* handle, int32_t message, intptr_t a, intptr_t b, CEffectSlot* slot);
   void AddUser(CEffectSlot* slot);
   void RemoveUser(CEffectSlot* slot);

@@ -30,6 +30,8 @@ class CSong final : public SongRecord {
   CSong& operator=(const CSong&) = delete;
 
   int LoadMasterEffect(const char* name, int second = 0) override;
+  // As LoadMasterEffect, for a library the user chose: opened at its path.
+  int LoadMasterEffectFile(const char* path);
 
   int Create(int samples, int instruments, int voices, int channels, int tracks, int sixth = 0);
   void Reset();

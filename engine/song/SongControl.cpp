@@ -90,6 +90,12 @@ int CSong::LoadMasterEffect(const char* name, int) {
   return result;
 }
 
+int CSong::LoadMasterEffectFile(const char* path) {
+  int result = MasterEffect().LoadFile(path, services->Libraries());
+  MasterEffect().Bind(-1, MasterSlot());
+  return result;
+}
+
 int CSong::LoadEffect(int i, const char* path) {
   MasterSlot().Unbind();
   if (i < 0 || i >= effectCount || !Effects()[i].Load(path, services->Libraries())) return 0;

@@ -86,13 +86,20 @@ std::unique_ptr<IWaveOut> FakeAudioSystem::OpenOut(int32_t device, const WaveFor
   std::lock_guard<std::mutex> hold(lock_);
   calls_.push_back("out.open " + std::to_string(device));
   format_ = format;
+  outError_.clear();
   if (failOut_ > 0) {
     --failOut_;
+    outError_ = "fake output device " + std::to_string(device) + " refuses";
     return nullptr;
   }
   if (out_.open || !done) return nullptr;
   out_ = Device{true, true, done, context, {}};
   return std::make_unique<Out>(*this);
+}
+
+std::string FakeAudioSystem::OpenOutError() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return outError_;
 }
 
 std::unique_ptr<IWaveIn> FakeAudioSystem::OpenIn(int32_t device, const WaveFormat& format, WaveDoneProc done,

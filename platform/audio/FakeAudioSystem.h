@@ -23,6 +23,8 @@ class FakeAudioSystem final : public IAudioSystem {
                                     void* context) override;
   std::unique_ptr<IWaveIn> OpenIn(int32_t device, const WaveFormat& format, WaveDoneProc done,
                                   void* context) override;
+  // "fake output device D refuses" after an open FailOutOpens failed.
+  std::string OpenOutError() const override;
 
   // Completes up to n queued output buffers in order, unless the output is
   // paused or closed; the number completed.
@@ -84,6 +86,7 @@ class FakeAudioSystem final : public IAudioSystem {
   std::vector<Written> writes_;
   Device out_, in_;
   int failOut_ = 0, failIn_ = 0;
+  std::string outError_;
   WaveFormat format_;
   std::function<void()> onOutReset_;
 };

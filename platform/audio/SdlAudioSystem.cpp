@@ -3,9 +3,11 @@
 #include "platform/sdl/SdlLibrary.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 
 #include "platform/audio/CompletionThread.h"
 
@@ -24,13 +26,37 @@ void QuitAudio() {
   Sdl().QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-// SDL_OpenAudioDevice with our format; 0 when it fails.
-SDL_AudioDeviceID OpenSdl(int32_t device, bool capture, SDL_AudioCallback callback, void* user) {
+// Why SDL's audio did not start, naming the driver a user chose.
+std::string InitFailure() {
+  const char* chosen = std::getenv("SDL_AUDIODRIVER");
+  std::string why = chosen && *chosen ? "SDL's audio driver \"" + std::string(chosen) + "\" (SDL_AUDIODRIVER)"
+                                      : std::string("SDL's audio");
+  return why + " does not start: " + Sdl().GetError();
+}
+
+// "SDL's "alsa" driver", the driver that runs.
+std::string DriverName() {
+  const char* driver = Sdl().GetCurrentAudioDriver();
+  return "SDL's \"" + std::string(driver ? driver : "?") + "\" driver";
+}
+
+// SDL_OpenAudioDevice with our format; 0 when it fails, with the device and
+// the reason in *why.
+SDL_AudioDeviceID OpenSdl(int32_t device, bool capture, SDL_AudioCallback callback, void* user,
+                          std::string* why) {
+  const char* kind = capture ? "input" : "output";
   const char* name = nullptr;
   if (device >= 1) {
     name = Sdl().GetAudioDeviceName(device - 1, capture ? 1 : 0);
-    if (!name) return 0;
+    if (!name) {
+      const int listed = std::max(Sdl().GetNumAudioDevices(capture ? 1 : 0), 0);
+      *why = "wavedevID " + std::to_string(device) + ": " + DriverName() + " lists " +
+             std::to_string(listed) + " " + kind + (listed == 1 ? " device" : " devices");
+      return 0;
+    }
   } else if (device < -1) {
+    *why = "wavedevID " + std::to_string(device) +
+           " names no device (0 or -1: the default device, 1 to N: the devices SDL lists)";
     return 0;
   }
   SDL_AudioSpec want = {};
@@ -41,7 +67,14 @@ SDL_AudioDeviceID OpenSdl(int32_t device, bool capture, SDL_AudioCallback callba
   want.callback = callback;
   want.userdata = user;
   SDL_AudioSpec have;
-  return Sdl().OpenAudioDevice(name, capture ? 1 : 0, &want, &have, 0);
+  const SDL_AudioDeviceID opened = Sdl().OpenAudioDevice(name, capture ? 1 : 0, &want, &have, 0);
+  if (!opened) {
+    const std::string which =
+        name ? std::string(kind) + " device " + std::to_string(device) + " (\"" + name + "\")"
+             : std::string("default ") + kind + " device";
+    *why = "the " + which + " of " + DriverName() + " does not open: " + Sdl().GetError();
+  }
+  return opened;
 }
 
 // What an output and an input share: the SDL device, its queue of buffers
@@ -51,12 +84,20 @@ class SdlDevice {
   SdlDevice(WaveDoneProc done, void* context) : completions_(done, context) {}
 
   bool OpenDevice(int32_t device, bool capture, SDL_AudioCallback callback) {
-    if (!InitAudio()) return false;
+    if (!InitAudio()) {
+      error_ = InitFailure();
+      return false;
+    }
     initialised_ = true;
-    if (!completions_.Start()) return false;
-    device_ = OpenSdl(device, capture, callback, this);
+    if (!completions_.Start()) {
+      error_ = "no thread for the device's completions";
+      return false;
+    }
+    device_ = OpenSdl(device, capture, callback, this, &error_);
     return device_ != 0;
   }
+  // Why OpenDevice failed: the device and the reason SDL gives.
+  const std::string& Error() const { return error_; }
   // Returns once SDL's callback has ended and every buffer has come back.
   void CloseDevice() {
     if (device_) Sdl().CloseAudioDevice(device_);
@@ -92,12 +133,14 @@ class SdlDevice {
   uint32_t offset_ = 0;  // bytes of the front buffer already played
   bool initialised_ = false;
   SDL_AudioDeviceID device_ = 0;
+  std::string error_;
 };
 
 class SdlWaveOut final : public IWaveOut, private SdlDevice {
  public:
   SdlWaveOut(WaveDoneProc done, void* context) : SdlDevice(done, context) {}
   ~SdlWaveOut() override { Close(); }
+  using SdlDevice::Error;
 
   bool Open(int32_t device) {
     if (!OpenDevice(device, false, &Callback)) return false;
@@ -224,10 +267,23 @@ class SdlWaveIn final : public IWaveIn, private SdlDevice {
 
 std::unique_ptr<IWaveOut> SdlAudioSystem::OpenOut(int32_t device, const WaveFormat& format, WaveDoneProc done,
                                                   void* context) {
-  if (!IsStereo16(format) || !done) return nullptr;
-  auto out = std::make_unique<SdlWaveOut>(done, context);
-  if (!out->Open(device)) return nullptr;
+  std::string why;
+  auto out = IsStereo16(format) && done ? std::make_unique<SdlWaveOut>(done, context) : nullptr;
+  if (!out)
+    why = "SDL's audio takes only 16-bit stereo";
+  else if (!out->Open(device))
+    why = out->Error();
+  {
+    std::lock_guard<std::mutex> hold(errorLock_);
+    openOutError_ = why;
+  }
+  if (!why.empty()) return nullptr;
   return out;
+}
+
+std::string SdlAudioSystem::OpenOutError() const {
+  std::lock_guard<std::mutex> hold(errorLock_);
+  return openOutError_;
 }
 
 std::unique_ptr<IWaveIn> SdlAudioSystem::OpenIn(int32_t device, const WaveFormat& format, WaveDoneProc done,

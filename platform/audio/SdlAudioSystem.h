@@ -6,6 +6,9 @@
 // queued while it runs, an output plays silence, counts an underrun and
 // records where (WaveOutStats::spans); an input with no buffer added drops
 // what it records.
+#include <mutex>
+#include <string>
+
 #include "platform/audio/WaveDevice.h"
 
 constexpr int SdlDeviceFrames = 1024;
@@ -16,4 +19,9 @@ class SdlAudioSystem final : public IAudioSystem {
                                     void* context) override;
   std::unique_ptr<IWaveIn> OpenIn(int32_t device, const WaveFormat& format, WaveDoneProc done,
                                   void* context) override;
+  std::string OpenOutError() const override;
+
+ private:
+  mutable std::mutex errorLock_;
+  std::string openOutError_;
 };

@@ -16,6 +16,7 @@
 //   open device closes it.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/audio/WaveFormat.h"
@@ -84,6 +85,10 @@ class IAudioSystem {
                                             void* context) = 0;
   virtual std::unique_ptr<IWaveIn> OpenIn(int32_t device, const WaveFormat& format, WaveDoneProc done,
                                           void* context) = 0;
+  // Why the last OpenOut failed: the output it names and the reason the
+  // audio library gives; "" when it opened, or when the backend has said
+  // so itself.
+  virtual std::string OpenOutError() const { return {}; }
 };
 
 // The process's one SdlAudioSystem and one HeadlessAudioSystem.

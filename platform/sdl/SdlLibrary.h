@@ -14,6 +14,7 @@
   X(CreateRenderer) X(CreateTexture) X(CreateWindow) X(DelEventWatch)                   \
   X(DestroyRenderer) X(DestroyTexture) X(DestroyWindow) X(EventState) X(FillRect)       \
   X(FreeSurface) X(GetAudioDeviceName) X(GetCurrentDisplayMode)                         \
+  X(GetCurrentAudioDriver) X(GetNumAudioDevices)                                        \
   X(GetCurrentVideoDriver) X(GetDisplayBounds) X(GetError) X(GetGlobalMouseState)       \
   X(GetModState) X(GetMouseState) X(GetRenderer) X(GetRendererInfo)                     \
   X(GetRendererOutputSize) X(GetWindowDisplayIndex) X(GetWindowID) X(GetWindowPosition) \

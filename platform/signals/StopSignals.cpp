@@ -12,12 +12,20 @@ constexpr int Watched[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr int WatchedCount = sizeof Watched / sizeof Watched[0];
 constexpr unsigned char WakeToEnd = 0;  // not a signal: the watch ends
 
-// The handler's only state: where it writes.
+// The handler's state: where it writes, the first signal and whether the
+// run is over.
 std::atomic<int> handlerPipe{-1};
+std::atomic<int> firstSignal{0};
+std::atomic<bool> finished{false};
 struct sigaction previous[WatchedCount];
 bool installed[WatchedCount];
 
 extern "C" void NoteSignal(int signal) {
+  // Noted before the run's end is looked at: either Finish's caller reads
+  // it, or this handler sees the end and ends the process itself.
+  int none = 0;
+  firstSignal.compare_exchange_strong(none, signal);
+  if (finished.load()) ::_exit(128 + signal);
   const int saved = errno;
   const int fd = handlerPipe.load();
   const unsigned char number = static_cast<unsigned char>(signal);
@@ -32,7 +40,7 @@ extern "C" void NoteSignal(int signal) {
 CStopSignals::~CStopSignals() { Stop(); }
 
 bool CStopSignals::Watch(StopFn onStop) {
-  if (watching_ || handlerPipe.load() >= 0) return false;
+  if (watching_ || handlerPipe.load() >= 0 || finished.load()) return false;
   if (::pipe2(pipe_, O_CLOEXEC) != 0) return false;
   ::fcntl(pipe_[1], F_SETFL, O_NONBLOCK);
   onStop_ = std::move(onStop);
@@ -42,6 +50,7 @@ bool CStopSignals::Watch(StopFn onStop) {
     pipe_[0] = pipe_[1] = -1;
     return false;
   }
+  firstSignal.store(0);
   handlerPipe.store(pipe_[1]);
   for (int i = 0; i < WatchedCount; ++i) {
     installed[i] = false;
@@ -59,17 +68,33 @@ bool CStopSignals::Watch(StopFn onStop) {
 
 void CStopSignals::Stop() {
   if (!watching_) return;
-  watching_ = false;
   for (int i = 0; i < WatchedCount; ++i)
     if (installed[i]) ::sigaction(Watched[i], &previous[i], nullptr);
+  EndThread();
+  ::close(pipe_[1]);
+  pipe_[1] = -1;
+}
+
+void CStopSignals::Finish() {
+  if (!watching_) return;
+  finished.store(true);
+  // The write end stays open to the end: a handler that took it just
+  // before never writes into a descriptor opened again under its number.
+  EndThread();
+}
+
+int CStopSignals::Received() const { return firstSignal.load(); }
+
+// The signals written before the wake are read first: each has its call.
+void CStopSignals::EndThread() {
+  watching_ = false;
   handlerPipe.store(-1);
   const unsigned char wake = WakeToEnd;
   if (::write(pipe_[1], &wake, 1) < 0) {
   }
   thread_.Join();
   ::close(pipe_[0]);
-  ::close(pipe_[1]);
-  pipe_[0] = pipe_[1] = -1;
+  pipe_[0] = -1;
 }
 
 void CStopSignals::Run() {
@@ -80,8 +105,6 @@ void CStopSignals::Run() {
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0 || number == WakeToEnd) return;
     const int signal = number;
-    int expected = 0;
-    received_.compare_exchange_strong(expected, signal);
     if (onStop_) onStop_(signal, ++count);
     if (count > 1) {
       // Ended the system's way for this signal, now.

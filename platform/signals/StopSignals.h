@@ -11,6 +11,11 @@
 // signal: a program stuck on its way out can still be stopped, after the
 // callback has removed what must not be left behind.
 //
+// At the end of the run (Finish) the handlers stay: from then on a signal
+// ends the process at once with status 128 + its number, the handler's own
+// _exit, so that no moment is left in which the system's default action
+// could end it with something left behind or another status.
+//
 // A signal that was ignored when the watch began (nohup, a background job
 // of a shell) stays ignored.
 #include <atomic>
@@ -34,14 +39,23 @@ class CStopSignals {
   bool Watch(StopFn onStop);
   // Puts the handlers back as they were and joins the thread.
   void Stop();
-  // The first signal that came, 0 while none did.
-  int Received() const { return received_.load(); }
+  // The run is over and what onStop removes is gone: every signal that
+  // came before has had its call, the thread is joined, and a signal from
+  // now on to the end of the process ends it with 128 + its number. The
+  // handlers are never put back (Stop does nothing after Finish).
+  void Finish();
+  // The first signal that came, 0 while none did. After Finish, a signal
+  // that comes later ends the process itself: Received() then decides the
+  // status for good.
+  int Received() const;
 
  private:
   void Run();
+  // Wakes the thread to end once it has read what came before, joins it
+  // and closes the pipe's read end.
+  void EndThread();
   StopFn onStop_;
   int pipe_[2] = {-1, -1};
   Thread thread_;
-  std::atomic<int> received_{0};
   bool watching_ = false;
 };

@@ -38,11 +38,15 @@ CApplication::~CApplication() {
 
 void CApplication::Step(const char* what) {
   if (trace_) trace_->push_back(what);
+  if (stepHook_) stepHook_(what);
 }
 
 int32_t CApplication::InitInstance() {
   Step("lock");
-  if (!lock_.Take()) return 0;  // another player runs: end silently
+  if (!lock_.Take()) {
+    anotherRuns_ = true;  // the player asked for runs already: end silently
+    return 0;
+  }
   Step("settings");
   settings_.SetNames(ProductName);
   Step("paths");
@@ -55,6 +59,9 @@ int32_t CApplication::InitInstance() {
   // The program's one library cache, given to the songs through the player.
   cache_ = std::make_unique<CModuleCache>();
   player_ = std::make_unique<CPlayer>(backends_, StandardReaders(), cache_.get());
+  // The status line says "Load Song Error!"; this says why.
+  player_->SetOutputFailureReport(
+      [](const std::string& why) { fprintf(stderr, "tolv: no sound output: %s\n", why.c_str()); });
   window_ = std::make_unique<CMainWindow>(system_, player_.get(), startup_.startDirectory, startup_.startup);
   window_->SetTrace(trace_);
   window_->SetResourceTeardown(&CApplication::DestroyResources);
@@ -137,6 +144,9 @@ int32_t CApplication::WinMain() {
   if (!InitInstance()) {
     Step("start-up failed");
     Unwind();
+    // A start that failed says so to whoever started it; a second start
+    // did what it was asked: the player runs.
+    code = anotherRuns_ ? 0 : StartUpFailedStatus;
   } else {
     // One drop after start-up, as if the file had been dropped on the
     // window (./run.sh SONG).

@@ -6,8 +6,10 @@
 // audio, CD and MIDI, the archivers the archive reader). Everything runs on the
 // window thread.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Settings.h"
@@ -25,6 +27,9 @@ constexpr const char* WindowClassName = "halvoran tol player";
 constexpr const char* WindowTitle = "halvoran tol player alpha.1";
 constexpr const char* ProductName = "tolv";
 constexpr const char* ResourcePackName = "tolv.tpk";
+// The exit status of a start that failed (no display, no window, no skin,
+// no resource pack, no screen); a second instance ends with 0.
+constexpr int32_t StartUpFailedStatus = 1;
 
 class CApplication final : public IScriptProbe {
  public:
@@ -34,8 +39,8 @@ class CApplication final : public IScriptProbe {
   CApplication& operator=(const CApplication&) = delete;
 
   // The whole run: start-up, the loop, the exit order; the exit status
-  // (the quit code, 0 when start-up failed, the headless script's status
-  // when it failed).
+  // (the quit code, StartUpFailedStatus when start-up failed, 0 when
+  // another player runs, the headless script's status when it failed).
   int32_t WinMain();
   // Non-zero when the program can run.
   int32_t InitInstance();
@@ -50,6 +55,8 @@ class CApplication final : public IScriptProbe {
 
   // Each start-up and exit step in order, for tests (null: none).
   void SetTrace(std::vector<std::string>* trace) { trace_ = trace; }
+  // Called with each of those steps as it is reached (empty: none).
+  void SetStepHook(std::function<void(const char*)> hook) { stepHook_ = std::move(hook); }
 
   CPlayer* Player() const { return player_.get(); }
   CMainWindow* Window() const { return window_.get(); }
@@ -70,7 +77,9 @@ class CApplication final : public IScriptProbe {
   IWindowSystem& system_;
   PlatformBackends backends_;
   std::vector<std::string>* trace_ = nullptr;
+  std::function<void(const char*)> stepHook_;
   InstanceLock lock_;
+  bool anotherRuns_ = false;
   CSettings settings_;
   StartupSettings startup_;
   std::unique_ptr<CModuleCache> cache_;

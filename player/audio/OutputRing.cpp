@@ -31,6 +31,7 @@ bool COutputRing::Open(int32_t device, const WaveFormat& format, int32_t count, 
     Clock::SleepMs(100);
     out = audio_.OpenOut(device, waveFormat_, &DoneProc, this);
   }
+  openError_ = out ? std::string() : audio_.OpenOutError();
   if (!out) return false;
 
   count = std::clamp(count, 1, MaxBuffers);

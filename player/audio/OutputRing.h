@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/audio/WaveDevice.h"
 #include "platform/thread/Thread.h"
@@ -59,8 +60,12 @@ class COutputRing {
   // the bytes of a frame of the source's 32-bit mix.
   void Reset(int32_t bytesPerFrame);
   // Opens the device (a second try 100 ms after a failure) and allocates
-  // count buffers of frames each. False when the device cannot be opened.
+  // count buffers of frames each. False when the device cannot be opened;
+  // OpenError then says which and why (as the backend gives it; "" when
+  // the backend said so itself).
   bool Open(int32_t device, const WaveFormat& format, int32_t count, int32_t frames);
+  // Read by the thread that opened, or after it was joined.
+  const std::string& OpenError() const { return openError_; }
   // Queues the lead buffers (leadBuffers, at most all but one) paused,
   // then starts the render cadence: the render thread in timer mode 2,
   // steps of timerPeriod ms at the rate divisor rendcnt. False when the
@@ -150,6 +155,7 @@ class COutputRing {
   int32_t timerperiod_ = 250;
 
   std::unique_ptr<IWaveOut> waveOut_;
+  std::string openError_;
   WaveOutStats closedStats_;
   std::atomic<IWaveOut*> waveOutPtr_{nullptr};
   WaveFormat waveFormat_;

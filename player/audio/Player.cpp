@@ -156,12 +156,24 @@ int32_t CPlayer::Open(const OpenRequest& request) {
     loader.Join();
   }
   if (request.failed == FailedLoadKeeps && openOutcome_.load() == OpenLoadFailed) PutBackFade(before);
+  ReportOutput();
   loading_.store(0);
   if (openOutcome_.load() == OpenLoaded) playListCommands_.SongLoaded();
   // A streaming loader may hand the file to a program that reads it while
   // the song plays: that member stays until the next open.
   if (extracted) SettleExtractedMember(member, started && loaderList_->GetActiveSong() == target);
   return started ? 1 : 0;
+}
+
+void CPlayer::ReportOutput() {
+  if (output_.IsOpen()) {
+    outputReported_.clear();
+    return;
+  }
+  const std::string& why = output_.OpenError();
+  if (openOutcome_.load() != OpenOutputFailed || why.empty() || why == outputReported_) return;
+  outputReported_ = why;
+  if (outputReport_) outputReport_(why);
 }
 
 // Called holding songBusy.
@@ -204,7 +216,7 @@ int32_t CPlayer::LoadAndStart(const char* path, int32_t formatId) {
   Stop(StopHalt);
   songBusy_.Take(100, 1000, "a load waits for a render step to end");
   currentSong_.load()->LoadMasterEffect(nullptr);
-  BindMasterEffect(standbySong_.load(), effectName_);
+  BindChosenEffect(standbySong_.load(), effectName_);
   songBusy_.Release();
 
   const bool opened = !output_.IsOpen();
@@ -257,12 +269,14 @@ int32_t CPlayer::SwapSongs() {
 }
 
 int32_t CPlayer::SetEffect(const char* name) {
-  std::snprintf(effectName_, sizeof effectName_, "%s", name ? name : "");
+  // A path cut to fit could name another file: one too long names none.
+  const bool fits = !name || std::strlen(name) < sizeof effectName_;
+  std::snprintf(effectName_, sizeof effectName_, "%s", name && fits ? name : "");
   TakeSong();
   standbySong_.load()->LoadMasterEffect(nullptr);
-  const int32_t result = BindMasterEffect(currentSong_.load(), effectName_);
+  const int32_t result = BindChosenEffect(currentSong_.load(), effectName_);
   songBusy_.Release();
-  return result;
+  return fits ? result : 0;
 }
 
 int32_t CPlayer::GetOption(int32_t index, int32_t* value) const {

@@ -17,8 +17,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/song/SongServices.h"
@@ -110,7 +112,7 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   int32_t FrameRender(int32_t ms) override { return output_.FrameRender(ms); }
   int32_t TryLockOutput() override;
   int32_t UnlockOutput() override;
-  void ProcessCommands() override { commandQueue_.Process(); }
+  int32_t ProcessCommands() override { return commandQueue_.Process(); }
   bool TryTakeSongBusy() override { return songBusy_.TryTake(); }
   void ReleaseSongBusy() override { songBusy_.Release(); }
 
@@ -122,6 +124,15 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   // For a tool: a song that loads but cannot make a sound (SongLoad.h,
   // SilentSongReason) counts as one that did not load. The player plays it.
   void RefuseSilentSongs(bool refuse) { refuseSilent_ = refuse; }
+  // Which output did not open and why, after an open that ended in
+  // OpenOutputFailed ("" when the backend said so itself).
+  const std::string& OutputError() const { return output_.OpenError(); }
+  // Called on the window thread with OutputError when an open fails so;
+  // each reason once, until the output has opened (without a sound card
+  // every song fails the same way).
+  void SetOutputFailureReport(std::function<void(const std::string&)> report) {
+    outputReport_ = std::move(report);
+  }
   // An open request is being carried out.
   bool Loading() const { return loading_.load() != 0; }
   // The current song's playState after its last rendered block (or load).
@@ -151,7 +162,8 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
     void StopCapture() override { player_.StopCapture(); }
     void OpenNoNewFile() override { player_.Open(OpenRequest::NoNewFile()); }
     void CloseOutput() override { player_.Stop(StopClose); }
-    void SetEffect(const char* name) override { player_.SetEffect(name); }
+    // Choosing no effect is no failure.
+    bool SetEffect(const char* name) override { return player_.SetEffect(name) != 0 || !*name; }
 
    private:
     CPlayer& player_;
@@ -173,6 +185,7 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   int32_t LoadSong(const char* path, int32_t formatId, CSong* song);
   void SwapCurrent();
   void NewCurrentSong();
+  void ReportOutput();
 
   // Short changes to the song wait for a render step without sleeping: a
   // step holds it for one block at most, and a sleeping waiter would keep
@@ -215,6 +228,8 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   std::atomic<CSong*> standbySong_{nullptr};
   std::atomic<int32_t> playState_{0};
   std::atomic<int32_t> openOutcome_{OpenNone};
+  std::function<void(const std::string&)> outputReport_;
+  std::string outputReported_;
   char effectName_[256] = {};
   // Written by the loader thread, read once the open has returned.
   std::string loadFailure_;

@@ -93,8 +93,9 @@ class IPlayerOutput {
   // step holds the song or the lock is held.
   virtual int32_t TryLockOutput() = 0;
   virtual int32_t UnlockOutput() = 0;
-  // Carries out the queued commands; called holding the output lock.
-  virtual void ProcessCommands() = 0;
+  // Carries out the queued commands; called holding the output lock. The
+  // number of effects chosen that could not be loaded.
+  virtual int32_t ProcessCommands() = 0;
   // The song-busy word, taken by compare-exchange: true when this call took
   // it (no block of the current song renders until ReleaseSongBusy).
   virtual bool TryTakeSongBusy() = 0;

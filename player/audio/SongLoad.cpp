@@ -1,5 +1,7 @@
 #include "player/audio/SongLoad.h"
 
+#include <cstring>
+
 #include "LoaderInfo.h"
 #include "engine/mix/MixerKernel.h"
 #include "engine/song/Song.h"
@@ -32,4 +34,9 @@ int32_t BindMasterEffect(CSong* song, const char* name) {
   if (!song) return 0;
   if (!name || !*name) return song->LoadMasterEffect(nullptr);
   return song->LoadMasterEffect(name);
+}
+
+int32_t BindChosenEffect(CSong* song, const char* name) {
+  if (!song || !name || !std::strchr(name, '/')) return BindMasterEffect(song, name);
+  return song->LoadMasterEffectFile(name);
 }

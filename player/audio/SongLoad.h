@@ -28,3 +28,8 @@ std::string SilentSongReason(CLoaderList& loaders, const CSong& song, const char
 // the song without one for a null or empty name; the library's load
 // result (0 for none).
 int32_t BindMasterEffect(CSong* song, const char* name);
+
+// As BindMasterEffect for the effect a user chose (the command
+// CmdSetEffect): a name with a directory part is the library's path,
+// opened where it lies; a bare name is looked up as BindMasterEffect does.
+int32_t BindChosenEffect(CSong* song, const char* name);

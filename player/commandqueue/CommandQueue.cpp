@@ -58,7 +58,8 @@ int32_t CPlayerCommandQueue::Pending() const {
   return n < 0 ? n + Capacity : n;
 }
 
-void CPlayerCommandQueue::Process() {
+int32_t CPlayerCommandQueue::Process() {
+  int32_t refused = 0;
   for (int32_t r = read_.load(std::memory_order_relaxed); r != write_.load(std::memory_order_acquire);
        r = read_.load(std::memory_order_relaxed)) {
     const PlayerCommand command = ring_[r];
@@ -76,11 +77,12 @@ void CPlayerCommandQueue::Process() {
         command.param1 ? target_->OpenNoNewFile() : target_->CloseOutput();
         break;
       case CmdSetEffect:
-        if (command.param1) target_->SetEffect(reinterpret_cast<const char*>(command.param1));
+        if (command.param1 && !target_->SetEffect(reinterpret_cast<const char*>(command.param1))) ++refused;
         FreeText(command);
         break;
       default:
         break;
     }
   }
+  return refused;
 }

@@ -22,9 +22,10 @@ class ICommandTarget {
   virtual void OpenNoNewFile() = 0;
   // Stops and closes the output.
   virtual void CloseOutput() = 0;
-  // The effect library of that file name becomes the master effect of the
-  // current song and of every song loaded later.
-  virtual void SetEffect(const char* name) = 0;
+  // The effect library of that file name (or at that path) becomes the
+  // master effect of the current song and of every song loaded later;
+  // false when it could not be loaded.
+  virtual bool SetEffect(const char* name) = 0;
 
  protected:
   ~ICommandTarget() = default;
@@ -49,8 +50,9 @@ class CPlayerCommandQueue final : public CCommandQueue {
 
   // Carries out every pending command in order; commands posted meanwhile
   // are carried out too. Called on the window thread with the output lock
-  // held.
-  void Process();
+  // held. The number of effects chosen that could not be loaded (nothing
+  // goes back to the poster; the window says so).
+  int32_t Process();
   int32_t Pending() const;
 
  private:

@@ -5,6 +5,10 @@
 #include "player/keys/KeyMap.h"
 #include "player/screen/Frame.h"
 
+namespace {
+constexpr const char* LoadEffectError = "Load Effectplugin Error!";
+}  // namespace
+
 void CDemoManager::OnFrame(uint8_t* pixels) {
   Frame.pixels = pixels;
   IPlayerOutput* output = player_.output;
@@ -29,8 +33,11 @@ void CDemoManager::OnFrame(uint8_t* pixels) {
   // The render thread is never kept waiting by drawing: the commands wait
   // for a frame in which the lock is free.
   if (output->TryLockOutput()) {
-    output->ProcessCommands();
+    const int32_t refused = output->ProcessCommands();
     output->UnlockOutput();
+    // The effect was chosen frames ago; the status line says what became
+    // of it, as it does for the selector's other choices.
+    if (refused > 0) ShowStatusMessage(LoadEffectError);
   }
 }
 

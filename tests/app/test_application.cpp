@@ -1,7 +1,8 @@
 // The player program's start-up, main loop and exit over a window system
 // that records every call: the order of the start-up steps and of closing
-// and exit, the start-up failures (each ends with status 0 after undoing
-// what was made, which the leak checker of the sanitizer build watches),
+// and exit, the start-up failures (each ends with status 1 after undoing
+// what was made, which the leak checker of the sanitizer build watches; a
+// second instance with 0),
 // the main loop's frames and playlist steps, and what reaches the built-in
 // widgets (the pointer, the drag of the window, the tray).
 #include <fcntl.h>
@@ -514,7 +515,7 @@ TEST_F(AppFixture, ASongThatEndsWhileInactiveIsFollowedAtTheNextMessage) {
   EXPECT_EQ(seen[2], "1 1") << "the message after the end moved the list on";
 }
 
-// --- start-up failures: status 0, what was made undone, the message each
+// --- start-up failures: status 1, what was made undone, the message each
 // one shows ---
 
 struct Failure {
@@ -535,9 +536,10 @@ Lines Then(Lines a, const Lines& b) {
 
 struct StartUpFailure : AppFixture, ::testing::WithParamInterface<Failure> {};
 
-TEST_P(StartUpFailure, EndsWithStatus0) {
+TEST_P(StartUpFailure, EndsWithStatus1) {
   GetParam().setup(*this);
-  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Run(), StartUpFailedStatus);
+  EXPECT_EQ(StartUpFailedStatus, 1);
   const Lines boxes = system.Lines("MessageBox");
   if (*GetParam().message) {
     ASSERT_EQ(boxes.size(), 1u);

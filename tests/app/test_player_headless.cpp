@@ -1,7 +1,8 @@
 // The player program end to end on the headless backend: a dropped song
 // sounds as tolv-render renders it (of three dropped, the first), F6 and
 // the pause hot key pause, skins set the screen size, start-up draws the
-// same picture every run, and start-up failures end quietly with status 0.
+// same picture every run, start-up failures end with status 1 and a second
+// instance quietly with 0.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -115,6 +116,62 @@ TEST(PlayerHeadless, ADroppedFileThatDoesNotLoadLeavesTheSongPlaying) {
       << "the song faded";
 }
 
+// An effect chosen in the file selector, in a folder of its own outside
+// the run directory: the wave views name its parameters where they said
+// "EFFECT NOTHING", and a song loaded after it sounds as tolv-render
+// renders it with that effect.
+TEST(PlayerHeadless, AnEffectChosenInTheSelectorBecomesTheMasterEffect) {
+  RunFolder run("run");
+  ASSERT_FALSE(run.dir.empty());
+  // Beside the player's folder, first among the folders listed there.
+  ASSERT_EQ(system(("mkdir " + rendertest::Quote(run.Path("a_fx")) + " && cp " +
+                    rendertest::Quote(run.work + "/echofold.efctplug") + " " +
+                    rendertest::Quote(run.Path("a_fx/echo_copy.efctplug")))
+                       .c_str()),
+            0);
+  // The wave views show while F hides the selector. In the selector: up
+  // to the parent folder (the cursor on ".."), down to a_fx, in, down to
+  // the effect, chosen. Then the song once more.
+  const std::string song = CorpusMod();
+  const auto r =
+      run.Run("drop " + song +
+                  "\nwait-audio 1\nkey F\nframes 3\nscreenshot nothing.png\nkey F\nkey BACK\nkey DOWN\n"
+                  "key RETURN\nkey DOWN\nkey RETURN\nframes 3\nkey F\nframes 3\nscreenshot chosen.png\n"
+                  "drop " +
+                  song + "\nwait-idle\nwait-audio 5\nclose\n",
+              "TOLV_AUDIO_PACE=realtime");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The effect line's row (the text colour 26), right of where "EFFECT
+  // NOTHING" ends.
+  auto inked = [&](const char* shot) {
+    std::vector<uint8_t> pixels, palette;
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(ReadIndexedPng(run.work + "/" + shot, pixels, w, h, palette)) << shot;
+    int n = 0;
+    for (int32_t y = 344; y < 353 && y < h; ++y)
+      for (int32_t x = 100; x < w; ++x) n += pixels[size_t(y * w + x)] == 26;
+    return n;
+  };
+  EXPECT_EQ(inked("nothing.png"), 0);
+  EXPECT_GT(inked("chosen.png"), 100) << "the effect's parameters";
+
+  // As tolv-render renders it in the player's folder, plain and with the
+  // shipped echofold.efctplug (the same library).
+  auto render = [&](const std::string& options) {
+    const std::string out = run.Path("render.wav");
+    const auto rendered = rendertest::Render(
+        "--force --seconds 2 " + options + rendertest::Quote(song) + " " + rendertest::Quote(out), run.work);
+    EXPECT_EQ(rendered.status, 0) << rendered.err;
+    return WaveData(out);
+  };
+  const std::string plain = render(""), withEffect = render("--effect echofold.efctplug ");
+  ASSERT_EQ(withEffect.size(), 2 * BytesPerSecond);
+  ASSERT_NE(withEffect, plain);
+  const std::string played = WaveData(run.Path("out.wav"));
+  EXPECT_EQ(played.compare(0, BytesPerSecond, plain, 0, BytesPerSecond), 0) << "the first second is plain";
+  EXPECT_NE(played.find(withEffect), std::string::npos) << "the song loaded later sounds with the effect";
+}
+
 // F6 and the pause hot key pause and resume alike.
 class PlayerPause : public ::testing::TestWithParam<const char*> {};
 
@@ -195,7 +252,7 @@ TEST(PlayerHeadless, BadScriptLinesEndWithStatus2) {
   }
 }
 
-// Start-up failures: each reported as the table says, status 0, no leak
+// Start-up failures: each reported as the table says, status 1, no leak
 // (the sanitizer build fails the status on one).
 struct FailureCase {
   const char* name;
@@ -207,11 +264,11 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class PlayerStartUpFailure : public ::testing::TestWithParam<FailureCase> {};
 
-TEST_P(PlayerStartUpFailure, ReportsAndEndsWithStatus0) {
+TEST_P(PlayerStartUpFailure, ReportsAndEndsWithStatus1) {
   RunFolder run;
   ASSERT_EQ(system(("cd " + rendertest::Quote(run.dir) + " && " + GetParam().setup).c_str()), 0);
   const auto r = run.Run("close\n");
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
   if (*GetParam().message) {
     EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
   } else {

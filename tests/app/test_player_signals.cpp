@@ -1,7 +1,8 @@
 // The player ended by SIGTERM, SIGINT or SIGHUP, as a desktop session or a
 // terminal ends it: it goes through its exit sequence and its private
 // temporary folder (with what was extracted into it) goes too; the status
-// says which signal ended it.
+// says which signal ended it. So it is when the signal comes at any step of
+// the run's end, the exit sequence and the end of the process included.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -14,6 +15,9 @@
 #include <vector>
 
 #include "app/PlayerRun.h"
+#include "platform/PlatformBackends.h"
+#include "platform/window/WindowSystem.h"
+#include "player/app/PlayerProgram.h"
 #include "support/Scratch.h"
 #include "support/WaitUntil.h"
 
@@ -112,6 +116,63 @@ TEST_P(PlayerSignals, EndTheRunAndTakeThePrivateFolderWithThem) {
   EXPECT_EQ(PrivateFolders(temp), std::vector<std::string>{}) << "the private folder was left behind";
   EXPECT_EQ(rendertest::Slurp(run.Path("stderr.txt")), "");
 }
+
+// The run's end, step by step: the window was closed and the signal comes
+// at the step the parameter names, sent from the run itself so that it
+// lands exactly there.
+class PlayerSignalAtTheEnd : public testing::TestWithParam<const char*> {};
+
+TEST_P(PlayerSignalAtTheEnd, EndsWithItsStatusAndTakesThePrivateFolder) {
+  const std::string step = GetParam();
+  RunFolder run;
+  ASSERT_FALSE(run.dir.empty());
+  // The built-in widgets alone: the run in this program loads no plug-in.
+  run.Write("startup.skin", apptest::StillSkin);
+  run.Write("script.txt", "frames 2\nclose\n");
+  const std::string temp = run.Path("tmp");
+  fs::create_directories(temp);
+  // The test's process has no other thread to carry into the child.
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int err = open(run.Path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err < 0 || dup2(err, 2) < 0 || chdir(run.work.c_str()) != 0) _exit(120);
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) signal(s, SIG_DFL);
+    unsetenv("TOLV_DROP");
+    setenv("TOLV_PLATFORM", "headless", 1);
+    setenv("TOLV_SCRIPT", run.Path("script.txt").c_str(), 1);
+    setenv("TOLV_AUDIO_OUT", run.Path("out.wav").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", run.Path("xdg").c_str(), 1);
+    setenv("TMPDIR", temp.c_str(), 1);
+    bool sent = false;
+    const int status =
+        RunPlayerProgram(CreateWindowSystem(), DefaultPlatformBackends(), [&](const char* reached) {
+          if (!sent && step == reached) {
+            sent = true;
+            raise(SIGTERM);
+          }
+        });
+    // As main returns: the process ends through exit.
+    std::exit(sent ? status : 121);
+  }
+  const int status = WaitForEnd(pid, 60000);
+  const std::string err = rendertest::Slurp(run.Path("stderr.txt"));
+  EXPECT_TRUE(WIFEXITED(status)) << "status " << status << ": " << err;
+  if (WIFEXITED(status)) {
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << err;
+  }
+  EXPECT_EQ(PrivateFolders(temp), std::vector<std::string>{}) << "the private folder was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, PlayerSignalAtTheEnd,
+                         testing::Values("exit", "application gone", "folder gone", "watch ended",
+                                         "window system gone"),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char* c = info.param; *c; ++c)
+                             if (*c != ' ') name += *c;
+                           return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, PlayerSignals, testing::Values(SIGTERM, SIGINT, SIGHUP), [](const auto& info) {

@@ -14,6 +14,8 @@
 // off-screen driver is chosen on purpose.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -601,8 +603,8 @@ TEST(PlayerNoDisplay, EndsAtStartUpWithOneLineSayingWhy) {
   ASSERT_TRUE(tolv.Started());
   int status = -1;
   ASSERT_TRUE(tolv.WaitEnd(30, &status)) << "the player runs on without a display";
-  // As a window that cannot be made: the start-up's failure code.
-  EXPECT_EQ(status, 0);
+  // A start that failed, as a window that cannot be made.
+  EXPECT_EQ(status, 1);
   const std::string err = rendertest::Slurp(run.Path("stderr.txt"));
   EXPECT_EQ(err.rfind("tolv: no display: ", 0), 0u) << err;
   EXPECT_NE(err.find("SDL_VIDEODRIVER"), std::string::npos) << err;
@@ -632,6 +634,56 @@ TEST(PlayerNoDisplay, AnOffScreenDriverChosenOnPurposeRunsAndPlays) {
       << raw.size() << " bytes of sound";
   EXPECT_FALSE(tolv.Ended()) << rendertest::Slurp(run.Path("stderr.txt"));
   EXPECT_EQ(rendertest::Slurp(run.Path("stderr.txt")).find("no display"), std::string::npos);
+}
+
+// Without a sound output a dropped song does not play ("Load Song Error!"
+// on the status line) and one line on standard error names the output and
+// why: SDL's audio driver that does not start, a wavedevID below -1.
+TEST(PlayerNoSound, OneLineNamesTheOutputAndWhy) {
+  struct Case {
+    const char* driver;
+    const char* setting;  // a line for the tolv section of tolv.ini
+    const char* why;
+  } cases[] = {
+      {"nosuch", "", "SDL's audio driver \"nosuch\" (SDL_AUDIODRIVER) does not start: "},
+      {"dummy", "wavedevID=-2\n",
+       "wavedevID -2 names no device (0 or -1: the default device, 1 to N: the devices SDL lists)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.driver);
+    RunFolder run;
+    ASSERT_FALSE(run.dir.empty());
+    run.Write("startup.skin", StillSkin);
+    std::string ini = rendertest::Slurp(run.Path("tolv.ini"));
+    ini.insert(ini.find('\n', ini.find("[tolv]")) + 1, c.setting);
+    run.Write("tolv.ini", ini);
+    std::string env = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=";
+    env += c.driver;
+    env += " TOLV_DROP=" + Quote(tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod");
+    // TolvWithoutDisplay chooses the dummy driver; the one given here comes
+    // after it and holds.
+    Process tolv(run.dir, TolvWithoutDisplay(run, env), run.Path("stdout.txt"), run.Path("stderr.txt"));
+    ASSERT_TRUE(tolv.Started());
+    const std::string line = std::string("tolv: no sound output: ") + c.why;
+    std::string err;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          err = rendertest::Slurp(run.Path("stderr.txt"));
+          return tolv.Ended() || err.find('\n') != std::string::npos;
+        },
+        60))
+        << err;
+    EXPECT_FALSE(tolv.Ended()) << "the player runs on without sound";
+    kill(tolv.Pid(), SIGTERM);
+    int status = -1;
+    ASSERT_TRUE(tolv.WaitEnd(30, &status));
+    EXPECT_EQ(status, 128 + SIGTERM);
+    err = rendertest::Slurp(run.Path("stderr.txt"));
+    EXPECT_EQ(err.rfind(line, 0), 0u) << err;
+    // (The sanitizer build may add the leak checker's list of suppressions.)
+    const std::string own = err.substr(0, err.find("-----"));
+    EXPECT_EQ(std::count(own.begin(), own.end(), '\n'), 1) << err;
+  }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -62,6 +64,44 @@ TEST_F(SdlAudio, OpenPauseResetCloseLoops) {
   WaveFormat mono;
   mono.channels = 1;
   EXPECT_EQ(system.OpenOut(0, mono, &Log::Proc, &log), nullptr);
+}
+
+// An output that does not open says which and why, the reason in SDL's
+// words where SDL gives one.
+TEST_F(SdlAudio, AnOutputThatDoesNotOpenSaysWhichAndWhy) {
+  struct Case {
+    const char* driver;
+    int32_t device;
+    const char* why;  // "" when it opens
+    bool sdlReason;   // SDL's text follows
+  } cases[] = {
+      {"dummy", 0, "", false},
+      {"nosuch", 0, "SDL's audio driver \"nosuch\" (SDL_AUDIODRIVER) does not start: ", true},
+      {"dummy", -2,
+       "wavedevID -2 names no device (0 or -1: the default device, 1 to N: the devices SDL lists)", false},
+      {"dummy", 99, "wavedevID 99: SDL's \"dummy\" driver lists 1 output device", false},
+      {"dummy", -1, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.driver) + " " + std::to_string(c.device));
+    setenv("SDL_AUDIODRIVER", c.driver, 1);
+    Log log;
+    auto out = system.OpenOut(c.device, format, &Log::Proc, &log);
+    EXPECT_EQ(out != nullptr, !*c.why);
+    const std::string why = system.OpenOutError();
+    if (c.sdlReason) {
+      EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
+      EXPECT_GT(why.size(), std::strlen(c.why)) << why;
+      EXPECT_NE(why.find("nosuch", std::strlen(c.why)), std::string::npos) << "SDL names the driver: " << why;
+    } else {
+      EXPECT_EQ(why, c.why);
+    }
+  }
+  WaveFormat mono;
+  mono.channels = 1;
+  Log log;
+  EXPECT_EQ(system.OpenOut(0, mono, &Log::Proc, &log), nullptr);
+  EXPECT_EQ(system.OpenOutError(), "SDL's audio takes only 16-bit stereo");
 }
 
 TEST_F(SdlAudio, AnOutputThatRunsDryCountsOneUnderrunPerGapAndRecordsIt) {

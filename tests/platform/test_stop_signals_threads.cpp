@@ -1,11 +1,14 @@
 // SIGTERM, SIGINT and SIGHUP reach the program as a call on the watch's own
 // thread (never inside the handler); a signal ignored before the watch stays
 // ignored; the handlers go back as they were when the watch ends; a second
-// signal, after its call, ends the process the system's way.
+// signal, after its call, ends the process the system's way; after the
+// run's end (Finish) a signal ends it with 128 + its number.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -87,6 +90,27 @@ TEST(StopSignalsDeathTest, ASecondSignalEndsTheProcessAfterItsCall) {
         std::exit(0);
       },
       testing::KilledBySignal(SIGTERM), "second call");
+}
+
+// Finish: a signal that came before has had its call and is the one
+// received; a signal after it ends the process at once with its status,
+// the handler still in place (the system's default action would end it
+// by the signal).
+TEST(StopSignalsDeathTest, AfterFinishASignalEndsTheProcessWithItsStatus) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atomic<int> calls{0};
+        CStopSignals watch;
+        watch.Watch([&](int, int count) { calls.store(count); });
+        raise(SIGINT);
+        watch.Finish();
+        if (calls.load() != 1 || watch.Received() != SIGINT || HandlerOf(SIGTERM) == SIG_DFL) std::exit(1);
+        std::fputs("finished\n", stderr);
+        raise(SIGTERM);
+        std::exit(2);
+      },
+      testing::ExitedWithCode(128 + SIGTERM), "finished");
 }
 
 }  // namespace

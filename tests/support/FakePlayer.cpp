@@ -95,10 +95,10 @@ int32_t FakePlayer::UnlockOutput() {
   lockHeld = false;
   return 1;
 }
-void FakePlayer::ProcessCommands() {
+int32_t FakePlayer::ProcessCommands() {
   calls.push_back("ProcessCommands");
   if (!lockHeld) ++processedUnlocked;
-  queue.Process();
+  return queue.Process();
 }
 int32_t FakePlayer::ToggleLineIn() {
   calls.push_back("ToggleLineIn");

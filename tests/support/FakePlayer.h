@@ -51,7 +51,7 @@ class FakePlayer : public IPlayerControl, public IPlayerView, public IPlayerOutp
   int32_t FrameRender(int32_t ms) override;
   int32_t TryLockOutput() override;
   int32_t UnlockOutput() override;
-  void ProcessCommands() override;
+  int32_t ProcessCommands() override;
   bool TryTakeSongBusy() override;
   void ReleaseSongBusy() override;
 

@@ -216,6 +216,37 @@ TEST(PlayTool, ASignalLeavesTheOutputAsItWas) {
   EXPECT_EQ(names, std::vector<std::string>{"a.wav"}) << "no temporary file is left";
 }
 
+// Without a sound output the one line names the output and why, as SDL's
+// audio gives it: a driver that does not start, a wavedevID that names no
+// device.
+TEST(PlayTool, AnOutputThatDoesNotOpenIsNamedWithTheReason) {
+  const std::string dir = tolvtest::ScratchDir("play");
+  const std::string song = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
+  std::string ini = tolvtest::ReadBytes(tolvtest::RunDir() + "/tolv.ini");
+  ini.insert(ini.find('\n', ini.find("[tolv]")) + 1, "wavedevID=-2\n");
+  tolvtest::WriteBytes(dir + "/nodevice.ini", ini);
+  struct Case {
+    std::string env, args, why;
+    bool sdlReason;  // SDL's text follows
+  } cases[] = {
+      {"SDL_AUDIODRIVER=nosuch", "",
+       "SDL's audio driver \"nosuch\" (SDL_AUDIODRIVER) does not start: ", true},
+      {"SDL_AUDIODRIVER=dummy", "--ini " + Quote(dir + "/nodevice.ini") + " ",
+       "wavedevID -2 names no device (0 or -1: the default device, 1 to N: the devices SDL lists)", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env);
+    const ToolRun r = Program(dir, "TOLV_PLATFORM=sdl " + c.env, "tolv-play", c.args + Quote(song));
+    EXPECT_EQ(r.status, 1);
+    const std::string line = "tolv-play: cannot start the audio output for " + song + ": " + c.why;
+    EXPECT_EQ(r.err.rfind(line, 0), 0u) << r.err;
+    // (The sanitizer build may add the leak checker's list of suppressions.)
+    const std::string own = r.err.substr(0, r.err.find("-----"));
+    EXPECT_EQ(std::count(own.begin(), own.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(own.size() > line.size() + 1, c.sdlReason) << own;
+  }
+}
+
 TEST(PlayTool, StopsAfterTheBufferThatReachesTheSecondsGiven) {
   const std::string dir = tolvtest::ScratchDir("play");
   const std::string wav = dir + "/out.wav";

@@ -61,7 +61,7 @@ class CStandInPlayer final : public IPlayerControl, public IPlayerView, public I
   int32_t FrameRender(int32_t) override { return 0; }
   int32_t TryLockOutput() override { return 1; }
   int32_t UnlockOutput() override { return 1; }
-  void ProcessCommands() override {}
+  int32_t ProcessCommands() override { return 0; }
   bool TryTakeSongBusy() override { return true; }
   void ReleaseSongBusy() override {}
 
@@ -87,7 +87,7 @@ class CStandInPlayer final : public IPlayerControl, public IPlayerView, public I
     void StopCapture() override {}
     void OpenNoNewFile() override {}
     void CloseOutput() override {}
-    void SetEffect(const char*) override {}
+    bool SetEffect(const char*) override { return true; }
 
    private:
     CStandInPlayer& player_;

@@ -50,9 +50,12 @@ int main(int argc, char** argv) {
     case OpenLoadFailed:
       fprintf(stderr, "tolv-play: %s\n", CannotLoad(opt.song, player.LoadFailure()).c_str());
       return 1;
-    default:
-      fprintf(stderr, "tolv-play: cannot start the audio output for %s\n", opt.song.c_str());
+    default: {
+      const std::string& why = player.OutputError();
+      fprintf(stderr, "tolv-play: cannot start the audio output for %s%s%s\n", opt.song.c_str(),
+              why.empty() ? "" : ": ", why.c_str());
       return 1;
+    }
   }
 
   // The window thread's part: with timer mode 0 each pass renders the time

@@ -1,8 +1,10 @@
 // The effect host against fixture libraries of both protocols built beside
 // the tests (the working directory holds them, so bare names find them).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -13,6 +15,7 @@
 #include "engine/effects/EffectSlot.h"
 #include "engine/song/SongServices.h"
 #include "platform/library/DynamicLibrary.h"
+#include "support/Scratch.h"
 
 namespace {
 
@@ -102,6 +105,51 @@ TEST(EffectLibraryName, OnlyBareNamesWithTheExtension) {
   EXPECT_FALSE(IsEffectLibraryName((std::string(200, 'a') + ".efctplug").c_str()));
   std::string path;
   EXPECT_FALSE(ResolveEffectLibrary("/etc/passwd", path));
+}
+
+// A library the user chose opens at its path, in any folder and under any
+// name, where Load refuses every path; only a regular file is opened (a
+// pipe would block the open).
+TEST(EffectHost, AChosenLibraryOpensWhereItLies) {
+  namespace fs = std::filesystem;
+  const std::string dir = tolvtest::ScratchDir("chosen");
+  const std::string gain = dir + "/chosen_gain.efctplug", exported = dir + "/chosen export.hep";
+  fs::copy_file(tolvtest::TestDir() + "/fx_gain2.efctplug", gain);
+  fs::copy_file(tolvtest::TestDir() + "/fx_export.efctplug", exported);
+  tolvtest::WriteBytes(dir + "/text.efctplug", "not a library");
+  ASSERT_EQ(mkfifo((dir + "/pipe.efctplug").c_str(), 0600), 0);
+  fs::create_directory(dir + "/folder.efctplug");
+  struct Case {
+    std::string path;
+    int32_t result;
+    const char* name;
+  } cases[] = {
+      {gain, 1, "GAIN X2"},
+      {exported, 1, "EXPORT TEST"},
+      {dir + "/missing.efctplug", 0, ""},
+      {dir + "/text.efctplug", 0, ""},
+      {dir + "/pipe.efctplug", 0, ""},
+      {dir + "/folder.efctplug", 0, ""},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    CEffectPlugin plugin;
+    EXPECT_EQ(plugin.LoadFile(c.path.c_str(), Libraries()), c.result);
+    EXPECT_STREQ(plugin.displayName, c.name);
+    EXPECT_STREQ(plugin.fileName, c.result ? fs::path(c.path).filename().c_str() : "");
+    EXPECT_EQ(CEffectPlugin().Load(c.path.c_str(), Libraries()), 0) << "a path from a song is refused";
+  }
+  EXPECT_EQ(CEffectPlugin().LoadFile(nullptr, Libraries()), 0);
+  // Libraries are cached by their base name: a chosen file named as one
+  // loaded before is that one.
+  CEffectPlugin first;
+  ASSERT_EQ(first.Load("fx_gain2.efctplug", Libraries()), 1);
+  fs::create_directory(dir + "/other");
+  fs::copy_file(tolvtest::TestDir() + "/fx_export.efctplug", dir + "/other/fx_gain2.efctplug");
+  CEffectPlugin chosen;
+  ASSERT_EQ(chosen.LoadFile((dir + "/other/fx_gain2.efctplug").c_str(), Libraries()), 1);
+  EXPECT_STREQ(chosen.displayName, "GAIN X2");
 }
 
 TEST(EffectHost, LoadNamesAndNullRefusal) {

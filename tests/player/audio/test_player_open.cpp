@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "loading/BuiltinReader.h"
@@ -237,7 +238,52 @@ TEST_F(PlayerTest, TheMasterEffectGoesToTheCurrentSongAndLaterLoads) {
   EXPECT_FALSE(p.GetStandbySong()->MasterSlot().IsBound()) << "the old song gives it up";
   EXPECT_EQ(p.SetEffect(""), 0);
   EXPECT_FALSE(p.GetCurrentSong()->MasterSlot().IsBound());
-  EXPECT_EQ(p.SetEffect("../lofi.efctplug"), 0) << "a name with a folder is refused";
+}
+
+// The file selector chooses an effect by its whole path: the library is
+// opened where it lies, for the current song and every song loaded later,
+// and the command queue counts a choice that does not load (a path cut to
+// fit would name another file: one too long is refused whole).
+TEST_F(PlayerTest, AnEffectChosenByItsPathIsOpenedWhereItLies) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir + "/effects");
+  const std::string chosen = dir + "/effects/chosen_lofi.efctplug";
+  fs::copy_file(tolvtest::BinDir() + "/lofi.efctplug", chosen);
+  // A path of 255 bytes, the longest the player keeps, in a folder whose
+  // name takes up the room.
+  const std::string name = "long_lofi.efctplug";
+  std::string longest = dir + "/effects/";
+  ASSERT_LT(longest.size() + name.size() + 2, 255u);
+  longest += std::string(255 - longest.size() - name.size() - 1, 'd');
+  fs::create_directory(longest);
+  longest += "/" + name;
+  ASSERT_EQ(longest.size(), 255u);
+  fs::copy_file(chosen, longest);
+  tolvtest::WriteBytes(dir + "/effects/text.efctplug", "not a library");
+  CPlayer& p = Make("timer=1\n");
+  ASSERT_EQ(p.Open(OpenRequest::File(songA)), 1);
+  CCommandQueue& queue = *p.GetCommandQueue();
+  auto choose = [&](const std::string& path) {
+    EXPECT_EQ(queue.PostSetEffect(path.c_str()), 1);
+    EXPECT_EQ(p.TryLockOutput(), 1);
+    const int32_t refused = p.ProcessCommands();
+    p.UnlockOutput();
+    return refused;
+  };
+  ASSERT_EQ(choose(chosen), 0);
+  EXPECT_TRUE(p.GetCurrentSong()->MasterSlot().IsBound());
+  EXPECT_STREQ(p.GetCurrentSong()->MasterEffect().fileName, "chosen_lofi.efctplug");
+  ASSERT_EQ(p.Open(OpenRequest::File(songB)), 1);
+  EXPECT_STREQ(p.GetCurrentSong()->MasterEffect().fileName, "chosen_lofi.efctplug") << "a song loaded later";
+  EXPECT_FALSE(p.GetStandbySong()->MasterSlot().IsBound());
+  EXPECT_EQ(choose(longest), 0);
+  for (const std::string& bad :
+       {dir + "/effects/missing.efctplug", dir + "/effects/text.efctplug", dir + "/effects", longest + "x"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(choose(bad), 1);
+    EXPECT_FALSE(p.GetCurrentSong()->MasterSlot().IsBound());
+  }
+  EXPECT_EQ(choose(""), 0) << "choosing none is no failure";
 }
 
 TEST_F(PlayerTest, OptionsFlagsAndPlaylist) {

@@ -325,6 +325,36 @@ TEST_F(PlayerTest, FailedDeviceOpenIsRetriedOnce) {
   EXPECT_FALSE(fake.InOpen());
 }
 
+// An output that does not open is reported with the backend's reason, once
+// for the songs that fail so in a row, and again once it opened and failed
+// anew.
+TEST_F(PlayerTest, AnOutputThatDoesNotOpenIsReportedOnceWithItsReason) {
+  CPlayer& p = Make("timer=1\n");
+  std::vector<std::string> reports;
+  p.SetOutputFailureReport([&](const std::string& why) { reports.push_back(why); });
+  const std::vector<std::string> once = {"fake output device 0 refuses"};
+  fake.FailOutOpens(4);
+  for (const std::string& song : {songA, songB}) {
+    ASSERT_EQ(p.Open(OpenRequest::File(song)), 1);
+    EXPECT_EQ(p.LastOpenOutcome(), OpenOutputFailed);
+    EXPECT_EQ(p.OutputError(), once[0]);
+    EXPECT_EQ(reports, once) << song;
+  }
+  ASSERT_EQ(p.Open(OpenRequest::File(songA)), 1);
+  EXPECT_EQ(p.LastOpenOutcome(), OpenLoaded);
+  EXPECT_EQ(p.OutputError(), "");
+  EXPECT_EQ(reports, once);
+  p.Stop(StopClose);
+  fake.FailOutOpens(2);
+  ASSERT_EQ(p.Open(OpenRequest::File(songB)), 1);
+  EXPECT_EQ(p.LastOpenOutcome(), OpenOutputFailed);
+  EXPECT_EQ(reports, (std::vector<std::string>{once[0], once[0]}));
+  // A load that fails for the song says nothing of the output.
+  ASSERT_EQ(p.Open(OpenRequest::File(dir + "/missing.mod")), 1);
+  EXPECT_EQ(p.LastOpenOutcome(), OpenLoadFailed);
+  EXPECT_EQ(reports.size(), 2u);
+}
+
 // A thread the system cannot give fails the open plainly. Without the
 // loader thread the request is refused with nothing opened; without the
 // render thread (timer 2) the load fails with the output open and paused,

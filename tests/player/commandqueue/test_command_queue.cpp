@@ -22,7 +22,10 @@ class FakeTarget final : public ICommandTarget {
   void StopCapture() override { log.push_back("capture off"); }
   void OpenNoNewFile() override { log.push_back("output open"); }
   void CloseOutput() override { log.push_back("output close"); }
-  void SetEffect(const char* name) override { log.push_back(std::string("effect ") + name); }
+  bool SetEffect(const char* name) override {
+    log.push_back(std::string("effect ") + name);
+    return true;
+  }
 
   CSong* song = nullptr;
   std::vector<std::string> log;

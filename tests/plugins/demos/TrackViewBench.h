@@ -30,7 +30,7 @@ class SongTarget final : public ICommandTarget {
   void StopCapture() override {}
   void OpenNoNewFile() override {}
   void CloseOutput() override {}
-  void SetEffect(const char*) override {}
+  bool SetEffect(const char*) override { return true; }
   CSong* song = nullptr;
 };
 

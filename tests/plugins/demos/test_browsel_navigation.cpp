@@ -9,12 +9,16 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "DemoPluginTest.h"
+#include "engine/song/Song.h"
 #include "platform/archive/ArchiveReader.h"
 #include "player/archive/ArchiveFixtures.h"
+#include "player/audio/SongLoad.h"
+#include "player/commandqueue/CommandQueue.h"
 #include "player/demo/HostServices.h"
 #include "plugins/demos/browsel/FileSelector.h"
 #include "plugins/demos/browsel/SelectorHost.h"
@@ -444,6 +448,55 @@ struct ArchiveBench : SelectorBench {
   }
   std::string privateDir;
 };
+
+// An effect chosen in the selector reaches the song as the player binds
+// it, through the command queue at the next frame: opened where it lies,
+// in a folder or extracted from an archive (and kept there for the songs
+// after), and a choice that does not load is said on the status line.
+TEST(BrowselArchives, AnEffectChosenIsBoundFromItsFolderOrArchiveOrTheStatusLineSaysItFailed) {
+  ArchiveBench b;
+  struct SongTarget final : ICommandTarget {
+    CPlayer* GetPlayer() override { return nullptr; }
+    CSong* GetCurrentSong() override { return &song; }
+    void StartCapture() override {}
+    void StopCapture() override {}
+    void OpenNoNewFile() override {}
+    void CloseOutput() override {}
+    bool SetEffect(const char* name) override { return BindChosenEffect(&song, name) != 0; }
+    CSong song;
+  } target;
+  b.h.player.queue.Init(&target);
+  const std::string d = tolvtest::ScratchDir("browsel") + "/";
+  const std::string library = tolvtest::ReadBytes(tolvtest::BinDir() + "/echofold.efctplug");
+  tolvtest::WriteBytes(d + "fold_copy.efctplug", library);
+  tolvtest::WriteBytes(d + "broken.efctplug", "not a library");
+  archivetest::WriteFile(d + "effects.zip", archivetest::ZipBytes({{"zipped_fold.efctplug", library, 0, 0}}));
+  FileSelector s;
+  s.ReadDirectory(d);
+  // The command runs after a frame's drawing; the next frame shows what
+  // became of it.
+  auto choose = [&](const char* name) {
+    SelectorBench::Select(s, name);
+    s.Key(VK_RETURN);
+    b.h.Frame();
+    return !b.Status("Load Effectplugin Error!");
+  };
+  EXPECT_TRUE(choose("fold_copy.efctplug"));
+  EXPECT_TRUE(target.song.MasterSlot().IsBound());
+  EXPECT_STREQ(target.song.MasterEffect().fileName, "fold_copy.efctplug");
+  EXPECT_FALSE(choose("broken.efctplug"));
+  EXPECT_FALSE(target.song.MasterSlot().IsBound());
+  // Past the message's four seconds.
+  b.h.Frame(5000);
+  b.h.Frame(5000);
+  SelectorBench::Select(s, "effects.zip");
+  s.Key(VK_RETURN);
+  ASSERT_TRUE(s.InArchive());
+  EXPECT_TRUE(choose("zipped_fold.efctplug"));
+  EXPECT_STREQ(target.song.MasterEffect().fileName, "zipped_fold.efctplug");
+  EXPECT_TRUE(IsRegularFile(b.privateDir + "zipped_fold.efctplug")) << "kept for the songs loaded later";
+  b.h.player.queue.Init(nullptr);
+}
 
 TEST(BrowselArchives, MembersPlayAddAndLoadFromAZip) {
   ArchiveBench b;
