@@ -14,13 +14,11 @@ namespace {
 int ShownIndex(int32_t ch) { return ch < 0 ? 0 : ch + 1; }
 }  // namespace
 
-CLiveDevice::CLiveDevice(CSong* owner) : ILiveDevice(owner) {
+CLiveDevice::CLiveDevice(CSong* owner) : CSharedDevice(owner) {
   std::memset(shownStream, 0, sizeof shownStream);
 }
 
 CLiveDevice::~CLiveDevice() = default;
-
-CSong* CLiveDevice::Song() const { return static_cast<CSong*>(song); }
 
 int32_t CLiveDevice::SetSpeed(int32_t speed) {
   Song()->SetSpeed(speed);

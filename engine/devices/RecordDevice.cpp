@@ -27,11 +27,9 @@ int32_t Append(CSong* song, int32_t track, Write write) {
 }
 }  // namespace
 
-CRecordDevice::CRecordDevice(CSong* owner) : IRecordDevice(owner) {}
+CRecordDevice::CRecordDevice(CSong* owner) : CSharedDevice(owner) {}
 
 CRecordDevice::~CRecordDevice() = default;
-
-CSong* CRecordDevice::Song() const { return static_cast<CSong*>(song); }
 
 int32_t CRecordDevice::TrackEnd(int32_t track) {
   return Append(Song(), track, [&](CTrackBuilder& b) { b.WriteTrackEnd(); });
@@ -173,6 +171,7 @@ int32_t CRecordDevice::GetTrackLength(int32_t track) {
   return b->totalTicks;
 }
 
+// The record device has no operations 55..59.
 intptr_t CRecordDevice::Reserved55(intptr_t, intptr_t, intptr_t) { return 0; }
 intptr_t CRecordDevice::Reserved56(intptr_t, intptr_t, intptr_t) { return 0; }
 intptr_t CRecordDevice::Reserved57(intptr_t, intptr_t, intptr_t) { return 0; }

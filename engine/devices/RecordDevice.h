@@ -4,14 +4,16 @@
 #include <cstdint>
 
 #include "CSoundDevice.h"
+#include "engine/devices/SharedDevice.h"
 
 class CSong;
 
-class CRecordDevice final : public IRecordDevice {
+class CRecordDevice final : public CSharedDevice<IRecordDevice> {
  public:
   explicit CRecordDevice(CSong* owner);
   ~CRecordDevice();
 
+  // The shared operations it replaces: the first argument is a track.
   int32_t TrackEnd(int32_t track) override;
   int32_t KeyOn(int32_t track, int32_t note, int32_t velocity) override;
   int32_t SlideNote(int32_t track, int32_t note, int32_t from) override;
@@ -31,18 +33,5 @@ class CRecordDevice final : public IRecordDevice {
   int32_t SetEnvelopeBase(int32_t value) override;
   int32_t SetPolyphony(int32_t track, int32_t n) override;
 
-  int32_t Wait(int32_t track, int32_t ticks) override;
-  int32_t LoopStart(int32_t track, int32_t count) override;
-  int32_t LoopEnd(int32_t track) override;
-  int32_t ClearTrack(int32_t track) override;
-  int32_t FinishTrack(int32_t track) override;
-  int32_t GetTrackLength(int32_t track) override;
-  intptr_t Reserved55(intptr_t, intptr_t, intptr_t) override;
-  intptr_t Reserved56(intptr_t, intptr_t, intptr_t) override;
-  intptr_t Reserved57(intptr_t, intptr_t, intptr_t) override;
-  intptr_t Reserved58(intptr_t, intptr_t, intptr_t) override;
-  intptr_t Reserved59(intptr_t, intptr_t, intptr_t) override;
-
- private:
-  CSong* Song() const;
+  TOLV_RECORD_DEVICE_OPERATIONS(TOLV_DEVICE_OVERRIDE)
 };

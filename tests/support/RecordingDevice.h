@@ -1,10 +1,8 @@
 #pragma once
-// A sound device for loader tests: it has the table of operations of the
-// live and record devices (all 60 slots), logs every call made on it by
-// slot as a text such as "KeyOn(1,48,-1)" and hands the call on to a real
+// A record device for loader tests: it logs every call made on it as a
+// text such as "KeyOn(1,48,-1)" and hands the call on to a real record
 // device, so that the song is built as well. A loader core given this
-// device (as its IRecordDevice* or ILiveDevice*) calls it exactly as it
-// calls the song's own.
+// device calls it exactly as it calls the song's own.
 //
 //   RecordingDevice rec(song.recordDevice);
 //   CompileSomething(rec.AsRecord(), ...);
@@ -22,15 +20,12 @@
 
 namespace tolvtest {
 
-class RecordingDevice : public CSoundDevice {
+class RecordingDevice final : public IRecordDevice {
  public:
-  enum Kind { Record, Live };
-  // target is the device every call reaches; its kind names slots 49..59.
+  // target is the device every call reaches.
   explicit RecordingDevice(IRecordDevice* target);
-  explicit RecordingDevice(ILiveDevice* target);
 
-  IRecordDevice* AsRecord() { return reinterpret_cast<IRecordDevice*>(static_cast<CSoundDevice*>(this)); }
-  ILiveDevice* AsLive() { return reinterpret_cast<ILiveDevice*>(static_cast<CSoundDevice*>(this)); }
+  IRecordDevice* AsRecord() { return this; }
 
   // Every call so far, in order; Clear forgets them.
   const std::vector<std::string>& Calls() const { return calls; }
@@ -44,82 +39,17 @@ class RecordingDevice : public CSoundDevice {
   // From now on the slot answers `answer` without reaching the target.
   void Refuse(int slot, intptr_t answer) { refused[slot] = answer; }
 
-  // 0..48
-  int32_t TrackEnd(int32_t ch) override;
-  int32_t KeyOn(int32_t ch, int32_t note, int32_t volume) override;
-  int32_t SlideNote(int32_t ch, int32_t note, int32_t from) override;
-  int32_t KeyOff(int32_t ch, int32_t note) override;
-  int32_t NoteCut(int32_t ch, int32_t note) override;
-  int32_t SetPitch(int32_t ch, int32_t pitch) override;
-  int32_t SetVolume(int32_t ch, int32_t volume) override;
-  int32_t SlideVolume(int32_t ch, int32_t delta) override;
-  int32_t SetPan(int32_t ch, int32_t pan) override;
-  int32_t SetVolumeLR(int32_t ch, int32_t left, int32_t right) override;
-  int32_t SetInstrument(int32_t ch, int32_t program) override;
-  int32_t SetEffect(int32_t ch, int32_t effectSlot, int32_t effectPlugin) override;
-  int32_t SetEffectParam(int32_t ch, int32_t effectSlot, int32_t param, int32_t value) override;
-  int32_t AttachmentControl(int32_t ch, int32_t a, int32_t b) override;
-  int32_t SetTempo(int32_t tempo) override;
-  int32_t SetTempoBase(int32_t base) override;
-  int32_t SetEnvelopeTempo(int32_t value) override;
-  int32_t SetEnvelopeBase(int32_t value) override;
-  SampleRecord* GetSample(int32_t i) override;
-  InstrumentRecord* GetInstrument(int32_t program) override;
-  CAttachment* GetAttachment(int32_t i) override;
-  EffectPluginRecord* GetEffectPlugin(int32_t i) override;
-  int32_t VoiceQueryStub(int32_t ch, int32_t i) override;
-  int32_t GetVoiceCount(int32_t ch) override;
-  VoiceRecord* GetVoice(int32_t ch, int32_t i) override;
-  VoiceRecord* GetPoolVoice(int32_t i) override;
-  ChannelRecord* GetChannel(int32_t ch) override;
-  InstrumentRecord* GetChannelInstrument(int32_t ch) override;
-  SampleRecord* GetInstrumentSample(InstrumentRecord* instrument, int32_t key) override;
-  SampleRecord* GetProgramSample(int32_t program, int32_t key) override;
-  const char* GetAttachmentName(int32_t i) override;
-  int32_t CreateSong(int32_t samples, int32_t instruments, int32_t voices, int32_t channels, int32_t tracks,
-                     int32_t sixth) override;
-  int32_t SetPolyphony(int32_t ch, int32_t n) override;
-  int32_t SetTitle(const char* text) override;
-  int32_t AddSample(int32_t program, const SampleDesc* desc) override;
-  int32_t LoadPatch(int32_t program, const char* path) override;
-  int32_t LoadSample(int32_t i, const char* path) override;
-  int32_t LoadEffect(int32_t i, const char* path) override;
-  int32_t LoadAttachment(int32_t i, const char* path) override;
-  int32_t SetupSample(int32_t i) override;
-  int32_t MapSample(int32_t sample, int32_t program, int32_t bank, int32_t library, int32_t key,
-                    int32_t playKey) override;
-  int32_t SetSampleData(int32_t sample, int32_t attachment, int32_t bytes, const void* data) override;
-  int32_t SetInstrumentName(int32_t program, int32_t bank, int32_t library, const char* name) override;
-  int32_t SetTrack(int32_t ch, int32_t track) override;
-  char* GetLoaderFilter(char* buffer, int32_t size) override;
-  char* GetLoaderExtensions(char* out, int32_t i) override;
-  int32_t GetLoaderFormat(int32_t i) override;
-  int32_t ProbeFile(const uint8_t* header, LoaderFileInfo* info) override;
-  int32_t SetAmplify(double amplify) override;
-  // 49..59, read by kind: the record device's Wait .. GetTrackLength and
-  // five empty slots, or the live device's SetSpeed .. SetVoiceFrequency.
-  virtual intptr_t Slot49(intptr_t a, intptr_t b, intptr_t c);
-  virtual intptr_t Slot50(intptr_t a, intptr_t b, intptr_t c);
-  virtual intptr_t Slot51(intptr_t a, intptr_t b, intptr_t c);
-  virtual intptr_t Slot52(intptr_t a, intptr_t b, intptr_t c);
-  virtual intptr_t Slot53(intptr_t a, intptr_t b, intptr_t c);
-  virtual intptr_t Slot54(intptr_t a, intptr_t b, intptr_t c);
-  virtual intptr_t Slot55(intptr_t a, intptr_t b, intptr_t c);
-  virtual intptr_t Slot56(intptr_t a, intptr_t b, intptr_t c);
-  virtual intptr_t Slot57(intptr_t a, intptr_t b, intptr_t c);
-  virtual intptr_t Slot58(intptr_t a, intptr_t b, intptr_t c);
-  virtual intptr_t Slot59(intptr_t a, intptr_t b, intptr_t c);
+  TOLV_SOUND_DEVICE_OPERATIONS(TOLV_DEVICE_OVERRIDE)
+  TOLV_RECORD_DEVICE_OPERATIONS(TOLV_DEVICE_OVERRIDE)
 
-  // The operation name of a slot for this device's kind.
-  const char* SlotName(int slot) const;
+  // The operation name of a slot.
+  static const char* SlotName(int slot);
 
  private:
-  intptr_t Own(int slot, intptr_t a, intptr_t b, intptr_t c);
   void Log(int slot, const std::string& args);
   bool Refused(int slot, intptr_t& answer) const;
 
-  Kind kind;
-  CSoundDevice* target;
+  IRecordDevice* target;
   std::vector<std::string> calls;
   std::vector<int> slots;
   std::map<int, intptr_t> refused;

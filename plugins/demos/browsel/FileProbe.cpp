@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "DeviceCalls.h"
+#include "CSoundDevice.h"
 #include "LoaderInfo.h"
 #include "base/BoundedFile.h"
 #include "base/TextHelpers.h"
@@ -132,7 +132,7 @@ int32_t ProbeHeader(FileItem& item, const uint8_t (&header)[ProbeHeaderBytes + 1
     LoaderFileInfo info;
     std::memset(&info, 0, sizeof info);
     std::memcpy(info.path, path.data(), path.size());
-    if (DeviceCall::ProbeFile(device, header, &info)) {
+    if (device->ProbeFile(header, &info)) {
       info.title[sizeof info.title - 1] = 0;
       item.formatId = info.formatId;
       item.title = Field(reinterpret_cast<const uint8_t*>(info.title), sizeof info.title - 1);

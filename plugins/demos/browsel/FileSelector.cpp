@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "CCommandQueue.h"
-#include "DeviceCalls.h"
+#include "CSoundDevice.h"
 #include "HostExports.h"
 #include "SelectorHost.h"
 
@@ -41,9 +41,9 @@ void FileSelector::ReadLoaderTable() {
   for (int32_t i = 0; i < LoaderTable::MaxLoaders; ++i) {
     char* list = loaders.lists[i];
     std::memset(list, 0, LoaderTable::ListSize);
-    if (!DeviceCall::GetLoaderExtensions(device, list, i)) break;
+    if (!device->GetLoaderExtensions(list, i)) break;
     list[LoaderTable::ListSize - 1] = 0;
-    loaders.formats[i] = DeviceCall::GetLoaderFormat(device, i);
+    loaders.formats[i] = device->GetLoaderFormat(i);
     loaders.count = i + 1;
   }
 }

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "CSoundDevice.h"
 #include "ChannelRecord.h"
-#include "DeviceCalls.h"
 #include "EffectSlotCalls.h"
 #include "SongRecord.h"
 #include "base/BusyHold.h"
@@ -71,7 +71,7 @@ void Solo(TrackViewState& s) {
 
 void ChangeSpeed(int32_t delta) {
   ILiveDevice* device = LiveDevice();
-  OnLiveSong(device, [&] { DeviceCall::SetSpeed(device, DeviceCall::GetSpeed(device) + delta); });
+  OnLiveSong(device, [&] { device->SetSpeed(device->GetSpeed() + delta); });
 }
 
 // Q / E / W and the rows below them on the master effect's parameters.
@@ -150,7 +150,7 @@ int32_t PlayKeyNote(TrackViewState& s, int32_t key, intptr_t keyData) {
     const int32_t note = s.baseNote + offset;
     // Above 127 a MIDI-routed channel would get a wrong note and a key-off
     // data byte of 0x80 or more.
-    if (note <= MaxNote) OnLiveSong(device, [&] { DeviceCall::KeyOn(device, channel, note, -1); });
+    if (note <= MaxNote) OnLiveSong(device, [&] { device->KeyOn(channel, note, -1); });
     return 1;
   }
   switch (key) {
@@ -161,26 +161,26 @@ int32_t PlayKeyNote(TrackViewState& s, int32_t key, intptr_t keyData) {
       s.baseNote = s.baseNote + 12 > MaxNote ? 120 : s.baseNote + 12;
       return 1;
     case 'K':
-      OnLiveSong(device, [&] { DeviceCall::SlideVolume(device, channel, -8); });
+      OnLiveSong(device, [&] { device->SlideVolume(channel, -8); });
       return 1;
     case 'L':
-      OnLiveSong(device, [&] { DeviceCall::SlideVolume(device, channel, 8); });
+      OnLiveSong(device, [&] { device->SlideVolume(channel, 8); });
       return 1;
     case VK_ADD:
       ++s.editProgram;
-      OnLiveSong(device, [&] { DeviceCall::SetInstrument(device, channel, s.editProgram); });
+      OnLiveSong(device, [&] { device->SetInstrument(channel, s.editProgram); });
       return 1;
     case VK_SUBTRACT:
       if (s.editProgram > 0) {
         --s.editProgram;
-        OnLiveSong(device, [&] { DeviceCall::SetInstrument(device, channel, s.editProgram); });
+        OnLiveSong(device, [&] { device->SetInstrument(channel, s.editProgram); });
       }
       return 1;
     case VK_OEM_MINUS:
-      OnLiveSong(device, [&] { DeviceCall::KeyOff(device, channel, -1); });
+      OnLiveSong(device, [&] { device->KeyOff(channel, -1); });
       return 1;
     case VK_OEM_7:
-      OnLiveSong(device, [&] { DeviceCall::NoteCut(device, channel, -1); });
+      OnLiveSong(device, [&] { device->NoteCut(channel, -1); });
       return 1;
     default:
       return 0;
@@ -265,8 +265,7 @@ int32_t ReleaseKeyNote(TrackViewState& s, int32_t key) {
   CSoundDevice* device = LiveDevice();
   if (!device) return 0;
   const int32_t note = s.baseNote + offset;
-  if (note <= MaxNote)
-    OnLiveSong(device, [&] { DeviceCall::KeyOff(device, ValidSelection(s.song, s.selected), note); });
+  if (note <= MaxNote) OnLiveSong(device, [&] { device->KeyOff(ValidSelection(s.song, s.selected), note); });
   return 1;
 }
 
@@ -297,14 +296,14 @@ void TrackViewClick(TrackViewState& s, intptr_t b, int32_t right) {
         add = 10;
     }
     note += add;
-    OnLiveSong(device, [&] { DeviceCall::KeyOn(device, row, note, -1); });
+    OnLiveSong(device, [&] { device->KeyOn(row, note, -1); });
   } else if (px >= 310 && px < 374) {
     s.editProgram = right ? (s.editProgram > 0 ? s.editProgram - 1 : 0) : s.editProgram + 1;
-    OnLiveSong(device, [&] { DeviceCall::SetInstrument(device, row, s.editProgram); });
+    OnLiveSong(device, [&] { device->SetInstrument(row, s.editProgram); });
   } else if (px >= 380 && px <= 428) {
-    OnLiveSong(device, [&] { DeviceCall::SetVolume(device, row, (px - 380) * 255 / 48); });
+    OnLiveSong(device, [&] { device->SetVolume(row, (px - 380) * 255 / 48); });
   } else if (px >= 480 && px < 510) {
-    OnLiveSong(device, [&] { DeviceCall::SetPan(device, row, (px - 480) * 255 / 30 - 127); });
+    OnLiveSong(device, [&] { device->SetPan(row, (px - 480) * 255 / 30 - 127); });
   }
 }
 

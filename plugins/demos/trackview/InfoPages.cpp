@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "CCommandQueue.h"
-#include "DeviceCalls.h"
+#include "CSoundDevice.h"
 #include "InstrumentRecord.h"
 #include "SampleRecord.h"
 #include "base/TextCopy.h"
@@ -57,9 +57,9 @@ void DrawInstrumentPage(TrackViewState& s, const FrameView& view) {
   for (int32_t k = 0; k < ListLines(s); ++k) {
     const int32_t program = s.listStart + k;
     const int32_t row = y + 16 + 8 * k;
-    InstrumentRecord* instrument = DeviceCall::GetInstrument(device, program);
+    InstrumentRecord* instrument = device->GetInstrument(program);
     if (!instrument) continue;
-    const SampleRecord* sample = DeviceCall::GetInstrumentSample(device, instrument, -1);
+    const SampleRecord* sample = device->GetInstrumentSample(instrument, -1);
     if (!sample) continue;
     std::snprintf(text, sizeof text, "%x", uint32_t(program));
     PutRight(view, x + 15, row, text);
@@ -90,7 +90,7 @@ void DrawSynthPage(TrackViewState& s, const FrameView& view) {
   Put(view, x, y + 8, "NO   NAME                     ");
   if (!device) return;
   for (int32_t i = 0; i < ListLines(s); ++i) {
-    const char* name = DeviceCall::GetAttachmentName(device, i);
+    const char* name = device->GetAttachmentName(i);
     if (!name) continue;
     PutNumberRight(view, x + 15, y + 16 + 8 * i, i);
     Put(view, x + 25, y + 16 + 8 * i, name);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "DeviceCalls.h"
+#include "CSoundDevice.h"
 #include "LoaderInfo.h"
 #include "SongRecord.h"
 #include "base/TextCopy.h"
@@ -18,8 +18,6 @@
 
 namespace beatsheet {
 namespace {
-
-namespace dc = DeviceCall;
 
 struct BmsEvent {
   int32_t measure;
@@ -103,26 +101,26 @@ class Reader {
   }
 
   void Run(const char* text) {
-    dc::CreateSong(rec, 256, 256, 32, 3, 4, 0);
+    rec->CreateSong(256, 256, 32, 3, 4, 0);
     char line[kLineBytes];
     for (const char* p = text; (p = NextLine(p, line)) != nullptr;) Line(line);
     for (BmsEvent& e : events) e.position = int32_t(int64_t(lengths[e.measure]) * e.position / MeasureTicks);
-    for (int v = 0; v < 256; ++v) dc::MapSample(rec, v, v / 96, 0, 0, v % 96 + 12, 60);
+    for (int v = 0; v < 256; ++v) rec->MapSample(v, v / 96, 0, 0, v % 96 + 12, 60);
     // Ties beyond the rule keep file order.
     std::stable_sort(events.begin(), events.end(), Before);
-    dc::SetTempoBase(rec, 1250);
-    if (tempo > 0) dc::SetTempo(rec, tempo);
+    rec->SetTempoBase(1250);
+    if (tempo > 0) rec->SetTempo(tempo);
     for (int t = 1; t <= 3; ++t) {
-      dc::SetVolume(rec, t, 255);
-      dc::SetPan(rec, t, 0);
+      rec->SetVolume(t, 255);
+      rec->SetPan(t, 0);
     }
     Walk();
     for (int t = 0; t <= 3; ++t) {
-      dc::TrackEnd(rec, t);
-      dc::FinishTrack(rec, t);
-      dc::SetTrack(rec, t - 1, t);
+      rec->TrackEnd(t);
+      rec->FinishTrack(t);
+      rec->SetTrack(t - 1, t);
     }
-    dc::SetAmplify(rec, 1.0);
+    rec->SetAmplify(1.0);
   }
 
  private:
@@ -134,7 +132,7 @@ class Reader {
   }
 
   void Line(const char* line) {
-    if (MatchPrefixNoCase(line, "#title") == 0) dc::SetTitle(rec, From(line, 7));
+    if (MatchPrefixNoCase(line, "#title") == 0) rec->SetTitle(From(line, 7));
     if (MatchPrefixNoCase(line, "#bpm ") == 0) tempo = SaturatingAtoi(line + 5);
     if (MatchPrefixNoCase(line, "#wav") == 0) {
       const char* number = From(line, 4);
@@ -143,7 +141,7 @@ class Reader {
       ReadToken(From(line, 7), name, sizeof name);
       // Only a regular file found by the chart's names is handed on.
       const std::string file = FindSongFile(path, name);
-      if (!file.empty()) dc::LoadSample(rec, index, file.c_str());
+      if (!file.empty()) rec->LoadSample(index, file.c_str());
     }
     if (IsDataLine(line)) Data(line);
   }
@@ -176,23 +174,23 @@ class Reader {
         pending = 0;
       }
       const int64_t delta = (e.measure - pm) * MeasureTicks - pp + e.position + current;
-      for (int t = 0; t <= 3; ++t) dc::Wait(rec, t, Clamp32(delta));
+      for (int t = 0; t <= 3; ++t) rec->Wait(t, Clamp32(delta));
       current = 0;
       const int32_t program = e.value / 96, key = e.value % 96 + 12;
       if (e.channel == 1) {
-        dc::SetInstrument(rec, 1, program);
-        dc::KeyOn(rec, 1, key, -1);
+        rec->SetInstrument(1, program);
+        rec->KeyOn(1, key, -1);
       } else if (e.channel == 2) {
         pending = int64_t(e.value) - MeasureTicks;
       } else if (e.channel == 3) {
-        dc::SetTempo(rec, e.value);
+        rec->SetTempo(e.value);
       } else if (e.channel >= 11 && e.channel <= 16) {
-        dc::SetInstrument(rec, 2, program);
-        dc::KeyOn(rec, 2, key, -1);
+        rec->SetInstrument(2, program);
+        rec->KeyOn(2, key, -1);
       } else if (e.channel >= 21 && e.channel <= 26) {
-        if (program != lastInstrument3) dc::SetInstrument(rec, 3, program);
+        if (program != lastInstrument3) rec->SetInstrument(3, program);
         lastInstrument3 = program;
-        dc::KeyOn(rec, 3, key, -1);
+        rec->KeyOn(3, key, -1);
       }
       pm = e.measure;
       pp = e.position;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "DeviceCalls.h"
+#include "CSoundDevice.h"
 #include "LoaderInfo.h"
 #include "SongRecord.h"
 #include "base/TextCopy.h"
@@ -16,8 +16,6 @@
 
 namespace macrotune {
 namespace {
-
-namespace dc = DeviceCall;
 
 struct MmlChannelState {
   int32_t octave = 48;  // semitones
@@ -117,7 +115,7 @@ class Compiler {
     switch (d) {
       case DirTitle:
         CopyWholeChars(title, sizeof title, arg, HalfChar::Drop);
-        dc::SetTitle(rec, arg);
+        rec->SetTitle(arg);
         break;
       case DirMaxChannel:
         ReadCount(arg, channels, 1, 63);
@@ -129,9 +127,9 @@ class Compiler {
         ReadCount(arg, instruments, 0, 1024);
         break;
       case DirInitialize:
-        dc::CreateSong(rec, instruments, instruments, voices, channels, channels + 1, 0);
-        dc::SetTitle(rec, title);
-        dc::SetTempoBase(rec, 1250);
+        rec->CreateSong(instruments, instruments, voices, channels, channels + 1, 0);
+        rec->SetTitle(title);
+        rec->SetTempoBase(1250);
         started = true;
         break;
       case DirLoadWave:
@@ -171,13 +169,13 @@ class Compiler {
     if (d == DirLoadWave) {
       // Only a regular file the song's names find is handed on.
       const std::string file = FindSongFile(path, word);
-      if (!file.empty()) dc::LoadPatch(rec, number, file.c_str());
+      if (!file.empty()) rec->LoadPatch(number, file.c_str());
     } else if (d == DirLoadEffect) {
-      dc::LoadEffect(rec, number, word);  // the engine takes bare effect names only
+      rec->LoadEffect(number, word);  // the engine takes bare effect names only
     } else if (IsBareLibraryName(word, ".hsp")) {
       // A song may name a synth library, never a path to one: the library
       // loader would run any file.
-      dc::LoadAttachment(rec, number, word);
+      rec->LoadAttachment(number, word);
     }
   }
 
@@ -187,8 +185,8 @@ class Compiler {
     bool first = false;
     const int count = std::min(ReadList(q, values, kListValues, first), kListValues);
     if (count < 2) return;
-    dc::SetSampleData(rec, values[0], values[1], 4 * (count - 2), values + 2);
-    dc::MapSample(rec, values[0], values[0], 0, 0, -1, -1);
+    rec->SetSampleData(values[0], values[1], 4 * (count - 2), values + 2);
+    rec->MapSample(values[0], values[0], 0, 0, -1, -1);
   }
 
   // A comma-separated list at q; empty elements keep their values. Returns
@@ -300,14 +298,14 @@ class Compiler {
         if (Number(n)) s.gate = Clamp(n, 0, 8) * 32;
         break;
       case 'v':
-        if (Number(n)) dc::SetVolume(rec, t, Saturate(int64_t(n) * 17));
+        if (Number(n)) rec->SetVolume(t, Saturate(int64_t(n) * 17));
         break;
       case 'p':
-        if (Number(n)) dc::SetPan(rec, t, n <= 3 ? kPanTable[n] : n - 128);
+        if (Number(n)) rec->SetPan(t, n <= 3 ? kPanTable[n] : n - 128);
         break;
       case 't':
         // A tempo of 0 would stop the clock: not written.
-        if (Number(n) && n > 0) tempos.push_back({std::max(dc::GetTrackLength(rec, t), 0), 1, n});
+        if (Number(n) && n > 0) tempos.push_back({std::max(rec->GetTrackLength(t), 0), 1, n});
         break;
       case '_':
       case '~':
@@ -350,12 +348,12 @@ class Compiler {
   // is dropped, and loops still open at the end of the text are closed
   // there.
   void LoopStart(int t, int32_t count) {
-    dc::LoopStart(rec, t, count);
+    rec->LoopStart(t, count);
     ++openLoops[t];
   }
   void LoopEnd(int t) {
     if (openLoops[t] == 0) return;
-    dc::LoopEnd(rec, t);
+    rec->LoopEnd(t);
     --openLoops[t];
   }
 
@@ -363,10 +361,10 @@ class Compiler {
     int32_t n = 0;
     if (IsDigit(*p)) {
       Number(n);
-      dc::SetInstrument(rec, t, n);
+      rec->SetInstrument(t, n);
     } else if (*p == 'b') {
       ++p;
-      if (SignedNumber(n)) dc::SetPitch(rec, t, n);
+      if (SignedNumber(n)) rec->SetPitch(t, n);
     } else if (*p == 'd') {
       ++p;
       if (SignedNumber(n)) states[t].restKeyOff = n;
@@ -375,7 +373,7 @@ class Compiler {
       list[0] = list[1] = list[2] = 0;
       bool first;
       ReadList(p, list, 3, first);
-      dc::SetEffectParam(rec, t, list[0], list[1], list[2]);
+      rec->SetEffectParam(t, list[0], list[1], list[2]);
       return;
     } else if (p[0] == 's' && (p[1] == 'e' || p[1] == 'v')) {
       const bool effect = p[1] == 'e';
@@ -384,10 +382,10 @@ class Compiler {
       if (effect) {
         list[0] = list[1] = 0;
         ReadList(p, list, 2, first);
-        dc::SetEffect(rec, t, list[0], list[1]);
+        rec->SetEffect(t, list[0], list[1]);
       } else {
         ReadList(p, list, 1, first);
-        if (first) dc::SetPolyphony(rec, t, list[0]);
+        if (first) rec->SetPolyphony(t, list[0]);
       }
       return;
     }
@@ -423,11 +421,11 @@ class Compiler {
     }
     if (note < 0 || note > 127) note = 0;
     const bool rest = letter == 'r';
-    if (!rest) dc::KeyOn(rec, t, int32_t(note), -1);
+    if (!rest) rec->KeyOn(t, int32_t(note), -1);
     const int64_t on = total * s.gate / 256;
-    dc::Wait(rec, t, Saturate(on));
-    if (!rest || s.restKeyOff != 0) dc::KeyOff(rec, t, int32_t(note));
-    dc::Wait(rec, t, Saturate(total - on));
+    rec->Wait(t, Saturate(on));
+    if (!rest || s.restKeyOff != 0) rec->KeyOff(t, int32_t(note));
+    rec->Wait(t, Saturate(total - on));
   }
 
   // --- the end of the text ---
@@ -436,21 +434,21 @@ class Compiler {
                      [](const TempoEvent& a, const TempoEvent& b) { return a.time < b.time; });
     int64_t previous = 0;
     for (const TempoEvent& e : tempos) {
-      dc::Wait(rec, 0, Saturate(e.time - previous));
-      dc::SetTempo(rec, e.value);
+      rec->Wait(0, Saturate(e.time - previous));
+      rec->SetTempo(e.value);
       previous = e.time;
     }
     // The conductor lasts as long as the longest track: its end is the
     // song's end.
     int32_t longest = 0;
-    for (int l = 1; l <= channels; ++l) longest = std::max(longest, dc::GetTrackLength(rec, l));
-    const int32_t conductor = dc::GetTrackLength(rec, 0);
-    if (conductor >= 0 && longest > conductor) dc::Wait(rec, 0, longest - conductor);
+    for (int l = 1; l <= channels; ++l) longest = std::max(longest, rec->GetTrackLength(l));
+    const int32_t conductor = rec->GetTrackLength(0);
+    if (conductor >= 0 && longest > conductor) rec->Wait(0, longest - conductor);
     for (int l = 0; l <= channels; ++l) {
-      for (; l < TrackStates && openLoops[l] > 0; --openLoops[l]) dc::LoopEnd(rec, l);
-      dc::TrackEnd(rec, l);
-      dc::FinishTrack(rec, l);
-      dc::SetTrack(rec, l - 1, l);
+      for (; l < TrackStates && openLoops[l] > 0; --openLoops[l]) rec->LoopEnd(l);
+      rec->TrackEnd(l);
+      rec->FinishTrack(l);
+      rec->SetTrack(l - 1, l);
     }
   }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "DeviceCalls.h"
+#include "CSoundDevice.h"
 
 namespace {
 
@@ -34,12 +34,11 @@ int32_t MirrorLevel(const MdxDriverChannel& r) {
 }
 
 void SetupOpmDevice(ILiveDevice* d) {
-  DeviceCall::CreateSong(d, 0, 99, 16, 16, 16, 0);
-  for (int32_t ch = 0; ch < 16; ++ch) DeviceCall::SetPolyphony(d, ch, 1);
-  for (int32_t program = 0; program < 99; ++program)
-    DeviceCall::SetInstrumentName(d, program, 0, 0, "OPM INST.");
-  DeviceCall::SuspendChannels(d, 1);
-  DeviceCall::SetAmplify(d, 1.0);
+  d->CreateSong(0, 99, 16, 16, 16, 0);
+  for (int32_t ch = 0; ch < 16; ++ch) d->SetPolyphony(ch, 1);
+  for (int32_t program = 0; program < 99; ++program) d->SetInstrumentName(program, 0, 0, "OPM INST.");
+  d->SuspendChannels(1);
+  d->SetAmplify(1.0);
 }
 
 void MirrorDriverState(ILiveDevice* device, const DriverStatusTable& table, MirrorMemory& memory) {
@@ -48,27 +47,27 @@ void MirrorDriverState(ILiveDevice* device, const DriverStatusTable& table, Mirr
   for (int32_t i = 0; i < count; ++i) {
     const MdxDriverChannel& r = table.channels[i];
     const int32_t level = MirrorLevel(r);
-    if (r.kind == MdxChannelFm) DeviceCall::SetVolume(device, i, Clamp32(int64_t(r.fmLevel) * 16));
-    if (r.kind == MdxChannelPcm) DeviceCall::SetVolume(device, i, level);
+    if (r.kind == MdxChannelFm) device->SetVolume(i, Clamp32(int64_t(r.fmLevel) * 16));
+    if (r.kind == MdxChannelPcm) device->SetVolume(i, level);
     // The tone first: a key-on takes the channel's instrument, and a channel
     // without one (the first mirror of a song) would get no voice to show.
-    DeviceCall::SetInstrument(device, i, r.tone);
+    device->SetInstrument(i, r.tone);
     if (r.keyOn == 1) {
       if (r.keyOnCounter != memory.keyOnCounter[i]) {
-        if (r.note >= 0 && r.note <= 127) DeviceCall::KeyOn(device, i, r.note, -1);
-        DeviceCall::SetChannelPeak(device, i, level * 524288);
+        if (r.note >= 0 && r.note <= 127) device->KeyOn(i, r.note, -1);
+        device->SetChannelPeak(i, level * 524288);
       } else {
-        DeviceCall::SetChannelPeak(device, i, 0);
+        device->SetChannelPeak(i, 0);
       }
       memory.keyOnCounter[i] = r.keyOnCounter;
     } else {
-      DeviceCall::NoteCut(device, i, -1);
+      device->NoteCut(i, -1);
     }
-    DeviceCall::SetVoiceVolume(device, i, 0, level);
-    DeviceCall::SetPitch(device, i, ChannelPitch(r.frequency));
-    DeviceCall::SetVoicePan(device, i, 0, std::clamp(r.voicePan, -128, 127));
-    DeviceCall::SetVoicePitch(device, i, 0, OpmPitchOffset(r.keyCode, r.note, r.fine));
-    DeviceCall::SetChannelStream(device, i, intptr_t(r.channelStream));
-    DeviceCall::SetChannelWait(device, i, r.channelWait);
+    device->SetVoiceVolume(i, 0, level);
+    device->SetPitch(i, ChannelPitch(r.frequency));
+    device->SetVoicePan(i, 0, std::clamp(r.voicePan, -128, 127));
+    device->SetVoicePitch(i, 0, OpmPitchOffset(r.keyCode, r.note, r.fine));
+    device->SetChannelStream(i, intptr_t(r.channelStream));
+    device->SetChannelWait(i, r.channelWait);
   }
 }

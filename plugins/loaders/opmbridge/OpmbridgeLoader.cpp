@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "DeviceCalls.h"
+#include "CSoundDevice.h"
 #include "DriverSharedBlock.h"
 #include "LoaderInfo.h"
 #include "SongRecord.h"
@@ -54,7 +54,7 @@ Library library;
 int32_t LoadSongFromMdx(ILiveDevice* d, const char* path) {
   char title[1024] = "";
   ReadFirstLine(path, title, sizeof title);
-  if (d) DeviceCall::SetTitle(d, title);
+  if (d) d->SetTitle(title);
   // Another player program would hold the sound hardware.
   if (FindDriverWindow(ZmusicWindowClass)) CloseDriverWindow(ZmusicWindowClass);
   const std::string song = AbsolutePath(path);

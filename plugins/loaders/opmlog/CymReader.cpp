@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "DeviceCalls.h"
+#include "CSoundDevice.h"
 #include "LoaderInfo.h"
 #include "SongRecord.h"
 #include "plugins/loaders/common/SongFiles.h"
@@ -17,24 +17,23 @@ const int32_t OpmKeyCodeTable[16] = {0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 
 int32_t OpmNote(int keyCode) { return OpmKeyCodeTable[keyCode & 15] + ((keyCode >> 4) & 7) * 12; }
 
 namespace {
-namespace dc = DeviceCall;
 constexpr int kTracks = OpmChannels + 1;
 }  // namespace
 
 int32_t ReadCymLog(IRecordDevice* rec, const uint8_t* log, size_t size) {
   if (rec == nullptr) return -1;
-  dc::CreateSong(rec, 1, 1, 8, 8, 9, 0);
-  if (dc::LoadAttachment(rec, 1, "ym2151.hsp") == 0) return -1;
+  rec->CreateSong(1, 1, 8, 8, 9, 0);
+  if (rec->LoadAttachment(1, "ym2151.hsp") == 0) return -1;
   // The parameter block is the synth's to read; it starts at zero.
   static const uint8_t block[ParameterBlockBytes] = {};
-  dc::SetSampleData(rec, 0, 1, ParameterBlockBytes, block);
-  dc::MapSample(rec, 0, 0, 0, 0, -1, -1);
-  dc::SetTempo(rec, 60);
-  dc::SetTempoBase(rec, 1000);
+  rec->SetSampleData(0, 1, ParameterBlockBytes, block);
+  rec->MapSample(0, 0, 0, 0, -1, -1);
+  rec->SetTempo(60);
+  rec->SetTempoBase(1000);
   for (int ch = 0; ch < OpmChannels; ++ch) {
-    dc::SetPolyphony(rec, ch + 1, 1);
-    dc::SetInstrument(rec, ch + 1, 0);
-    dc::KeyOn(rec, ch + 1, 0, -1);  // one voice that carries the channel for the whole song
+    rec->SetPolyphony(ch + 1, 1);
+    rec->SetInstrument(ch + 1, 0);
+    rec->KeyOn(ch + 1, 0, -1);  // one voice that carries the channel for the whole song
   }
   uint8_t shadow[256] = {};
   size_t i = 0;
@@ -47,7 +46,7 @@ int32_t ReadCymLog(IRecordDevice* rec, const uint8_t* log, size_t size) {
         ++i;
         ++ticks;
       }
-      for (int t = 0; t < kTracks; ++t) dc::Wait(rec, t, ticks);
+      for (int t = 0; t < kTracks; ++t) rec->Wait(t, ticks);
       continue;
     }
     if (i >= size) break;  // a register number without its value
@@ -55,22 +54,22 @@ int32_t ReadCymLog(IRecordDevice* rec, const uint8_t* log, size_t size) {
     shadow[r] = v;
     if (r == 0x08) {
       const int ch = v & 7;
-      dc::SlideNote(rec, ch + 1, OpmNote(shadow[0x28 + ch]), -1);
-      dc::AttachmentControl(rec, ch + 1, 8, v & 0xF8);
+      rec->SlideNote(ch + 1, OpmNote(shadow[0x28 + ch]), -1);
+      rec->AttachmentControl(ch + 1, 8, v & 0xF8);
     } else if (r >= 0x20 && r <= 0x3F) {
-      dc::AttachmentControl(rec, (r & 7) + 1, r & 0xF8, v);
+      rec->AttachmentControl((r & 7) + 1, r & 0xF8, v);
     } else if (r >= 0x40 && r <= 0xFE) {
-      dc::AttachmentControl(rec, (r & 7) + 1, (r & 0xE0) + ((r >> 3) & 3), v);
+      rec->AttachmentControl((r & 7) + 1, (r & 0xE0) + ((r >> 3) & 3), v);
     }
   }
   for (int t = 0; t < kTracks; ++t) {
-    dc::TrackEnd(rec, t);
-    dc::FinishTrack(rec, t);
+    rec->TrackEnd(t);
+    rec->FinishTrack(t);
   }
   // Bound as the engine's rewind binds them, so that the first play and
   // every later one are alike.
-  dc::SetTrack(rec, -1, 0);
-  for (int ch = 0; ch < OpmChannels; ++ch) dc::SetTrack(rec, ch, ch + 1);
+  rec->SetTrack(-1, 0);
+  for (int ch = 0; ch < OpmChannels; ++ch) rec->SetTrack(ch, ch + 1);
   return 0;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "DeviceCalls.h"
+#include "CSoundDevice.h"
 #include "DriverSharedBlock.h"
 #include "LoaderInfo.h"
 #include "SongRecord.h"
@@ -41,7 +41,7 @@ int32_t StartZDriver(const char* path) {
   CSoundDevice* d = library.device.load();
   char title[1024] = "";
   ReadTitle(path, title, sizeof title);
-  if (d) DeviceCall::SetTitle(d, title);
+  if (d) d->SetTitle(title);
   if (FindDriverWindow(MdxDriverWindowClass)) CloseDriverWindow(MdxDriverWindowClass);
   const std::string argument = Switch + AbsolutePath(path);
   return StartDriverProgram(library.driverPath, {library.driverPath, argument}) < 0 ? -1 : 0;
@@ -58,7 +58,7 @@ int32_t ZmsLoaderProc(int32_t message, intptr_t a, intptr_t b) {
       ReapDriverPrograms();
       ReadDriverSelection(2, library.driverPath);
       CSoundDevice* d = library.device.load();
-      if (d && b == LoadFlagAll) DeviceCall::CreateSong(d, 0, 0, 16, 16, 16, 0);
+      if (d && b == LoadFlagAll) d->CreateSong(0, 0, 16, 16, 16, 0);
       return path ? StartZDriver(path) : -1;
     }
     case LoaderMsgRender:

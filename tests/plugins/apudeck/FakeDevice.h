@@ -4,15 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "CSoundDevice.h"
 #include "SampleDesc.h"
+#include "support/NeutralDevice.h"
 
 namespace apudeck::test {
 
-class FakeDevice final : public CSoundDevice {
+class FakeDevice final : public tolvtest::NeutralDevice {
  public:
-  FakeDevice() : CSoundDevice(nullptr) {}
-
   std::vector<std::string> calls;
   std::vector<SampleDesc> samples;               // AddSample records (data not kept)
   std::vector<std::vector<int16_t>> sampleData;  // their PCM

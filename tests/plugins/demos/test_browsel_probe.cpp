@@ -22,15 +22,15 @@
 #include "support/CorpusSongs.h"
 #include "support/DemoHarness.h"
 #include "support/HostTextRecorder.h"
+#include "support/NeutralDevice.h"
 #include "support/Scratch.h"
 
 namespace {
 
 // Loader lists and probe answers of the test's choosing; each probe moves
 // the host clock by probeMs.
-class FakeDevice : public CSoundDevice {
+class FakeDevice : public tolvtest::NeutralDevice {
  public:
-  FakeDevice() : CSoundDevice(nullptr) {}
   char* GetLoaderExtensions(char* out, int32_t i) override {
     if (i < 0 || size_t(i) >= lists.size()) return nullptr;
     std::strncpy(out, lists[size_t(i)].first.c_str(), LoaderExtensionsBufferSize - 1);
@@ -57,11 +57,11 @@ class FakeQueue : public CCommandQueue {
  public:
   CPlayer* GetPlayer() override { return nullptr; }
   CSong* GetSong() override { return nullptr; }
-  ILiveDevice* GetLiveDevice() override { return reinterpret_cast<ILiveDevice*>(device); }
+  ILiveDevice* GetLiveDevice() override { return device; }
   IRecordDevice* GetRecordDevice() override { return nullptr; }
   int32_t Post(int32_t, intptr_t, intptr_t) override { return 1; }
   int32_t PostSetEffect(const char*) override { return 1; }
-  CSoundDevice* device = nullptr;
+  ILiveDevice* device = nullptr;
 };
 
 struct ProbeBench {

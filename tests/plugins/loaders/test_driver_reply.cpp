@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "DeviceCalls.h"
+#include "CSoundDevice.h"
 #include "engine/sequencer/Channel.h"
 #include "engine/sequencer/Voice.h"
 #include "engine/song/Song.h"
@@ -243,7 +243,7 @@ TEST_F(MirrorSong, SetUpAsTheDriverSong) {
   EXPECT_EQ(song.channelCount, 16);
   EXPECT_EQ(song.channelsSuspended, 1);
   for (int ch = 0; ch < 16; ++ch) EXPECT_EQ(song.GetChannel(ch)->voiceLimit, 1);
-  ASSERT_NE(DeviceCall::GetChannel(song.liveDevice, 0), nullptr);
+  ASSERT_NE(song.liveDevice->GetChannel(0), nullptr);
 }
 
 TEST_F(MirrorSong, ChannelsAndVoicesTakeTheDriverState) {
@@ -314,7 +314,7 @@ TEST_F(MirrorSong, OnlyTheTableCountAndTheSongsChannels) {
   table.channelCount = 1;
   MirrorDriverState(nullptr, table, memory);
   CSong small;
-  DeviceCall::CreateSong(small.liveDevice, 0, 0, 4, 2, 2, 0);
+  small.liveDevice->CreateSong(0, 0, 4, 2, 2, 0);
   table.channelCount = 3;  // channel 2 is a bad channel: the device refuses
   MirrorDriverState(small.liveDevice, table, memory);
   EXPECT_EQ(small.GetChannel(0)->volume, 255);
