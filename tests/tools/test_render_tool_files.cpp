@@ -90,7 +90,7 @@ TEST(RenderToolFiles, AnExistingOutputIsRefusedBeforeTheSongIsLoaded) {
   const std::string out = dir + "/b.wav";
   std::ofstream(out) << "precious";
   std::ofstream(dir + "/junk.mod") << "not a module";
-  for (const std::string song :
+  for (const std::string& song :
        {dir + "/junk.mod", dir + "/missing.mod", LoopingSong().Write(dir + "/a.mod")}) {
     RunResult r = Render("--seconds 0.2 " + Quote(song) + " " + Quote(out));
     EXPECT_EQ(r.status, 1) << song;
