@@ -1,28 +1,15 @@
 #pragma once
-// Little-endian numbers in bytes, the order of every file this program reads
-// and writes (WAVE, bitmaps, the tracker formats, its resource pack), and a
-// bounds-checked view of a file's bytes: the tracker readers check every
+// A bounds-checked view of a file's bytes: the tracker readers check every
 // offset and length from the file against what the file holds before they
-// use it.
+// use it. Its numbers are little-endian (include/ByteOrder.h), the order of
+// the tracker formats but MOD's sample headers.
 //
 // Inline, so plug-ins that link none of base can use it too.
 #include <cstddef>
 #include <cstdint>
 
+#include "ByteOrder.h"
 #include "base/TextCopy.h"
-
-inline uint16_t ReadLe16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-inline int16_t ReadLeSigned16(const uint8_t* p) { return int16_t(ReadLe16(p)); }
-inline uint32_t ReadLe32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline void WriteLe16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-inline void WriteLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
 
 struct ByteView {
   const uint8_t* data = nullptr;

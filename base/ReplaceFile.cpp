@@ -13,15 +13,10 @@
 #include <iterator>
 #include <utility>
 
+#include "base/Folders.h"
 #include "base/TextHelpers.h"
 
 namespace {
-
-std::string Folder(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // Six letters that differ between the calls of a process and between
 // processes. mkstemp would do, but it makes the file 0600 and learning the
@@ -101,7 +96,7 @@ bool CReplaceFile::OpenAt(int folder, const std::string& path, Existing existing
   // is cut (a file name holds at most NAME_MAX bytes).
   std::string name = GetFileName(path.c_str(), PathSeparators::SlashOnly);
   if (name.size() > NAME_MAX - 8) name.resize(NAME_MAX - 8);
-  const std::string prefix = Folder(path) + "/." + name + ".";
+  const std::string prefix = FolderOf(path) + "/." + name + ".";
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     const std::string temporary = prefix + Letters();

@@ -3,6 +3,9 @@
 // of text go in, up to the text's terminator or length bytes of it, and the
 // copy is always terminated (nothing is written when out is null or size is
 // 0). A null text counts as "". Each returns the bytes of text copied.
+// A text that may not fit is cut at a whole character (CopyWholeChars); a
+// text held in an array goes into a field the compiler checks is large
+// enough (CopyToField).
 //
 // Inline, so plug-ins that link none of base can use them too.
 #include <cstddef>
@@ -28,6 +31,16 @@ inline size_t CopyTextPadded(char* out, size_t size, const char* text, size_t le
   const size_t used = CopyText(out, size, text, length);
   if (out && size > used) std::memset(out + used, 0, size - used);
   return used;
+}
+
+// A text held in a char array into a fixed-size field of a record, every
+// byte after the text zero. The field holds any text the array can, or the
+// compiler refuses the copy: nothing is ever cut (the names and titles the
+// readers take from their files' records into the shared records).
+template <size_t FieldSize, size_t TextSize>
+inline size_t CopyToField(char (&field)[FieldSize], const char (&text)[TextSize]) {
+  static_assert(TextSize <= FieldSize, "the field is too small for the text");
+  return CopyTextPadded(field, FieldSize, text, TextSize);
 }
 
 // What a whole-character copy does with a lead byte whose trail byte is

@@ -30,6 +30,7 @@ const char* ReadLine(const char* text, const char* end, char* out, size_t outSiz
       if (rule.end == LineEnd::LfOrCrLf) ++p;
       break;
     }
+    if (c == '\r' && rule.end == LineEnd::BeforeLfOrCr) break;
     if (c == '\r' && next == '\n' && rule.end != LineEnd::BeforeLf) {
       p += 2;
       break;

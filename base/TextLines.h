@@ -5,16 +5,18 @@
 // along, so the second byte of a two-byte character never ends a line and
 // a character is copied whole or not at all. The readers differ only in
 // their rule: NextLine, SplitLine, SkipLine and ForEachTextLine below, the
-// archivers' console output in player/archive/ConsoleLine.h.
+// archivers' console output in player/archive/ConsoleLine.h and the title
+// line the file selector shows for a text file (its probe).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 
 // Where a line ends (the end of the text always ends one too).
 enum class LineEnd : uint8_t {
-  LfOrCrLf,  // at LF or CR LF, which the reader passes; a lone CR is text
-  CrLf,      // at CR LF only, which the reader passes; a lone LF is text
-  BeforeLf,  // at LF, where the reader stops; CR is text
+  LfOrCrLf,      // at LF or CR LF, which the reader passes; a lone CR is text
+  CrLf,          // at CR LF only, which the reader passes; a lone LF is text
+  BeforeLf,      // at LF, where the reader stops; CR is text
+  BeforeLfOrCr,  // at LF or CR, where the reader stops
 };
 
 // Which byte a lead byte takes along as its second byte.

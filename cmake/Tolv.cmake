@@ -57,6 +57,9 @@ function(tolv_add_plugin target)
   # No fuzzer loads a plug-in library.
   tolv_sanitize_without(${target} vptr fuzzer-no-link)
   target_link_libraries(${target} PRIVATE tolv_include ${P_LIBS})
+  # The header-only helpers of base/ (base/TextCopy.h, ...), for a plug-in
+  # that links no helper library.
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   # The shipped plug-ins (not the tests' own) belong to what the player
   # needs: the target player_run, which ./run.sh builds.
   string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${CMAKE_SOURCE_DIR}/plugins/" at)

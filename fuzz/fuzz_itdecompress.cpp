@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ByteOrder.h"
 #include "loading/it/ItDecompress.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -11,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool wide = data[0] & 1;
   const int it215 = data[0] & 2;
   // Up to 3 blocks' worth of frames, so block boundaries are reached.
-  const size_t frames = size_t(data[1] | data[2] << 8) * 2;
+  const size_t frames = size_t(ReadLe16(data + 1)) * 2;
   // An exact copy: any read past the source is caught.
   std::vector<uint8_t> source(data + 3, data + size);
   if (wide) {

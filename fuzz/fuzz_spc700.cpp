@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "ByteOrder.h"
 #include "plugins/apudeck/Spc700.h"
 #include "plugins/apudeck/SpcDspRecorder.h"
 #include "plugins/apudeck/SpcIoPage.h"
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   apudeck::Spc700 fast(*skipping.io), slow(*stepping.io);
   slow.SetIdleSkip(false);
   for (apudeck::Spc700* cpu : {&fast, &slow})
-    cpu->Restart(uint16_t(header[0] | header[1] << 8), header[2], header[3], header[4], header[5], header[6]);
+    cpu->Restart(ReadLe16(header), header[2], header[3], header[4], header[5], header[6]);
   fast.RunTicks(kTicks);
   slow.RunTicks(kTicks);
   if (!SameState(fast, slow, skipping, stepping)) __builtin_trap();

@@ -6,6 +6,8 @@
 // kinds 0..3, a TrackEnd at the end).
 #include <cstdint>
 
+#include "ByteOrder.h"
+
 namespace EventCode {
 enum : uint8_t {
   // 0x00..0x7F are note numbers (note on)
@@ -102,17 +104,17 @@ inline int WriteVarLen(uint8_t* dst, int64_t value) {
 
 // Little-endian argument reads.
 inline int16_t ReadInt16(StreamPos& p) {
-  int16_t v = int16_t(p[0] | (p[1] << 8));
+  const int16_t v = ReadLeSigned16(p);
   p += 2;
   return v;
 }
 inline uint16_t ReadUInt16(StreamPos& p) {
-  uint16_t v = uint16_t(p[0] | (p[1] << 8));
+  const uint16_t v = ReadLe16(p);
   p += 2;
   return v;
 }
 inline int32_t ReadInt32(StreamPos& p) {
-  uint32_t v = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+  const int32_t v = int32_t(ReadLe32(p));
   p += 4;
-  return int32_t(v);
+  return v;
 }

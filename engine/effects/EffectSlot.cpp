@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/TextCopy.h"
+
 namespace {
 const char kNothing[] = "NOTHING";
 }
@@ -70,7 +72,7 @@ int32_t CEffectSlot::GetParamSpan(int32_t index) {
 
 void CEffectSlot::DescribeParam(int32_t index, char* text) {
   if (!IsBound()) {
-    std::snprintf(text, EffectDescribeBufferSize, "%s", kNothing);
+    CopyWholeChars(text, EffectDescribeBufferSize, kNothing);
     return;
   }
   char buffer[EffectDescribeBufferSize] = {};
@@ -87,7 +89,7 @@ void CEffectSlot::DescribeParam(int32_t index, char* text) {
 
 void CEffectSlot::DescribeParams(char* text) {
   if (!IsBound()) {
-    std::snprintf(text, EffectDescribeTextSize, "%s", kNothing);
+    CopyWholeChars(text, EffectDescribeTextSize, kNothing);
     return;
   }
   text[0] = 0;
@@ -96,8 +98,8 @@ void CEffectSlot::DescribeParams(char* text) {
   for (int32_t i = 0; i < count && used + 1 < EffectDescribeTextSize; ++i) {
     char part[EffectDescribeBufferSize];
     DescribeParam(i, part);
-    const int n = std::snprintf(text + used, EffectDescribeTextSize - used, "%s", part);
-    if (n > 0) used += static_cast<size_t>(n);
-    if (used >= EffectDescribeTextSize) used = EffectDescribeTextSize - 1;
+    const size_t n = CopyWholeChars(text + used, EffectDescribeTextSize - used, part);
+    used += n;
+    if (part[n] != 0) break;  // the text is full
   }
 }

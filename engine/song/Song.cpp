@@ -9,6 +9,7 @@
 
 #include "SharedWords.h"
 #include "base/BusyHold.h"
+#include "base/TextCopy.h"
 #include "engine/devices/CMidiOut.h"
 #include "engine/mix/Attachment.h"
 #include "engine/mix/NullMixer.h"
@@ -158,9 +159,9 @@ void CSong::MakeLibraries() {
     InstrumentLibrary& lib = libraries[l];
     std::memset(&lib, 0, sizeof lib);
     if (l == 0)
-      std::snprintf(lib.name, sizeof lib.name, "%s", kUserLibraryName);
+      CopyToField(lib.name, kUserLibraryName);
     else if (l == 1)
-      std::snprintf(lib.name, sizeof lib.name, "General MIDI");
+      CopyToField(lib.name, "General MIDI");
     else
       std::snprintf(lib.name, sizeof lib.name, "Library %0d", l - 1);
     lib.bankCount = kLibraryShapes[l].banks;

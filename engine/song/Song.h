@@ -36,6 +36,12 @@ class CSong final : public SongRecord {
   int Create(int samples, int instruments, int voices, int channels, int tracks, int sixth = 0);
   void Reset();
   void Render(int32_t* out, int frames);
+  // The last step of a render for a 16-bit output: Render into mix (room
+  // for 2 x frames 32-bit samples), then the block clipped to 16 bits at
+  // pcm, which may be mix itself (the samples land in place, ahead of their
+  // source). With toPassEnd only the frames up to where the first pass
+  // ended in this block are clipped. Returns the frames clipped.
+  int RenderClipped(int32_t* mix, int16_t* pcm, int frames, bool toPassEnd = false);
 
   // The element, or null for an index outside the array (GetChannel: -1 and
   // -2 name the conductor).

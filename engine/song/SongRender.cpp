@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/BusyHold.h"
+#include "engine/mix/MixerKernel.h"
 #include "engine/song/Song.h"
 
 int32_t CSong::TickLength(int32_t speedValue, int32_t base, int32_t tempoValue) {
@@ -152,4 +153,13 @@ void CSong::Render(int32_t* out, int frames) {
   MasterSlot().Process(out, out, frames);
 
   samplesRendered += frames;
+}
+
+int CSong::RenderClipped(int32_t* mix, int16_t* pcm, int frames, bool toPassEnd) {
+  Render(mix, frames);
+  // The pass ends where the song does, not at the end of its block.
+  const int n = !toPassEnd || playState == 1 ? frames : std::min(frames, int(passFrames));
+  const MixerKernel* kernel = CurrentMixerKernel.load();
+  if (kernel->bits == 32) ClipMixTo16(pcm, mix, kernel->channels * n);
+  return n;
 }

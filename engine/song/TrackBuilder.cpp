@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "ByteOrder.h"
 #include "EventStream.h"
 
 namespace {
@@ -113,13 +114,14 @@ void CTrackBuilder::PutByte(int b) {
 }
 
 void CTrackBuilder::PutWord(int w) {
-  uint8_t bytes[2] = {uint8_t(w), uint8_t(w >> 8)};
+  uint8_t bytes[2];
+  WriteLe16(bytes, uint16_t(w));
   Append(bytes, 2);
 }
 
 void CTrackBuilder::PutInt(int32_t v) {
-  uint32_t u = uint32_t(v);
-  uint8_t bytes[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
+  uint8_t bytes[4];
+  WriteLe32(bytes, uint32_t(v));
   Append(bytes, 4);
 }
 

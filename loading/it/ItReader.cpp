@@ -6,6 +6,7 @@
 
 #include "EventStream.h"
 #include "LoaderInfo.h"
+#include "base/TextCopy.h"
 #include "engine/sequencer/Channel.h"
 #include "engine/sequencer/Envelope.h"
 #include "engine/sequencer/Instrument.h"
@@ -46,7 +47,7 @@ struct SampleLoad {
 };
 
 void LoadSampleData(CSample* smp, const ItFile& it, const ItSampleHeader& h, int slotVolume) {
-  std::memcpy(smp->name, h.name, std::strlen(h.name));
+  CopyToField(smp->name, h.name);
   smp->baseNote = 48;
   smp->rate = int32_t(h.c5Speed);
   smp->defaultVolume = int16_t(std::min(4 * h.defaultVolume, 255));
@@ -120,8 +121,7 @@ void LoadSamples(CSong* song, const ItFile& it) {
       // Taken even when empty, so the next program gets its own slot.
       ins->inUse = 1;
       if (!rec.present) continue;
-      std::memset(ins->name, 0, sizeof ins->name);
-      std::memcpy(ins->name, rec.name, std::strlen(rec.name));
+      CopyToField(ins->name, rec.name);
       ins->inUse = 1;
       ins->kind = InstrumentNormal;
       for (KeyMapEntry& e : ins->keys) e = KeyMapEntry{KeyKindEmpty, 0, 0};
@@ -489,8 +489,7 @@ int LoadIt(CSong* song, const ItFile& it, int flags) {
   const int n = it.channels;
   if (n < 1) return 1;
   if (flags & LoadFlagCreateSong) song->Create(ItSongSamples, ItSongInstruments, 64, n, n + 1, 0);
-  std::memset(song->title, 0, sizeof song->title);
-  std::memcpy(song->title, it.title, std::strlen(it.title));
+  CopyToField(song->title, it.title);
   if (flags & LoadFlagSamples) LoadSamples(song, it);
   if (flags & LoadFlagTracks) {
     if (song->trackCount < n + 1 || song->channelCount < n) return 1;

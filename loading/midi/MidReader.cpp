@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "ByteOrder.h"
 #include "EventStream.h"
 #include "LoaderInfo.h"
 #include "base/FileBytes.h"
@@ -31,11 +32,6 @@ constexpr int64_t MaxTicks = int64_t(1) << 30;
 // frames at the file's fastest tempo (the drift stays below half a percent;
 // events move by a few milliseconds at most).
 constexpr double MinFramesPerSongTick = 200.0;
-
-uint32_t Be32(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-int Be16(const uint8_t* p) { return p[0] << 8 | p[1]; }
 
 struct Track {
   const uint8_t* data = nullptr;
@@ -257,7 +253,7 @@ class MidConverter {
     t.pos += n;
     if (type == 0x2F) return false;  // End of Track
     if (type == 0x51 && n == 3 && !smpte_) {
-      const int32_t microseconds = std::max(p[0] << 16 | p[1] << 8 | p[2], 1);
+      const int32_t microseconds = std::max(int32_t(ReadBe24(p)), 1);
       if (scan_)
         fastestTempo = std::min(fastestTempo, microseconds);
       else
@@ -313,11 +309,11 @@ int LoadMidMemory(CSong* song, const uint8_t* data, size_t size, int flags, cons
   std::vector<uint8_t> keysUsed(size_t(TimidityConfigState::Programs) * 128, 0);
 
   if (size < 16 || std::memcmp(data, "MThd", 4) != 0) return 1;
-  const int format = Be16(data + 8);
+  const int format = ReadBe16(data + 8);
   if (format >= 2) return 1;
-  const uint64_t first = 8 + uint64_t(Be32(data + 4));
-  const int trackCount = Be16(data + 10);
-  const int division = Be16(data + 12);
+  const uint64_t first = 8 + uint64_t(ReadBe32(data + 4));
+  const int trackCount = ReadBe16(data + 10);
+  const int division = ReadBe16(data + 12);
   if (trackCount > MidMaxTracks || division == 0) return 1;
   // Time code division: frames per second (negative high byte) times ticks
   // per frame, played as "quarter notes" of one second.
@@ -338,7 +334,7 @@ int LoadMidMemory(CSong* song, const uint8_t* data, size_t size, int flags, cons
     if (pos > size || size - pos < 8) return 1;
     const uint8_t* head = data + pos;
     if (std::memcmp(head, "MTrk", 4) != 0) return 1;
-    const uint64_t length = Be32(head + 4);
+    const uint64_t length = ReadBe32(head + 4);
     pos += 8;
     if (length > size - pos) return 1;
     Track t;

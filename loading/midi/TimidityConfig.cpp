@@ -9,6 +9,7 @@
 #include "base/BoundedFile.h"
 #include "base/TextCopy.h"
 #include "base/TextHelpers.h"
+#include "base/TextLines.h"
 #include "engine/sequencer/Instrument.h"
 #include "engine/song/Song.h"
 #include "loading/midi/GusPatch.h"
@@ -150,16 +151,13 @@ std::string ResolveConfigPath(const std::string& base, const char* path) {
 int ParseTimidityConfigText(CSong* song, const char* text, size_t size, TimidityConfigState& state) {
   if (!song || !text) return -2;
   ConfigReader reader(song, state);
-  std::string line;
-  size_t pos = 0;
-  while (pos < size) {
-    size_t end = pos;
-    while (end < size && text[end] != '\n') ++end;
-    line.assign(text + pos, end - pos);
-    pos = end + 1;
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    if (!reader.Line(line.data())) break;
-  }
+  ForEachTextLine(reinterpret_cast<const uint8_t*>(text), size, size, [&reader](char* line) {
+    // Every CR at the line's end goes, as after a file written with CR CR LF
+    // or ending in a CR.
+    size_t n = std::strlen(line);
+    while (n > 0 && line[n - 1] == '\r') line[--n] = 0;
+    return reader.Line(line);
+  });
   return 0;
 }
 

@@ -2,16 +2,12 @@
 
 #include <cstring>
 
-namespace {
-
-uint32_t Word(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
-
-}  // namespace
+#include "ByteOrder.h"
 
 ModCell ModFile::Cell(int pattern, int row, int channel) const {
   const uint8_t* c = &patterns[((size_t(pattern) * ModRows + row) * channels + channel) * 4];
   ModCell cell;
-  cell.period = (c[0] & 0x0F) * 256 + c[1];
+  cell.period = ReadBe16(c) & 0x0FFF;
   cell.sample = (c[0] & 0xF0) | (c[2] >> 4);
   cell.effect = c[2] & 0x0F;
   cell.param = c[3];
@@ -48,12 +44,12 @@ int ReadModFile(IModSource& source, ModFile& mod) {
     memcpy(sh.name, s, 22);
     sh.name[22] = 0;
     // Byte counts are kept in 32 bits: a length of 0xFFFF words is 131070 bytes.
-    sh.length = Word(s + 22) * 2;
+    sh.length = uint32_t(ReadBe16(s + 22)) * 2;
     int fine = s[24] & 0x0F;
     sh.fineTune = fine >= 8 ? fine - 16 : fine;
     sh.volume = s[25] > 64 ? 64 : s[25];
-    sh.loopStart = Word(s + 26) * 2;
-    sh.loopLength = Word(s + 28) * 2;
+    sh.loopStart = uint32_t(ReadBe16(s + 26)) * 2;
+    sh.loopLength = uint32_t(ReadBe16(s + 28)) * 2;
     if (sh.loopStart >= sh.length)
       sh.loopLength = 0;
     else if (sh.loopStart + sh.loopLength > sh.length)

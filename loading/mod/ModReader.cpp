@@ -5,6 +5,7 @@
 
 #include "EventStream.h"
 #include "base/BoundedFile.h"
+#include "base/TextCopy.h"
 #include "engine/sequencer/Channel.h"
 #include "engine/sequencer/Instrument.h"
 #include "engine/sequencer/Sample.h"
@@ -171,9 +172,7 @@ int BuildTracks(CSong* song, const ModFile& mod) {
   const int n = mod.channels;
   if (!t.Begin(n, 6, 125)) return 1;
 
-  size_t titleLen = strnlen(mod.title, 20);
-  memset(song->title, 0, sizeof song->title);
-  memcpy(song->title, mod.title, titleLen);
+  CopyToField(song->title, mod.title);
 
   for (int k = 0; k < n; ++k) {
     if (CChannel* ch = song->GetChannel(k)) ch->Setup(1, 4);

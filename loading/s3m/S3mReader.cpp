@@ -1,10 +1,10 @@
 #include "loading/s3m/S3mReader.h"
 
-#include <cstring>
 #include <vector>
 
 #include "EventStream.h"
 #include "LoaderInfo.h"
+#include "base/TextCopy.h"
 #include "engine/sequencer/Channel.h"
 #include "engine/sequencer/Instrument.h"
 #include "engine/sequencer/Sample.h"
@@ -40,14 +40,13 @@ void LoadSamples(CSong* song, const S3mFile& s) {
     const S3mSampleHeader& h = s.samples[j];
     CInstrument* ins = song->GetInstrument(j, 0, 0);
     if (ins) {
-      std::memset(ins->name, 0, sizeof ins->name);
-      std::memcpy(ins->name, h.name, std::strlen(h.name));
+      CopyToField(ins->name, h.name);
       // Taken even without a sample, so the next program gets its own slot.
       ins->inUse = 1;
     }
     CSample* smp = song->GetSample(j);
     if (!smp || !h.present) continue;
-    std::memcpy(smp->name, h.name, std::strlen(h.name));
+    CopyToField(smp->name, h.name);
     const bool wide = h.flags & 4;
     uint32_t loopBegin = h.loopBegin, loopEnd = h.loopEnd;
     if (h.length) {
@@ -289,8 +288,7 @@ int LoadS3m(CSong* song, const S3mFile& s, int flags) {
   if (flags & LoadFlagCreateSong) {
     if (song->Create(99, 99, n, n, n + 1, 0) != 0 && song->channelCount < n) return 1;
   }
-  std::memset(song->title, 0, sizeof song->title);
-  std::memcpy(song->title, s.title, std::strlen(s.title));
+  CopyToField(song->title, s.title);
   if (flags & LoadFlagSamples) LoadSamples(song, s);
   if (flags & LoadFlagTracks) {
     if (song->trackCount < n + 1 || song->channelCount < n) return 1;

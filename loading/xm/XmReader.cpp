@@ -1,11 +1,11 @@
 #include "loading/xm/XmReader.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "EventStream.h"
 #include "LoaderInfo.h"
+#include "base/TextCopy.h"
 #include "engine/sequencer/Channel.h"
 #include "engine/sequencer/Envelope.h"
 #include "engine/sequencer/Instrument.h"
@@ -71,8 +71,7 @@ void LoadSamples(CSong* song, const XmFile& xm) {
           }
         }
       }
-      std::memset(instrument->name, 0, sizeof instrument->name);
-      std::memcpy(instrument->name, ins.name, std::strlen(ins.name));
+      CopyToField(instrument->name, ins.name);
       // Taken even without samples, so the next program gets its own slot.
       instrument->inUse = 1;
     }
@@ -85,7 +84,7 @@ void LoadSamples(CSong* song, const XmFile& xm) {
       CSample* smp = song->GetSample(f + i);
       if (!smp || i >= used) continue;
       const XmSampleHeader& h = ins.samples[i];
-      std::memcpy(smp->name, h.name, std::strlen(h.name));
+      CopyToField(smp->name, h.name);
       smp->channelVolume = int16_t(h.volume >= 63 ? 255 : 4 * h.volume);
       smp->defaultPan = h.pan == 128 ? SampleNoPan : int16_t(h.pan - 128);
       smp->baseNote = int16_t(48 - h.relativeNote);
@@ -338,8 +337,7 @@ int BuildTracks(CSong* song, const XmFile& xm) {
     }
   }
 
-  std::memset(song->title, 0, sizeof song->title);
-  std::memcpy(song->title, xm.title, std::strlen(xm.title));
+  CopyToField(song->title, xm.title);
   song->Conductor().Setup(0, 4);
   for (int k = 0; k < n; ++k)
     if (CChannel* ch = song->GetChannel(k)) ch->Setup(1, 4);

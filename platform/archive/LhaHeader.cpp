@@ -1,16 +1,12 @@
 #include "platform/archive/LhaHeader.h"
 
+#include "ByteOrder.h"
+
 namespace {
 
 constexpr uint8_t ExtUtf16Name = 0x44;
 constexpr uint8_t ExtUtf16Folder = 0x45;
 constexpr uint8_t ExtCodePage = 0x46;
-
-uint32_t Little(const uint8_t* p, unsigned bytes) {
-  uint32_t v = 0;
-  for (unsigned i = bytes; i-- > 0;) v = (v << 8) | p[i];
-  return v;
-}
 
 }  // namespace
 
@@ -41,7 +37,7 @@ LhaNames LhaHeaderNames(const uint8_t* header, size_t size) {
   // next size word; 0 ends the chain.
   for (;;) {
     if (at > size || size - at < word) return LhaNames::CutShort;
-    const uint32_t next = Little(header + at, word);
+    const uint32_t next = word == 2 ? ReadLe16(header + at) : ReadLe32(header + at);
     if (next == 0 || next < word + 1) return LhaNames::Stored;
     if (next > size - at) return LhaNames::CutShort;
     const uint8_t type = header[at + word];

@@ -4,9 +4,8 @@
 #include <dlfcn.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <climits>
+#include "base/TextHelpers.h"
 
 namespace {
 
@@ -19,14 +18,13 @@ bool IsFile(const std::string& path) {
 // case; the path itself when neither exists.
 std::string FindIgnoringCase(const std::string& path) {
   if (IsFile(path)) return path;
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string dir = FolderOf(path);
+  const char* name = GetFileName(path.c_str(), PathSeparators::SlashOnly);
   std::string found = path;
-  if (DIR* d = opendir(dir.empty() ? "/" : dir.c_str())) {
+  if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d)) {
-      if (strcasecmp(e->d_name, name.c_str()) == 0) {
-        found = dir + "/" + e->d_name;
+      if (strcasecmp(e->d_name, name) == 0) {
+        found = InFolder(dir, e->d_name);
         if (IsFile(found)) break;
         found = path;
       }
@@ -82,16 +80,6 @@ const void* LibraryBaseOf(const void* address) {
   return info.dli_fbase;
 }
 
-std::string ProgramDirectory() {
-  char buffer[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return ".";
-  std::string exe(buffer, static_cast<size_t>(n));
-  const size_t slash = exe.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : exe.substr(0, slash);
-}
-
 std::vector<std::string> LibraryCandidates(const char* path, const std::vector<std::string>& searchDirs) {
   std::string name = path != nullptr ? path : "";
   bool bare = true;
@@ -113,8 +101,7 @@ std::vector<std::string> LibraryCandidates(const char* path, const std::vector<s
     for (char& c : base) {
       if (c == '\\') c = '/';
     }
-    if (base.back() != '/') base += '/';
-    out.push_back(FindIgnoringCase(base + name));
+    out.push_back(FindIgnoringCase(InFolder(base, name)));
   }
   return out;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Folders.h"  // ProgramDirectory, where a bare name is looked for last
+
 using ModuleHandle = void*;
 
 class IDynamicLibraries {
@@ -30,9 +32,6 @@ const std::string& LastLibraryError();
 // address, null when none does: two addresses lie in the same library when
 // their bases are equal.
 const void* LibraryBaseOf(const void* address);
-
-// The folder of the running program (no trailing '/'), "." when unknown.
-std::string ProgramDirectory();
 
 // Where a library named by path is looked for: a path with a folder part is
 // used as given (with '\' turned into '/'); a bare name yields one candidate

@@ -8,6 +8,7 @@
 
 #include "LoaderInfo.h"
 #include "base/Settings.h"
+#include "base/TextCopy.h"
 #include "engine/devices/CMidiOut.h"
 #include "engine/mix/MixerKernel.h"
 #include "engine/song/Song.h"
@@ -271,7 +272,7 @@ int32_t CPlayer::SwapSongs() {
 int32_t CPlayer::SetEffect(const char* name) {
   // A path cut to fit could name another file: one too long names none.
   const bool fits = !name || std::strlen(name) < sizeof effectName_;
-  std::snprintf(effectName_, sizeof effectName_, "%s", name && fits ? name : "");
+  CopyWholeChars(effectName_, sizeof effectName_, name && fits ? name : "");
   TakeSong();
   standbySong_.load()->LoadMasterEffect(nullptr);
   const int32_t result = BindChosenEffect(currentSong_.load(), effectName_);
@@ -292,8 +293,7 @@ int32_t CPlayer::SetOption(int32_t index, int32_t value) {
 }
 
 void CPlayer::GetStandbyTitle(char* out, size_t size) const {
-  if (!out || size == 0) return;
-  std::snprintf(out, size, "%.*s", int(sizeof CSong::title), standbySong_.load()->title);
+  CopyWholeChars(out, size, standbySong_.load()->title, sizeof CSong::title);
 }
 
 int32_t CPlayer::RefreshLoader() { return currentSong_.load()->SendLoaderMessage(LoaderMsgRefresh, 0, 0); }

@@ -55,9 +55,8 @@ void CPlayer::StepBegins() {
 void CPlayer::Fill(uint8_t* data, int32_t pos, int32_t n, bool lead) {
   CSong* song = currentSong_.load();
   if (lead) {
-    song->Render(reinterpret_cast<int32_t*>(data), n);
     int16_t* pcm = reinterpret_cast<int16_t*>(data);
-    if (CurrentMixerKernel.load()->bits == 32) ClipMixTo16(pcm, reinterpret_cast<int32_t*>(data), 2 * n);
+    song->RenderClipped(reinterpret_cast<int32_t*>(data), pcm, n);
     scope_.Append(pcm, n);
     AfterSongBlock(song, n);
     return;
@@ -65,13 +64,14 @@ void CPlayer::Fill(uint8_t* data, int32_t pos, int32_t n, bool lead) {
   const int32_t bpf = output_.BytesPerFrame();
   const int32_t channels = output_.Format().channels;
   int32_t* mix = reinterpret_cast<int32_t*>(data + size_t(pos) * size_t(bpf));
-  const bool playing = playing_.load() != 0;
-  if (playing)
-    song->Render(mix, n);
-  else
-    std::memset(mix, 0, size_t(n) * size_t(bpf));
   int16_t* pcm = reinterpret_cast<int16_t*>(data) + size_t(pos) * size_t(channels);
-  if (CurrentMixerKernel.load()->bits == 32) ClipMixTo16(pcm, mix, channels * n);
+  const bool playing = playing_.load() != 0;
+  if (playing) {
+    song->RenderClipped(mix, pcm, n);
+  } else {
+    std::memset(mix, 0, size_t(n) * size_t(bpf));
+    if (CurrentMixerKernel.load()->bits == 32) ClipMixTo16(pcm, mix, channels * n);
+  }
   if (channels == 2) scope_.Append(pcm, n);
   if (playing)
     AfterSongBlock(song, n);

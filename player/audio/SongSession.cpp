@@ -1,8 +1,5 @@
 #include "player/audio/SongSession.h"
 
-#include <algorithm>
-
-#include "engine/mix/MixerKernel.h"
 #include "engine/song/Song.h"
 #include "loading/LoaderList.h"
 #include "player/audio/SongLoad.h"
@@ -63,15 +60,10 @@ int32_t CSongSession::BindEffect(const char* name) { return song_ ? BindMasterEf
 bool CSongSession::InFirstPass() const { return song_ && song_->playState == 1; }
 
 void CSongSession::Render(int32_t* mix, int16_t* pcm, int32_t frames) {
-  song_->Render(mix, frames);
-  ClipMixTo16(pcm, mix, frames * 2);
+  song_->RenderClipped(mix, pcm, frames);
 }
 
 int32_t CSongSession::RenderPass(int32_t* mix, int16_t* pcm, int32_t frames) {
   if (!InFirstPass()) return 0;
-  song_->Render(mix, frames);
-  // The pass ends where the song does, not at the end of its block.
-  const int32_t n = song_->playState == 1 ? frames : std::min(frames, int32_t(song_->passFrames));
-  ClipMixTo16(pcm, mix, n * 2);
-  return n;
+  return song_->RenderClipped(mix, pcm, frames, true);
 }

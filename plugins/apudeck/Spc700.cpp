@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "ByteOrder.h"
 #include "plugins/apudeck/Spc700Ops.h"
 
 namespace apudeck {
@@ -179,7 +180,7 @@ void Spc700::UnpackPsw(uint8_t psw) {
 void Spc700::PowerOn() {
   const uint8_t* ram = io_.Ram();
   regs = Spc700Regs{};
-  regs.pc = uint16_t(ram[0xFFFE] | ram[0xFFFF] << 8);
+  regs.pc = ReadLe16(ram + 0xFFFE);
   UnpackPsw(0);
   regs.run = 1;
 }

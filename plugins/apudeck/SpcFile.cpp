@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ByteOrder.h"
 #include "LoaderInfo.h"
 #include "base/BoundedFile.h"
 
@@ -16,7 +17,7 @@ bool ParseSpcFile(const uint8_t* data, size_t size, SpcFileState& state) {
   if (!IsSpcImage(data, size)) return false;
   std::memcpy(state.title, data, kSpcTitleBytes);
   state.title[kSpcTitleBytes] = 0;
-  state.pc = uint16_t(data[0x25] | data[0x26] << 8);
+  state.pc = ReadLe16(data + 0x25);
   state.a = data[0x27];
   state.x = data[0x28];
   state.y = data[0x29];

@@ -70,4 +70,26 @@ TEST(TextCopy, EveryFormIsBoundedAndTerminated) {
   }
 }
 
+// A name field of a record: the text whole, then zeros to the field's end
+// whatever the field held (a too small field does not compile:
+// tests/base/compile_copy_to_field.cpp).
+TEST(TextCopy, FieldTakesTheWholeTextAndZerosTheRest) {
+  struct {
+    char name[8];
+  } record;
+  const char full[8] = "1234567";
+  const char shortText[8] = "ab";
+  const char fileName[4] = {'x', 'y', 'z', 0};
+  std::memset(record.name, '#', sizeof record.name);
+  EXPECT_EQ(CopyToField(record.name, full), 7u);
+  EXPECT_EQ(std::string(record.name, 8), std::string("1234567") + '\0');
+  EXPECT_EQ(CopyToField(record.name, shortText), 2u);
+  EXPECT_EQ(std::string(record.name, 8), std::string("ab") + std::string(6, '\0'));
+  std::memset(record.name, '#', sizeof record.name);
+  EXPECT_EQ(CopyToField(record.name, fileName), 3u);
+  EXPECT_EQ(std::string(record.name, 8), std::string("xyz") + std::string(5, '\0'));
+  EXPECT_EQ(CopyToField(record.name, "General"), 7u);  // a literal is an array too
+  EXPECT_STREQ(record.name, "General");
+}
+
 }  // namespace

@@ -125,6 +125,10 @@ TEST(DemoRenderTool, ExitStatusForBadArgumentsSongsAndSkins) {
                {"--key 1:12x " + out, 2},
                {"--tone 440 --song a.mod " + out, 2},
                {"--wobble " + out, 2},
+               // Read as the other tools read their command lines.
+               {"--frames=2 --every=2 " + out, 0},
+               {"--frames 2 -- " + out, 0},
+               {"--frames", 2},
                {out + " " + out, 2},
                {"--song " + Quote(TestFile("absent.mod")) + " " + out, 1},
                {"--skin " + Quote(TestFile("absent.skin")) + " " + out, 1}};

@@ -7,8 +7,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "base/Folders.h"
 #include "base/ReplaceFile.h"
-#include "platform/library/DynamicLibrary.h"
 
 namespace {
 extern "C" void RemoveTemporariesAndDie(int signal) {

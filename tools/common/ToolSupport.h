@@ -1,5 +1,5 @@
 #pragma once
-// What tolv-render and tolv-play share.
+// What the command-line tools share.
 #include <functional>
 #include <initializer_list>
 #include <string>

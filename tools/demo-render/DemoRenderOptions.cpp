@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "ToolSupport.h"
 #include "WinNumbers.h"
 
 const char* const DemoRenderUsage =
@@ -63,51 +64,63 @@ int32_t ParseKeyName(const std::string& name) {
 
 bool ParseDemoRenderOptions(int argc, char** argv, DemoRenderOptions& opt, std::string& error) {
   bool tone = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--help" || arg == "-h") {
-      opt.help = true;
-      return true;
-    } else if (arg == "--skin" && hasValue) {
-      opt.skin = argv[++i];
-    } else if (arg == "--song" && hasValue) {
-      opt.song = argv[++i];
-    } else if (arg == "--tone" && hasValue) {
+  const auto help = [&opt](const std::string&) {
+    opt.help = true;
+    return ArgumentStep::Done;
+  };
+  const auto option = [&](const std::string& name, const std::string& value) -> ArgumentStep {
+    if (name == "--skin") {
+      opt.skin = value;
+    } else if (name == "--song") {
+      opt.song = value;
+    } else if (name == "--tone") {
       char* end = nullptr;
-      opt.toneHz = std::strtod(argv[++i], &end);
+      opt.toneHz = std::strtod(value.c_str(), &end);
       if (*end || !(opt.toneHz > 0 && opt.toneHz < 22050)) {
         error = "--tone wants a frequency above 0 and below 22050";
-        return false;
+        return ArgumentStep::Fail;
       }
       tone = true;
-    } else if (arg == "--frames" && hasValue) {
-      if (!ParseCount(argv[++i], 1, 1000000, opt.frames)) {
+    } else if (name == "--frames") {
+      if (!ParseCount(value, 1, 1000000, opt.frames)) {
         error = "--frames wants 1 ... 1000000";
-        return false;
+        return ArgumentStep::Fail;
       }
-    } else if (arg == "--every" && hasValue) {
-      if (!ParseCount(argv[++i], 1, 1000000, opt.every)) {
+    } else if (name == "--every") {
+      if (!ParseCount(value, 1, 1000000, opt.every)) {
         error = "--every wants 1 ... 1000000";
-        return false;
+        return ArgumentStep::Fail;
       }
-    } else if (arg == "--key" && hasValue) {
+    } else if (name == "--key") {
       DemoRenderKey key{};
-      if (!ParseKey(argv[++i], key)) {
-        error = std::string("bad --key ") + argv[i] + " (FRAME:[ctrl+]KEY)";
-        return false;
+      if (!ParseKey(value, key)) {
+        error = "bad --key " + value + " (FRAME:[ctrl+]KEY)";
+        return ArgumentStep::Fail;
       }
       opt.keys.push_back(key);
-    } else if (arg.rfind("-", 0) == 0) {
-      error = "unknown or incomplete option " + arg;
-      return false;
-    } else if (opt.outDir.empty()) {
-      opt.outDir = arg;
     } else {
-      error = "one OUTDIR only";
-      return false;
+      error = "unknown option " + name;
+      return ArgumentStep::Fail;
     }
-  }
+    return ArgumentStep::Next;
+  };
+  const auto outDir = [&](const std::string& arg) {
+    if (arg.rfind("-", 0) == 0) {
+      error = "unknown option " + arg;
+      return ArgumentStep::Fail;
+    }
+    if (!opt.outDir.empty()) {
+      error = "one OUTDIR only";
+      return ArgumentStep::Fail;
+    }
+    opt.outDir = arg;
+    return ArgumentStep::Next;
+  };
+  if (!ReadToolArguments(argc, argv, {"--help", "-h"},
+                         {"--skin", "--song", "--tone", "--frames", "--every", "--key"}, help, option, outDir,
+                         error))
+    return false;
+  if (opt.help) return true;
   if (tone && !opt.song.empty()) {
     error = "--song and --tone exclude each other";
     return false;

@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 
 #include "IniValues.h"
 #include "ToolSupport.h"
+#include "base/TextCopy.h"
 
 CStandInPlayer::CStandInPlayer() { queue_.Init(&queueTarget_); }
 CStandInPlayer::~CStandInPlayer() = default;
@@ -70,6 +70,4 @@ int32_t CStandInPlayer::SetOption(int32_t index, int32_t value) {
   return 1;
 }
 
-void CStandInPlayer::GetStandbyTitle(char* out, size_t size) const {
-  if (out && size) std::snprintf(out, size, "%s", "");
-}
+void CStandInPlayer::GetStandbyTitle(char* out, size_t size) const { CopyWholeChars(out, size, ""); }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ByteOrder.h"
 #include "base/ReplaceFile.h"
 
 namespace {
@@ -37,12 +38,14 @@ bool ParseRgb(const std::string& s, uint8_t* bgr) {
 }
 
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
+  uint8_t bytes[2];
+  WriteLe16(bytes, uint16_t(v));
+  out.insert(out.end(), bytes, bytes + 2);
 }
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v);
-  Put16(out, v >> 16);
+  uint8_t bytes[4];
+  WriteLe32(bytes, v);
+  out.insert(out.end(), bytes, bytes + 4);
 }
 
 }  // namespace

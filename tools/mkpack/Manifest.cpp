@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/Folders.h"
+
 std::string ManifestLine::Param(const std::string& key, const std::string& fallback) const {
   auto it = params.find(key);
   return it == params.end() ? fallback : it->second;
@@ -10,8 +12,7 @@ std::string ManifestLine::Param(const std::string& key, const std::string& fallb
 
 bool Manifest::Load(const std::string& file, std::string* error) {
   path = file;
-  const size_t slash = file.find_last_of('/');
-  folder = slash == std::string::npos ? "." : file.substr(0, slash);
+  folder = FolderOf(file);
   std::ifstream in(file);
   if (!in) {
     if (error) *error = file + ": cannot be read";
@@ -51,5 +52,5 @@ std::vector<const ManifestLine*> Manifest::Lines(const std::string& directive) c
 
 std::string Manifest::Resolve(const std::string& name) const {
   if (!name.empty() && name[0] == '/') return name;
-  return folder + "/" + name;
+  return InFolder(folder, name);
 }

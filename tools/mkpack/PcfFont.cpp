@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include "ByteOrder.h"
+
 namespace {
 
 constexpr size_t MaxFontBytes = size_t(64) << 20;
@@ -21,12 +23,12 @@ class Reader {
     return data[at];
   }
   uint32_t U16(size_t at, bool big) {
-    const uint32_t a = U8(at), b = U8(at + 1);
-    return big ? a << 8 | b : b << 8 | a;
+    const uint8_t b[2] = {uint8_t(U8(at)), uint8_t(U8(at + 1))};
+    return big ? ReadBe16(b) : ReadLe16(b);
   }
   uint32_t U32(size_t at, bool big) {
-    const uint32_t a = U16(at, big), b = U16(at + 2, big);
-    return big ? a << 16 | b : b << 16 | a;
+    const uint8_t b[4] = {uint8_t(U8(at)), uint8_t(U8(at + 1)), uint8_t(U8(at + 2)), uint8_t(U8(at + 3))};
+    return big ? ReadBe32(b) : ReadLe32(b);
   }
   int32_t S16(size_t at, bool big) { return int16_t(U16(at, big)); }
   int32_t S32(size_t at, bool big) { return int32_t(U32(at, big)); }

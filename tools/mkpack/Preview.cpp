@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/BoundedFile.h"
+#include "base/TextHelpers.h"
 #include "platform/screen/MemoryScreenOutput.h"
 #include "player/fonts/Fonts.h"
 #include "player/graphics/CSprite.h"
@@ -144,7 +145,7 @@ bool DrawPackPreview(const std::string& packPath, const std::string& png,
       std::fclose(f);
     }
     Picture p;
-    p.label = sheet.substr(sheet.find_last_of('/') + 1);
+    p.label = GetFileName(sheet.c_str(), PathSeparators::SlashOnly);
     if (!LoadPicture(bytes, p)) {
       if (error) *error = sheet + ": not an 8-bit BMP";
       return false;

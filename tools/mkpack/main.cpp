@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ToolSupport.h"
 #include "tools/mkpack/AssetBuilder.h"
 #include "tools/mkpack/AssetFiles.h"
 #include "tools/mkpack/Preview.h"
@@ -36,22 +37,24 @@ std::string Escaped(const std::string& path) {
   return out;
 }
 
-int Build(const std::vector<std::string>& args) {
-  std::string fonts, depfile;
+// argv[0] is "build".
+int Build(int argc, char** argv) {
+  std::string fonts, depfile, error;
   std::vector<std::string> positional;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if ((args[i] == "--fonts" || args[i] == "--depfile") && i + 1 < args.size()) {
-      (args[i] == "--fonts" ? fonts : depfile) = args[i + 1];
-      ++i;
-    } else if (args[i].rfind("--", 0) == 0) {
-      return Usage();
-    } else {
-      positional.push_back(args[i]);
-    }
-  }
-  if (positional.size() != 2) return Usage();
+  const auto noFlag = [](const std::string&) { return ArgumentStep::Fail; };
+  const auto option = [&](const std::string& name, const std::string& value) {
+    if (name != "--fonts" && name != "--depfile") return ArgumentStep::Fail;
+    (name == "--fonts" ? fonts : depfile) = value;
+    return ArgumentStep::Next;
+  };
+  const auto file = [&positional](const std::string& argument) {
+    positional.push_back(argument);
+    return ArgumentStep::Next;
+  };
+  if (!ReadToolArguments(argc, argv, {}, {"--fonts", "--depfile"}, noFlag, option, file, error) ||
+      positional.size() != 2)
+    return Usage();
   AssetBuildResult result;
-  std::string error;
   if (!BuildAssets(positional[0], positional[1], fonts, result, &error)) {
     std::fprintf(stderr, "tolv-mkpack: %s\n", error.c_str());
     return 1;
@@ -72,8 +75,8 @@ int Build(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
-  std::vector<std::string> args(argv + 2, argv + argc);
-  if (std::strcmp(argv[1], "build") == 0) return Build(args);
+  if (std::strcmp(argv[1], "build") == 0) return Build(argc - 1, argv + 1);
+  const std::vector<std::string> args(argv + 2, argv + argc);
   if (std::strcmp(argv[1], "preview") == 0) {
     if (args.size() < 2) return Usage();
     std::string error;

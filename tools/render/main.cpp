@@ -13,6 +13,7 @@
 #include "RenderOptions.h"
 #include "ToolSupport.h"
 #include "base/BoundedFile.h"
+#include "base/Folders.h"
 #include "base/PrefaultPages.h"
 #include "engine/effects/EffectLibraries.h"
 #include "engine/mix/MixerKernel.h"

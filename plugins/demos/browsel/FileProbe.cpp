@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "CSoundDevice.h"
 #include "LoaderInfo.h"
 #include "base/BoundedFile.h"
 #include "base/TextHelpers.h"
+#include "base/TextLines.h"
 
 namespace {
 
@@ -40,13 +42,10 @@ std::string Field(const uint8_t* at, size_t limit) {
 
 // The header's first line (ended by LF, CR or NUL), at most limit bytes.
 std::string FirstLine(const uint8_t* at, size_t limit) {
-  size_t n = 0;
-  while (at[n] && at[n] != '\n' && at[n] != '\r') {
-    const size_t step = IsLeadByte(at[n]) && at[n + 1] ? 2 : 1;
-    if (n + step > limit) break;
-    n += step;
-  }
-  return std::string(reinterpret_cast<const char*>(at), n);
+  constexpr LineRule rule{LineEnd::BeforeLfOrCr, LeadPairs::Any, LongLine::PassOver, false, false};
+  std::vector<char> line(limit + 1);
+  ReadLine(reinterpret_cast<const char*>(at), nullptr, line.data(), line.size(), rule);
+  return line.data();
 }
 
 uint32_t ArchiveMagic(const uint8_t* h) {

@@ -9,6 +9,7 @@
 
 #include "DemoClass.h"
 #include "DemoPlugin.h"
+#include "base/TextCopy.h"
 #include "plugins/demos/common/FrameView.h"
 #include "plugins/demos/common/TextFit.h"
 
@@ -41,7 +42,7 @@ void DateLine(char* out, size_t size) {
   if (!localtime_r(&now, &local) || !asctime_r(&local, buffer)) buffer[0] = 0;
   for (char* p = buffer; *p; ++p)
     if (*p >= 'a' && *p <= 'z') *p = char(*p - 'a' + 'A');
-  std::snprintf(out, size, "%s", buffer);
+  CopyWholeChars(out, size, buffer);
 }
 
 void Draw(FrameMeterState& s, const DemoSurface* surface) {

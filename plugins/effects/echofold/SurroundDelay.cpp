@@ -1,10 +1,10 @@
 // echofold, message-protocol build: "SURROUND" adds to each output channel a
 // delayed, scaled copy of the other channel, with or without feedback.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 #include "EffectInfo.h"
+#include "base/TextCopy.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ intptr_t Proc(void* handle, int32_t message, intptr_t a, intptr_t b) {
       char* text = reinterpret_cast<char*>(b);
       if (a != ParamFeedback || !text) return 0;
       const bool on = inst && inst->params[ParamFeedback] != 0;
-      std::snprintf(text, EffectDescribeBufferSize, "%s", on ? "FEEDBACK:ON" : "FEEDBACK:OFF");
+      CopyWholeChars(text, EffectDescribeBufferSize, on ? "FEEDBACK:ON" : "FEEDBACK:OFF");
       return 1;
     }
     default:

@@ -12,10 +12,8 @@
 // line at all.
 bool ReadDriverSelection(int line, std::string& program);
 
-// The folder of the running program, ending in '/' ("" when unknown).
-std::string ProgramFolder();
-
-// The default driver: name in the program's own directory.
+// The default driver: name in the program's own directory
+// (ProgramDirectory, base/Folders.h).
 std::string DefaultDriverProgram(const char* name);
 
 // path made absolute against the working directory, as a driver program

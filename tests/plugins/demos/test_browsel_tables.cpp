@@ -168,6 +168,9 @@ TEST(BrowselTables, HeaderProbe) {
   const std::string longLine(100, 'a');
   EXPECT_EQ(Probe(longLine + "\n", ItemText).title, std::string(64, 'a'));
   EXPECT_EQ(Probe("first\nsecond", ItemPlaylist).title, "first");
+  EXPECT_EQ(Probe("first\rsecond", ItemText).title, "first");  // a lone CR ends it too
+  // A lead byte takes the byte after it along, a line end too.
+  EXPECT_EQ(Probe("ab\x82\ncd\nef", ItemText).title, "ab\x82\ncd");
   // A two-byte character at the cut stays whole.
   EXPECT_EQ(Probe(std::string(63, 'a') + "\x93\xC7", ItemText).title, std::string(63, 'a'));
 

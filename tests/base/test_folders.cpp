@@ -1,0 +1,40 @@
+// The folder of a path, a name in a folder and the program's own folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/Folders.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+TEST(Folders, FolderOfAPath) {
+  const struct {
+    const char* path;
+    const char* folder;
+  } cases[] = {
+      {"a/b/c.txt", "a/b"}, {"/c.txt", "/"}, {"c.txt", "."},   {"/a/b/", "/a/b"},
+      {"/", "/"},           {"", "."},       {"a\\b.txt", "."},  // '\' is part of a name here
+  };
+  for (const auto& c : cases) EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;
+}
+
+TEST(Folders, NameInAFolderTakesOneSlash) {
+  EXPECT_EQ(InFolder(".", "x"), "./x");
+  EXPECT_EQ(InFolder("/", "x"), "/x");
+  EXPECT_EQ(InFolder("/a", "x"), "/a/x");
+  EXPECT_EQ(InFolder("/a/", "x"), "/a/x");
+  EXPECT_EQ(InFolder(FolderOf("/a/b.txt"), "c.txt"), "/a/c.txt");
+  EXPECT_EQ(InFolder(FolderOf("/b.txt"), "c.txt"), "/c.txt");
+}
+
+TEST(Folders, TheProgramsOwnFolderHoldsTheTestProgram) {
+  const std::string folder = ProgramDirectory();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder[0], '/');
+  EXPECT_NE(folder.back(), '/');
+  EXPECT_TRUE(std::filesystem::equivalent(folder, tolvtest::TestDir())) << folder;
+}
+
+}  // namespace
