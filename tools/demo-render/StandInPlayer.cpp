@@ -2,12 +2,11 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 
 #include "IniValues.h"
 #include "ToolSupport.h"
 
-CStandInPlayer::CStandInPlayer() { queue_.Init(&queueTarget_); }
+CStandInPlayer::CStandInPlayer() { queue_.Init(Faces()); }
 CStandInPlayer::~CStandInPlayer() = default;
 
 bool CStandInPlayer::LoadSong(const std::string& path, const std::string& settingsFile, std::string& error) {
@@ -68,8 +67,4 @@ int32_t CStandInPlayer::SetOption(int32_t index, int32_t value) {
   if (index < 0 || index >= 64) return 0;
   options_[index] = value;
   return 1;
-}
-
-void CStandInPlayer::GetStandbyTitle(char* out, size_t size) const {
-  if (out && size) std::snprintf(out, size, "%s", "");
 }
