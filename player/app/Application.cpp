@@ -62,10 +62,11 @@ int32_t CApplication::InitInstance() {
   // The status line says "Load Song Error!"; this says why.
   player_->SetOutputFailureReport(
       [](const std::string& why) { fprintf(stderr, "tolv: no sound output: %s\n", why.c_str()); });
-  window_ = std::make_unique<CMainWindow>(system_, player_.get(), startup_.startDirectory, startup_.startup);
+  window_ =
+      std::make_unique<CMainWindow>(system_, player_->Faces(), startup_.startDirectory, startup_.startup);
   window_->SetTrace(trace_);
   window_->SetResourceTeardown(&CApplication::DestroyResources);
-  CDemoManager* demo = window_->CreateDemoManager(player_->Faces(), startup_.demoparts);
+  CDemoManager* demo = window_->CreateDemoManager(startup_.demoparts);
   RegisterBuiltinWidgets(*demo, startup_.startDirectory);
 
   Step("player settings");

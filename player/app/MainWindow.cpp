@@ -7,7 +7,6 @@
 
 #include "WinNumbers.h"
 #include "player/app/widgets/BuiltinWidgets.h"
-#include "player/audio/Player.h"
 #include "player/demo/DemoManager.h"
 #include "player/screen/CScreen.h"
 #include "player/screen/Frame.h"
@@ -33,7 +32,7 @@ std::string WorkingDirectory() {
 
 }  // namespace
 
-CMainWindow::CMainWindow(IWindowSystem& system, CPlayer* player, std::string startDirectory,
+CMainWindow::CMainWindow(IWindowSystem& system, const PlayerFaces& player, std::string startDirectory,
                          std::string startupScript)
     : system_(system),
       player_(player),
@@ -168,9 +167,9 @@ void CMainWindow::ReloadStartupSkin() {
 
 // --- demo manager ---
 
-CDemoManager* CMainWindow::CreateDemoManager(const PlayerFaces& player, const std::string& demoParts) {
+CDemoManager* CMainWindow::CreateDemoManager(const std::string& demoParts) {
   demo_ = std::make_unique<CDemoManager>(this);
-  demo_->AttachPlayer(player);
+  demo_->AttachPlayer(player_);
   demo_->SetDemoPartsDirectory(demoParts);
   SetFrameHook(demo_.get());
   return demo_.get();
@@ -286,7 +285,7 @@ int32_t CMainWindow::OpenFile(const char* path) {
     system_.SetWindowRect(x, y, w, h);
     return 1;
   }
-  if (player_) player_->Open(OpenRequest::Named(path));
+  if (player_.control) player_.control->Open(OpenRequest::Named(path));
   return 1;
 }
 
@@ -294,7 +293,7 @@ void CMainWindow::OpenDroppedFiles(const WindowMessage& drop) {
   // Only the first file of a drop opens.
   if (drop.files.empty()) return;
   const char* path = drop.files.front().c_str();
-  if (IsSkinName(path) || !player_) {
+  if (IsSkinName(path) || !player_.control || !player_.view) {
     OpenFile(path);
     return;
   }
@@ -303,8 +302,8 @@ void CMainWindow::OpenDroppedFiles(const WindowMessage& drop) {
   // the file selector.
   OpenRequest request = OpenRequest::Named(path);
   request.failed = FailedLoadKeeps;
-  player_->Open(request);
-  if (player_->LastOpenOutcome() != OpenLoaded && demo_) demo_->ShowStatusMessage(LoadSongError);
+  player_.control->Open(request);
+  if (player_.view->LastOpenOutcome() != OpenLoaded && demo_) demo_->ShowStatusMessage(LoadSongError);
 }
 
 // --- tray ---
@@ -363,10 +362,11 @@ void CMainWindow::OnHotKey(intptr_t id) {
   const HotKeyEntry* entry = nullptr;
   for (const HotKeyEntry& k : hotKeys_)
     if (k.id && k.id == id) entry = &k;
-  if (player_) player_->TakeRandomOption();
+  if (player_.control) player_.control->TakeRandomOption();
   if (!entry) return;
   const KeyCommand command = HotKeyCommand(entry->vk);
-  if (!RunWindowCommand(command) && player_) RunPlayerCommand(command, *player_, intptr_t(system_.Handle()));
+  if (!RunWindowCommand(command) && player_.control)
+    RunPlayerCommand(command, *player_.control, intptr_t(system_.Handle()));
 }
 
 // --- IWindowHost ---

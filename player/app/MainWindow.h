@@ -17,7 +17,6 @@
 #include "player/demo/WindowHost.h"
 #include "player/keys/KeyMap.h"
 
-class CPlayer;
 class CScreen;
 class CDemoManager;
 
@@ -43,8 +42,10 @@ class CMainWindow final : public IWindowHost {
     uint16_t id;  // 0 while unregistered
   };
 
-  // startupScript and startDirectory: what F2 reloads, and from where.
-  CMainWindow(IWindowSystem& system, CPlayer* player, std::string startDirectory, std::string startupScript);
+  // The player's faces (null faces: no player); startupScript and
+  // startDirectory: what F2 reloads, and from where.
+  CMainWindow(IWindowSystem& system, const PlayerFaces& player, std::string startDirectory,
+              std::string startupScript);
   ~CMainWindow();
   CMainWindow(const CMainWindow&) = delete;
   CMainWindow& operator=(const CMainWindow&) = delete;
@@ -61,7 +62,7 @@ class CMainWindow final : public IWindowHost {
   // --- demo manager ---
   // Creates it over the window's services and attaches the player's faces;
   // it draws every frame. The demo-parts folder goes to it.
-  CDemoManager* CreateDemoManager(const PlayerFaces& player, const std::string& demoParts);
+  CDemoManager* CreateDemoManager(const std::string& demoParts);
   // Deletes it, then runs the resources' teardown.
   void DestroyDemoManager();
   CDemoManager* DemoManager() const { return demo_.get(); }
@@ -137,7 +138,7 @@ class CMainWindow final : public IWindowHost {
 
   IWindowSystem& system_;
   std::vector<std::string>* trace_ = nullptr;
-  CPlayer* player_;
+  PlayerFaces player_;
   std::string startDirectory_;
   std::string startupScript_;
   std::unique_ptr<CDemoManager> demo_;

@@ -42,15 +42,6 @@ class ICdAudio;
 class IMidiOutSystem;
 struct PlatformBackends;
 
-// How the last open request ended.
-enum PlayerOpenOutcome : int32_t {
-  OpenNone = 0,      // nothing opened yet, or an open was refused
-  OpenLoaded,        // loaded and playing
-  OpenLoadFailed,    // no loader took the file: the old song fades out
-  OpenOutputFailed,  // the output device cannot be opened: not swapped in
-  OpenStartFailed,   // the render thread cannot be started: output paused
-};
-
 class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerOutput, private IRingSource {
  public:
   static constexpr int32_t MaxBuffers = COutputRing::MaxBuffers;
@@ -87,10 +78,13 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   int32_t PlayListCommand(int32_t command, const char* path, int32_t flag) override {
     return playListCommands_.Command(command, path, flag);
   }
+  void TakeRandomOption() override { playList_.SetRandom(options_[OptionRandom]); }
   int32_t SetEffect(const char* name) override;
   int32_t GetOption(int32_t index, int32_t* value) const override;
   int32_t SetOption(int32_t index, int32_t value) override;
   int32_t ToggleLineIn() override { return playerFlags_.fetch_xor(PlayerFlagLineIn) ^ PlayerFlagLineIn; }
+  void StartCapture() override;
+  void StopCapture() override;
   int32_t PlayCd(intptr_t notifyWindow, int32_t track) override;
   int32_t RefreshLoader() override;
   CCommandQueue* GetCommandQueue() override { return &commandQueue_; }
@@ -104,6 +98,7 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   int32_t GetRenderTime() const override { return int32_t(output_.RenderUs() / 1000); }
   bool LoaderBusy() const override { return loaderBusy_.load() != 0; }
   void GetStandbyTitle(char* out, size_t size) const override;
+  PlayerOpenOutcome LastOpenOutcome() const override { return PlayerOpenOutcome(openOutcome_.load()); }
 
   // --- output ---
   bool IsPlaying() const override { return playing_.load() != 0; }
@@ -117,7 +112,6 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   void ReleaseSongBusy() override { songBusy_.Release(); }
 
   // --- the program's loop, tools and tests ---
-  PlayerOpenOutcome LastOpenOutcome() const { return PlayerOpenOutcome(openOutcome_.load()); }
   // After OpenLoadFailed: why the file did not load ("PATH: why",
   // CLoaderList::LoadFailure), or why it cannot sound (RefuseSilentSongs).
   const std::string& LoadFailure() const { return loadFailure_; }
@@ -138,14 +132,7 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   // The current song's playState after its last rendered block (or load).
   int32_t CurrentPlayState() const { return playState_.load(); }
   CSong* GetStandbySong() const { return standbySong_.load(); }
-  // The playlist's order from option 33 (OptionRandom), before the loop
-  // or a hot key moves it on.
-  void TakeRandomOption() { playList_.SetRandom(options_[OptionRandom]); }
   CPlayList& PlayList() { return playList_; }
-  // The command CmdCapture: runs the output when nothing plays, then opens
-  // the capture device; closes it.
-  void StartCapture();
-  void StopCapture();
   CWaveIn& WaveIn() { return *waveIn_; }
   // The output ring: its positions, the write end a tool sets, the
   // device's figures and the ring's state.
@@ -153,22 +140,6 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   const COutputRing& Output() const { return output_; }
 
  private:
-  class CommandTarget final : public ICommandTarget {
-   public:
-    explicit CommandTarget(CPlayer& player) : player_(player) {}
-    CPlayer* GetPlayer() override { return &player_; }
-    CSong* GetCurrentSong() override { return player_.GetCurrentSong(); }
-    void StartCapture() override { player_.StartCapture(); }
-    void StopCapture() override { player_.StopCapture(); }
-    void OpenNoNewFile() override { player_.Open(OpenRequest::NoNewFile()); }
-    void CloseOutput() override { player_.Stop(StopClose); }
-    // Choosing no effect is no failure.
-    bool SetEffect(const char* name) override { return player_.SetEffect(name) != 0 || !*name; }
-
-   private:
-    CPlayer& player_;
-  };
-
   // Opening (Player.cpp)
   // The current song's fade and conductor expression, kept while a load
   // runs so that a failed one can put them back.
@@ -251,7 +222,6 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   std::unique_ptr<CWaveIn> waveIn_;
   // Closed by the destructor before the songs it renders go.
   COutputRing output_;
-  CommandTarget commandTarget_{*this};
   CPlayerCommandQueue commandQueue_;
   CPlayList playList_;
   CPlayListCommands playListCommands_;

@@ -17,9 +17,9 @@ CPlayerCommandQueue::~CPlayerCommandQueue() {
   for (int32_t i = read_.load(); i != write_.load(); i = Following(i)) FreeText(ring_[i]);
 }
 
-CPlayer* CPlayerCommandQueue::GetPlayer() { return target_ ? target_->GetPlayer() : nullptr; }
+CPlayer* CPlayerCommandQueue::GetPlayer() { return handle_; }
 
-SongRecord* CPlayerCommandQueue::GetSong() { return target_ ? target_->GetCurrentSong() : nullptr; }
+SongRecord* CPlayerCommandQueue::GetSong() { return player_.view ? player_.view->GetCurrentSong() : nullptr; }
 
 ILiveDevice* CPlayerCommandQueue::GetLiveDevice() {
   SongRecord* song = GetSong();
@@ -65,19 +65,26 @@ int32_t CPlayerCommandQueue::Process() {
     const PlayerCommand command = ring_[r];
     // The entry is taken before it runs: a command may post another.
     read_.store(Following(r), std::memory_order_release);
-    if (!target_) {
+    IPlayerControl* player = player_.control;
+    if (!player) {
       FreeText(command);
       continue;
     }
     switch (command.type) {
       case CmdCapture:
-        command.param1 ? target_->StartCapture() : target_->StopCapture();
+        command.param1 ? player->StartCapture() : player->StopCapture();
         break;
       case CmdOutput:
-        command.param1 ? target_->OpenNoNewFile() : target_->CloseOutput();
+        if (command.param1)
+          player->Open(OpenRequest::NoNewFile());  // the standby song swapped in
+        else
+          player->Stop(StopClose);
         break;
       case CmdSetEffect:
-        if (command.param1 && !target_->SetEffect(reinterpret_cast<const char*>(command.param1))) ++refused;
+        // Choosing no effect is no failure.
+        if (const char* name = reinterpret_cast<const char*>(command.param1);
+            name && !player->SetEffect(name) && *name)
+          ++refused;
         FreeText(command);
         break;
       default:

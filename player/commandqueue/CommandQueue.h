@@ -1,35 +1,12 @@
 #pragma once
 // The player's command queue: a ring of 64 commands that demo plug-ins fill
 // and the window thread drains once per frame, under the output lock, by
-// carrying each command out on a command target (the player).
+// carrying each command out on the player's control face.
 #include <atomic>
 #include <cstdint>
 
 #include "CCommandQueue.h"
-
-class CSong;
-
-// What the queue needs of the player.
-class ICommandTarget {
- public:
-  virtual CPlayer* GetPlayer() = 0;
-  // The current song, or null.
-  virtual CSong* GetCurrentSong() = 0;
-  // Runs the output when nothing plays and opens the capture device.
-  virtual void StartCapture() = 0;
-  virtual void StopCapture() = 0;
-  // Reopens the output and swaps the standby song in without loading.
-  virtual void OpenNoNewFile() = 0;
-  // Stops and closes the output.
-  virtual void CloseOutput() = 0;
-  // The effect library of that file name (or at that path) becomes the
-  // master effect of the current song and of every song loaded later;
-  // false when it could not be loaded.
-  virtual bool SetEffect(const char* name) = 0;
-
- protected:
-  ~ICommandTarget() = default;
-};
+#include "player/audio/PlayerFaces.h"
 
 class CPlayerCommandQueue final : public CCommandQueue {
  public:
@@ -39,7 +16,14 @@ class CPlayerCommandQueue final : public CCommandQueue {
   // Frees the texts of the commands still pending.
   ~CPlayerCommandQueue();
 
-  void Init(ICommandTarget* target) { target_ = target; }
+  // The player the commands are carried out on: its control face runs
+  // them and its view answers the current song; GetPlayer answers handle
+  // (a stand-in for the player has none). Without a control face the
+  // commands are dropped.
+  void Init(const PlayerFaces& player, CPlayer* handle = nullptr) {
+    player_ = player;
+    handle_ = handle;
+  }
 
   CPlayer* GetPlayer() override;
   SongRecord* GetSong() override;
@@ -56,7 +40,8 @@ class CPlayerCommandQueue final : public CCommandQueue {
   int32_t Pending() const;
 
  private:
-  ICommandTarget* target_ = nullptr;
+  PlayerFaces player_;
+  CPlayer* handle_ = nullptr;
   // One thread posts and one drains; the indexes hand entries over.
   std::atomic<int32_t> write_{0};
   std::atomic<int32_t> read_{0};

@@ -22,7 +22,7 @@ namespace {
 
 struct WindowFixture : ::testing::Test {
   std::unique_ptr<HeadlessWindowSystem> system = HeadlessWindowSystem::FromText("frames 1000000\n");
-  CMainWindow window{*system, nullptr, ".", "startup.skin"};
+  CMainWindow window{*system, {}, ".", "startup.skin"};
 
   void SetUp() override { ASSERT_TRUE(system->CreateMainWindow("t", 640, 480)); }
   // Takes and handles messages for up to ms milliseconds.
@@ -100,7 +100,7 @@ TEST_F(WindowFixture, HotKeySettings) {
     uint32_t modifiers;
   };
   for (const Case c : {Case{1, HotKeyAlt | HotKeyControl}, Case{2, HotKeyControl}}) {
-    CMainWindow w(*system, nullptr, ".", "startup.skin");
+    CMainWindow w(*system, {}, ".", "startup.skin");
     w.RegisterHotKeys(0, CMainWindow::HotKeyCount, c.setting);
     ASSERT_EQ(system->HotKeys().size(), 4u);
     for (uint32_t m : system->HotKeys()) EXPECT_EQ(m, c.modifiers) << c.setting;
@@ -108,6 +108,37 @@ TEST_F(WindowFixture, HotKeySettings) {
     w.UnregisterHotKeys(0, CMainWindow::HotKeyCount);
     EXPECT_TRUE(system->HotKeys().empty());
   }
+}
+
+// The window meets the player through its faces alone: a stand-in sees the
+// opens of a file and of a drop (which keeps the song that plays and asks
+// how the open ended), and each hot key's command after the playlist took
+// its order.
+TEST_F(WindowFixture, AStandInPlayerThroughItsFaces) {
+  struct StandIn final : IPlayerControl, IPlayerView {
+    int32_t Open(const OpenRequest& r) override {
+      log.push_back("Open " + r.path + (r.failed == FailedLoadKeeps ? " keeps" : ""));
+      return 1;
+    }
+    int32_t Pause() override { return log.push_back("Pause"), 1; }
+    int32_t PlayNext() override { return log.push_back("PlayNext"), 1; }
+    void TakeRandomOption() override { log.push_back("TakeRandomOption"); }
+    PlayerOpenOutcome LastOpenOutcome() const override {
+      return log.push_back("LastOpenOutcome"), OpenLoadFailed;
+    }
+    mutable std::vector<std::string> log;
+  } player;
+  CMainWindow w(*system, {&player, &player, nullptr}, ".", "startup.skin");
+  w.CreateDemoManager(".");
+  EXPECT_EQ(w.OpenFile("song.mod"), 1);
+  w.MainWindowProc({WM_DROPFILES, 0, 0, {"dropped.mod", "second.mod"}});
+  w.RegisterHotKeys(0, CMainWindow::HotKeyCount, 1);
+  w.MainWindowProc({WM_HOTKEY, w.HotKey(0).id, 0, {}});  // the playlist's next entry
+  w.MainWindowProc({WM_HOTKEY, w.HotKey(1).id, 0, {}});  // pause
+  w.UnregisterHotKeys(0, CMainWindow::HotKeyCount);
+  EXPECT_EQ(player.log,
+            (std::vector<std::string>{"Open song.mod", "Open dropped.mod keeps", "LastOpenOutcome",
+                                      "TakeRandomOption", "PlayNext", "TakeRandomOption", "Pause"}));
 }
 
 TEST_F(WindowFixture, F12TriesTheNextSlotThenSlot0) {
@@ -129,7 +160,7 @@ TEST_F(WindowFixture, SkinsByNameAndTheFirstFileOfADrop) {
   const std::string a = dir + "/a.skin", b = dir + "/b.skin";
   tolvtest::WriteBytes(a, "setdisplaysize 320 200\n");
   tolvtest::WriteBytes(b, "setdisplaysize 100 100\n");
-  window.CreateDemoManager({}, dir);
+  window.CreateDemoManager(dir);
   window.AddScreen(new CFullScreen(*system->FullScreenOutput()));
   window.AddScreen(new CWindowScreen(*system->WindowOutput()));
   window.MainWindowProc({WM_DROPFILES, 0, 0, {a, b, b}});
@@ -178,11 +209,11 @@ using Lines = std::vector<std::string>;
 struct RecordedWindow : ::testing::Test {
   tolvtest::RecordingWindowSystem system;
   std::string dir = tolvtest::ScratchDir("recorded_window");
-  CMainWindow window{system, nullptr, dir, "startup.skin"};
+  CMainWindow window{system, {}, dir, "startup.skin"};
 
   void SetUp() override {
     ASSERT_TRUE(system.CreateMainWindow("t", 640, 480));
-    window.CreateDemoManager({}, dir);
+    window.CreateDemoManager(dir);
     window.AddScreen(new CFullScreen(system.fullOutput));
     window.AddScreen(new CWindowScreen(system.windowOutput));
     ASSERT_EQ(window.SwitchScreen(1, 640, 480, 8), 1);

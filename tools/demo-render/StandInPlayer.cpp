@@ -5,9 +5,8 @@
 
 #include "IniValues.h"
 #include "ToolSupport.h"
-#include "base/TextCopy.h"
 
-CStandInPlayer::CStandInPlayer() { queue_.Init(&queueTarget_); }
+CStandInPlayer::CStandInPlayer() { queue_.Init(Faces()); }
 CStandInPlayer::~CStandInPlayer() = default;
 
 bool CStandInPlayer::LoadSong(const std::string& path, const std::string& settingsFile, std::string& error) {
@@ -69,5 +68,3 @@ int32_t CStandInPlayer::SetOption(int32_t index, int32_t value) {
   options_[index] = value;
   return 1;
 }
-
-void CStandInPlayer::GetStandbyTitle(char* out, size_t size) const { CopyWholeChars(out, size, ""); }

@@ -27,43 +27,19 @@ class CStandInPlayer final : public IPlayerControl, public IPlayerView, public I
   void RenderBlock(int32_t frames);
   PlayerFaces Faces() { return {this, this, this}; }
 
-  // Control: nothing is played out; the options and the queue are kept.
-  int32_t Open(const OpenRequest&) override { return 0; }
-  int32_t Restart() override { return 0; }
-  int32_t Stop(int32_t) override { return 0; }
-  int32_t Pause() override { return 0; }
-  int32_t SwapSongs() override { return 0; }
-  int32_t PlayNext() override { return 0; }
-  int32_t PlayListCommand(int32_t, const char*, int32_t) override { return 0; }
-  int32_t SetEffect(const char*) override { return 0; }
+  // Nothing is played out: the options and the queue are kept; the view
+  // answers the block rendered last and the output before it. The tool
+  // renders each frame itself, so the frame renders nothing and runs no
+  // commands (the neutral output face). The song is never busy.
   int32_t GetOption(int32_t index, int32_t* value) const override;
   int32_t SetOption(int32_t index, int32_t value) override;
-  int32_t ToggleLineIn() override { return 0; }
-  int32_t PlayCd(intptr_t, int32_t) override { return 0; }
-  int32_t RefreshLoader() override { return 0; }
   CCommandQueue* GetCommandQueue() override { return &queue_; }
-
-  // View: the block rendered last and the output before it.
   CSong* GetCurrentSong() const override { return session_.Song(); }
   const int16_t* GetPlayingBlock() override { return blockFrames_ > 0 ? block_.data() : nullptr; }
   int32_t GetBlockLength() const override { return blockFrames_; }
   int32_t ReadScope(int16_t* dst, int32_t count, int32_t step, int32_t channel) override;
-  int32_t GetPlayerFlags() const override { return 0; }
   int32_t GetRenderTime() const override { return int32_t(renderMs_); }
-  bool LoaderBusy() const override { return false; }
-  void GetStandbyTitle(char* out, size_t size) const override;
-
-  // Output: the tool renders each frame itself (as render mode 2, where
-  // the frame renders nothing); the lock is always free.
-  bool IsPlaying() const override { return blockFrames_ > 0; }
-  int32_t TimerMode() const override { return 2; }
-  int32_t MixBufSize() const override { return 250; }
-  int32_t FrameRender(int32_t) override { return 0; }
-  int32_t TryLockOutput() override { return 1; }
-  int32_t UnlockOutput() override { return 1; }
-  int32_t ProcessCommands() override { return 0; }
   bool TryTakeSongBusy() override { return true; }
-  void ReleaseSongBusy() override {}
 
  private:
   static constexpr int32_t HistoryFrames = 1 << 16;  // what the scope reads back from
@@ -77,21 +53,6 @@ class CStandInPlayer final : public IPlayerControl, public IPlayerView, public I
   uint32_t newest_ = 0;  // frames written to history_ so far
   double renderMs_ = 0;
   int32_t options_[64] = {};
-  // The command queue reaches the current song and its devices.
-  class QueueTarget final : public ICommandTarget {
-   public:
-    explicit QueueTarget(CStandInPlayer& player) : player_(player) {}
-    CPlayer* GetPlayer() override { return nullptr; }
-    CSong* GetCurrentSong() override { return player_.session_.Song(); }
-    void StartCapture() override {}
-    void StopCapture() override {}
-    void OpenNoNewFile() override {}
-    void CloseOutput() override {}
-    bool SetEffect(const char*) override { return true; }
-
-   private:
-    CStandInPlayer& player_;
-  };
-  QueueTarget queueTarget_{*this};
+  // Reaches the current song and its devices through the view.
   CPlayerCommandQueue queue_;
 };

@@ -13,18 +13,28 @@
 
 namespace {
 
-// A stand-in for the player that logs what the queue asks of it.
-class FakeTarget final : public ICommandTarget {
+// A stand-in for the player that logs what the queue asks of it. Effects
+// whose name begins with "bad" do not load; no name answers 0 too, as the
+// player's does (there is nothing to load).
+class FakeTarget final : public IPlayerControl, public IPlayerView {
  public:
-  CPlayer* GetPlayer() override { return reinterpret_cast<CPlayer*>(this); }
-  CSong* GetCurrentSong() override { return song; }
+  PlayerFaces Faces() { return {this, this, nullptr}; }
+  // The handle plug-ins are given: this object, as an opaque pointer.
+  CPlayer* Handle() { return reinterpret_cast<CPlayer*>(this); }
+  CSong* GetCurrentSong() const override { return song; }
   void StartCapture() override { log.push_back("capture on"); }
   void StopCapture() override { log.push_back("capture off"); }
-  void OpenNoNewFile() override { log.push_back("output open"); }
-  void CloseOutput() override { log.push_back("output close"); }
-  bool SetEffect(const char* name) override {
+  int32_t Open(const OpenRequest& request) override {
+    log.push_back(request.kind == OpenKind::NoNewFile ? "output open" : "open " + request.path);
+    return 1;
+  }
+  int32_t Stop(int32_t mode) override {
+    log.push_back(mode == StopClose ? "output close" : "stop " + std::to_string(mode));
+    return 1;
+  }
+  int32_t SetEffect(const char* name) override {
     log.push_back(std::string("effect ") + name);
-    return true;
+    return *name && std::string(name).rfind("bad", 0) != 0 ? 1 : 0;
   }
 
   CSong* song = nullptr;
@@ -33,7 +43,7 @@ class FakeTarget final : public ICommandTarget {
 
 class CommandQueueTest : public ::testing::Test {
  protected:
-  void SetUp() override { queue.Init(&target); }
+  void SetUp() override { queue.Init(target.Faces(), target.Handle()); }
   FakeTarget target;
   CPlayerCommandQueue queue;
 };
@@ -93,6 +103,30 @@ TEST_F(CommandQueueTest, CommandsInOrder) {
   EXPECT_EQ(target.log.size(), 5u);
 }
 
+// The window says "Load Effectplugin Error!" when a drain answers more
+// than 0: each chosen effect that did not load counts, choosing none does
+// not, and other commands never do.
+TEST_F(CommandQueueTest, ProcessCountsTheEffectsThatDidNotLoad) {
+  struct Case {
+    std::vector<const char*> effects;
+    int32_t refused;
+  };
+  const Case cases[] = {
+      {{"fold.efctplug"}, 0},
+      {{"bad.efctplug"}, 1},
+      {{""}, 0},
+      {{"bad1", "good", "bad2", ""}, 2},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(queue.Post(CmdCapture, 1, 0), 1);
+    for (const char* name : c.effects) ASSERT_EQ(queue.PostSetEffect(name), 1);
+    ASSERT_EQ(queue.Post(CmdOutput, 0, 0), 1);
+    EXPECT_EQ(queue.Process(), c.refused) << c.effects.size() << " effects";
+    EXPECT_EQ(target.log.size(), c.effects.size() + 2);
+    target.log.clear();
+  }
+}
+
 TEST_F(CommandQueueTest, SixtyFourOnePerDrainWrapAround) {
   for (int i = 0; i < 64; ++i) {
     ASSERT_EQ(queue.Post(CmdOutput, i & 1, 0), 1);
@@ -122,7 +156,7 @@ TEST(CommandQueue, PendingTextsFreedWithTheQueue) {
   FakeTarget target;
   {
     CPlayerCommandQueue queue;
-    queue.Init(&target);
+    queue.Init(target.Faces(), target.Handle());
     queue.PostSetEffect("never run");
     queue.Post(CmdOutput, 1, 0);
     queue.PostSetEffect("nor this");

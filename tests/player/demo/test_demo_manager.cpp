@@ -248,8 +248,8 @@ TEST(DemoManagerClicks, ScriptedClickHitsTheInstanceAtItsPosition) {
   ClearLog();
   auto system = HeadlessWindowSystem::FromText("click 205 43\n");
   ASSERT_TRUE(system->CreateMainWindow("t", 640, 480));
-  CMainWindow window{*system, nullptr, ".", "startup.skin"};
-  CDemoManager& manager = *window.CreateDemoManager({}, tolvtest::ScratchDir("clicks"));
+  CMainWindow window{*system, {}, ".", "startup.skin"};
+  CDemoManager& manager = *window.CreateDemoManager(tolvtest::ScratchDir("clicks"));
   ASSERT_EQ(manager.LoadDemo(-1, "demonew.demoplug", nullptr), 0);
   for (const auto& [x, y] : {std::pair{200, 40}, std::pair{40, 200}})
     manager.GetInstance(manager.PutDemo(0, x, y, -1))->Message(WM_SIZE, 0, 20 | 10 << 16);

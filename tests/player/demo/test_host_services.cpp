@@ -136,6 +136,38 @@ TEST(HostServices, AGuestsOwnPaletteOutlivesItsLibrary) {
   ClearLog();
 }
 
+// A stand-in that overrides nothing is no player: every entry of the
+// player answers through its faces what it answers without faces.
+TEST(HostServices, AStandInThatOverridesNothingAnswersAsNoPlayer) {
+  struct Bare final : IPlayerControl, IPlayerView, IPlayerOutput {
+  } bare;
+  const int playerSlots[] = {CbSlotPlayFile,       CbSlotStopPlay,        CbSlotPauseToggle,
+                             CbSlotGetSong,        CbSlotGetPlayingBlock, CbSlotGetBlockLength,
+                             CbSlotGetPlayerFlags, CbSlotGetRenderTime,   CbSlotReadScope,
+                             CbSlotGetOption,      CbSlotSetOption,       CbSlotPlayListCommand,
+                             CbSlotRefreshLoader,  CbSlotGetCommandQueue, CbSlotReplaceAttachment};
+  auto answers = [&](const PlayerFaces& faces) {
+    tolvtest::DemoHarness h;
+    h.manager.AttachPlayer(faces);
+    const int32_t slot = h.manager.LoadDemo(-1, "slotcaller.demoplug", nullptr);
+    EXPECT_GE(slot, 0);
+    EXPECT_EQ(h.manager.PutDemo(slot, 0, 0, -1), 0);
+    std::vector<intptr_t> results(CallBackSlotCount, -12345);
+    EXPECT_EQ(
+        h.manager.SendDemoMessage(h.manager.GetInstance(0)->Handle(), DemoMsgUser, Word(results.data()), 0),
+        1);
+    std::map<int, intptr_t> player;
+    for (int i : playerSlots) player[i] = results[size_t(i)];
+    // The frame runs no command and renders nothing.
+    h.Frame();
+    return player;
+  };
+  const std::map<int, intptr_t> none = answers({});
+  EXPECT_EQ(none.at(CbSlotGetCommandQueue), 0);
+  EXPECT_EQ(none.at(CbSlotReplaceAttachment), -1);
+  EXPECT_EQ(answers({&bare, &bare, &bare}), none);
+}
+
 TEST(HostServices, EntriesWithoutAManagerOrPlayerDoNothing) {
   CallBackTable& table = HostCallBacks();
   ASSERT_EQ(HostServicesManager(), nullptr);

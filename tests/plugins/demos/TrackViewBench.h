@@ -22,15 +22,11 @@ namespace trackviewtest {
 
 constexpr int32_t PanelY = 16;
 
-class SongTarget final : public ICommandTarget {
+// What the command queue reaches: the song shown and its devices. It
+// carries out no commands.
+class SongTarget final : public IPlayerView {
  public:
-  CPlayer* GetPlayer() override { return nullptr; }
-  CSong* GetCurrentSong() override { return song; }
-  void StartCapture() override {}
-  void StopCapture() override {}
-  void OpenNoNewFile() override {}
-  void CloseOutput() override {}
-  bool SetEffect(const char*) override { return true; }
+  CSong* GetCurrentSong() const override { return song; }
   CSong* song = nullptr;
 };
 
@@ -41,7 +37,7 @@ struct ViewerBench : demos::Bench {
   ~ViewerBench() { h.player.song = nullptr; }
   void Show(CSong* shown, int32_t y) {
     target.song = shown;
-    h.player.queue.Init(&target);
+    h.player.queue.Init({.view = &target});
     h.player.song = shown;
     slot = Load("trackview");
     EXPECT_GE(slot, 0);

@@ -84,7 +84,7 @@ TEST(Browsel, AnItFileAndArchiveMembersShowTheirHeadersAndNames) {
     trackviewtest::SongTarget target;
     target.song = &song;
     BrowselBench b;
-    b.h.player.queue.Init(&target);
+    b.h.player.queue.Init({.view = &target});
     const int32_t index = b.PlaceIn(root, 0, 100);
     ASSERT_GE(index, 0);
     b.h.Frame();

@@ -455,17 +455,14 @@ struct ArchiveBench : SelectorBench {
 // after), and a choice that does not load is said on the status line.
 TEST(BrowselArchives, AnEffectChosenIsBoundFromItsFolderOrArchiveOrTheStatusLineSaysItFailed) {
   ArchiveBench b;
-  struct SongTarget final : ICommandTarget {
-    CPlayer* GetPlayer() override { return nullptr; }
-    CSong* GetCurrentSong() override { return &song; }
-    void StartCapture() override {}
-    void StopCapture() override {}
-    void OpenNoNewFile() override {}
-    void CloseOutput() override {}
-    bool SetEffect(const char* name) override { return BindChosenEffect(&song, name) != 0; }
-    CSong song;
-  } target;
-  b.h.player.queue.Init(&target);
+  CSong song;
+  struct SongTarget final : IPlayerControl, IPlayerView {
+    explicit SongTarget(CSong& s) : song(s) {}
+    int32_t SetEffect(const char* name) override { return BindChosenEffect(&song, name); }
+    CSong* GetCurrentSong() const override { return &song; }
+    CSong& song;
+  } target{song};
+  b.h.player.queue.Init({.control = &target, .view = &target});
   const std::string d = tolvtest::ScratchDir("browsel") + "/";
   const std::string library = tolvtest::ReadBytes(tolvtest::BinDir() + "/echofold.efctplug");
   tolvtest::WriteBytes(d + "fold_copy.efctplug", library);
@@ -495,7 +492,7 @@ TEST(BrowselArchives, AnEffectChosenIsBoundFromItsFolderOrArchiveOrTheStatusLine
   EXPECT_TRUE(choose("zipped_fold.efctplug"));
   EXPECT_STREQ(target.song.MasterEffect().fileName, "zipped_fold.efctplug");
   EXPECT_TRUE(IsRegularFile(b.privateDir + "zipped_fold.efctplug")) << "kept for the songs loaded later";
-  b.h.player.queue.Init(nullptr);
+  b.h.player.queue.Init({});
 }
 
 TEST(BrowselArchives, MembersPlayAddAndLoadFromAZip) {
