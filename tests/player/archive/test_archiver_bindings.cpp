@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/archive/ArchiveReader.h"
-#include "platform/library/FakeLibraries.h"
 #include "player/archive/ArchiveFixtures.h"
 #include "player/archive/ArchiverLibraries.h"
 #include "player/archive/ZipListing.h"
+#include "support/platform/FakeLibraries.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include "loading/MidiFixtures.h"
 #include "loading/mod/ModReader.h"
 #include "platform/archive/ArchiveReader.h"
-#include "platform/midi/FakeMidiOut.h"
 #include "player/archive/ArchiveFixtures.h"
 #include "player/archive/Archiver.h"
 #include "player/archive/TempFolder.h"
 #include "player/audio/PlayerFixture.h"
 #include "support/Scratch.h"
 #include "support/TestPaths.h"
+#include "support/platform/FakeMidiOut.h"
 
 using playertest::DirectRender;
 using playertest::PlayerTest;

@@ -10,7 +10,6 @@
 #include "engine/mix/MixerKernel.h"
 #include "engine/song/Song.h"
 #include "platform/archive/ArchiveReader.h"
-#include "platform/archive/FakeArchiveSystem.h"
 #include "player/archive/Archiver.h"
 #include "player/archive/TempFolder.h"
 #include "player/demo/HostServices.h"
@@ -18,6 +17,7 @@
 #include "support/BitmapFixtures.h"
 #include "support/DemoHarness.h"
 #include "support/Scratch.h"
+#include "support/platform/FakeArchiveSystem.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "base/Settings.h"
 #include "loading/ModFixture.h"
 #include "platform/archive/ArchiveReader.h"
-#include "platform/audio/FakeAudioSystem.h"
 #include "player/archive/ArchiveFixtures.h"
 #include "player/archive/ExtractedMember.h"
 #include "player/audio/Player.h"
 #include "support/TestBackends.h"
+#include "support/platform/FakeAudioSystem.h"
 
 namespace {
 
