@@ -9,8 +9,8 @@
 
 #include "FileFuzz.h"
 #include "WinNumbers.h"
-#include "platform/library/FakeLibraries.h"
 #include "player/demo/DemoManager.h"
+#include "support/platform/FakeLibraries.h"
 
 namespace {
 

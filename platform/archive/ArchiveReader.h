@@ -2,7 +2,8 @@
 // Reading lha, zip, rar and cab archives: the members one after the other
 // with their names, types and sizes, and the current member's data written
 // to a regular file below a folder. `LibarchiveSystem()` reads with
-// libarchive; `FakeArchiveSystem` (FakeArchiveSystem.h) serves tests from memory.
+// libarchive; the tests' `FakeArchiveSystem`
+// (tests/support/platform/FakeArchiveSystem.h) serves them from memory.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 // handed back through a done callback once played (output) or filled
 // (input). The program's backend (sdl, the default, or headless) is chosen
 // with the others (platform/PlatformBackends.h) and handed to the player;
-// tests hand in a fake (FakeAudioSystem.h).
+// tests hand in a fake (tests/support/platform/FakeAudioSystem.h).
 //
 // The contract every backend keeps:
 // - done callbacks come in the order the buffers were given, one at a time

@@ -1,9 +1,9 @@
 #pragma once
 // Audio CD playback through a media-control device of type "cdaudio":
 // open, set the time format, play from one position to another, close.
-// Backends: the CD-ROM drive through the kernel's ioctls (DriveCdAudio.h),
-// a null backend failing every open as a machine without a CD drive does,
-// and a recording fake for tests (FakeCdAudio.h).
+// Backends: the CD-ROM drive through the kernel's ioctls (DriveCdAudio.h)
+// and a null backend failing every open as a machine without a CD drive
+// does. Tests use a recording fake (tests/support/platform/FakeCdAudio.h).
 #include <cstdint>
 
 // Error codes are the project's own; 0 is success.

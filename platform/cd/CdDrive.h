@@ -2,7 +2,8 @@
 // The CD-ROM drive as the kernel's CD-ROM driver offers it: a device opened
 // by path and the few ioctls that read the table of contents and start an
 // audio play. The real drive (IoctlCdDrive.cpp) calls open, ioctl and
-// close; tests put a fake drive in its place (FakeCdDrive.h).
+// close; tests put a fake drive in its place
+// (tests/support/platform/FakeCdDrive.h).
 #include <linux/cdrom.h>
 
 class ICdDrive {

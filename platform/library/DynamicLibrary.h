@@ -1,7 +1,7 @@
 #pragma once
 // Loading plug-in libraries by file name and looking up their entries.
-// `SystemLibraries()` is the dlopen backend; `FakeLibraries` (FakeLibraries.h)
-// serves tests without files.
+// `SystemLibraries()` is the dlopen backend; the tests' `FakeLibraries`
+// (tests/support/platform/FakeLibraries.h) serves them without files.
 #include <string>
 #include <vector>
 

@@ -1,8 +1,9 @@
 #pragma once
 // MIDI output: a port that takes MIDI short messages and the periodic timer
 // that sends a queue's messages. Backends: the ALSA sequencer (a client with
-// one output port that other programs connect to), a null backend that
-// opens nothing, and a recording fake for tests (FakeMidiOut.h).
+// one output port that other programs connect to) and a null backend that
+// opens nothing. Tests use a recording fake
+// (tests/support/platform/FakeMidiOut.h).
 #include <cstdint>
 
 class IMidiPort {

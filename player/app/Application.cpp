@@ -65,7 +65,7 @@ int32_t CApplication::InitInstance() {
   window_ =
       std::make_unique<CMainWindow>(system_, player_->Faces(), startup_.startDirectory, startup_.startup);
   window_->SetTrace(trace_);
-  window_->SetResourceTeardown(&CApplication::DestroyResources);
+  window_->SetResourceTeardown([this] { DestroyResources(); });
   CDemoManager* demo = window_->CreateDemoManager(startup_.demoparts);
   RegisterBuiltinWidgets(*demo, startup_.startDirectory);
 
@@ -131,13 +131,21 @@ int32_t CApplication::CreateResources() {
   // The palette was built before the start-up skin ran; what its classes
   // added to it stays.
   LoadFonts(*pack_);
-  CreateArchivers(backends_.archives);
+  // Over the archive reader of the backends; the player opens members and
+  // the plug-ins list and extract through them.
+  archivers_ = std::make_unique<CArchiverBindings>(backends_.archives);
+  player_->SetArchivers(archivers_.get());
+  if (CDemoManager* demo = window_->DemoManager()) demo->SetArchivers(archivers_.get());
   window_->SetScreenPalette(Frame.palette);
   Frame.paletteChanged = 1;
   return 1;
 }
 
-void CApplication::DestroyResources() { DestroyArchivers(); }
+void CApplication::DestroyResources() {
+  // The demo manager is gone by now; the player stays a while longer.
+  if (player_) player_->SetArchivers(nullptr);
+  archivers_.reset();
+}
 
 int32_t CApplication::WinMain() {
   system_.SetScriptProbe(this);

@@ -3,7 +3,8 @@
 // main loop that presents a frame per pass while the window is active and
 // moves the playlist on when a song has finished, and the exit order.
 // The window system and the other backends are given (the player takes
-// audio, CD and MIDI, the archivers the archive reader). Everything runs on the
+// audio, CD and MIDI, the archiver bindings the archive reader; those are
+// handed to the player and the demo manager). Everything runs on the
 // window thread.
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "platform/window/WindowSystem.h"
 #include "player/resources/StartupSettings.h"
 
+class CArchiverBindings;
 class CMainWindow;
 class CModuleCache;
 class CPlayer;
@@ -51,7 +53,7 @@ class CApplication final : public IScriptProbe {
   // resource pack did not open.
   int32_t CreateResources();
   // The archiver bindings go (lha, zip, rar, cab).
-  static void DestroyResources();
+  void DestroyResources();
 
   // Each start-up and exit step in order, for tests (null: none).
   void SetTrace(std::vector<std::string>* trace) { trace_ = trace; }
@@ -84,6 +86,8 @@ class CApplication final : public IScriptProbe {
   StartupSettings startup_;
   std::unique_ptr<CModuleCache> cache_;
   std::unique_ptr<CPlayer> player_;
+  // Made with the resources, gone with them when the window closes.
+  std::unique_ptr<CArchiverBindings> archivers_;
   std::unique_ptr<CMainWindow> window_;
   std::unique_ptr<CResourcePack> pack_;
 };

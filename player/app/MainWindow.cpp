@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "WinNumbers.h"
-#include "player/app/widgets/BuiltinWidgets.h"
 #include "player/demo/DemoManager.h"
 #include "player/screen/CScreen.h"
 #include "player/screen/Frame.h"
@@ -179,7 +178,6 @@ void CMainWindow::DestroyDemoManager() {
   if (!demo_) return;
   if (GetFrameHook() == demo_.get()) SetFrameHook(nullptr);
   demo_.reset();
-  ForgetBuiltinWidgets();
   Step("demo manager gone");
   if (teardown_) teardown_();
   teardown_ = nullptr;

@@ -8,8 +8,10 @@
 // Window thread only.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/window/WindowSystem.h"
@@ -67,7 +69,7 @@ class CMainWindow final : public IWindowHost {
   void DestroyDemoManager();
   CDemoManager* DemoManager() const { return demo_.get(); }
   // Runs when the demo manager is gone (DestroyResources).
-  void SetResourceTeardown(void (*teardown)()) { teardown_ = teardown; }
+  void SetResourceTeardown(std::function<void()> teardown) { teardown_ = std::move(teardown); }
 
   // --- screens ---
   int32_t AddScreen(CScreen* screen);
@@ -142,7 +144,7 @@ class CMainWindow final : public IWindowHost {
   std::string startDirectory_;
   std::string startupScript_;
   std::unique_ptr<CDemoManager> demo_;
-  void (*teardown_)() = nullptr;
+  std::function<void()> teardown_;
 
   CTimerTable timers_{[this](int32_t id, int32_t ms) { return system_.StartTimer(id, ms); },
                       [this](int32_t id) { system_.StopTimer(id); }};

@@ -18,11 +18,6 @@
 
 namespace {
 
-constexpr int32_t KindCount = 4;
-CArchiveDll* bindings[KindCount] = {};
-// The program's own archivers, when the bindings were made over them.
-std::unique_ptr<IDynamicLibraries> ownLibraries;
-
 // Longest archive path a member path may carry.
 constexpr size_t MaxArchivePath = 4096;
 constexpr uint32_t WholeOutputSize = 4096;
@@ -82,31 +77,29 @@ int32_t CArchiveDll::Load() {
   return loaded;
 }
 
-void CreateArchivers(IDynamicLibraries& libraries) {
-  DestroyArchivers();
+CArchiverBindings::CArchiverBindings(IDynamicLibraries& libraries) { Create(libraries); }
+
+CArchiverBindings::CArchiverBindings(IArchiveSystem& archives)
+    : ownLibraries_(MakeArchiverLibraries(archives)) {
+  Create(*ownLibraries_);
+}
+
+void CArchiverBindings::Create(IDynamicLibraries& libraries) {
   const int32_t order[KindCount] = {ArchiverLha, ArchiverZip, ArchiverRar, ArchiverCab};
   for (int32_t kind : order) {
-    bindings[kind - 1] = new CArchiveDll(kind, libraries);
-    bindings[kind - 1]->Load();
+    bindings_[kind - 1] = std::make_unique<CArchiveDll>(kind, libraries);
+    bindings_[kind - 1]->Load();
   }
 }
 
-void CreateArchivers(IArchiveSystem& archives) {
-  // The bindings replaced, and the set they were made over, go first.
-  std::unique_ptr<IDynamicLibraries> own = MakeArchiverLibraries(archives);
-  CreateArchivers(*own);
-  ownLibraries = std::move(own);
+CArchiverBindings::~CArchiverBindings() {
+  for (std::unique_ptr<CArchiveDll>& binding : bindings_) binding.reset();
+  ownLibraries_.reset();
 }
 
-void DestroyArchivers() {
-  for (CArchiveDll*& binding : bindings) {
-    delete binding;
-    binding = nullptr;
-  }
-  ownLibraries.reset();
+CArchiver* CArchiverBindings::Get(int32_t kind) const {
+  return kind >= 1 && kind <= KindCount ? bindings_[kind - 1].get() : nullptr;
 }
-
-CArchiver* GetArchiver(int32_t kind) { return kind >= 1 && kind <= KindCount ? bindings[kind - 1] : nullptr; }
 
 int32_t ArchiverKindFor(const char* archivePath) {
   const char* ext = GetExtension(archivePath ? archivePath : "");
@@ -129,14 +122,14 @@ bool SplitMemberPath(const char* memberPath, std::string& archive, std::string& 
   return true;
 }
 
-const char* ExtractMember(const char* archive, const char* member, char* out) {
+const char* CArchiverBindings::ExtractMember(const char* archive, const char* member, char* out) const {
   if (out == nullptr) return nullptr;
   out[0] = 0;
   if (archive == nullptr || member == nullptr) return nullptr;
   if (archive[0] == 0 || std::strchr(archive, '"') || !IsSafeMemberName(member)) return nullptr;
 
   const int32_t kind = ArchiverKindFor(archive);
-  CArchiver* binding = GetArchiver(kind);
+  CArchiver* binding = Get(kind);
   if (!binding || !binding->command) return nullptr;
   const char* folder = Folder();
   if (!folder) return nullptr;
@@ -154,20 +147,20 @@ const char* ExtractMember(const char* archive, const char* member, char* out) {
   return out;
 }
 
-const char* ExtractArchiveMember(const char* memberPath, char* out) {
+const char* ExtractArchiveMember(const CArchiverBindings* bindings, const char* memberPath, char* out) {
   if (memberPath == nullptr) return nullptr;
   if (memberPath[0] != '\n') return memberPath;
   if (out == nullptr) return nullptr;
   out[0] = 0;
   std::string archive, member;
-  if (!SplitMemberPath(memberPath, archive, member)) return nullptr;
-  return ExtractMember(archive.c_str(), member.c_str(), out);
+  if (!bindings || !SplitMemberPath(memberPath, archive, member)) return nullptr;
+  return bindings->ExtractMember(archive.c_str(), member.c_str(), out);
 }
 
-const char* ExtractArchive(char* path) {
+const char* CArchiverBindings::ExtractArchive(char* path) const {
   if (path == nullptr || *path == 0 || std::strchr(path, '"')) return nullptr;
   const int32_t kind = ArchiverKindFor(path);
-  CArchiver* binding = GetArchiver(kind);
+  CArchiver* binding = Get(kind);
   if (!binding || !binding->command) return nullptr;
   const char* folder = Folder();
   if (!folder) return nullptr;

@@ -1,6 +1,7 @@
 #pragma once
-// The archiver bindings (one per kind: lha, zip, rar, cab) and the
-// extraction of archive members into the private temporary folder.
+// The archiver bindings (one per kind: lha, zip, rar, cab), the set of the
+// four, and the extraction of archive members into the private temporary
+// folder.
 //
 // A member path names one member of an archive: "\n" archive path "\n"
 // member name (the file selector builds them; the host services, the
@@ -42,17 +43,49 @@ class CArchiveDll final : public CArchiver {
   std::unique_ptr<ZipListingState> zipListing_;  // zip only
 };
 
-// Creates and loads the four bindings in the order lha, zip, rar, cab
-// (replacing any made before) over the program's own in-process archivers
-// (ArchiverLibraries.h), which read archives through archives.
-void CreateArchivers(IArchiveSystem& archives);
-// The same over the libraries given, which outlive the bindings.
-void CreateArchivers(IDynamicLibraries& libraries);
-// Deletes them in the same order (and the program's own archivers).
-void DestroyArchivers();
-// The binding of kind 1 lha, 2 zip, 3 rar, 4 cab; null for any other kind
-// or before CreateArchivers.
-CArchiver* GetArchiver(int32_t kind);
+// The four bindings in the order lha, zip, rar, cab, made and loaded
+// together and deleted together in the same order; whoever makes them hands
+// them to the player (member opens) and the demo manager (the host
+// services' archive entries). The program makes one set: the in-process
+// archivers' entries are plain functions, which read through the set that
+// opened their library last (ArchiverLibraries.h).
+class CArchiverBindings final {
+ public:
+  // Over the program's own in-process archivers (ArchiverLibraries.h),
+  // which read archives through archives.
+  explicit CArchiverBindings(IArchiveSystem& archives);
+  // Over the libraries given, which outlive the bindings.
+  explicit CArchiverBindings(IDynamicLibraries& libraries);
+  // Deletes the bindings (then the program's own archivers).
+  ~CArchiverBindings();
+  CArchiverBindings(const CArchiverBindings&) = delete;
+  CArchiverBindings& operator=(const CArchiverBindings&) = delete;
+
+  // The binding of kind 1 lha, 2 zip, 3 rar, 4 cab; null for any other.
+  CArchiver* Get(int32_t kind) const;
+
+  // Extracts member of archive into the private folder (TempFolder(); made
+  // first when there is none): out (ArchiveOutSize bytes) receives the
+  // private folder followed by the member's name with '/' separators and is
+  // returned once that regular file was written; on any failure (a refused
+  // name, no binding, an archive or member that cannot be read) out is ""
+  // and the result null, and nothing needs deleting.
+  const char* ExtractMember(const char* archive, const char* member, char* out) const;
+  // Extracts every member of the archive at path into the private folder
+  // through its own kind's binding; the folder, or null when the archive
+  // cannot be read, a member is refused (nothing is written then) or a
+  // write fails (what was written stays until exit). path is not changed.
+  const char* ExtractArchive(char* path) const;
+
+ private:
+  static constexpr int32_t KindCount = 4;
+  void Create(IDynamicLibraries& libraries);
+  // The program's own archivers, when the bindings were made over them;
+  // they go after the bindings.
+  std::unique_ptr<IDynamicLibraries> ownLibraries_;
+  std::unique_ptr<CArchiveDll> bindings_[KindCount];
+};
+
 // The kind that reads an archive by its extension, compared without case:
 // lzh and lha 1, rar 3, cab 4, any other 2 (zip, mdz, xmz, ...).
 int32_t ArchiverKindFor(const char* archivePath);
@@ -61,18 +94,7 @@ int32_t ArchiverKindFor(const char* archivePath);
 // path without its two line feeds or with an archive field longer than an
 // archive's path may be.
 bool SplitMemberPath(const char* memberPath, std::string& archive, std::string& member);
-// Extracts member of archive into the private folder (TempFolder(); made
-// first when there is none): out (ArchiveOutSize bytes) receives the
-// private folder followed by the member's name with '/' separators and is
-// returned once that regular file was written; on any failure (a refused
-// name, no binding, an archive or member that cannot be read) out is ""
-// and the result null, and nothing needs deleting.
-const char* ExtractMember(const char* archive, const char* member, char* out);
-// ExtractMember of what a member path names. A path that does not begin
-// with a line feed is returned as it is; one that does not split fails.
-const char* ExtractArchiveMember(const char* memberPath, char* out);
-// Extracts every member of the archive at path into the private folder
-// through its own kind's binding; the folder, or null when the archive
-// cannot be read, a member is refused (nothing is written then) or a write
-// fails (what was written stays until exit). path is not changed.
-const char* ExtractArchive(char* path);
+// ExtractMember of what a member path names, through bindings (null: none
+// were made, so no member extracts). A path that does not begin with a line
+// feed is returned as it is; one that does not split fails.
+const char* ExtractArchiveMember(const CArchiverBindings* bindings, const char* memberPath, char* out);

@@ -160,7 +160,7 @@ int32_t CPlayer::Open(const OpenRequest& request) {
   bool extracted = false;
   if (request.kind == OpenKind::ArchiveMember) {
     // A member that cannot be extracted loads as "", which no loader takes.
-    extracted = ExtractMember(request.path.c_str(), request.member.c_str(), member) != nullptr;
+    extracted = archivers_ && archivers_->ExtractMember(request.path.c_str(), request.member.c_str(), member);
     path = member;
   }
 

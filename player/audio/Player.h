@@ -33,6 +33,7 @@
 #include "player/playlist/PlayList.h"
 #include "player/playlist/PlayListCommands.h"
 
+class CArchiverBindings;
 class CLoaderList;
 class CModuleCache;
 class CSettings;
@@ -48,7 +49,7 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   static constexpr int32_t OptionCount = 64;
 
   // Takes the audio, CD and MIDI backends of backends (archives reach the
-  // program through the archivers); the registry looks built-in module
+  // player through the archiver bindings it is handed); the registry looks built-in module
   // names up in readers (tests give a table of their own). The songs'
   // effect and voice-renderer libraries are counted in libraries (the
   // standalone cache when none), which outlives the player.
@@ -127,6 +128,9 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   void SetOutputFailureReport(std::function<void(const std::string&)> report) {
     outputReport_ = std::move(report);
   }
+  // The archiver bindings members of archives are extracted through, which
+  // outlive their use here (null: none, so no member opens; the start).
+  void SetArchivers(const CArchiverBindings* archivers) { archivers_ = archivers; }
   // An open request is being carried out.
   bool Loading() const { return loading_.load() != 0; }
   // The current song's playState after its last rendered block (or load).
@@ -201,6 +205,7 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   std::atomic<int32_t> openOutcome_{OpenNone};
   std::function<void(const std::string&)> outputReport_;
   std::string outputReported_;
+  const CArchiverBindings* archivers_ = nullptr;
   char effectName_[256] = {};
   // Written by the loader thread, read once the open has returned.
   std::string loadFailure_;

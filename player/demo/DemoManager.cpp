@@ -27,7 +27,6 @@ CDemoManager::CDemoManager(IWindowHost* window, IDynamicLibraries& libraries)
       libraries_(libraries),
       list_([this](CDemoInstance* instance) { RetireInstance(instance); }) {
   for (auto& slot : slots_) slot = std::make_unique<CDemoPlugin>(libraries_);
-  SetHostServicesManager(this);
   if (window_) tickTimer_ = window_->Timers().AddTimer(TickProc, TickMs, this);
 }
 
@@ -41,10 +40,7 @@ CDemoManager::~CDemoManager() {
   const ITimerRunner* self = this;
   if (window_)
     window_->Timers().KillTimersIf([self](const CTimerTable::Timer& t) { return t.runner == self; });
-  if (HostServicesManager() == this) {
-    SetHostServicesManager(nullptr);
-    HostCallBacks().frameStats = nullptr;
-  }
+  if (HostCallBacks().frameStats == &stats_) HostCallBacks().frameStats = nullptr;
 }
 
 void CDemoManager::AttachPlayer(const PlayerFaces& player) {

@@ -26,9 +26,12 @@
 #include "player/demo/DemoInstance.h"
 #include "player/demo/DemoList.h"
 #include "player/demo/DemoPlugin.h"
+#include "player/demo/HostServices.h"
 #include "player/demo/SkinReader.h"
 #include "player/demo/WindowHost.h"
 #include "player/screen/FrameHook.h"
+
+class CArchiverBindings;
 
 class CDemoManager final : public IFrameHook, private ISkinTarget, private ITimerRunner {
  public:
@@ -42,7 +45,8 @@ class CDemoManager final : public IFrameHook, private ISkinTarget, private ITime
 
   // window: timers, the error box and the window's services (null: none;
   // errors go to standard error). libraries: how slots load libraries.
-  // Starts the 40 ms tick and becomes the manager the host services reach.
+  // Starts the 40 ms tick. The host services reach the manager while it
+  // runs plug-in code (each dispatch).
   explicit CDemoManager(IWindowHost* window, IDynamicLibraries& libraries = SystemLibraries());
   // Stops the timers, removes every instance, empties the slots.
   ~CDemoManager();
@@ -54,6 +58,10 @@ class CDemoManager final : public IFrameHook, private ISkinTarget, private ITime
   void AttachPlayer(const PlayerFaces& player);
   const PlayerFaces& Player() const { return player_; }
   IWindowHost* Window() const { return window_; }
+  // The archiver bindings the host services' archive entries use, which
+  // outlive their use here (null: none; the start).
+  void SetArchivers(const CArchiverBindings* archivers) { archivers_ = archivers; }
+  const CArchiverBindings* Archivers() const { return archivers_; }
   // Where a library that is not found as named is looked for (settings
   // `paths` key `demoparts`, absolute).
   void SetDemoPartsDirectory(const std::string& dir) { demoParts_ = dir; }
@@ -184,6 +192,7 @@ class CDemoManager final : public IFrameHook, private ISkinTarget, private ITime
   IWindowHost* window_;
   IDynamicLibraries& libraries_;
   PlayerFaces player_;
+  const CArchiverBindings* archivers_ = nullptr;
   std::string demoParts_;
   std::vector<std::pair<int32_t, const DemoInfo*>> builtins_;
 
@@ -218,10 +227,12 @@ class CDemoManager final : public IFrameHook, private ISkinTarget, private ITime
 };
 
 // One dispatch: while any is open, removed instances and emptied classes
-// stay allocated; when the outermost closes, what waits is carried out.
+// stay allocated; when the outermost closes, what waits is carried out. The
+// plug-in code it runs (that carried out too) reaches this manager through
+// the host services.
 class CDemoDispatch {
  public:
-  explicit CDemoDispatch(CDemoManager& manager) : manager_(manager) { ++manager_.depth_; }
+  explicit CDemoDispatch(CDemoManager& manager) : manager_(manager), scope_(manager) { ++manager_.depth_; }
   ~CDemoDispatch() {
     if (--manager_.depth_ == 0) manager_.Drain();
   }
@@ -230,4 +241,5 @@ class CDemoDispatch {
 
  private:
   CDemoManager& manager_;
+  CHostServicesScope scope_;
 };

@@ -14,14 +14,18 @@
 
 namespace {
 
-CDemoManager* Manager = nullptr;
+// The scopes open on this thread, innermost first (linked by outer_).
+thread_local CHostServicesScope* innermost = nullptr;
+
 char TempDir[DeferOpenPathMax] = "/tmp/";
 int32_t OutputRate = 44100;
 
-IPlayerControl* Control() { return Manager ? Manager->Player().control : nullptr; }
-IPlayerView* View() { return Manager ? Manager->Player().view : nullptr; }
-IPlayerOutput* Output() { return Manager ? Manager->Player().output : nullptr; }
-IWindowHost* Window() { return Manager ? Manager->Window() : nullptr; }
+CDemoManager* Manager() { return HostServicesManager(); }
+IPlayerControl* Control() { return Manager() ? Manager()->Player().control : nullptr; }
+IPlayerView* View() { return Manager() ? Manager()->Player().view : nullptr; }
+IPlayerOutput* Output() { return Manager() ? Manager()->Player().output : nullptr; }
+IWindowHost* Window() { return Manager() ? Manager()->Window() : nullptr; }
+const CArchiverBindings* Archivers() { return Manager() ? Manager()->Archivers() : nullptr; }
 
 // --- values and text ---
 
@@ -99,7 +103,8 @@ void RefreshLoader() {
 // --- instances, timers and archives ---
 
 CDemoInstance* Found(const char* name) {
-  return Manager ? Manager->GetInstance(Manager->List().Find(name)) : nullptr;
+  CDemoManager* manager = Manager();
+  return manager ? manager->GetInstance(manager->List().Find(name)) : nullptr;
 }
 
 CDemoInstance* FindDemo(const char* name, int32_t) {
@@ -115,37 +120,39 @@ void* FindDemoHandle(const char* name, int32_t) {
 void* GetMainWindow() { return Window() ? Window()->GetMainWindow() : nullptr; }
 
 intptr_t SendDemoMessage(CDemoInstance* instance, int32_t message, intptr_t a, intptr_t b) {
-  return Manager ? Manager->SendDemoMessage(instance, message, a, b) : 0;
+  return Manager() ? Manager()->SendDemoMessage(instance, message, a, b) : 0;
 }
 
-CArchiver* GetArchiverEntry(int32_t kind) { return GetArchiver(kind); }
+CArchiver* GetArchiverEntry(int32_t kind) { return Archivers() ? Archivers()->Get(kind) : nullptr; }
 
 const char* ExtractMemberEntry(const char* memberPath, char* out) {
-  return memberPath && out ? ExtractArchiveMember(memberPath, out) : nullptr;
+  return memberPath && out ? ExtractArchiveMember(Archivers(), memberPath, out) : nullptr;
 }
 
-const char* ExtractArchiveEntry(char* path) { return path ? ExtractArchive(path) : nullptr; }
+const char* ExtractArchiveEntry(char* path) {
+  return path && Archivers() ? Archivers()->ExtractArchive(path) : nullptr;
+}
 
 int32_t StartTimer(DemoTimerProc callback, int32_t milliseconds, void* context) {
-  return Manager ? Manager->StartTimer(callback, milliseconds, context) : 0;
+  return Manager() ? Manager()->StartTimer(callback, milliseconds, context) : 0;
 }
 
-int32_t StopTimer(DemoTimerProc callback) { return Manager ? Manager->StopTimer(callback) : 0; }
+int32_t StopTimer(DemoTimerProc callback) { return Manager() ? Manager()->StopTimer(callback) : 0; }
 
-int32_t LoadGuestDemo(const char* path) { return Manager ? Manager->LoadGuestDemo(path) : 0; }
+int32_t LoadGuestDemo(const char* path) { return Manager() ? Manager()->LoadGuestDemo(path) : 0; }
 
 CDemoInstance* GetDemo(int32_t index) {
-  CDemoInstance* instance = Manager ? Manager->GetInstance(index) : nullptr;
+  CDemoInstance* instance = Manager() ? Manager()->GetInstance(index) : nullptr;
   return instance ? instance->Handle() : nullptr;
 }
 
 int32_t PutDemo(int32_t slot, int32_t x, int32_t y) {
-  return Manager ? Manager->PutDemo(slot, x, y, -1) : -1;
+  return Manager() ? Manager()->PutDemo(slot, x, y, -1) : -1;
 }
 
-int32_t RemoveDemo(int32_t index) { return Manager ? Manager->RemoveDemo(index) : 0; }
+int32_t RemoveDemo(int32_t index) { return Manager() ? Manager()->RemoveDemo(index) : 0; }
 
-int32_t DeferOpenFile(const char* path) { return Manager ? Manager->DeferOpenFile(path) : 0; }
+int32_t DeferOpenFile(const char* path) { return Manager() ? Manager()->DeferOpenFile(path) : 0; }
 
 CCommandQueue* GetCommandQueue() { return Control() ? Control()->GetCommandQueue() : nullptr; }
 
@@ -290,8 +297,26 @@ CallBackTable& HostCallBacks() {
   return table;
 }
 
-void SetHostServicesManager(CDemoManager* manager) { Manager = manager; }
-CDemoManager* HostServicesManager() { return Manager; }
+CHostServicesScope::CHostServicesScope(CDemoManager& manager) : manager_(manager), outer_(innermost) {
+  innermost = this;
+}
+
+CHostServicesScope::~CHostServicesScope() {
+  // Scopes close innermost first; one closed while an inner one is still
+  // open (held by objects that end in another order) is unlinked where it
+  // lies.
+  if (innermost == this) {
+    innermost = outer_;
+    return;
+  }
+  for (CHostServicesScope* scope = innermost; scope; scope = scope->outer_)
+    if (scope->outer_ == this) {
+      scope->outer_ = outer_;
+      return;
+    }
+}
+
+CDemoManager* HostServicesManager() { return innermost ? &innermost->manager_ : nullptr; }
 
 void SetHostTempDirectory(const char* dir) {
   if (!dir) return;

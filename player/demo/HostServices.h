@@ -9,9 +9,25 @@ class CDemoManager;
 
 // The table every demo class receives at start.
 CallBackTable& HostCallBacks();
-// The demo manager the entries reach; null: the instance, player and timer
-// entries do nothing and answer 0 or null.
-void SetHostServicesManager(CDemoManager* manager);
+
+// The entries take no context (plug-ins call them by slot), so a call
+// reaches the manager whose plug-in code runs on this thread: each of the
+// manager's dispatches opens a scope around the code it calls, and the
+// innermost scope counts. Outside every scope the instance, player, timer
+// and archive entries do nothing and answer 0 or null.
+class CHostServicesScope {
+ public:
+  explicit CHostServicesScope(CDemoManager& manager);
+  ~CHostServicesScope();
+  CHostServicesScope(const CHostServicesScope&) = delete;
+  CHostServicesScope& operator=(const CHostServicesScope&) = delete;
+
+ private:
+  friend CDemoManager* HostServicesManager();
+  CDemoManager& manager_;
+  CHostServicesScope* outer_;
+};
+// The manager of the innermost scope on this thread, null outside all.
 CDemoManager* HostServicesManager();
 // tempDir: the temporary folder (settings `paths` key `temp`), with '/'
 // added when it lacks one; at most 259 bytes. "/tmp/" until set.

@@ -75,7 +75,6 @@ struct SkinBench {
   ~SkinBench() {
     h.player.song = nullptr;
     h.manager.RemoveDemo(-1);
-    ForgetBuiltinWidgets();
   }
 
   std::vector<Piece> Pieces() {

@@ -15,6 +15,7 @@
 #include "player/app/widgets/BuiltinWidgets.h"
 #include "player/demo/DemoPlugin.h"
 #include "player/demo/HostServices.h"
+#include "player/screen/FrameHook.h"
 #include "support/BitmapFixtures.h"
 #include "support/DemoHarness.h"
 #include "support/Scratch.h"
@@ -332,6 +333,23 @@ TEST_F(TitleFixture, StripShowsTheMarkAndTitle) {
     EXPECT_EQ(title, KanjiText(48, 4, c.title, 137, 0, 200, 12));
     EXPECT_GT(Inked(title), 20);
   }
+}
+
+// A second manager with the widgets registered after this one's: the strip
+// this manager draws still reads this manager's player.
+TEST_F(TitleFixture, TheStripReadsThePlayerOfTheManagerThatDrawsIt) {
+  tolvtest::DemoHarness other;
+  RegisterBuiltinWidgets(other.manager, dir);
+  // The frame and the screens' hook are the program's one: this harness's
+  // again.
+  SetFrameHook(&h->manager);
+  h->screen.Open(640, 480, 8);
+  h->player.loaderBusy = true;
+  h->player.standbyTitle = "Coming Next";
+  h->Frame();
+  EXPECT_EQ(At(0, 4 + 3), OnScreen(LoadingMark));
+  EXPECT_EQ(Region(48, 4, 200, 12), KanjiText(48, 4, "Coming Next", 137, 0, 200, 12));
+  h->player.loaderBusy = false;
 }
 
 TEST_F(TitleFixture, StripTitleStaysAtColumn48WhereverTheStripIs) {

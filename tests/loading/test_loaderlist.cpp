@@ -17,8 +17,8 @@
 #include "loading/BuiltinReaders.h"
 #include "loading/LoaderList.h"
 #include "loading/midi/InstrumentFile.h"
-#include "platform/library/FakeLibraries.h"
 #include "support/TestPaths.h"
+#include "support/platform/FakeLibraries.h"
 
 namespace {
 

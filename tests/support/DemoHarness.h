@@ -19,6 +19,7 @@
 #include "WinNumbers.h"
 #include "platform/screen/MemoryScreenOutput.h"
 #include "player/demo/DemoManager.h"
+#include "player/demo/HostServices.h"
 #include "player/screen/CWindowScreen.h"
 #include "support/FakePlayer.h"
 #include "support/FakeWindowHost.h"
@@ -52,6 +53,9 @@ class DemoHarness {
   MemoryScreenOutput output;
   CWindowScreen screen{output};
   CDemoManager manager{&window};
+  // The test stands where a plug-in's code runs: host services it calls
+  // reach this manager.
+  CHostServicesScope services{manager};
 
  private:
   uint32_t ticks_ = 1000;

@@ -7,14 +7,13 @@
 #include "CallBackTable.h"
 #include "WinNumbers.h"
 #include "player/demo/DemoManager.h"
+#include "player/demo/HostServices.h"
 
 namespace {
-CDemoManager* Manager = nullptr;
 std::string StartDirectory;
 }  // namespace
 
 void RegisterBuiltinWidgets(CDemoManager& manager, const std::string& startDirectory) {
-  Manager = &manager;
   StartDirectory = startDirectory;
   manager.RegisterBuiltin(TitlePanelSlot, &TitlePanelInfo);
   manager.RegisterBuiltin(TitleStripSlot, &TitleStripInfo);
@@ -22,12 +21,18 @@ void RegisterBuiltinWidgets(CDemoManager& manager, const std::string& startDirec
   manager.RegisterBuiltin(ButtonSlot, &ButtonInfo);
 }
 
-void ForgetBuiltinWidgets() { Manager = nullptr; }
-
 namespace widgets {
 
-IWindowHost* Window() { return Manager ? Manager->Window() : nullptr; }
-IPlayerView* PlayerView() { return Manager ? Manager->Player().view : nullptr; }
+// The classes run as the manager's plug-in code: the manager that runs them.
+IWindowHost* Window() {
+  const CDemoManager* manager = HostServicesManager();
+  return manager ? manager->Window() : nullptr;
+}
+
+IPlayerView* PlayerView() {
+  const CDemoManager* manager = HostServicesManager();
+  return manager ? manager->Player().view : nullptr;
+}
 
 std::string SheetPath() {
   if (::access("tolv.bmp", R_OK) == 0 || StartDirectory.empty()) return "tolv.bmp";

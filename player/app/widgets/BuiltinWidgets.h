@@ -25,12 +25,11 @@ constexpr int32_t TitlePanelSlot = 0, TitleStripSlot = 1, ScrollBarSlot = 3, But
 // Registers the four in their slots for every skin. startDirectory: where
 // "tolv.bmp" is looked for when the working directory has none.
 void RegisterBuiltinWidgets(CDemoManager& manager, const std::string& startDirectory);
-// The manager is gone: the classes reach no window or player any more.
-void ForgetBuiltinWidgets();
 
 namespace widgets {
-// What the classes share: the manager's window and the player's view, the
-// sheet path.
+// What the classes share: the window and the player's view of the manager
+// that runs them (the host services' manager; null outside its dispatches),
+// the sheet path.
 IWindowHost* Window();
 IPlayerView* PlayerView();
 // "tolv.bmp" in the working directory, else in the start directory.

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/devices/CMidiOut.h"
-#include "platform/midi/FakeMidiOut.h"
+#include "support/platform/FakeMidiOut.h"
 
 namespace {
 

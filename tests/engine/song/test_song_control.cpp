@@ -11,7 +11,7 @@
 #include "SpineFixtures.h"
 #include "engine/mix/Attachment.h"
 #include "loading/LoaderList.h"
-#include "platform/library/FakeLibraries.h"
+#include "support/platform/FakeLibraries.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "engine/song/Song.h"
 #include "engine/song/SongServices.h"
-#include "platform/library/FakeLibraries.h"
 #include "platform/library/ModuleCache.h"
+#include "support/platform/FakeLibraries.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "platform/PlatformBackends.h"
 #include "platform/cd/DriveCdAudio.h"
-#include "platform/cd/FakeCdDrive.h"
 #include "player/audio/CdTrack.h"
+#include "support/platform/FakeCdDrive.h"
 
 namespace {
 

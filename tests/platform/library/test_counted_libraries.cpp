@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/library/CountedLibraries.h"
-#include "platform/library/FakeLibraries.h"
+#include "support/platform/FakeLibraries.h"
 
 namespace {
 

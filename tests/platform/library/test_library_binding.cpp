@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "platform/library/FakeLibraries.h"
 #include "platform/library/LibraryBinding.h"
 #include "platform/library/ModuleCache.h"
+#include "support/platform/FakeLibraries.h"
 
 namespace {
 

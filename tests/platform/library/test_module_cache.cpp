@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/library/FakeLibraries.h"
 #include "platform/library/ModuleCache.h"
+#include "support/platform/FakeLibraries.h"
 
 namespace {
 

@@ -415,7 +415,8 @@ inline std::vector<Listed> ListWith(CArchiver* binding, const std::string& archi
 
 // A scratch folder holding "parent" (where the private folder is made) and
 // "src" (where fixtures are written), with the four bindings created over
-// archives_ (libarchive unless a test sets another before SetUp).
+// archives_ (libarchive unless a test sets another before SetUp), which the
+// fixture's GetArchiver, ExtractArchiveMember and ExtractArchive reach.
 class PrivateFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -433,6 +434,25 @@ class PrivateFolderTest : public ::testing::Test {
     DestroyArchivers();
     RemoveTempFolder();
   }
+  // The bindings the tests reach, made and deleted as the program does
+  // (the ones made before go first).
+  void CreateArchivers(IArchiveSystem& archives) {
+    bindings_.reset();
+    bindings_ = std::make_unique<CArchiverBindings>(archives);
+  }
+  void CreateArchivers(IDynamicLibraries& libraries) {
+    bindings_.reset();
+    bindings_ = std::make_unique<CArchiverBindings>(libraries);
+  }
+  void DestroyArchivers() { bindings_.reset(); }
+  CArchiver* GetArchiver(int32_t kind) const { return bindings_ ? bindings_->Get(kind) : nullptr; }
+  const char* ExtractArchiveMember(const char* memberPath, char* out) const {
+    return ::ExtractArchiveMember(bindings_.get(), memberPath, out);
+  }
+  const char* ExtractArchive(char* path) const {
+    return bindings_ ? bindings_->ExtractArchive(path) : nullptr;
+  }
+
   // The scratch tree outside the private folder.
   std::map<std::string, long long> Outside() const {
     std::map<std::string, long long> tree = Tree(scratch_->Path());
@@ -449,6 +469,7 @@ class PrivateFolderTest : public ::testing::Test {
   std::string Src(const std::string& name) const { return src_ + "/" + name; }
 
   IArchiveSystem* archives_ = &LibarchiveSystem();
+  std::unique_ptr<CArchiverBindings> bindings_;
   std::unique_ptr<ScratchFolder> scratch_;
   std::string parent_, src_, folder_;
 };

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/archive/FakeArchiveSystem.h"
 #include "player/archive/ArchiveFixtures.h"
+#include "support/platform/FakeArchiveSystem.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/archive/ArchiveReader.h"
-#include "platform/library/FakeLibraries.h"
 #include "player/archive/ArchiveFixtures.h"
 #include "player/archive/ArchiverLibraries.h"
 #include "player/archive/ZipListing.h"
+#include "support/platform/FakeLibraries.h"
 
 namespace {
 
@@ -278,9 +278,9 @@ TEST_F(ArchiverBindings, OnlyACreatedFileCountsAsExtracted) {
 }
 
 TEST(ArchiverLibraries, TheProgramsOwnEntries) {
-  CreateArchivers(LibarchiveSystem());
+  const CArchiverBindings bindings(LibarchiveSystem());
   for (int32_t kind : {1, 2, 3, 4}) {
-    CArchiver* b = GetArchiver(kind);
+    CArchiver* b = bindings.Get(kind);
     ASSERT_NE(b, nullptr);
     ASSERT_EQ(b->loaded, 1);
     EXPECT_EQ(b->getVersion(), ArchiverVersion);
@@ -297,7 +297,6 @@ TEST(ArchiverLibraries, TheProgramsOwnEntries) {
   const std::unique_ptr<IDynamicLibraries> own = MakeArchiverLibraries(LibarchiveSystem());
   EXPECT_EQ(own->Open("unarj32.dll"), nullptr);
   EXPECT_NE(own->Open("UNZIP32.DLL"), nullptr);
-  DestroyArchivers();
 }
 
 // An entry kept past the bindings reads nothing: the archivers it read
@@ -305,10 +304,10 @@ TEST(ArchiverLibraries, TheProgramsOwnEntries) {
 TEST(ArchiverLibraries, AnEntryKeptPastItsLibrarysCloseFindsNoArchive) {
   ScratchFolder scratch("entries");
   const std::string zip = WriteZipWithLibarchive(scratch.Path() + "/a.zip", {{"a.mod", "abc"}});
-  CreateArchivers(LibarchiveSystem());
-  const ArchiverGetFileCountProc count = GetArchiver(ArchiverZip)->getFileCount;
+  auto bindings = std::make_unique<CArchiverBindings>(LibarchiveSystem());
+  const ArchiverGetFileCountProc count = bindings->Get(ArchiverZip)->getFileCount;
   EXPECT_EQ(count(zip.c_str()), 1);
-  DestroyArchivers();
+  bindings.reset();
   EXPECT_EQ(count(zip.c_str()), -1);
 }
 
@@ -317,14 +316,13 @@ TEST(ArchiverLibraries, AnEntryKeptPastItsLibrarysCloseFindsNoArchive) {
 TEST(ArchiverLibraries, AnotherSetLettingGoLeavesTheEntriesToTheSetThatHoldsThem) {
   ScratchFolder scratch("second-set");
   const std::string zip = WriteZipWithLibarchive(scratch.Path() + "/a.zip", {{"a.mod", "abc"}});
-  CreateArchivers(LibarchiveSystem());
-  const ArchiverGetFileCountProc count = GetArchiver(ArchiverZip)->getFileCount;
+  const CArchiverBindings bindings(LibarchiveSystem());
+  const ArchiverGetFileCountProc count = bindings.Get(ArchiverZip)->getFileCount;
   {
     const std::unique_ptr<IDynamicLibraries> other = MakeArchiverLibraries(LibarchiveSystem());
     other->Close(other->Open("unzip32.dll"));
   }
   EXPECT_EQ(count(zip.c_str()), 1);
-  DestroyArchivers();
 }
 
 }  // namespace

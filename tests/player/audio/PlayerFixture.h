@@ -13,12 +13,12 @@
 #include "base/Settings.h"
 #include "engine/song/Song.h"
 #include "loading/ModFixture.h"
-#include "platform/audio/FakeAudioSystem.h"
 #include "player/audio/Player.h"
 #include "player/audio/SongSession.h"
 #include "player/resources/OutputSettings.h"
 #include "support/Scratch.h"
 #include "support/TestBackends.h"
+#include "support/platform/FakeAudioSystem.h"
 
 namespace playertest {
 

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio/FakeAudioSystem.h"
 #include "platform/audio/HeadlessAudioSystem.h"
 #include "player/audio/OutputRing.h"
+#include "support/platform/FakeAudioSystem.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include "loading/MidiFixtures.h"
 #include "loading/mod/ModReader.h"
 #include "platform/archive/ArchiveReader.h"
-#include "platform/midi/FakeMidiOut.h"
 #include "player/archive/ArchiveFixtures.h"
 #include "player/archive/Archiver.h"
 #include "player/archive/TempFolder.h"
 #include "player/audio/PlayerFixture.h"
 #include "support/Scratch.h"
 #include "support/TestPaths.h"
+#include "support/platform/FakeMidiOut.h"
 
 using playertest::DirectRender;
 using playertest::PlayerTest;
@@ -198,11 +198,15 @@ TEST_F(PlayerTest, ASecondOpenWhileOneRunsIsRefused) {
 
 TEST_F(PlayerTest, ArchiveMembersAreExtractedPlayedAndDeleted) {
   ASSERT_NE(CreateTempFolder(dir.c_str()), nullptr);
-  CreateArchivers(LibarchiveSystem());
+  const CArchiverBindings archivers(LibarchiveSystem());
   const std::string folder = TempFolder();
   const std::string zip = archivetest::WriteZipWithLibarchive(
       dir + "/songs.zip", {{"a.mod", tolvtest::ReadBytes(songA)}, {"junk.mod", "not a module"}});
   CPlayer& p = Make("timer=1\n");
+  // Without bindings handed in no member opens.
+  ASSERT_EQ(p.Open(OpenRequest::Member(zip, "a.mod")), 1);
+  EXPECT_EQ(p.LastOpenOutcome(), OpenLoadFailed);
+  p.SetArchivers(&archivers);
 
   ASSERT_EQ(p.Open(OpenRequest::Member(zip, "a.mod")), 1);
   EXPECT_EQ(p.LastOpenOutcome(), OpenLoaded);
@@ -222,7 +226,6 @@ TEST_F(PlayerTest, ArchiveMembersAreExtractedPlayedAndDeleted) {
   ASSERT_EQ(p.Open(OpenRequest::Member(dir + "/missing.zip", "a.mod")), 1);
   EXPECT_EQ(p.LastOpenOutcome(), OpenLoadFailed);
   player.reset();
-  DestroyArchivers();
   RemoveTempFolder();
 }
 

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "platform/cd/FakeCdAudio.h"
 #include "player/audio/CdTrack.h"
 #include "player/audio/PlayerFixture.h"
 #include "player/audio/WaveIn.h"
+#include "support/platform/FakeCdAudio.h"
 
 using playertest::PlayerTest;
 

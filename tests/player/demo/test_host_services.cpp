@@ -9,11 +9,15 @@
 #include "engine/mix/Attachment.h"
 #include "engine/mix/MixerKernel.h"
 #include "engine/song/Song.h"
+#include "platform/archive/ArchiveReader.h"
+#include "player/archive/Archiver.h"
+#include "player/archive/TempFolder.h"
 #include "player/demo/HostServices.h"
 #include "player/graphics/SpriteSheets.h"
 #include "support/BitmapFixtures.h"
 #include "support/DemoHarness.h"
 #include "support/Scratch.h"
+#include "support/platform/FakeArchiveSystem.h"
 
 namespace {
 
@@ -112,6 +116,72 @@ TEST(HostServices, TheSlotCallerReachesEverySlotAcrossTheLibraryBoundary) {
   EXPECT_EQ(h.manager.TakeDeferredOpen(), "next.skin");
   EXPECT_FALSE(h.manager.DeferredOpenPending());
   EXPECT_EQ(h.manager.List().Count(), 1);
+}
+
+// Two managers, each with its window and player: what a class placed by one
+// asks of the host services reaches that one, though the other was made
+// after it, and nothing reaches the other.
+TEST(HostServices, EntriesReachTheManagerWhoseClassCallsThem) {
+  tolvtest::DemoHarness h;
+  const int32_t slot = h.manager.LoadDemo(-1, "slotcaller.demoplug", nullptr);
+  ASSERT_GE(slot, 0);
+  ASSERT_EQ(h.manager.PutDemo(slot, 0, 0, -1), 0);
+  tolvtest::DemoHarness other;
+  const int32_t otherTimers = other.window.TimerCount();
+  std::vector<intptr_t> results(CallBackSlotCount, 0);
+  ASSERT_EQ(
+      h.manager.SendDemoMessage(h.manager.GetInstance(0)->Handle(), DemoMsgUser, Word(results.data()), 0), 1);
+  EXPECT_EQ(results[CbSlotGetMainWindow], Word(&h.window));
+  EXPECT_EQ(results[CbSlotFindDemo], Word(h.manager.GetInstance(0)->Handle()));
+  EXPECT_EQ(results[CbSlotGetCommandQueue], Word(static_cast<CCommandQueue*>(&h.player.queue)));
+  EXPECT_EQ(h.player.Count("Open song.mod"), 1);
+  EXPECT_EQ(h.window.palettes, 1);
+  EXPECT_EQ(h.manager.TakeDeferredOpen(), "next.skin");
+  EXPECT_TRUE(other.player.calls.empty());
+  EXPECT_EQ(other.window.palettes, 0);
+  EXPECT_EQ(other.window.TimerCount(), otherTimers);
+  EXPECT_FALSE(other.manager.DeferredOpenPending());
+}
+
+// The archive entries read the bindings handed to the manager that runs the
+// caller: none at first, then that manager's, while another manager has
+// bindings of its own.
+TEST(HostServices, TheArchiveEntriesUseTheBindingsHandedToTheirManager) {
+  const std::string dir = tolvtest::ScratchDir("services-archives");
+  ASSERT_NE(CreateTempFolder(dir.c_str()), nullptr);
+  const std::string rar = dir + "/songs.rar";
+  tolvtest::WriteBytes(rar, "fake rar");
+  FakeArchiveSystem reader;
+  reader.Add("fake rar", ArchiveFormatRar, {{"tune.mod", false, ArchiveMemberType::Regular, "AAAA"}});
+  const std::string member = "\n" + rar + "\ntune.mod";
+  char out[ArchiveOutSize];
+  CallBackTable& table = HostCallBacks();
+  tolvtest::DemoHarness a;
+  EXPECT_EQ(table.GetArchiver(ArchiverRar), nullptr);
+  EXPECT_STREQ(table.ExtractArchiveMember("plain.mod", out), "plain.mod");
+  EXPECT_EQ(table.ExtractArchiveMember(member.c_str(), out), nullptr);
+  std::string whole = rar;
+  EXPECT_EQ(table.ExtractArchive(whole.data()), nullptr);
+
+  const CArchiverBindings bindingsA(reader);
+  a.manager.SetArchivers(&bindingsA);
+  for (int32_t kind : {1, 2, 3, 4}) EXPECT_EQ(table.GetArchiver(kind), bindingsA.Get(kind)) << kind;
+  EXPECT_EQ(table.GetArchiver(5), nullptr);
+  ASSERT_EQ(table.ExtractArchiveMember(member.c_str(), out), out);
+  EXPECT_EQ(tolvtest::ReadBytes(out), "AAAA");
+  EXPECT_EQ(reader.extractions, 1);
+
+  const CArchiverBindings bindingsB(LibarchiveSystem());
+  tolvtest::DemoHarness b;
+  b.manager.SetArchivers(&bindingsB);
+  for (int32_t kind : {1, 2, 3, 4}) EXPECT_EQ(table.GetArchiver(kind), bindingsB.Get(kind)) << kind;
+  {
+    const CHostServicesScope asA(a.manager);
+    for (int32_t kind : {1, 2, 3, 4}) EXPECT_EQ(table.GetArchiver(kind), bindingsA.Get(kind)) << kind;
+  }
+  a.manager.SetArchivers(nullptr);
+  b.manager.SetArchivers(nullptr);
+  RemoveTempFolder();
 }
 
 // The guest hands the screen a palette of its own data and is then

@@ -49,6 +49,8 @@ TEST(ReplaceAttachmentThreads, TheSlotChangesOnlyWhileNoBlockRenders) {
       std::this_thread::yield();
     }
   });
+  // The calls below are the manager's plug-in code.
+  const CHostServicesScope services(manager);
   CallBackTable& table = HostCallBacks();
   int replaced = 0;
   for (int i = 0; i < 40; ++i) {

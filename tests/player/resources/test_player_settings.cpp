@@ -10,10 +10,10 @@
 #include "LoaderInfo.h"
 #include "base/Settings.h"
 #include "loading/LoaderList.h"
-#include "platform/library/FakeLibraries.h"
 #include "player/resources/OutputSettings.h"
 #include "player/resources/StartupSettings.h"
 #include "support/Scratch.h"
+#include "support/platform/FakeLibraries.h"
 
 namespace {
 

@@ -73,7 +73,7 @@ TEST(Browsel, AnItFileAndArchiveMembersShowTheirHeadersAndNames) {
   tolvtest::WriteBytes(root + "/song.it", it);
   const std::string kana = archivetest::KanaSjis + ".MOD";
   tolvtest::WriteBytes(root + "/pack.lzh", archivetest::LzhLevel0({{kana, "M.K."}, {"tune.it", it}}));
-  CreateArchivers(LibarchiveSystem());
+  const CArchiverBindings archivers(LibarchiveSystem());
   {
     // The selector asks the current song's live device for the loaders.
     CLoaderList loaders;
@@ -84,6 +84,7 @@ TEST(Browsel, AnItFileAndArchiveMembersShowTheirHeadersAndNames) {
     trackviewtest::SongTarget target;
     target.song = &song;
     BrowselBench b;
+    b.h.manager.SetArchivers(&archivers);
     b.h.player.queue.Init({.view = &target});
     const int32_t index = b.PlaceIn(root, 0, 100);
     ASSERT_GE(index, 0);
@@ -121,7 +122,6 @@ TEST(Browsel, AnItFileAndArchiveMembersShowTheirHeadersAndNames) {
     for (int32_t k = 0; k < 3; ++k) EXPECT_GT(inked(title[0].x + 12 * k, title[0].y, 12, 11), 10) << k;
     b.Picture("browsel-archive-names");
   }
-  DestroyArchivers();
 }
 
 // The viewer's rows of a file written with LF or with CR LF.

@@ -437,15 +437,16 @@ TEST(BrowselArchives, HostileNamesFromABindingAreNeverListed) {
 
 struct ArchiveBench : SelectorBench {
   ArchiveBench() {
-    CreateArchivers(LibarchiveSystem());
+    h.manager.SetArchivers(&archivers);
     privateDir = CreateTempFolder(tolvtest::ScratchDir("browsel-private").c_str());
     SetHostTempDirectory(privateDir.c_str());
   }
   ~ArchiveBench() {
     SetHostTempDirectory("/tmp/");
     RemoveTempFolder();
-    DestroyArchivers();
+    h.manager.SetArchivers(nullptr);
   }
+  const CArchiverBindings archivers{LibarchiveSystem()};
   std::string privateDir;
 };
 

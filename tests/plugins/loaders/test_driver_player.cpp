@@ -9,11 +9,11 @@
 #include "base/Settings.h"
 #include "loading/ModFixture.h"
 #include "platform/archive/ArchiveReader.h"
-#include "platform/audio/FakeAudioSystem.h"
 #include "player/archive/ArchiveFixtures.h"
 #include "player/archive/ExtractedMember.h"
 #include "player/audio/Player.h"
 #include "support/TestBackends.h"
+#include "support/platform/FakeAudioSystem.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ TEST(DriverPlayer, ExtractedMemberStaysForTheDriverUntilTheNextOpen) {
   env.Select(drivertest::FakeMdxDriver());
   FakeAudioSystem fake;
   ASSERT_NE(CreateTempFolder(env.work.c_str()), nullptr);
-  CreateArchivers(LibarchiveSystem());
+  const CArchiverBindings archivers(LibarchiveSystem());
   const std::string folder = TempFolder();
 
   modtest::TinyMod mod;
@@ -41,6 +41,7 @@ TEST(DriverPlayer, ExtractedMemberStaysForTheDriverUntilTheNextOpen) {
     CSettings settings;
     settings.SetPath(ini.c_str());
     CPlayer p(tolvtest::BackendsWith(fake));
+    p.SetArchivers(&archivers);
     p.ReadSettings(settings);
 
     ASSERT_EQ(p.Open(OpenRequest::Member(zip, "song.mdx")), 1);
@@ -80,7 +81,6 @@ TEST(DriverPlayer, ExtractedMemberStaysForTheDriverUntilTheNextOpen) {
     EXPECT_FALSE(std::filesystem::exists(folder + "song.mdx"));
     EXPECT_EQ(KeptMember(), "");
   }
-  DestroyArchivers();
   RemoveTempFolder();
 }
 

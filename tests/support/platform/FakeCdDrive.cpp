@@ -1,4 +1,4 @@
-#include "platform/cd/FakeCdDrive.h"
+#include "support/platform/FakeCdDrive.h"
 
 #include <algorithm>
 #include <cstdio>

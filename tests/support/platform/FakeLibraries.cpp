@@ -1,4 +1,4 @@
-#include "platform/library/FakeLibraries.h"
+#include "support/platform/FakeLibraries.h"
 
 void FakeLibraries::Add(const std::string& path, std::map<std::string, void*> entries) {
   libraries_[path].entries = std::move(entries);

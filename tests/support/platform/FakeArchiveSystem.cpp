@@ -1,4 +1,4 @@
-#include "platform/archive/FakeArchiveSystem.h"
+#include "support/platform/FakeArchiveSystem.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/cd/FakeCdAudio.h"
+#include "support/platform/FakeCdAudio.h"
 
 int32_t FakeCdAudio::Open(const char* type, int32_t* device) {
   calls.push_back(std::string("open ") + (type ? type : ""));

@@ -1,4 +1,4 @@
-#include "platform/midi/FakeMidiOut.h"
+#include "support/platform/FakeMidiOut.h"
 
 class FakeMidiOutSystem::Port final : public IMidiPort {
  public:

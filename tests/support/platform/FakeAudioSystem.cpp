@@ -1,4 +1,4 @@
-#include "platform/audio/FakeAudioSystem.h"
+#include "support/platform/FakeAudioSystem.h"
 
 #include <climits>
 #include <cstring>
