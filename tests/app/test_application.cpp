@@ -37,6 +37,22 @@ constexpr const char* Ini = "[tolv]\nstartup=startup.skin\nhotkey=1\n[extensions
 // The built-in widgets only: no plug-in library is loaded.
 constexpr const char* Skin = "putdemo 1 0 4\nputdemo 0 8 448\nsetdisplaysize 640 480\n";
 
+// Two 640 x 480 frames that differ, and only inside the 8 x 11 box of the
+// pointer drawn at (x, y).
+void ExpectOnlyThePointerDiffers(const std::vector<uint8_t>& without, const std::vector<uint8_t>& with,
+                                 int32_t px, int32_t py) {
+  int32_t differ = 0;
+  for (int32_t y = 0; y < 480; ++y) {
+    for (int32_t x = 0; x < 640; ++x) {
+      const size_t i = size_t(y) * 640 + size_t(x);
+      if (with[i] == without[i]) continue;
+      ++differ;
+      EXPECT_TRUE(x >= px && x < px + 8 && y >= py && y < py + 11) << x << " " << y;
+    }
+  }
+  EXPECT_GT(differ, 0);
+}
+
 struct AppFixture : ::testing::Test {
   std::string dir;
   std::unique_ptr<tolvtest::InDirectory> in;
@@ -247,16 +263,7 @@ TEST_F(AppFixture, MouseMovesReachTheWidgetsOnlyWhileActiveAndKeysHideThePointer
   EXPECT_EQ(frames[4], frames[0]);
   EXPECT_EQ(frames[3], frames[1]);
   // The pointer is all that differs, in its 8 x 11 box.
-  int32_t differ = 0;
-  for (int32_t y = 0; y < 480; ++y) {
-    for (int32_t x = 0; x < 640; ++x) {
-      const size_t i = size_t(y) * 640 + size_t(x);
-      if (frames[1][i] == frames[0][i]) continue;
-      ++differ;
-      EXPECT_TRUE(x >= 300 && x < 308 && y >= 200 && y < 211) << x << " " << y;
-    }
-  }
-  EXPECT_GT(differ, 0);
+  ExpectOnlyThePointerDiffers(frames[0], frames[1], 300, 200);
 }
 
 TEST_F(AppFixture, InFullScreenTheMouseMeetsWhatIsShownUnderIt) {
@@ -308,16 +315,7 @@ TEST_F(AppFixture, InFullScreenTheMouseMeetsWhatIsShownUnderIt) {
   ASSERT_EQ(frames.size(), 3u);
   EXPECT_EQ(cursor, (std::vector<bool>{false, false, true}));
   EXPECT_TRUE(frames[2] == frames[0]);
-  int32_t differ = 0;
-  for (int32_t y = 0; y < 480; ++y) {
-    for (int32_t x = 0; x < 640; ++x) {
-      const size_t i = size_t(y) * 640 + size_t(x);
-      if (frames[1][i] == frames[0][i]) continue;
-      ++differ;
-      EXPECT_TRUE(x >= 300 && x < 308 && y >= 200 && y < 211) << x << " " << y;
-    }
-  }
-  EXPECT_GT(differ, 0);
+  ExpectOnlyThePointerDiffers(frames[0], frames[1], 300, 200);
 }
 
 TEST_F(AppFixture, TheSystemPointerShowsWhereNoPieceOfTheSkinDrawsOne) {

@@ -14,7 +14,7 @@ TEST(Folders, FolderOfAPath) {
     const char* path;
     const char* folder;
   } cases[] = {
-      {"a/b/c.txt", "a/b"}, {"/c.txt", "/"}, {"c.txt", "."},   {"/a/b/", "/a/b"},
+      {"a/b/c.txt", "a/b"}, {"/c.txt", "/"}, {"c.txt", "."},    {"/a/b/", "/a/b"},
       {"/", "/"},           {"", "."},       {"a\\b.txt", "."},  // '\' is part of a name here
   };
   for (const auto& c : cases) EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;

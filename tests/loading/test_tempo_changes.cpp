@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -45,19 +44,6 @@ std::vector<int> Onsets(const std::vector<int32_t>& mix, int gap = 2000) {
     silent = 0;
   }
   return onsets;
-}
-
-// `frames` frames rendered in pieces of random sizes from 1 to maxPiece.
-std::vector<int32_t> RenderRandomSplit(CSong& song, int frames, unsigned seed, int maxPiece) {
-  std::mt19937 rng(seed);
-  song.playState = 1;
-  std::vector<int32_t> mix(size_t(frames) * 2);
-  for (int done = 0; done < frames;) {
-    const int n = std::min(frames - done, std::uniform_int_distribution<int>(1, maxPiece)(rng));
-    song.Render(mix.data() + size_t(done) * 2, n);
-    done += n;
-  }
-  return mix;
 }
 
 // ---- a MOD's onsets across tempo changes ----
@@ -280,7 +266,7 @@ TEST_P(TempoChangesSplit, RenderWholeEqualsEverySplit) {
   }
   for (unsigned seed : {1u, 2u}) {
     auto song = GetParam().load();
-    EXPECT_TRUE(RenderRandomSplit(*song, kFrames, seed, seed == 1 ? 5000 : 300) == whole)
+    EXPECT_TRUE(tolvtest::RenderRandomSplit(*song, kFrames, seed, seed == 1 ? 5000 : 300) == whole)
         << "random pieces, seed " << seed;
   }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "engine/mix/MixerKernel.h"
@@ -20,6 +21,20 @@ inline std::vector<int32_t> RenderMix(CSong& song, int frames, int block = 1024)
   std::vector<int32_t> mix(size_t(frames) * 2);
   for (int done = 0; done < frames;) {
     const int n = std::min(block, frames - done);
+    song.Render(mix.data() + size_t(done) * 2, n);
+    done += n;
+  }
+  return mix;
+}
+
+// The same frames rendered in calls of random sizes from 1 to maxPiece
+// frames (the split property: a render equals any split of it).
+inline std::vector<int32_t> RenderRandomSplit(CSong& song, int frames, unsigned seed, int maxPiece) {
+  std::mt19937 rng(seed);
+  song.playState = 1;
+  std::vector<int32_t> mix(size_t(frames) * 2);
+  for (int done = 0; done < frames;) {
+    const int n = std::min(frames - done, std::uniform_int_distribution<int>(1, maxPiece)(rng));
     song.Render(mix.data() + size_t(done) * 2, n);
     done += n;
   }

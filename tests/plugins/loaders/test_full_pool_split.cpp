@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -138,19 +137,6 @@ struct PoolCase {
 
 void PrintTo(const PoolCase& c, std::ostream* os) { *os << c.format; }
 
-// `frames` frames rendered in pieces of random sizes from 1 to maxPiece.
-std::vector<int32_t> RenderRandomSplit(CSong& song, int frames, unsigned seed, int maxPiece) {
-  std::mt19937 rng(seed);
-  song.playState = 1;
-  std::vector<int32_t> mix(size_t(frames) * 2);
-  for (int done = 0; done < frames;) {
-    const int n = std::min(frames - done, std::uniform_int_distribution<int>(1, maxPiece)(rng));
-    song.Render(mix.data() + size_t(done) * 2, n);
-    done += n;
-  }
-  return mix;
-}
-
 class FullPoolSplit : public ::testing::TestWithParam<PoolCase> {};
 
 TEST_P(FullPoolSplit, RenderWholeEqualsEverySplit) {
@@ -177,7 +163,7 @@ TEST_P(FullPoolSplit, RenderWholeEqualsEverySplit) {
   }
   for (unsigned seed : {1u, 2u}) {
     auto song = load();
-    EXPECT_TRUE(RenderRandomSplit(*song, frames, seed, seed == 1 ? 5000 : 300) == whole)
+    EXPECT_TRUE(tolvtest::RenderRandomSplit(*song, frames, seed, seed == 1 ? 5000 : 300) == whole)
         << "random pieces, seed " << seed;
   }
 }
