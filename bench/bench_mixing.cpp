@@ -17,9 +17,9 @@
 #include "engine/sequencer/Instrument.h"
 #include "engine/sequencer/Sample.h"
 #include "engine/sequencer/Voice.h"
-#include "engine/song/CTrackBuilder.h"
 #include "engine/song/Song.h"
 #include "engine/song/Track.h"
+#include "engine/song/TrackBuilder.h"
 #include "tests/engine/mix/MixReference.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include "EventStream.h"
 #include "engine/sequencer/Channel.h"
 #include "engine/sequencer/Sample.h"
-#include "engine/song/CTrackBuilder.h"
 #include "engine/song/Song.h"
 #include "engine/song/Track.h"
+#include "engine/song/TrackBuilder.h"
 
 bool TrackerLoopValid(int64_t start, int64_t end, int64_t length) {
   return start >= 0 && start < end && end <= length;

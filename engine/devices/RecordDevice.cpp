@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "engine/song/CTrackBuilder.h"
 #include "engine/song/Song.h"
 #include "engine/song/Track.h"
+#include "engine/song/TrackBuilder.h"
 
 namespace {
 int32_t Clamp(int64_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : int32_t(v); }

@@ -3,7 +3,7 @@
 // the live behaviour over the device's own interface: CLiveDevice and
 // CRecordDevice derive from CSharedDevice<ILiveDevice> and
 // CSharedDevice<IRecordDevice>, and the record device replaces 0..17 and 32.
-// The code is in SoundDevice.cpp, made there for the two interfaces.
+// The code is in SharedDevice.cpp, made there for the two interfaces.
 #include "CSoundDevice.h"
 
 class CSong;

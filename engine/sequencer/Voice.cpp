@@ -7,7 +7,7 @@
 
 #include "EventStream.h"
 #include "SharedWords.h"
-#include "engine/devices/CMidiOut.h"
+#include "engine/devices/MidiOut.h"
 #include "engine/mix/Attachment.h"
 #include "engine/sequencer/Channel.h"
 #include "engine/song/Song.h"

@@ -1,6 +1,6 @@
 #include "engine/song/Track.h"
 
-#include "engine/song/CTrackBuilder.h"
+#include "engine/song/TrackBuilder.h"
 
 CTrack::CTrack() { builder = new CTrackBuilder; }
 

@@ -1,4 +1,4 @@
-#include "engine/song/CTrackBuilder.h"
+#include "engine/song/TrackBuilder.h"
 
 #include <algorithm>
 #include <cstring>

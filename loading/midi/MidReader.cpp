@@ -13,9 +13,9 @@
 #include "base/FileBytes.h"
 #include "engine/sequencer/Channel.h"
 #include "engine/sequencer/Sample.h"
-#include "engine/song/CTrackBuilder.h"
 #include "engine/song/Song.h"
 #include "engine/song/Track.h"
+#include "engine/song/TrackBuilder.h"
 #include "loading/BuiltinReader.h"
 #include "loading/midi/TimidityConfig.h"
 

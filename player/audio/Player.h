@@ -29,7 +29,7 @@
 #include "player/audio/PlayerFaces.h"
 #include "player/audio/ScopeRing.h"
 #include "player/audio/SpinFlag.h"
-#include "player/commandqueue/CommandQueue.h"
+#include "player/commandqueue/PlayerCommandQueue.h"
 #include "player/playlist/PlayList.h"
 #include "player/playlist/PlayListCommands.h"
 
@@ -144,7 +144,7 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   const COutputRing& Output() const { return output_; }
 
  private:
-  // Opening (Player.cpp)
+  // Opening (PlayerSongs.cpp)
   // The current song's fade and conductor expression, kept while a load
   // runs so that a failed one can put them back.
   struct FadeMark {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "LoaderInfo.h"
-#include "engine/devices/CMidiOut.h"
+#include "engine/devices/MidiOut.h"
 #include "engine/mix/MixerKernel.h"
 #include "engine/song/Song.h"
 #include "player/audio/Player.h"

@@ -11,9 +11,9 @@
 
 #include "CSoundDevice.h"
 #include "LoaderInfo.h"
-#include "engine/song/CTrackBuilder.h"
 #include "engine/song/Song.h"
 #include "engine/song/Track.h"
+#include "engine/song/TrackBuilder.h"
 #include "loading/BuiltinReaders.h"
 #include "loading/LoaderList.h"
 #include "loading/midi/InstrumentFile.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/sequencer/Sample.h"
-#include "engine/song/CTrackBuilder.h"
 #include "engine/song/Song.h"
+#include "engine/song/TrackBuilder.h"
 #include "loading/ModFixture.h"
 #include "loading/TrackerConventions.h"
 #include "support/StreamValidator.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "player/audio/PlayerFaces.h"
-#include "player/commandqueue/CommandQueue.h"
+#include "player/commandqueue/PlayerCommandQueue.h"
 
 namespace tolvtest {
 

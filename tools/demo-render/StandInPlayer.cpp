@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "IniValues.h"
+#include "RenderSettings.h"
 #include "ToolSupport.h"
 
 CStandInPlayer::CStandInPlayer() { queue_.Init(Faces()); }

@@ -10,7 +10,7 @@
 #include "engine/song/Song.h"
 #include "player/audio/PlayerFaces.h"
 #include "player/audio/SongSession.h"
-#include "player/commandqueue/CommandQueue.h"
+#include "player/commandqueue/PlayerCommandQueue.h"
 
 class CStandInPlayer final : public IPlayerControl, public IPlayerView, public IPlayerOutput {
  public:

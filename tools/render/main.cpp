@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "IniValues.h"
 #include "OutputFile.h"
 #include "RenderOptions.h"
+#include "RenderSettings.h"
 #include "ToolSupport.h"
 #include "base/BoundedFile.h"
 #include "base/Folders.h"

@@ -4,7 +4,7 @@
 
 #include "LoaderInfo.h"
 #include "plugins/loaders/beatsheet/BmsReader.h"
-#include "plugins/loaders/common/LoaderState.h"
+#include "plugins/loaders/common/LoaderSong.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "LoaderInfo.h"
-#include "plugins/loaders/common/LoaderState.h"
+#include "plugins/loaders/common/LoaderSong.h"
 #include "plugins/loaders/macrotune/MmlCompiler.h"
 
 namespace {

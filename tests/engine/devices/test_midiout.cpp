@@ -2,7 +2,7 @@
 // hand-over of blocks to the timer, full blocks, open and close.
 #include <gtest/gtest.h>
 
-#include "engine/devices/CMidiOut.h"
+#include "engine/devices/MidiOut.h"
 #include "support/platform/FakeMidiOut.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/devices/CMidiOut.h"
+#include "engine/devices/MidiOut.h"
 #include "platform/midi/MidiOut.h"
 
 namespace {

@@ -565,7 +565,7 @@ TEST_F(Conductor, InactiveCoversThePiece) {
 
 }  // namespace
 
-#include "engine/devices/CMidiOut.h"
+#include "engine/devices/MidiOut.h"
 
 namespace {
 

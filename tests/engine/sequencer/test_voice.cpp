@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/devices/CMidiOut.h"
+#include "engine/devices/MidiOut.h"
 #include "engine/mix/Attachment.h"
 #include "engine/sequencer/Channel.h"
 #include "engine/sequencer/Instrument.h"

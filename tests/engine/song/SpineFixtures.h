@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/sequencer/Channel.h"
-#include "engine/song/CTrackBuilder.h"
 #include "engine/song/Song.h"
 #include "engine/song/Track.h"
+#include "engine/song/TrackBuilder.h"
 
 namespace spinetest {
 

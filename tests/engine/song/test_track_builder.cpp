@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "SpineFixtures.h"
-#include "engine/song/CTrackBuilder.h"
+#include "engine/song/TrackBuilder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "engine/song/Song.h"
 #include "platform/library/DynamicLibrary.h"
-#include "player/commandqueue/CommandQueue.h"
+#include "player/commandqueue/PlayerCommandQueue.h"
 #include "support/TestPaths.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "engine/sequencer/Voice.h"
 #include "engine/song/Song.h"
 #include "player/audio/SongSession.h"
-#include "player/commandqueue/CommandQueue.h"
+#include "player/commandqueue/PlayerCommandQueue.h"
 
 namespace trackviewtest {
 

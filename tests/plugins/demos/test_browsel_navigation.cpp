@@ -18,7 +18,7 @@
 #include "platform/archive/ArchiveReader.h"
 #include "player/archive/ArchiveFixtures.h"
 #include "player/audio/SongLoad.h"
-#include "player/commandqueue/CommandQueue.h"
+#include "player/commandqueue/PlayerCommandQueue.h"
 #include "player/demo/HostServices.h"
 #include "plugins/demos/browsel/FileSelector.h"
 #include "plugins/demos/browsel/SelectorHost.h"

@@ -14,9 +14,9 @@
 #include "engine/mix/Attachment.h"
 #include "engine/sequencer/Instrument.h"
 #include "engine/sequencer/Sample.h"
-#include "engine/song/CTrackBuilder.h"
 #include "engine/song/Song.h"
 #include "engine/song/Track.h"
+#include "engine/song/TrackBuilder.h"
 #include "platform/library/ModuleCache.h"
 #include "support/TestPaths.h"
 

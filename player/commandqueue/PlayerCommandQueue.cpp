@@ -1,4 +1,4 @@
-#include "player/commandqueue/CommandQueue.h"
+#include "player/commandqueue/PlayerCommandQueue.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -10,7 +10,7 @@
 #include "LoaderInfo.h"
 #include "base/Settings.h"
 #include "base/TextCopy.h"
-#include "engine/devices/CMidiOut.h"
+#include "engine/devices/MidiOut.h"
 #include "engine/mix/MixerKernel.h"
 #include "engine/song/Song.h"
 #include "loading/LoaderList.h"

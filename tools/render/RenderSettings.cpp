@@ -1,4 +1,4 @@
-#include "IniValues.h"
+#include "RenderSettings.h"
 
 #include "base/Settings.h"
 #include "player/resources/OutputSettings.h"

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "SharedWords.h"
-#include "engine/devices/CMidiOut.h"
+#include "engine/devices/MidiOut.h"
 #include "engine/effects/EffectPlugin.h"
 #include "engine/effects/EffectSlot.h"
 #include "engine/sequencer/Channel.h"

@@ -10,7 +10,7 @@
 #include "SharedWords.h"
 #include "base/BusyHold.h"
 #include "base/TextCopy.h"
-#include "engine/devices/CMidiOut.h"
+#include "engine/devices/MidiOut.h"
 #include "engine/mix/Attachment.h"
 #include "engine/mix/NullMixer.h"
 #include "engine/mix/WaveMixer.h"

@@ -1,4 +1,4 @@
-#include "engine/devices/CMidiOut.h"
+#include "engine/devices/MidiOut.h"
 
 #include <cstdlib>
 #include <cstring>
