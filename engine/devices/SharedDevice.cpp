@@ -21,6 +21,15 @@ int32_t Clamp(int64_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ?
 
 // The loader registry the device's song reaches, or null.
 ISongLoaders* LoadersOf(CSong* song) { return song->Services().loaders; }
+
+// Runs a per-channel operation: -1 when the song has no channel ch, else 0.
+template <typename Op>
+int32_t OnChannel(CSong* song, int32_t ch, Op op) {
+  CChannel* channel = song->GetChannel(ch);
+  if (!channel) return -1;
+  op(channel);
+  return 0;
+}
 }  // namespace
 
 template <typename I>
@@ -36,19 +45,15 @@ CSong* CSharedDevice<I>::Song() const {
 
 template <typename I>
 int32_t CSharedDevice<I>::TrackEnd(int32_t ch) {
-  CChannel* channel = Song()->GetChannel(ch);
-  if (!channel) return -1;
-  channel->DetachStream();
-  return 0;
+  return OnChannel(Song(), ch, [&](CChannel* channel) { channel->DetachStream(); });
 }
 
 template <typename I>
 int32_t CSharedDevice<I>::KeyOn(int32_t ch, int32_t note, int32_t volume) {
-  CChannel* channel = Song()->GetChannel(ch);
-  if (!channel) return -1;
-  CVoice* voice = channel->NoteOn(note);
-  if (voice && volume >= 0) voice->SetVolume(Clamp(volume, 0, 255));
-  return 0;
+  return OnChannel(Song(), ch, [&](CChannel* channel) {
+    CVoice* voice = channel->NoteOn(note);
+    if (voice && volume >= 0) voice->SetVolume(Clamp(volume, 0, 255));
+  });
 }
 
 template <typename I>
@@ -69,51 +74,35 @@ int32_t CSharedDevice<I>::SlideNote(int32_t ch, int32_t note, int32_t from) {
 
 template <typename I>
 int32_t CSharedDevice<I>::KeyOff(int32_t ch, int32_t note) {
-  CChannel* channel = Song()->GetChannel(ch);
-  if (!channel) return -1;
-  channel->KeyOff(note);
-  return 0;
+  return OnChannel(Song(), ch, [&](CChannel* channel) { channel->KeyOff(note); });
 }
 
 template <typename I>
 int32_t CSharedDevice<I>::NoteCut(int32_t ch, int32_t note) {
-  CChannel* channel = Song()->GetChannel(ch);
-  if (!channel) return -1;
-  channel->NoteCut(note);
-  return 0;
+  return OnChannel(Song(), ch, [&](CChannel* channel) { channel->NoteCut(note); });
 }
 
 template <typename I>
 int32_t CSharedDevice<I>::SetPitch(int32_t ch, int32_t pitch) {
-  CChannel* channel = Song()->GetChannel(ch);
-  if (!channel) return -1;
-  channel->SetPitch(pitch);
-  return 0;
+  return OnChannel(Song(), ch, [&](CChannel* channel) { channel->SetPitch(pitch); });
 }
 
 template <typename I>
 int32_t CSharedDevice<I>::SetVolume(int32_t ch, int32_t volume) {
-  CChannel* channel = Song()->GetChannel(ch);
-  if (!channel) return -1;
-  channel->SetVolume(Clamp(volume, 0, 255));
-  return 0;
+  return OnChannel(Song(), ch, [&](CChannel* channel) { channel->SetVolume(Clamp(volume, 0, 255)); });
 }
 
 template <typename I>
 int32_t CSharedDevice<I>::SlideVolume(int32_t ch, int32_t delta) {
-  CChannel* channel = Song()->GetChannel(ch);
-  if (!channel) return -1;
-  // A slide beyond the whole range ends at the same place; keeps the sum in range.
-  channel->SetVolume(Clamp(int64_t(channel->volume) + delta, 0, 255));
-  return 0;
+  return OnChannel(Song(), ch, [&](CChannel* channel) {
+    // A slide beyond the whole range ends at the same place; keeps the sum in range.
+    channel->SetVolume(Clamp(int64_t(channel->volume) + delta, 0, 255));
+  });
 }
 
 template <typename I>
 int32_t CSharedDevice<I>::SetPan(int32_t ch, int32_t pan) {
-  CChannel* channel = Song()->GetChannel(ch);
-  if (!channel) return -1;
-  channel->SetPan(Clamp(pan, -128, 127));
-  return 0;
+  return OnChannel(Song(), ch, [&](CChannel* channel) { channel->SetPan(Clamp(pan, -128, 127)); });
 }
 
 // Volume is the larger level; the pan runs from -128 (left only) through 0
@@ -150,34 +139,24 @@ int32_t CSharedDevice<I>::SetVolumeLR(int32_t ch, int32_t left, int32_t right) {
 
 template <typename I>
 int32_t CSharedDevice<I>::SetInstrument(int32_t ch, int32_t program) {
-  CChannel* channel = Song()->GetChannel(ch);
-  if (!channel) return -1;
-  channel->SetTemplate(program, -1, -1);
-  return 0;
+  return OnChannel(Song(), ch, [&](CChannel* channel) { channel->SetTemplate(program, -1, -1); });
 }
 
 template <typename I>
 int32_t CSharedDevice<I>::SetEffect(int32_t ch, int32_t effectSlot, int32_t effectPlugin) {
-  CChannel* channel = Song()->GetChannel(ch);
-  if (!channel) return -1;
-  channel->SetEffect(effectSlot, effectPlugin);
-  return 0;
+  return OnChannel(Song(), ch, [&](CChannel* channel) { channel->SetEffect(effectSlot, effectPlugin); });
 }
 
 template <typename I>
 int32_t CSharedDevice<I>::SetEffectParam(int32_t ch, int32_t effectSlot, int32_t param, int32_t value) {
-  CChannel* channel = Song()->GetChannel(ch);
-  if (!channel) return -1;
-  channel->SetEffectParam(effectSlot, param, value);
-  return 0;
+  return OnChannel(Song(), ch, [&](CChannel* channel) { channel->SetEffectParam(effectSlot, param, value); });
 }
 
 template <typename I>
 int32_t CSharedDevice<I>::AttachmentControl(int32_t ch, int32_t a, int32_t b) {
-  CChannel* channel = Song()->GetChannel(ch);
-  if (!channel) return -1;
-  if (CVoice* voice = channel->GetVoice(0)) voice->SendControl(a, b);
-  return 0;
+  return OnChannel(Song(), ch, [&](CChannel* channel) {
+    if (CVoice* voice = channel->GetVoice(0)) voice->SendControl(a, b);
+  });
 }
 
 template <typename I>
@@ -289,10 +268,7 @@ int32_t CSharedDevice<I>::CreateSong(int32_t samples, int32_t instruments, int32
 
 template <typename I>
 int32_t CSharedDevice<I>::SetPolyphony(int32_t ch, int32_t n) {
-  CChannel* channel = Song()->GetChannel(ch);
-  if (!channel) return -1;
-  channel->SetPolyphony(n);
-  return 0;
+  return OnChannel(Song(), ch, [&](CChannel* channel) { channel->SetPolyphony(n); });
 }
 
 // A longer title is cut to the 63 bytes that fit, never inside a two-byte
