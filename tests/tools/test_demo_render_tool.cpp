@@ -109,9 +109,12 @@ TEST(DemoRenderTool, FileSelectorOverADirectoryWithScriptedKeys) {
 
 TEST(DemoRenderTool, ExitStatusForBadArgumentsSongsAndSkins) {
   const std::string out = TestFile("demo-fail");
+  const std::string junk = TestFile("junk.mod");
+  tolvtest::WriteBytes(junk, "not a module at all");
   struct Case {
     std::string args;
     int status;
+    std::string why = "";  // what the one line on standard error says, where it matters
   } cases[] = {{"", 2},
                {"--frames 0 " + out, 2},
                {"--every x " + out, 2},
@@ -130,17 +133,26 @@ TEST(DemoRenderTool, ExitStatusForBadArgumentsSongsAndSkins) {
                {"--frames 2 -- " + out, 0},
                {"--frames", 2},
                {out + " " + out, 2},
-               {"--song " + Quote(TestFile("absent.mod")) + " " + out, 1},
+               // A song that does not load is named with the reason, as the other tools give it.
+               {"--song " + Quote(TestFile("absent.mod")) + " " + out, 1,
+                "cannot load " + TestFile("absent.mod") + ": No such file or directory"},
+               {"--song " + Quote(junk) + " " + out, 1,
+                "cannot load " + junk + ": not a file the MOD Loader reads, or a damaged one"},
                {"--skin " + Quote(TestFile("absent.skin")) + " " + out, 1}};
   for (const Case& c : cases) {
     std::filesystem::remove_all(out);
-    EXPECT_EQ(DemoRender(c.args).status, c.status) << c.args;
+    const RunResult r = DemoRender(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args;
+    if (!c.why.empty()) {
+      EXPECT_NE(r.err.find(c.why), std::string::npos) << c.args << ": " << r.err;
+    }
     // A run that fails makes no OUTDIR.
     if (c.status != 0) {
       EXPECT_FALSE(std::filesystem::exists(out)) << c.args;
     }
   }
   std::filesystem::remove_all(out);
+  std::filesystem::remove(junk);
 }
 
 }  // namespace
