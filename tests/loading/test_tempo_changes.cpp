@@ -23,6 +23,7 @@
 #include "loading/xm/XmReader.h"
 #include "support/ReaderLoad.h"
 #include "support/SignalMeasure.h"
+#include "support/SplitProperty.h"
 #include "tests/loading/ItFixture.h"
 #include "tests/loading/MidiFixtures.h"
 #include "tests/loading/ModFixture.h"
@@ -251,24 +252,7 @@ class TempoChangesSplit : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(TempoChangesSplit, RenderWholeEqualsEverySplit) {
   constexpr int kFrames = 3 * CSong::OutputRate;
-  std::vector<int32_t> whole;
-  {
-    auto song = GetParam().load();
-    ASSERT_FALSE(::testing::Test::HasFailure());
-    whole = tolvtest::RenderMix(*song, kFrames, kFrames);
-  }
-  size_t sounding = 0;
-  for (int32_t s : whole) sounding += s != 0;
-  ASSERT_GT(sounding, whole.size() / 4);  // the song really plays
-  for (int block : {64, 997, 1024, 11040}) {
-    auto song = GetParam().load();
-    EXPECT_TRUE(tolvtest::RenderMix(*song, kFrames, block) == whole) << "blocks of " << block;
-  }
-  for (unsigned seed : {1u, 2u}) {
-    auto song = GetParam().load();
-    EXPECT_TRUE(tolvtest::RenderRandomSplit(*song, kFrames, seed, seed == 1 ? 5000 : 300) == whole)
-        << "random pieces, seed " << seed;
-  }
+  tolvtest::ExpectEverySplitEqualsTheWhole(GetParam().load, kFrames, {64, 997, 1024, 11040}, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, TempoChangesSplit,

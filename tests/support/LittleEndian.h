@@ -5,16 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "ByteOrder.h"
+
 namespace tolvtest {
 
-inline void PutLe16(std::vector<uint8_t>& f, size_t at, uint32_t v) {
-  f[at] = uint8_t(v);
-  f[at + 1] = uint8_t(v >> 8);
-}
+inline void PutLe16(std::vector<uint8_t>& f, size_t at, uint32_t v) { WriteLe16(f.data() + at, uint16_t(v)); }
 
-inline void PutLe32(std::vector<uint8_t>& f, size_t at, uint32_t v) {
-  PutLe16(f, at, v & 0xFFFF);
-  PutLe16(f, at + 2, v >> 16);
-}
+inline void PutLe32(std::vector<uint8_t>& f, size_t at, uint32_t v) { WriteLe32(f.data() + at, v); }
 
 }  // namespace tolvtest

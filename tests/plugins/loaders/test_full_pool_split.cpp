@@ -20,7 +20,7 @@
 #include "loading/midi/MidReader.h"
 #include "plugins/loaders/beatsheet/BmsReader.h"
 #include "plugins/loaders/macrotune/MmlCompiler.h"
-#include "support/SignalMeasure.h"
+#include "support/SplitProperty.h"
 #include "tests/loading/MidiFixtures.h"
 
 namespace {
@@ -148,24 +148,7 @@ TEST_P(FullPoolSplit, RenderWholeEqualsEverySplit) {
     EXPECT_EQ(song->Rewind(0), 1);
     return song;
   };
-  std::vector<int32_t> whole;
-  {
-    auto song = load();
-    ASSERT_FALSE(::testing::Test::HasFailure());
-    whole = tolvtest::RenderMix(*song, frames, frames);
-  }
-  size_t sounding = 0;
-  for (int32_t s : whole) sounding += s != 0;
-  ASSERT_GT(sounding, whole.size() / 2);  // the song really plays
-  for (int block : {11040, 997, 64, 1}) {
-    auto song = load();
-    EXPECT_TRUE(tolvtest::RenderMix(*song, frames, block) == whole) << "blocks of " << block;
-  }
-  for (unsigned seed : {1u, 2u}) {
-    auto song = load();
-    EXPECT_TRUE(tolvtest::RenderRandomSplit(*song, frames, seed, seed == 1 ? 5000 : 300) == whole)
-        << "random pieces, seed " << seed;
-  }
+  tolvtest::ExpectEverySplitEqualsTheWhole(load, frames, {11040, 997, 64, 1}, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FullPoolSplit,
