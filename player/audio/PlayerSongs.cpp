@@ -2,10 +2,8 @@
 // the swap back to the previous song and the master effect.
 #include "player/audio/Player.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 
 #include "LoaderInfo.h"
 #include "base/Settings.h"
@@ -24,33 +22,6 @@
 #include "player/resources/OutputSettings.h"
 
 namespace {
-// The class that declares an entry of the faces as CPlayer has it: CPlayer
-// itself, or the face whose neutral body it would fall back to.
-template <class T, class Owner>
-constexpr bool PlayersOwn(T Owner::*) {
-  return std::is_same_v<Owner, CPlayer>;
-}
-// The player answers every entry itself; the neutral bodies are for the
-// stand-ins.
-static_assert(PlayersOwn(&CPlayer::Open) && PlayersOwn(&CPlayer::Restart) && PlayersOwn(&CPlayer::Stop) &&
-              PlayersOwn(&CPlayer::Pause) && PlayersOwn(&CPlayer::SwapSongs) &&
-              PlayersOwn(&CPlayer::PlayNext) && PlayersOwn(&CPlayer::PlayListCommand) &&
-              PlayersOwn(&CPlayer::TakeRandomOption) && PlayersOwn(&CPlayer::SetEffect) &&
-              PlayersOwn(&CPlayer::GetOption) && PlayersOwn(&CPlayer::SetOption) &&
-              PlayersOwn(&CPlayer::ToggleLineIn) && PlayersOwn(&CPlayer::StartCapture) &&
-              PlayersOwn(&CPlayer::StopCapture) && PlayersOwn(&CPlayer::PlayCd) &&
-              PlayersOwn(&CPlayer::RefreshLoader) && PlayersOwn(&CPlayer::GetCommandQueue));
-static_assert(PlayersOwn(&CPlayer::GetCurrentSong) && PlayersOwn(&CPlayer::GetPlayingBlock) &&
-              PlayersOwn(&CPlayer::GetBlockLength) && PlayersOwn(&CPlayer::ReadScope) &&
-              PlayersOwn(&CPlayer::GetPlayerFlags) && PlayersOwn(&CPlayer::GetRenderTime) &&
-              PlayersOwn(&CPlayer::LoaderBusy) && PlayersOwn(&CPlayer::GetStandbyTitle) &&
-              PlayersOwn(&CPlayer::LastOpenOutcome));
-static_assert(PlayersOwn(&CPlayer::IsPlaying) && PlayersOwn(&CPlayer::TimerMode) &&
-              PlayersOwn(&CPlayer::MixBufSize) && PlayersOwn(&CPlayer::FrameRender) &&
-              PlayersOwn(&CPlayer::TryLockOutput) && PlayersOwn(&CPlayer::UnlockOutput) &&
-              PlayersOwn(&CPlayer::ProcessCommands) && PlayersOwn(&CPlayer::TryTakeSongBusy) &&
-              PlayersOwn(&CPlayer::ReleaseSongBusy));
-
 // CSong's table of virtual operations is part of its fixed layout and holds
 // no destructor; no class derives from it.
 void DeleteSong(CSong* song) {

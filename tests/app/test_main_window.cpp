@@ -115,7 +115,7 @@ TEST_F(WindowFixture, HotKeySettings) {
 // how the open ended), and each hot key's command after the playlist took
 // its order.
 TEST_F(WindowFixture, AStandInPlayerThroughItsFaces) {
-  struct StandIn final : IPlayerControl, IPlayerView {
+  struct StandIn final : CNeutralPlayerControl, CNeutralPlayerView {
     int32_t Open(const OpenRequest& r) override {
       log.push_back("Open " + r.path + (r.failed == FailedLoadKeeps ? " keeps" : ""));
       return 1;

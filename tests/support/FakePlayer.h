@@ -12,7 +12,7 @@
 
 namespace tolvtest {
 
-class FakePlayer : public IPlayerControl, public IPlayerView, public IPlayerOutput {
+class FakePlayer : public CNeutralPlayerControl, public CNeutralPlayerView, public CNeutralPlayerOutput {
  public:
   FakePlayer();
   PlayerFaces Faces() { return {this, this, this}; }

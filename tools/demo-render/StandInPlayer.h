@@ -12,7 +12,9 @@
 #include "player/audio/SongSession.h"
 #include "player/commandqueue/PlayerCommandQueue.h"
 
-class CStandInPlayer final : public IPlayerControl, public IPlayerView, public IPlayerOutput {
+class CStandInPlayer final : public CNeutralPlayerControl,
+                             public CNeutralPlayerView,
+                             public CNeutralPlayerOutput {
  public:
   CStandInPlayer();
   ~CStandInPlayer();

@@ -16,7 +16,7 @@ namespace {
 // A stand-in for the player that logs what the queue asks of it. Effects
 // whose name begins with "bad" do not load; no name answers 0 too, as the
 // player's does (there is nothing to load).
-class FakeTarget final : public IPlayerControl, public IPlayerView {
+class FakeTarget final : public CNeutralPlayerControl, public CNeutralPlayerView {
  public:
   PlayerFaces Faces() { return {this, this, nullptr}; }
   // The handle plug-ins are given: this object, as an opaque pointer.

@@ -209,7 +209,7 @@ TEST(HostServices, AGuestsOwnPaletteOutlivesItsLibrary) {
 // A stand-in that overrides nothing is no player: every entry of the
 // player answers through its faces what it answers without faces.
 TEST(HostServices, AStandInThatOverridesNothingAnswersAsNoPlayer) {
-  struct Bare final : IPlayerControl, IPlayerView, IPlayerOutput {
+  struct Bare final : CNeutralPlayerControl, CNeutralPlayerView, CNeutralPlayerOutput {
   } bare;
   const int playerSlots[] = {CbSlotPlayFile,       CbSlotStopPlay,        CbSlotPauseToggle,
                              CbSlotGetSong,        CbSlotGetPlayingBlock, CbSlotGetBlockLength,

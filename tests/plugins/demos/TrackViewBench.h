@@ -24,7 +24,7 @@ constexpr int32_t PanelY = 16;
 
 // What the command queue reaches: the song shown and its devices. It
 // carries out no commands.
-class SongTarget final : public IPlayerView {
+class SongTarget final : public CNeutralPlayerView {
  public:
   CSong* GetCurrentSong() const override { return song; }
   CSong* song = nullptr;

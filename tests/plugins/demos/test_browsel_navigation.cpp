@@ -457,7 +457,7 @@ struct ArchiveBench : SelectorBench {
 TEST(BrowselArchives, AnEffectChosenIsBoundFromItsFolderOrArchiveOrTheStatusLineSaysItFailed) {
   ArchiveBench b;
   CSong song;
-  struct SongTarget final : IPlayerControl, IPlayerView {
+  struct SongTarget final : CNeutralPlayerControl, CNeutralPlayerView {
     explicit SongTarget(CSong& s) : song(s) {}
     int32_t SetEffect(const char* name) override { return BindChosenEffect(&song, name); }
     CSong* GetCurrentSong() const override { return &song; }
