@@ -9,7 +9,6 @@
 #include "engine/song/TrackBuilder.h"
 
 namespace {
-int32_t Clamp(int64_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : int32_t(v); }
 bool IsNote(int32_t note) { return note >= 0 && note <= 127; }
 
 CTrackBuilder* BuilderOf(CSong* song, int32_t track) {

@@ -2,11 +2,11 @@
 // behaviour of the per-channel and tempo operations (slots 0..17, 32),
 // made for the live and the record device's interfaces at the end.
 #include <cmath>
-#include <cstring>
 
 #include "CSoundDevice.h"
 #include "LoaderInfo.h"
 #include "SampleDesc.h"
+#include "base/TextCopy.h"
 #include "engine/devices/SharedDevice.h"
 #include "engine/mix/Attachment.h"
 #include "engine/sequencer/Channel.h"
@@ -17,7 +17,6 @@
 #include "engine/song/SongLoaders.h"
 
 namespace {
-int32_t Clamp(int64_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : int32_t(v); }
 
 // The loader registry the device's song reaches, or null.
 ISongLoaders* LoadersOf(CSong* song) { return song->Services().loaders; }
@@ -276,20 +275,7 @@ int32_t CSharedDevice<I>::SetPolyphony(int32_t ch, int32_t n) {
 template <typename I>
 int32_t CSharedDevice<I>::SetTitle(const char* text) {
   if (!text) return 0;
-  const size_t room = sizeof Song()->title - 1;
-  size_t n = 0;
-  while (text[n] && n < room) {
-    unsigned char c = static_cast<unsigned char>(text[n]);
-    bool lead = (c >= 0x80 && c <= 0x9F) || c >= 0xE0;
-    if (lead) {
-      if (n + 2 > room || !text[n + 1]) break;
-      n += 2;
-    } else {
-      ++n;
-    }
-  }
-  std::memcpy(Song()->title, text, n);
-  Song()->title[n] = 0;
+  CopyWholeChars(Song()->title, sizeof Song()->title, text, HalfChar::Drop);
   return 1;
 }
 
@@ -402,10 +388,7 @@ char* CSharedDevice<I>::GetLoaderExtensions(char* out, int32_t i) {
   if (!loaders) return nullptr;
   const char* text = loaders->GetExtensions(i);
   if (!text) return nullptr;
-  size_t n = std::strlen(text);
-  if (n > size_t(LoaderExtensionsBufferSize - 1)) n = LoaderExtensionsBufferSize - 1;
-  std::memcpy(out, text, n);
-  out[n] = 0;
+  CopyText(out, LoaderExtensionsBufferSize, text);
   return out;
 }
 

@@ -24,8 +24,7 @@ bool IsEffectLibraryName(const char* name) {
 bool ResolveEffectLibrary(const char* name, std::string& path) {
   if (!IsEffectLibraryName(name)) return false;
   for (const std::string& candidate : LibraryCandidates(name, {"."})) {
-    struct stat st;
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (IsChosenEffectFile(candidate.c_str())) {
       path = candidate;
       return true;
     }
