@@ -9,6 +9,7 @@
 #include "CSoundDevice.h"
 #include "LoaderInfo.h"
 #include "base/BoundedFile.h"
+#include "base/TextCopy.h"
 #include "base/TextHelpers.h"
 #include "base/TextLines.h"
 
@@ -28,24 +29,19 @@ bool Begins(const uint8_t* header, const char* magic, size_t n) { return std::me
 // Bytes up to the first NUL, at most limit, never ending in half a
 // two-byte character.
 std::string Field(const uint8_t* at, size_t limit) {
-  size_t n = 0;
-  while (n < limit && at[n]) {
-    if (IsLeadByte(at[n])) {
-      if (n + 1 >= limit || !at[n + 1]) break;
-      n += 2;
-    } else {
-      n += 1;
-    }
-  }
-  return std::string(reinterpret_cast<const char*>(at), n);
+  std::string field(limit + 1, '\0');
+  field.resize(
+      CopyWholeChars(field.data(), field.size(), reinterpret_cast<const char*>(at), limit, HalfChar::Drop));
+  return field;
 }
 
 // The header's first line (ended by LF, CR or NUL), at most limit bytes.
 std::string FirstLine(const uint8_t* at, size_t limit) {
-  constexpr LineRule rule{LineEnd::BeforeLfOrCr, LeadPairs::Any, LongLine::PassOver, false, false};
-  std::vector<char> line(limit + 1);
+  constexpr LineRule rule{LineEnd::BeforeLfOrCr, LeadPairs::Any, LongLine::GoesOn, false, false};
+  std::string line(limit + 1, '\0');
   ReadLine(reinterpret_cast<const char*>(at), nullptr, line.data(), line.size(), rule);
-  return line.data();
+  line.resize(std::strlen(line.c_str()));
+  return line;
 }
 
 uint32_t ArchiveMagic(const uint8_t* h) {
