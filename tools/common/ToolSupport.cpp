@@ -105,6 +105,10 @@ bool ReadToolArguments(
     } else if (!optionsDone && arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
       std::string name, value;
       if (!SplitLongOption(argc, argv, i, valued, name, value, error)) return false;
+      if (std::find(valued.begin(), valued.end(), name) == valued.end()) {
+        error = "unknown option " + name;
+        return false;
+      }
       step = option(name, value);
     } else {
       step = positional(arg);

@@ -41,9 +41,9 @@ enum class ArgumentStep {
 // argument is a positional one):
 // - an argument equal to one of flags goes to flag(argument);
 // - any other argument longer than two bytes that begins with "--" is an
-//   option: "--name=value", or "--name value" for the names in valued (a
-//   valued name that is the last argument fails with "NAME needs a value"),
-//   with an empty value for any other name, goes to option(name, value);
+//   option: "--name=value" or "--name value" for the names in valued goes to
+//   option(name, value) (a valued name that is the last argument fails with
+//   "NAME needs a value"); any other name fails with "unknown option NAME";
 // - anything else goes to positional(argument).
 // False when a step failed.
 bool ReadToolArguments(

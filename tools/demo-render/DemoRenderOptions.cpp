@@ -91,16 +91,13 @@ bool ParseDemoRenderOptions(int argc, char** argv, DemoRenderOptions& opt, std::
         error = "--every wants 1 ... 1000000";
         return ArgumentStep::Fail;
       }
-    } else if (name == "--key") {
+    } else {  // --key
       DemoRenderKey key{};
       if (!ParseKey(value, key)) {
         error = "bad --key " + value + " (FRAME:[ctrl+]KEY)";
         return ArgumentStep::Fail;
       }
       opt.keys.push_back(key);
-    } else {
-      error = "unknown option " + name;
-      return ArgumentStep::Fail;
     }
     return ArgumentStep::Next;
   };

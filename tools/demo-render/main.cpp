@@ -109,17 +109,19 @@ int main(int argc, char** argv) {
     SetFrameHook(nullptr);
     return Fail(1, "cannot open a " + std::to_string(width) + " x " + std::to_string(height) + " screen");
   }
-  // Made only once the song and the skin have loaded: a run that fails
-  // leaves no folder behind.
-  std::error_code ec;
-  std::filesystem::create_directories(opt.outDir, ec);
-  if (!std::filesystem::is_directory(opt.outDir)) {
+  // The end of every run once the screen is open.
+  const auto finish = [&](int status) {
     manager.RemoveDemo(-1);
     SetFrameHook(nullptr);
     screen.Close();
     SetTickSource(nullptr);
-    return Fail(1, "cannot make " + opt.outDir);
-  }
+    return status;
+  };
+  // Made only once the song and the skin have loaded: a run that fails
+  // leaves no folder behind.
+  std::error_code ec;
+  std::filesystem::create_directories(opt.outDir, ec);
+  if (!std::filesystem::is_directory(opt.outDir)) return finish(Fail(1, "cannot make " + opt.outDir));
   screen.SetPalette(::Frame.palette);
   // Without a file selector nothing would ever hide it and show the wave
   // view: the current one is shown from the start.
@@ -141,9 +143,5 @@ int main(int argc, char** argv) {
       if (!output.WritePng(opt.outDir + name, &error)) status = Fail(1, "cannot write " + error);
     }
   }
-  manager.RemoveDemo(-1);
-  SetFrameHook(nullptr);
-  screen.Close();
-  SetTickSource(nullptr);
-  return status;
+  return finish(status);
 }

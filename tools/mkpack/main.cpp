@@ -41,9 +41,7 @@ std::string Escaped(const std::string& path) {
 int Build(int argc, char** argv) {
   std::string fonts, depfile, error;
   std::vector<std::string> positional;
-  const auto noFlag = [](const std::string&) { return ArgumentStep::Fail; };
   const auto option = [&](const std::string& name, const std::string& value) {
-    if (name != "--fonts" && name != "--depfile") return ArgumentStep::Fail;
     (name == "--fonts" ? fonts : depfile) = value;
     return ArgumentStep::Next;
   };
@@ -51,7 +49,7 @@ int Build(int argc, char** argv) {
     positional.push_back(argument);
     return ArgumentStep::Next;
   };
-  if (!ReadToolArguments(argc, argv, {}, {"--fonts", "--depfile"}, noFlag, option, file, error) ||
+  if (!ReadToolArguments(argc, argv, {}, {"--fonts", "--depfile"}, nullptr, option, file, error) ||
       positional.size() != 2)
     return Usage();
   AssetBuildResult result;

@@ -16,13 +16,8 @@ bool ParsePlayOptions(int argc, char** argv, PlayOptions& o, std::string& error)
         return ArgumentStep::Fail;
       }
       o.ini = value;
-    } else if (name == "--seconds") {
-      if (!ParseSecondsValue(value, o.seconds)) {
-        error = "bad value for --seconds: " + value;
-        return ArgumentStep::Fail;
-      }
-    } else {
-      error = "unknown option " + name;
+    } else if (!ParseSecondsValue(value, o.seconds)) {  // --seconds
+      error = "bad value for --seconds: " + value;
       return ArgumentStep::Fail;
     }
     return ArgumentStep::Next;

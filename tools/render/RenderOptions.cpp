@@ -46,12 +46,8 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
       ok = ParseSecondsValue(value, o.seconds);
     else if (name == "--ini")
       ok = !(o.ini = value).empty();
-    else if (name == "--effect")
+    else  // --effect
       ok = !(o.effect = value).empty();
-    else {
-      error = "unknown option " + name;
-      return ArgumentStep::Fail;
-    }
     if (!ok) {
       error = "bad value for " + name + ": " + value;
       return ArgumentStep::Fail;
