@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "LoaderInfo.h"
+#include "base/Folders.h"
 #include "engine/mix/MixerKernel.h"
 #include "engine/song/Song.h"
 #include "loading/LoaderList.h"
@@ -27,7 +28,7 @@ std::string SilentSongReason(CLoaderList& loaders, const CSong& song, const char
   if (!loader || loader->Send(LoaderMsgGetFormat, 0, 0) != FormatMid || MidSongHasSound(song)) return "";
   const std::string folder = song.workingDirectory;
   return std::string(path ? path : "") + ": none of its programs has a patch that loads (from " +
-         (folder.empty() || folder.back() == '/' ? folder : folder + "/") + "timidity.cfg)";
+         (folder.empty() ? std::string("timidity.cfg") : InFolder(folder, "timidity.cfg")) + ")";
 }
 
 int32_t BindMasterEffect(CSong* song, const char* name) {

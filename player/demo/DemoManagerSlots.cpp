@@ -8,6 +8,7 @@
 
 #include "WinNumbers.h"
 #include "base/BoundedFile.h"
+#include "base/Folders.h"
 #include "base/TextHelpers.h"
 #include "player/demo/HostServices.h"
 

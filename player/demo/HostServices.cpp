@@ -22,10 +22,10 @@ int32_t OutputRate = 44100;
 
 CDemoManager* Manager() { return HostServicesManager(); }
 IPlayerControl* Control() { return Manager() ? Manager()->Player().control : nullptr; }
-IPlayerView* View() { return Manager() ? Manager()->Player().view : nullptr; }
 IPlayerOutput* Output() { return Manager() ? Manager()->Player().output : nullptr; }
-IWindowHost* Window() { return Manager() ? Manager()->Window() : nullptr; }
 const CArchiverBindings* Archivers() { return Manager() ? Manager()->Archivers() : nullptr; }
+IPlayerView* View() { return HostServicesView(); }
+IWindowHost* Window() { return HostServicesWindow(); }
 
 // --- values and text ---
 
@@ -317,6 +317,16 @@ CHostServicesScope::~CHostServicesScope() {
 }
 
 CDemoManager* HostServicesManager() { return innermost ? &innermost->manager_ : nullptr; }
+
+IWindowHost* HostServicesWindow() {
+  const CDemoManager* manager = HostServicesManager();
+  return manager ? manager->Window() : nullptr;
+}
+
+IPlayerView* HostServicesView() {
+  const CDemoManager* manager = HostServicesManager();
+  return manager ? manager->Player().view : nullptr;
+}
 
 void SetHostTempDirectory(const char* dir) {
   if (!dir) return;

@@ -6,6 +6,8 @@
 #include "CallBackTable.h"
 
 class CDemoManager;
+class IPlayerView;
+class IWindowHost;
 
 // The table every demo class receives at start.
 CallBackTable& HostCallBacks();
@@ -24,11 +26,17 @@ class CHostServicesScope {
 
  private:
   friend CDemoManager* HostServicesManager();
+  // That manager's window host and player view, null outside all scopes.
+  IWindowHost* HostServicesWindow();
+  IPlayerView* HostServicesView();
   CDemoManager& manager_;
   CHostServicesScope* outer_;
 };
 // The manager of the innermost scope on this thread, null outside all.
 CDemoManager* HostServicesManager();
+// That manager's window host and player view, null outside all scopes.
+IWindowHost* HostServicesWindow();
+IPlayerView* HostServicesView();
 // tempDir: the temporary folder (settings `paths` key `temp`), with '/'
 // added when it lacks one; at most 259 bytes. "/tmp/" until set.
 void SetHostTempDirectory(const char* dir);

@@ -23,17 +23,6 @@ void RegisterBuiltinWidgets(CDemoManager& manager, const std::string& startDirec
 
 namespace widgets {
 
-// The classes run as the manager's plug-in code: the manager that runs them.
-IWindowHost* Window() {
-  const CDemoManager* manager = HostServicesManager();
-  return manager ? manager->Window() : nullptr;
-}
-
-IPlayerView* PlayerView() {
-  const CDemoManager* manager = HostServicesManager();
-  return manager ? manager->Player().view : nullptr;
-}
-
 std::string SheetPath() {
   if (::access("tolv.bmp", R_OK) == 0 || StartDirectory.empty()) return "tolv.bmp";
   return StartDirectory + "/tolv.bmp";

@@ -10,8 +10,6 @@
 #include "DemoInfo.h"
 
 class CDemoManager;
-class IPlayerView;
-class IWindowHost;
 struct CallBackTable;
 struct SpriteArray;
 
@@ -27,11 +25,8 @@ constexpr int32_t TitlePanelSlot = 0, TitleStripSlot = 1, ScrollBarSlot = 3, But
 void RegisterBuiltinWidgets(CDemoManager& manager, const std::string& startDirectory);
 
 namespace widgets {
-// What the classes share: the window and the player's view of the manager
-// that runs them (the host services' manager; null outside its dispatches),
-// the sheet path.
-IWindowHost* Window();
-IPlayerView* PlayerView();
+// What the classes share (the window and the player's view of the manager
+// that runs them are HostServicesWindow and HostServicesView).
 // "tolv.bmp" in the working directory, else in the start directory.
 std::string SheetPath();
 // Loads the sheet and fills count sprites from rows (11 words a row,

@@ -11,6 +11,7 @@
 #include "engine/song/Song.h"
 #include "player/app/MainWindow.h"
 #include "player/app/widgets/BuiltinWidgets.h"
+#include "player/demo/HostServices.h"
 #include "player/demo/WindowHost.h"
 #include "player/screen/Frame.h"
 
@@ -48,7 +49,7 @@ int32_t SpriteRows[] = {
 };
 
 int32_t DragTick(void*) {
-  IWindowHost* window = widgets::Window();
+  IWindowHost* window = HostServicesWindow();
   int32_t cx = 0, cy = 0;
   if (!window || !Cb || !window->GetCursorPos(&cx, &cy)) return 1;
   window->MoveWindow(cx - GrabX, cy - GrabY, *Cb->screenPitch, *Cb->screenLines, 1);
@@ -111,7 +112,7 @@ void Draw(const Panel& p) {
   const bool inFrame = p.pointerX >= 0 && p.pointerY >= 0 && p.pointerX < Frame.displayWidth &&
                        p.pointerY < Frame.displayHeight;
   if (!p.pointerShown || inFrame) {
-    if (IWindowHost* window = widgets::Window()) window->DrawsPointer();
+    if (IWindowHost* window = HostServicesWindow()) window->DrawsPointer();
   }
   if (p.pointerShown) Cb->DrawSprite(Sprites, 1, p.pointerX, p.pointerY);
 }
@@ -163,7 +164,7 @@ intptr_t Panel::Proc(int32_t message, intptr_t, intptr_t b) {
       Dragging = false;
       return 0;
     case WM_RBUTTONUP:
-      if (IWindowHost* window = widgets::Window()) window->PostMessage(WM_COMMAND, MenuKeepTaskBar, 0);
+      if (IWindowHost* window = HostServicesWindow()) window->PostMessage(WM_COMMAND, MenuKeepTaskBar, 0);
       return 0;
   }
   return 0;

@@ -7,6 +7,7 @@
 #include "engine/song/Song.h"
 #include "player/app/widgets/BuiltinWidgets.h"
 #include "player/audio/PlayerFaces.h"
+#include "player/demo/HostServices.h"
 #include "player/fonts/Fonts.h"
 #include "player/screen/Frame.h"
 
@@ -54,7 +55,7 @@ void FitToFrame(char* title) {
 }
 
 void Draw(const Strip& s) {
-  IPlayerView* player = widgets::PlayerView();
+  IPlayerView* player = HostServicesView();
   if (player && player->LoaderBusy()) {
     char title[sizeof(CSong::title) + 1] = {};
     player->GetStandbyTitle(title, sizeof title);
