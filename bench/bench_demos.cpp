@@ -11,6 +11,7 @@
 
 #include "StandInPlayer.h"
 #include "ToolSupport.h"
+#include "base/Folders.h"
 #include "engine/sequencer/Channel.h"
 #include "engine/sequencer/Voice.h"
 #include "platform/library/DynamicLibrary.h"

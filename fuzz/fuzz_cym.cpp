@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Folders.h"
 #include "fuzz/ReaderFuzz.h"
 #include "platform/library/DynamicLibrary.h"
 #include "platform/library/ModuleCache.h"
@@ -13,7 +14,7 @@ namespace {
 class BinLibraries : public IDynamicLibraries {
  public:
   ModuleHandle Open(const char* path, const std::vector<std::string>&) override {
-    return SystemLibraries().Open(path, {ProgramDirectory() + "/../bin"});
+    return SystemLibraries().Open(path, {InFolder(ProgramDirectory(), "../bin")});
   }
   using IDynamicLibraries::Open;
   void* Symbol(ModuleHandle module, const char* name) override {

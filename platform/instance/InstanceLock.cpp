@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/Folders.h"
+
 InstanceLock::~InstanceLock() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -16,9 +18,7 @@ std::string InstanceLock::LockPath() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && *runtime && ::access(runtime, W_OK) == 0) return std::string(runtime) + "/tolv.lock";
   const char* temp = std::getenv("TMPDIR");
-  std::string dir = temp && *temp ? temp : P_tmpdir;
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  return dir + "tolv-" + std::to_string(::getuid()) + ".lock";
+  return InFolder(temp && *temp ? temp : P_tmpdir, "tolv-" + std::to_string(::getuid()) + ".lock");
 }
 
 bool InstanceLock::Take() {

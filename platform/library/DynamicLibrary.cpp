@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include "base/Folders.h"
 #include "base/TextHelpers.h"
 
 namespace {

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "base/Folders.h"  // ProgramDirectory, where a bare name is looked for last
-
 using ModuleHandle = void*;
 
 class IDynamicLibraries {

@@ -18,7 +18,6 @@
 //
 // A signal that was ignored when the watch began (nohup, a background job
 // of a shell) stays ignored.
-#include <atomic>
 #include <functional>
 
 #include "platform/thread/Thread.h"

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/Folders.h"
 #include "platform/library/DynamicLibrary.h"
 
 namespace {
