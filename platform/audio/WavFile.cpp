@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,13 +53,21 @@ bool WavWriter::Open(FILE* stream) {
   seekable_ = ::lseek(fileno(file_), 0, SEEK_CUR) >= 0;
   uint8_t h[44];
   Header(h, seekable_ ? 0 : UINT64_MAX);
-  failed_ = fwrite(h, 1, sizeof h, file_) != sizeof h;
-  return !failed_;
+  failed_ = false;
+  error_ = 0;
+  if (fwrite(h, 1, sizeof h, file_) != sizeof h) return Failed();
+  return true;
+}
+
+bool WavWriter::Failed() {
+  if (!failed_) error_ = errno ? errno : EIO;
+  failed_ = true;
+  return false;
 }
 
 bool WavWriter::Write(const void* bytes, size_t n) {
   if (!file_) return false;
-  if (n && fwrite(bytes, 1, n, file_) != n) failed_ = true;
+  if (n && fwrite(bytes, 1, n, file_) != n) Failed();
   dataBytes_ += n;
   return !failed_;
 }
@@ -67,9 +76,8 @@ bool WavWriter::Finish() {
   if (!file_) return false;
   uint8_t h[44];
   Header(h, dataBytes_);
-  if (seekable_ && (fseek(file_, 0, SEEK_SET) != 0 || fwrite(h, 1, sizeof h, file_) != sizeof h))
-    failed_ = true;
-  if (fflush(file_) != 0) failed_ = true;
+  if (seekable_ && (fseek(file_, 0, SEEK_SET) != 0 || fwrite(h, 1, sizeof h, file_) != sizeof h)) Failed();
+  if (fflush(file_) != 0) Failed();
   file_ = nullptr;
   return !failed_;
 }
@@ -79,6 +87,13 @@ bool WavSink::Open(const std::string& path) {
   // A failed header write shows when the file is finished.
   wave_.Open(file_.Stream());
   return true;
+}
+
+std::string WavSink::Error() const {
+  // A write that failed before the file could be finished names its own reason.
+  if (wave_.Errno() && file_.Why() == COutputTarget::Failure::None)
+    return COutputTarget::Describe(file_.Path(), COutputTarget::Failure::System, wave_.Errno());
+  return file_.Message();
 }
 
 bool WavSink::Finish() {

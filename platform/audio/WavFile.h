@@ -25,12 +25,16 @@ class WavWriter {
   // Writes the sizes and flushes; false when any write failed. The stream
   // stays open for its owner to close.
   bool Finish();
+  // The system's error number of the first write that failed, else 0.
+  int Errno() const { return error_; }
 
  private:
+  bool Failed();
   FILE* file_ = nullptr;
   uint64_t dataBytes_ = 0;
   bool seekable_ = true;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 // TOLV_AUDIO_OUT: written beside its final name and moved there whole by
@@ -48,7 +52,7 @@ class WavSink {
   bool Finish();
   bool IsOpen() const { return file_.IsOpen(); }
   // "PATH: why" after a failed Open or Finish.
-  std::string Error() const { return file_.Message(); }
+  std::string Error() const;
 
  private:
   COutputTarget file_;

@@ -162,7 +162,7 @@ TEST(PlayTool, FailuresSayWhyAndExitWith1) {
       {"", missing, "tolv-play: cannot load " + missing + ": No such file or directory\n"},
       {"", junk, "tolv-play: cannot load " + junk + ": not a file the MOD Loader reads, or a damaged one\n"},
       {dir, song, "audio: cannot write " + dir + ": is a directory\n"},
-      {"/dev/full", song, "audio: the WAVE file could not be written (/dev/full"},
+      {"/dev/full", song, "audio: the WAVE file could not be written (/dev/full: No space left on device)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.out + " " + c.song);

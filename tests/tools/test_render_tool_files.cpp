@@ -147,6 +147,15 @@ TEST(RenderToolFiles, ADeviceIsWrittenWhereItIs) {
       << "no temporary file is left";
 }
 
+// A write the system refuses is named with its reason.
+TEST(RenderToolFiles, AWriteThatFailsSaysWhy) {
+  const std::string dir = Scratch("full");
+  const std::string song = LoopingSong().Write(dir + "/a.mod");
+  const RunResult r = Render("--seconds 0.2 " + Quote(song) + " /dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("tolv-render: cannot write /dev/full: No space left on device\n", 0), 0u) << r.err;
+}
+
 TEST(RenderToolFiles, AFailedRenderLeavesTheOutputAsItWas) {
   const std::string dir = Scratch("failed");
   const std::string song = LoopingSong().Write(dir + "/a.mod");

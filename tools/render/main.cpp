@@ -81,9 +81,13 @@ int main(int argc, char** argv) {
 
   COutputFile output;
   WavWriter wave;
+  // "cannot write OUT: why" for a write into OUT that failed.
+  const auto writeFailed = [&] {
+    return "cannot write " + COutputTarget::Describe(opt.out, COutputTarget::Failure::System, wave.Errno());
+  };
   if (!opt.out.empty()) {
     if (!output.Create(opt.out, opt.force, error)) return Fail(1, "cannot write " + error);
-    if (!wave.Open(output.Stream())) return Fail(1, "cannot write " + opt.out);
+    if (!wave.Open(output.Stream())) return Fail(1, writeFailed());
   }
 
   const int64_t limit = int64_t(opt.seconds * CSong::OutputRate + 0.5);
@@ -114,7 +118,7 @@ int main(int argc, char** argv) {
   double renderSeconds = 0;
   while (frames < limit && session.InFirstPass()) {
     const int block = int(std::min<int64_t>(opt.block, limit - frames));
-    if (pending > 0 && pending + block > batch && !flush()) return Fail(1, "cannot write " + opt.out);
+    if (pending > 0 && pending + block > batch && !flush()) return Fail(1, writeFailed());
     int32_t* const mix = buffer.data() + pending;
     int16_t* const samples = pcm + 2 * size_t(pending);
     auto t0 = std::chrono::steady_clock::now();
@@ -124,9 +128,9 @@ int main(int argc, char** argv) {
     pending += n;
     frames += n;
   }
-  if (pending > 0 && !flush()) return Fail(1, "cannot write " + opt.out);
+  if (pending > 0 && !flush()) return Fail(1, writeFailed());
   if (!opt.out.empty()) {
-    if (!wave.Finish()) return Fail(1, "cannot write " + opt.out);
+    if (!wave.Finish()) return Fail(1, writeFailed());
     if (!output.Commit(error)) return Fail(1, "cannot write " + error);
   }
 
