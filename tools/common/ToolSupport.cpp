@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -46,6 +47,15 @@ bool IsDecimalText(const std::string& text, bool fraction) {
       return false;
   }
   return digit;
+}
+
+bool ParseCountValue(const std::string& text, int64_t low, int64_t high, int32_t& out) {
+  if (!IsDecimalText(text, false)) return false;
+  errno = 0;
+  const long long v = std::strtoll(text.c_str(), nullptr, 10);
+  if (errno || v < low || v > high) return false;
+  out = int32_t(v);
+  return true;
 }
 
 bool ParseSecondsValue(const std::string& text, double& seconds) {

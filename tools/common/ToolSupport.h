@@ -1,5 +1,6 @@
 #pragma once
 // What the command-line tools share.
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -23,6 +24,10 @@ std::string CannotLoad(const std::string& song, const std::string& why);
 // and with fraction a '.' among them ("5", "0.5", ".5", "5."); no sign,
 // blank, exponent, hexadecimal or other base.
 bool IsDecimalText(const std::string& text, bool fraction);
+
+// A whole number of the tools' command lines: decimal digits only
+// (IsDecimalText) with a value in [low, high]; false for anything else.
+bool ParseCountValue(const std::string& text, int64_t low, int64_t high, int32_t& out);
 
 // A --seconds value: a positive decimal number (IsDecimalText) of at most a
 // day of audio (the frame count stays far inside 64 bits); false for

@@ -15,19 +15,10 @@ const char* const DemoRenderUsage =
 
 namespace {
 
-bool ParseCount(const std::string& text, int64_t low, int64_t high, int32_t& out) {
-  if (text.empty() || text.size() > 9) return false;
-  for (char c : text)
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  const int64_t v = std::strtoll(text.c_str(), nullptr, 10);
-  if (v < low || v > high) return false;
-  out = int32_t(v);
-  return true;
-}
-
 bool ParseKey(const std::string& text, DemoRenderKey& key) {
   const size_t colon = text.find(':');
-  if (colon == std::string::npos || !ParseCount(text.substr(0, colon), 0, 100000000, key.frame)) return false;
+  if (colon == std::string::npos || !ParseCountValue(text.substr(0, colon), 0, 100000000, key.frame))
+    return false;
   std::string name = text.substr(colon + 1);
   for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
   key.ctrl = name.rfind("ctrl+", 0) == 0;
@@ -50,7 +41,7 @@ int32_t ParseKeyName(const std::string& name) {
   for (const Named& n : named)
     if (name == n.name) return n.key;
   int32_t f = 0;
-  if (name.size() >= 2 && name[0] == 'f' && ParseCount(name.substr(1), 1, 12, f)) return VK_F1 + f - 1;
+  if (name.size() >= 2 && name[0] == 'f' && ParseCountValue(name.substr(1), 1, 12, f)) return VK_F1 + f - 1;
   if (name.size() > 2 && name[0] == '0' && name[1] == 'x') {
     char* end = nullptr;
     const long v = std::strtol(name.c_str() + 2, &end, 16);
@@ -58,7 +49,7 @@ int32_t ParseKeyName(const std::string& name) {
   }
   // A decimal key code; one digit alone is the digit's key (above).
   int32_t code = 0;
-  if (name.size() >= 2 && ParseCount(name, 1, 255, code)) return code;
+  if (name.size() >= 2 && ParseCountValue(name, 1, 255, code)) return code;
   return -1;
 }
 
@@ -82,12 +73,12 @@ bool ParseDemoRenderOptions(int argc, char** argv, DemoRenderOptions& opt, std::
       }
       tone = true;
     } else if (name == "--frames") {
-      if (!ParseCount(value, 1, 1000000, opt.frames)) {
+      if (!ParseCountValue(value, 1, 1000000, opt.frames)) {
         error = "--frames wants 1 ... 1000000";
         return ArgumentStep::Fail;
       }
     } else if (name == "--every") {
-      if (!ParseCount(value, 1, 1000000, opt.every)) {
+      if (!ParseCountValue(value, 1, 1000000, opt.every)) {
         error = "--every wants 1 ... 1000000";
         return ArgumentStep::Fail;
       }

@@ -11,20 +11,6 @@ const char* const RenderUsage =
     "usage: tolv-render [--wavemix 0|1] [--block FRAMES] [--seconds S] [--ini FILE] "
     "[--effect LIBRARY] [--force] SONG [OUT.wav]";
 
-namespace {
-
-bool ParseInt(const std::string& s, long lo, long hi, int& out) {
-  if (!IsDecimalText(s, false)) return false;
-  errno = 0;
-  char* end = nullptr;
-  long v = strtol(s.c_str(), &end, 10);
-  if (errno || *end || v < lo || v > hi) return false;
-  out = int(v);
-  return true;
-}
-
-}  // namespace
-
 bool ParseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& error) {
   std::string positional[2];
   int count = 0;
@@ -39,9 +25,9 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
   const auto option = [&](const std::string& name, const std::string& value) {
     bool ok = true;
     if (name == "--wavemix")
-      ok = ParseInt(value, 0, 1, o.wavemix);
+      ok = ParseCountValue(value, 0, 1, o.wavemix);
     else if (name == "--block")
-      ok = ParseInt(value, 1, 1 << 20, o.block);
+      ok = ParseCountValue(value, 1, 1 << 20, o.block);
     else if (name == "--seconds")
       ok = ParseSecondsValue(value, o.seconds);
     else if (name == "--ini")
