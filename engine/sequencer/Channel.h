@@ -75,6 +75,8 @@ class CChannel final : public ChannelRecord {
   void SetEffectParam(int slot, int param, int value);
   int GetEffectParam(int slot, int param);
   bool HasEffects() const;
+  // Runs the block through the bound slots (an unbound one leaves it as it
+  // is) and adds it to out.
   void ApplyEffects(int32_t* out, int32_t* scratchBlock, int frames);
 
   void DetachStream() { stream = nullptr; }

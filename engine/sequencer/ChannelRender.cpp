@@ -55,7 +55,9 @@ void CChannel::RenderInStep(CChannel* channels, int count, int32_t* out, int fra
 
 void CChannel::BeginPiece(int frames) {
   peak = 0;
-  pieceThroughSlots = frames > 0 && HasEffects();
+  // Settled for the whole piece: a slot unbound by an event inside it
+  // passes the block on as it is.
+  pieceThroughSlots = HasEffects();
   if (!pieceThroughSlots) return;
   if (scratchFrames < frames) {
     delete[] scratch;

@@ -237,7 +237,6 @@ bool CChannel::HasEffects() const {
 }
 
 void CChannel::ApplyEffects(int32_t* out, int32_t* block, int frames) {
-  if (!HasEffects()) return;
   for (int i = 0; i < effectSlotCount; ++i) EffectSlot(i).Process(block, block, frames);
   for (int i = 0; i < frames * 2; ++i) out[i] += block[i];
 }

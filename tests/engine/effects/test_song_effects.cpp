@@ -11,6 +11,8 @@
 #include "engine/effects/EffectSlot.h"
 #include "engine/sequencer/Channel.h"
 #include "engine/song/Song.h"
+#include "engine/song/SpineFixtures.h"
+#include "support/SplitProperty.h"
 
 namespace {
 
@@ -113,6 +115,42 @@ TEST_F(SongEffects, SongTeardownWithBoundSlots) {
   RenderBlock(*song, 8);
   song->Reset();
   song.reset();  // slots and plug-ins go in either order without touching freed instances
+}
+
+// Whether a channel renders through its slots is settled where a piece of
+// a block begins and holds for the whole piece: an event inside the piece
+// that leaves every slot unbound (binding a plug-in that makes no instance
+// unbinds the slot first) does not drop the channel's block, so the note
+// that starts there sounds from its start, wherever the blocks cut the song.
+// The conductor ends at once (each block is one piece), and the channel is
+// silent before the event (the slots run over a piece as they are at its
+// end, so what sounds before would follow the cuts).
+TEST(SongEffectEvents, UnbindingInsideAPieceKeepsTheChannelSounding) {
+  spinetest::FakeVoices fake;
+  tolvtest::ExpectEverySplitEqualsTheWhole(
+      [] {
+        auto song = std::make_unique<CSong>();
+        EXPECT_EQ(song->Create(1, 1, 8, 1, 2), 0);
+        EXPECT_EQ(song->LoadEffect(2, "fx_gain2.efctplug"), 1);
+        EXPECT_EQ(song->LoadEffect(3, "fx_msg_nocreate.efctplug"), 1);  // the master is left unbound
+        for (int t = 0; t < 2; ++t) {
+          CTrackBuilder b;
+          if (t == 1) {
+            b.WriteInstrument(0, 0);
+            b.AddWait(3);
+            b.WriteSetEffect(0, 3, 0);
+            b.WriteKeyOn(60, 100, 0);
+          }
+          b.WriteTrackEnd();
+          song->GetTrack(t)->FinishFrom(b);
+        }
+        EXPECT_EQ(song->Rewind(0), 1);
+        song->GetChannel(0)->SetEffect(0, 2);  // the first piece goes through the slot
+        EXPECT_TRUE(song->GetChannel(0)->HasEffects());
+        EXPECT_GT(song->samplesPerTick, 0);  // the unbinding falls inside the first piece
+        return song;
+      },
+      20000, {1, 37, 1000, 7000}, 3);
 }
 
 }  // namespace
