@@ -121,6 +121,24 @@ function(tolv_flag_check test)
   tolv_join_group(flag_checks ${F_DEPENDS})
 endfunction()
 
+# tolv_compile_check(NAME SOURCE [DEFINE macro] [FAILS_WITH regex]): a test
+# that the compiler, syntax only, accepts SOURCE with the include folders a
+# plug-in has (include/ and the source root, for base/'s header-only
+# helpers), macro defined when given; with FAILS_WITH it passes when the
+# compiler's output matches the regex instead (the source must not compile).
+function(tolv_compile_check name source)
+  cmake_parse_arguments(C "" "DEFINE;FAILS_WITH" "" ${ARGN})
+  set(command ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only
+      -I${CMAKE_SOURCE_DIR} -I${CMAKE_SOURCE_DIR}/include)
+  if(C_DEFINE)
+    list(APPEND command -D${C_DEFINE})
+  endif()
+  add_test(NAME ${name} COMMAND ${command} ${source})
+  if(C_FAILS_WITH)
+    set_tests_properties(${name} PROPERTIES PASS_REGULAR_EXPRESSION "${C_FAILS_WITH}")
+  endif()
+endfunction()
+
 # tolv_sanitize_without(target checks...): the target is compiled without
 # those of the build's sanitizer checks that the build turns on (vptr is
 # one of undefined's).

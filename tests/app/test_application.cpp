@@ -536,8 +536,7 @@ struct StartUpFailure : AppFixture, ::testing::WithParamInterface<Failure> {};
 
 TEST_P(StartUpFailure, EndsWithStatus1) {
   GetParam().setup(*this);
-  EXPECT_EQ(Run(), StartUpFailedStatus);
-  EXPECT_EQ(StartUpFailedStatus, 1);
+  EXPECT_EQ(Run(), 1);
   const Lines boxes = system.Lines("MessageBox");
   if (*GetParam().message) {
     ASSERT_EQ(boxes.size(), 1u);

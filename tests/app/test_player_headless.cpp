@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 
+#include <filesystem>
+
 #include "app/PlayerRun.h"
 #include "platform/screen/IndexedPng.h"
 #include "support/CorpusSongs.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using apptest::PngSize;
 using apptest::RunFolder;
 using apptest::StartUpShot;
@@ -23,11 +26,14 @@ constexpr size_t BytesPerSecond = 44100 * 4;
 
 std::string CorpusMod() { return tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod"; }
 
-std::string Rendered(const RunFolder& run, const std::string& song, int seconds) {
+// The song as tolv-render renders it in the player's folder, with options
+// (words that end in a space) before it.
+std::string Rendered(const RunFolder& run, const std::string& song, int seconds,
+                     const std::string& options = "") {
   const std::string out = run.Path("render.wav");
-  const auto r = rendertest::Render("--force --seconds " + std::to_string(seconds) + " " +
+  const auto r = rendertest::Render("--force --seconds " + std::to_string(seconds) + " " + options +
                                         rendertest::Quote(song) + " " + rendertest::Quote(out),
-                                    run.dir);
+                                    run.work);
   EXPECT_EQ(r.status, 0) << r.err;
   return WaveData(out);
 }
@@ -124,11 +130,8 @@ TEST(PlayerHeadless, AnEffectChosenInTheSelectorBecomesTheMasterEffect) {
   RunFolder run("run");
   ASSERT_FALSE(run.dir.empty());
   // Beside the player's folder, first among the folders listed there.
-  ASSERT_EQ(system(("mkdir " + rendertest::Quote(run.Path("a_fx")) + " && cp " +
-                    rendertest::Quote(run.work + "/echofold.efctplug") + " " +
-                    rendertest::Quote(run.Path("a_fx/echo_copy.efctplug")))
-                       .c_str()),
-            0);
+  ASSERT_TRUE(fs::create_directory(run.Path("a_fx")));
+  ASSERT_TRUE(fs::copy_file(run.work + "/echofold.efctplug", run.Path("a_fx/echo_copy.efctplug")));
   // The wave views show while F hides the selector. In the selector: up
   // to the parent folder (the cursor on ".."), down to a_fx, in, down to
   // the effect, chosen. Then the song once more.
@@ -157,14 +160,8 @@ TEST(PlayerHeadless, AnEffectChosenInTheSelectorBecomesTheMasterEffect) {
 
   // As tolv-render renders it in the player's folder, plain and with the
   // shipped echofold.efctplug (the same library).
-  auto render = [&](const std::string& options) {
-    const std::string out = run.Path("render.wav");
-    const auto rendered = rendertest::Render(
-        "--force --seconds 2 " + options + rendertest::Quote(song) + " " + rendertest::Quote(out), run.work);
-    EXPECT_EQ(rendered.status, 0) << rendered.err;
-    return WaveData(out);
-  };
-  const std::string plain = render(""), withEffect = render("--effect echofold.efctplug ");
+  const std::string plain = Rendered(run, song, 2),
+                    withEffect = Rendered(run, song, 2, "--effect echofold.efctplug ");
   ASSERT_EQ(withEffect.size(), 2 * BytesPerSecond);
   ASSERT_NE(withEffect, plain);
   const std::string played = WaveData(run.Path("out.wav"));

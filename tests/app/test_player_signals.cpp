@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,9 +37,10 @@ std::vector<std::string> PrivateFolders(const std::string& dir) {
   return found;
 }
 
-// tolv started headless in run's folder with every signal at its default,
-// as a session starts it; its pid.
-pid_t StartPlayer(const RunFolder& run, const std::string& temp) {
+// The environment tolv runs with here, as NAME=value: the test's own
+// without any TOLV_ variable, headless, with run's script, sound file and
+// lock folder, and temp as the temporary folder.
+std::vector<std::string> PlayerEnvironment(const RunFolder& run, const std::string& temp) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string v = *e;
@@ -49,6 +51,13 @@ pid_t StartPlayer(const RunFolder& run, const std::string& temp) {
        {std::string("TOLV_PLATFORM=headless"), "TOLV_SCRIPT=" + run.Path("script.txt"),
         "TOLV_AUDIO_OUT=" + run.Path("out.wav"), "XDG_RUNTIME_DIR=" + run.Path("xdg"), "TMPDIR=" + temp})
     env.push_back(v);
+  return env;
+}
+
+// tolv started headless in run's folder with every signal at its default,
+// as a session starts it; its pid.
+pid_t StartPlayer(const RunFolder& run, const std::string& temp) {
+  std::vector<std::string> env = PlayerEnvironment(run, temp);
   std::vector<char*> envp;
   for (std::string& v : env) envp.push_back(v.data());
   envp.push_back(nullptr);
@@ -138,12 +147,13 @@ TEST_P(PlayerSignalAtTheEnd, EndsWithItsStatusAndTakesThePrivateFolder) {
     const int err = open(run.Path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err < 0 || dup2(err, 2) < 0 || chdir(run.work.c_str()) != 0) _exit(120);
     for (int s : {SIGTERM, SIGINT, SIGHUP}) signal(s, SIG_DFL);
-    unsetenv("TOLV_DROP");
-    setenv("TOLV_PLATFORM", "headless", 1);
-    setenv("TOLV_SCRIPT", run.Path("script.txt").c_str(), 1);
-    setenv("TOLV_AUDIO_OUT", run.Path("out.wav").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", run.Path("xdg").c_str(), 1);
-    setenv("TMPDIR", temp.c_str(), 1);
+    const std::vector<std::string> env = PlayerEnvironment(run, temp);
+    if (clearenv() != 0) _exit(120);
+    for (const std::string& v : env) {
+      const size_t eq = v.find('=');
+      if (eq == 0 || eq == std::string::npos) continue;
+      if (setenv(v.substr(0, eq).c_str(), v.c_str() + eq + 1, 1) != 0) _exit(120);
+    }
     bool sent = false;
     const int status =
         RunPlayerProgram(CreateWindowSystem(), DefaultPlatformBackends(), [&](const char* reached) {

@@ -30,6 +30,7 @@
 #include "player/app/WindowIcon.h"
 #include "support/FakeTrayWatcher.h"
 #include "support/PrivateSessionBus.h"
+#include "support/Scratch.h"
 
 namespace {
 
@@ -654,9 +655,7 @@ TEST(PlayerNoSound, OneLineNamesTheOutputAndWhy) {
     RunFolder run;
     ASSERT_FALSE(run.dir.empty());
     run.Write("startup.skin", StillSkin);
-    std::string ini = rendertest::Slurp(run.Path("tolv.ini"));
-    ini.insert(ini.find('\n', ini.find("[tolv]")) + 1, c.setting);
-    run.Write("tolv.ini", ini);
+    run.Write("tolv.ini", tolvtest::ShippedSettingsWith(c.setting));
     std::string env = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=";
     env += c.driver;
     env += " TOLV_DROP=" + Quote(tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod");
@@ -680,8 +679,7 @@ TEST(PlayerNoSound, OneLineNamesTheOutputAndWhy) {
     EXPECT_EQ(status, 128 + SIGTERM);
     err = rendertest::Slurp(run.Path("stderr.txt"));
     EXPECT_EQ(err.rfind(line, 0), 0u) << err;
-    // (The sanitizer build may add the leak checker's list of suppressions.)
-    const std::string own = err.substr(0, err.find("-----"));
+    const std::string own = rendertest::OwnErr(err);
     EXPECT_EQ(std::count(own.begin(), own.end(), '\n'), 1) << err;
   }
 }

@@ -21,12 +21,19 @@ TEST(Folders, FolderOfAPath) {
 }
 
 TEST(Folders, NameInAFolderTakesOneSlash) {
-  EXPECT_EQ(InFolder(".", "x"), "./x");
-  EXPECT_EQ(InFolder("/", "x"), "/x");
-  EXPECT_EQ(InFolder("/a", "x"), "/a/x");
-  EXPECT_EQ(InFolder("/a/", "x"), "/a/x");
-  EXPECT_EQ(InFolder(FolderOf("/a/b.txt"), "c.txt"), "/a/c.txt");
-  EXPECT_EQ(InFolder(FolderOf("/b.txt"), "c.txt"), "/c.txt");
+  const struct {
+    std::string folder;
+    const char* name;
+    const char* path;
+  } cases[] = {
+      {".", "x", "./x"},
+      {"/", "x", "/x"},
+      {"/a", "x", "/a/x"},
+      {"/a/", "x", "/a/x"},
+      {FolderOf("/a/b.txt"), "c.txt", "/a/c.txt"},
+      {FolderOf("/b.txt"), "c.txt", "/c.txt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InFolder(c.folder, c.name), c.path) << c.folder << " " << c.name;
 }
 
 TEST(Folders, TheProgramsOwnFolderHoldsTheTestProgram) {

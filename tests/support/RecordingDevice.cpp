@@ -31,6 +31,9 @@ std::string Pointer(const void* p) {
   return p != nullptr ? b : "null";
 }
 
+// The operation name of a slot.
+const char* SlotName(int slot) { return slot >= 0 && slot < DeviceSlotCount ? kNames[slot] : "?"; }
+
 // A refused call's answer as the operation's result.
 template <typename R>
 R Answer(intptr_t answer) {
@@ -43,10 +46,6 @@ R Answer(intptr_t answer) {
 }  // namespace
 
 RecordingDevice::RecordingDevice(IRecordDevice* t) : IRecordDevice(t->GetSong()), target(t) {}
-
-const char* RecordingDevice::SlotName(int slot) {
-  return slot >= 0 && slot < DeviceSlotCount ? kNames[slot] : "?";
-}
 
 void RecordingDevice::Log(int slot, const std::string& args) {
   calls.push_back(std::string(SlotName(slot)) + "(" + args + ")");

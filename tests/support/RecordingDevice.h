@@ -5,7 +5,7 @@
 // device calls it exactly as it calls the song's own.
 //
 //   RecordingDevice rec(song.recordDevice);
-//   CompileSomething(rec.AsRecord(), ...);
+//   CompileSomething(&rec, ...);
 //   EXPECT_EQ(rec.Calls(), (std::vector<std::string>{"CreateSong(1,1,8,8,9,0)", ...}));
 //
 // Arguments are written as decimal numbers, texts as written (null as
@@ -25,8 +25,6 @@ class RecordingDevice final : public IRecordDevice {
   // target is the device every call reaches.
   explicit RecordingDevice(IRecordDevice* target);
 
-  IRecordDevice* AsRecord() { return this; }
-
   // Every call so far, in order; Clear forgets them.
   const std::vector<std::string>& Calls() const { return calls; }
   void Clear() { calls.clear(); }
@@ -41,9 +39,6 @@ class RecordingDevice final : public IRecordDevice {
 
   TOLV_SOUND_DEVICE_OPERATIONS(TOLV_DEVICE_OVERRIDE)
   TOLV_RECORD_DEVICE_OPERATIONS(TOLV_DEVICE_OVERRIDE)
-
-  // The operation name of a slot.
-  static const char* SlotName(int slot);
 
  private:
   void Log(int slot, const std::string& args);

@@ -37,6 +37,16 @@ inline std::string ReadBytes(const std::string& path) {
   return ss.str();
 }
 
+// The shipped settings (the run directory's tolv.ini) with lines of their
+// own, each ending in a newline, first in the [tolv] section.
+inline std::string ShippedSettingsWith(const std::string& lines) {
+  std::string ini = ReadBytes(RunDir() + "/tolv.ini");
+  const size_t at = ini.find("[tolv]");
+  EXPECT_NE(at, std::string::npos);
+  ini.insert(ini.find('\n', at) + 1, lines);
+  return ini;
+}
+
 // Works in dir for the life of the object, then goes back.
 class InDirectory {
  public:

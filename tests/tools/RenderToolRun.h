@@ -33,6 +33,10 @@ struct RunResult {
   }
 };
 
+// Standard error up to the list of suppressions that the leak checker of
+// the sanitizer build may add at the end: the program's own lines.
+inline std::string OwnErr(const std::string& err) { return err.substr(0, err.find("-----")); }
+
 inline std::string Slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::stringstream ss;

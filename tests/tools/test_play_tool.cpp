@@ -22,52 +22,22 @@
 #include "support/PcmSamples.h"
 #include "support/Scratch.h"
 #include "support/TestPaths.h"
+#include "tools/RenderToolRun.h"
 
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-  std::string LastLine() const {
-    std::string s = out;
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    const size_t nl = s.rfind('\n');
-    return nl == std::string::npos ? s : s.substr(nl + 1);
-  }
-};
+using rendertest::Quote;
+using rendertest::RunResult;
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
+// tolv-play ARGS after the VAR=value words of env, in the run directory
+// (where timidity.cfg is) or in the folder where.
+RunResult Play(const std::string& env, const std::string& args,
+               const std::string& where = tolvtest::RunDir()) {
+  return rendertest::Render(args, where, env, 120, "tolv-play");
 }
 
-// Runs a program of bin/ in the run directory (where timidity.cfg is), or
-// in the folder where.
-ToolRun Program(const std::string& dir, const std::string& env, const std::string& program,
-                const std::string& args, const std::string& where = tolvtest::RunDir()) {
-  const std::string out = dir + "/run.out", err = dir + "/run.err";
-  const std::string cmd = "cd " + Quote(where) + " && " + env + " " +
-                          Quote(tolvtest::BinDir() + "/" + program) + " " + args + " >" + Quote(out) + " 2>" +
-                          Quote(err);
-  ToolRun r;
-  const int s = system(cmd.c_str());
-  r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  r.out = tolvtest::ReadBytes(out);
-  r.err = tolvtest::ReadBytes(err);
-  return r;
-}
-
-// The shipped settings with a render cadence of their own.
-std::string IniWithTimer(const std::string& dir, int timer) {
-  std::string ini = tolvtest::ReadBytes(tolvtest::RunDir() + "/tolv.ini");
-  const size_t at = ini.find("[tolv]");
-  EXPECT_NE(at, std::string::npos);
-  ini.insert(ini.find('\n', at) + 1, "timer=" + std::to_string(timer) + "\n");
-  const std::string path = dir + "/tolv.ini";
-  tolvtest::WriteBytes(path, ini);
-  return path;
-}
+// tolv-render ARGS in the run directory.
+RunResult RenderInRun(const std::string& args) { return rendertest::Render(args, tolvtest::RunDir()); }
 
 std::string Data(const std::string& wav) {
   const std::string bytes = tolvtest::ReadBytes(wav);
@@ -99,13 +69,13 @@ class PlayToolCorpus : public testing::TestWithParam<Case> {};
 TEST_P(PlayToolCorpus, WritesTheRenderToolsFramesFirst) {
   const Case& c = GetParam();
   const std::string dir = tolvtest::ScratchDir("play");
-  const std::string ini = IniWithTimer(dir, c.timer);
+  const std::string ini = dir + "/tolv.ini";
+  tolvtest::WriteBytes(ini, tolvtest::ShippedSettingsWith("timer=" + std::to_string(c.timer) + "\n"));
   const std::string ref = dir + "/render.wav", played = dir + "/play.wav";
-  const ToolRun render =
-      Program(dir, "", "tolv-render", "--ini " + Quote(ini) + " " + Quote(c.song) + " " + Quote(ref));
+  const RunResult render = RenderInRun("--ini " + Quote(ini) + " " + Quote(c.song) + " " + Quote(ref));
   ASSERT_EQ(render.status, 0) << render.err;
-  const ToolRun play = Program(dir, "TOLV_PLATFORM=headless TOLV_AUDIO_OUT=" + Quote(played), "tolv-play",
-                               "--ini " + Quote(ini) + " " + Quote(c.song));
+  const RunResult play = Play("TOLV_PLATFORM=headless TOLV_AUDIO_OUT=" + Quote(played),
+                              "--ini " + Quote(ini) + " " + Quote(c.song));
   ASSERT_EQ(play.status, 0) << play.err;
   std::smatch m;
   const std::string line = play.LastLine();
@@ -138,12 +108,12 @@ TEST(PlayTool, CommandLineAndFailures) {
   const std::string env = "TOLV_PLATFORM=headless";
   for (const char* args : {"", "--seconds", "--seconds 0 x.mod", "--seconds abc x.mod", "--frobnicate x.mod",
                            "a.mod b.mod", "--ini /nonexistent/tolv.ini x.mod"}) {
-    const ToolRun r = Program(dir, env, "tolv-play", args);
+    const RunResult r = Play(env, args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.err.find("tolv-play:"), std::string::npos) << args;
   }
   const std::string missing = dir + "/missing.mod";
-  const ToolRun r = Program(dir, env, "tolv-play", Quote(missing));
+  const RunResult r = Play(env, Quote(missing));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
 }
@@ -166,8 +136,8 @@ TEST(PlayTool, FailuresSayWhyAndExitWith1) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.out + " " + c.song);
-    const ToolRun r = Program(dir, "TOLV_PLATFORM=headless TOLV_AUDIO_OUT=" + Quote(c.out), "tolv-play",
-                              "--seconds 0.1 " + Quote(c.song));
+    const RunResult r =
+        Play("TOLV_PLATFORM=headless TOLV_AUDIO_OUT=" + Quote(c.out), "--seconds 0.1 " + Quote(c.song));
     EXPECT_EQ(r.status, 1) << r.err;
     const size_t at = r.err.find(c.line);
     EXPECT_NE(at, std::string::npos) << r.err;
@@ -178,7 +148,7 @@ TEST(PlayTool, FailuresSayWhyAndExitWith1) {
   smf.tracks.push_back(miditest::Smf::Track({{0, {0x90, 60, 100}}, {96, {0x80, 60, 0}}}));
   miditest::WriteFile(dir + "/a.mid", smf.Bytes());
   miditest::WriteText(dir + "/timidity.cfg", "dir " + dir + "\n0 missing\n");
-  const ToolRun r = Program(dir, "TOLV_PLATFORM=headless", "tolv-play", "a.mid", dir);
+  const RunResult r = Play("TOLV_PLATFORM=headless", "a.mid", dir);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.err, "tolv-play: cannot load a.mid: none of its programs has a patch that loads (from " + dir +
                        "/timidity.cfg)\n");
@@ -222,9 +192,7 @@ TEST(PlayTool, ASignalLeavesTheOutputAsItWas) {
 TEST(PlayTool, AnOutputThatDoesNotOpenIsNamedWithTheReason) {
   const std::string dir = tolvtest::ScratchDir("play");
   const std::string song = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
-  std::string ini = tolvtest::ReadBytes(tolvtest::RunDir() + "/tolv.ini");
-  ini.insert(ini.find('\n', ini.find("[tolv]")) + 1, "wavedevID=-2\n");
-  tolvtest::WriteBytes(dir + "/nodevice.ini", ini);
+  tolvtest::WriteBytes(dir + "/nodevice.ini", tolvtest::ShippedSettingsWith("wavedevID=-2\n"));
   struct Case {
     std::string env, args, why;
     bool sdlReason;  // SDL's text follows
@@ -236,12 +204,11 @@ TEST(PlayTool, AnOutputThatDoesNotOpenIsNamedWithTheReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.env);
-    const ToolRun r = Program(dir, "TOLV_PLATFORM=sdl " + c.env, "tolv-play", c.args + Quote(song));
+    const RunResult r = Play("TOLV_PLATFORM=sdl " + c.env, c.args + Quote(song));
     EXPECT_EQ(r.status, 1);
     const std::string line = "tolv-play: cannot start the audio output for " + song + ": " + c.why;
     EXPECT_EQ(r.err.rfind(line, 0), 0u) << r.err;
-    // (The sanitizer build may add the leak checker's list of suppressions.)
-    const std::string own = r.err.substr(0, r.err.find("-----"));
+    const std::string own = rendertest::OwnErr(r.err);
     EXPECT_EQ(std::count(own.begin(), own.end(), '\n'), 1) << r.err;
     EXPECT_EQ(own.size() > line.size() + 1, c.sdlReason) << own;
   }
@@ -257,10 +224,9 @@ TEST(PlayTool, StopsAfterTheBufferThatReachesTheSecondsGiven) {
     size_t buffers;  // of 11040 frames
   } cases[] = {{"fast", "3", 12}, {"fast", "0.1", 1}, {"fast", "10", 40}, {"realtime", "1", 4}};
   for (const Case& c : cases) {
-    const ToolRun r = Program(
-        dir,
+    const RunResult r = Play(
         std::string("TOLV_PLATFORM=headless TOLV_AUDIO_PACE=") + c.pace + " TOLV_AUDIO_OUT=" + Quote(wav),
-        "tolv-play", std::string("--seconds ") + c.seconds + " " + Quote(song));
+        std::string("--seconds ") + c.seconds + " " + Quote(song));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Data(wav).size() / 4, c.buffers * 11040) << c.pace << " " << c.seconds << " s";
     EXPECT_NE(r.LastLine().find("frames=" + std::to_string(c.buffers * 11040) + " "), std::string::npos)
@@ -295,12 +261,10 @@ TEST(PlayTool, OnTheSdlDiskDriverTheDevicePlaysAllOfIt) {
     SCOPED_TRACE(c.song + " " + c.seconds);
     const std::string raw = dir + "/disk.raw", ref = dir + "/render.wav";
     const std::string seconds = c.seconds.empty() ? "" : "--seconds " + c.seconds + " ";
-    const ToolRun render =
-        Program(dir, "", "tolv-render", "--force " + seconds + Quote(c.song) + " " + Quote(ref));
+    const RunResult render = RenderInRun("--force " + seconds + Quote(c.song) + " " + Quote(ref));
     ASSERT_EQ(render.status, 0) << render.err;
-    const ToolRun play =
-        Program(dir, "TOLV_PLATFORM=sdl SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + Quote(raw), "tolv-play",
-                seconds + Quote(c.song));
+    const RunResult play = Play("TOLV_PLATFORM=sdl SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + Quote(raw),
+                                seconds + Quote(c.song));
     ASSERT_EQ(play.status, 0) << play.err;
     ASSERT_NE(play.LastLine().find(" underruns=0"), std::string::npos) << play.LastLine();
 

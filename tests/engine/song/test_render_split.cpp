@@ -13,6 +13,7 @@
 #include "SpineFixtures.h"
 #include "engine/sequencer/Instrument.h"
 #include "engine/sequencer/Sample.h"
+#include "support/SignalMeasure.h"
 
 namespace {
 
@@ -112,24 +113,6 @@ void WriteTracks(CSong& song, int tracks, const std::function<void(int, CTrackBu
   song.playState = 1;
 }
 
-std::vector<int32_t> RenderWhole(CSong& song, int frames) {
-  std::vector<int32_t> out(size_t(frames) * 2);
-  song.Render(out.data(), frames);
-  return out;
-}
-
-std::vector<int32_t> RenderSplit(CSong& song, int frames, unsigned seed, int maxPiece) {
-  std::mt19937 rng(seed);
-  std::vector<int32_t> out(size_t(frames) * 2);
-  int done = 0;
-  while (done < frames) {
-    int n = std::min(frames - done, std::uniform_int_distribution<int>(1, maxPiece)(rng));
-    song.Render(out.data() + size_t(done) * 2, n);
-    done += n;
-  }
-  return out;
-}
-
 struct SplitCase {
   unsigned seed;
   int maxPiece;
@@ -146,7 +129,7 @@ TEST_P(SplitWithFakeVoices, SameBlock) {
     CSong song;
     song.Create(1, 1, 64, kChannels, kChannels + 1);
     FillSong(song, GetParam().seed, true);
-    whole = RenderWhole(song, N);
+    whole = tolvtest::RenderMix(song, N, N);
   }
   {
     FakeVoices fake;
@@ -154,7 +137,7 @@ TEST_P(SplitWithFakeVoices, SameBlock) {
     CSong song;
     song.Create(1, 1, 64, kChannels, kChannels + 1);
     FillSong(song, GetParam().seed, true);
-    split = RenderSplit(song, N, GetParam().seed * 7 + 1, GetParam().maxPiece);
+    split = tolvtest::RenderRandomSplit(song, N, GetParam().seed * 7 + 1, GetParam().maxPiece);
   }
   size_t nonZero = 0;
   for (int32_t s : whole) nonZero += s != 0;
@@ -193,8 +176,8 @@ void ExpectSplitEqualsWhole(const std::function<void(CSong&)>& fill, int frames,
     CSong song;
     fill(song);
     if (::testing::Test::HasFatalFailure()) return;
-    (run == 0 ? whole : split) =
-        run == 0 ? RenderWhole(song, frames) : RenderSplit(song, frames, seed, maxPiece);
+    (run == 0 ? whole : split) = run == 0 ? tolvtest::RenderMix(song, frames, frames)
+                                          : tolvtest::RenderRandomSplit(song, frames, seed, maxPiece);
   }
   size_t nonZero = 0;
   for (int32_t s : whole) nonZero += s != 0;

@@ -33,10 +33,8 @@ class PlayerCorpus : public PlayerTest, public testing::WithParamInterface<std::
     inRun.reset();
   }
   CPlayer& MakeFromRun(const std::string& tolvLines) {
-    std::string text = tolvtest::ReadBytes(tolvtest::RunDir() + "/tolv.ini");
-    text.insert(text.find('\n', text.find("[tolv]")) + 1, tolvLines);
     ini = dir + "/tolv.ini";
-    tolvtest::WriteBytes(ini, text);
+    tolvtest::WriteBytes(ini, tolvtest::ShippedSettingsWith(tolvLines));
     CSettings settings;
     settings.SetPath(ini.c_str());
     player = std::make_unique<CPlayer>(tolvtest::BackendsWith(*audio));

@@ -28,6 +28,21 @@ intptr_t Word(T* p) {
   return reinterpret_cast<intptr_t>(p);
 }
 
+// slotcaller.demoplug loaded and placed, the manager's first instance.
+void PlaceSlotCaller(tolvtest::DemoHarness& h) {
+  const int32_t slot = h.manager.LoadDemo(-1, "slotcaller.demoplug", nullptr);
+  ASSERT_GE(slot, 0);
+  ASSERT_EQ(h.manager.PutDemo(slot, 0, 0, -1), 0);
+}
+
+// What the placed slot caller got from every slot, by index; -12345 where
+// it wrote nothing.
+void AskEverySlot(tolvtest::DemoHarness& h, std::vector<intptr_t>& results) {
+  results.assign(CallBackSlotCount, -12345);
+  ASSERT_EQ(
+      h.manager.SendDemoMessage(h.manager.GetInstance(0)->Handle(), DemoMsgUser, Word(results.data()), 0), 1);
+}
+
 TEST(HostServices, TheSlotCallerReachesEverySlotAcrossTheLibraryBoundary) {
   tolvtest::DemoHarness h;
   SourceBitmap(SharedSheetBitmap)->Release();
@@ -35,12 +50,10 @@ TEST(HostServices, TheSlotCallerReachesEverySlotAcrossTheLibraryBoundary) {
   h.player.flags = 0x10;
   h.player.renderTime = 77;
   h.player.options[33] = 5;
-  const int32_t slot = h.manager.LoadDemo(-1, "slotcaller.demoplug", nullptr);
-  ASSERT_GE(slot, 0);
-  ASSERT_EQ(h.manager.PutDemo(slot, 0, 0, -1), 0);
-  CDemoInstance* caller = h.manager.GetInstance(0);
-  std::vector<intptr_t> results(CallBackSlotCount, -12345);
-  ASSERT_EQ(h.manager.SendDemoMessage(caller->Handle(), DemoMsgUser, Word(results.data()), 0), 1);
+  ASSERT_NO_FATAL_FAILURE(PlaceSlotCaller(h));
+  std::vector<intptr_t> results;
+  ASSERT_NO_FATAL_FAILURE(AskEverySlot(h, results));
+  const CDemoInstance* caller = h.manager.GetInstance(0);
 
   CallBackTable& table = HostCallBacks();
   const std::map<int, intptr_t> expected = {
@@ -123,14 +136,11 @@ TEST(HostServices, TheSlotCallerReachesEverySlotAcrossTheLibraryBoundary) {
 // after it, and nothing reaches the other.
 TEST(HostServices, EntriesReachTheManagerWhoseClassCallsThem) {
   tolvtest::DemoHarness h;
-  const int32_t slot = h.manager.LoadDemo(-1, "slotcaller.demoplug", nullptr);
-  ASSERT_GE(slot, 0);
-  ASSERT_EQ(h.manager.PutDemo(slot, 0, 0, -1), 0);
+  ASSERT_NO_FATAL_FAILURE(PlaceSlotCaller(h));
   tolvtest::DemoHarness other;
   const int32_t otherTimers = other.window.TimerCount();
-  std::vector<intptr_t> results(CallBackSlotCount, 0);
-  ASSERT_EQ(
-      h.manager.SendDemoMessage(h.manager.GetInstance(0)->Handle(), DemoMsgUser, Word(results.data()), 0), 1);
+  std::vector<intptr_t> results;
+  ASSERT_NO_FATAL_FAILURE(AskEverySlot(h, results));
   EXPECT_EQ(results[CbSlotGetMainWindow], Word(&h.window));
   EXPECT_EQ(results[CbSlotFindDemo], Word(h.manager.GetInstance(0)->Handle()));
   EXPECT_EQ(results[CbSlotGetCommandQueue], Word(static_cast<CCommandQueue*>(&h.player.queue)));
@@ -219,13 +229,9 @@ TEST(HostServices, AStandInThatOverridesNothingAnswersAsNoPlayer) {
   auto answers = [&](const PlayerFaces& faces) {
     tolvtest::DemoHarness h;
     h.manager.AttachPlayer(faces);
-    const int32_t slot = h.manager.LoadDemo(-1, "slotcaller.demoplug", nullptr);
-    EXPECT_GE(slot, 0);
-    EXPECT_EQ(h.manager.PutDemo(slot, 0, 0, -1), 0);
-    std::vector<intptr_t> results(CallBackSlotCount, -12345);
-    EXPECT_EQ(
-        h.manager.SendDemoMessage(h.manager.GetInstance(0)->Handle(), DemoMsgUser, Word(results.data()), 0),
-        1);
+    PlaceSlotCaller(h);
+    std::vector<intptr_t> results;
+    AskEverySlot(h, results);
     std::map<int, intptr_t> player;
     for (int i : playerSlots) player[i] = results[size_t(i)];
     // The frame runs no command and renders nothing.

@@ -19,7 +19,7 @@ using Calls = std::vector<std::string>;
 using loadertest::Recorded;
 
 int32_t Read(Recorded& r, const std::string& text, const char* songPath = nullptr) {
-  return beatsheet::CompileBms(r.rec.AsRecord(), songPath, text.data(), text.size());
+  return beatsheet::CompileBms(&r.rec, songPath, text.data(), text.size());
 }
 
 // The calls of the walk over the sorted objects: after the four tracks'

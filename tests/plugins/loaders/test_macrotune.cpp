@@ -19,7 +19,7 @@ using Calls = std::vector<std::string>;
 using loadertest::Recorded;
 
 int32_t Compile(Recorded& r, const std::string& text, const char* songPath = nullptr) {
-  return macrotune::CompileMml(r.rec.AsRecord(), songPath, text.data(), text.size());
+  return macrotune::CompileMml(&r.rec, songPath, text.data(), text.size());
 }
 
 // The calls of the music: after the set-up of ".initialize" up to the end

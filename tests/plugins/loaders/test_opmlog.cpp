@@ -33,7 +33,7 @@ Calls Ticks(int n) {
 class CymLog : public testing::Test {
  protected:
   int32_t Read(Recorded& r, const std::vector<uint8_t>& log) {
-    return opmlog::ReadCymLog(r.rec.AsRecord(), log.data(), log.size());
+    return opmlog::ReadCymLog(&r.rec, log.data(), log.size());
   }
   // The calls made for the log's bytes: after the eight voices' set-up, up
   // to the tracks' ends.
