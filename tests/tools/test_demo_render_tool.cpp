@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RenderToolRun.h"
+#include "platform/screen/IndexedPng.h"
 #include "support/CorpusSongs.h"
 #include "support/Scratch.h"
 
@@ -55,6 +56,40 @@ TEST(DemoRenderTool, EveryShippedSkinRunsWithKeys) {
                                    " --tone 440 --frames 6 --every 3 --key 2:i --key 4:ctrl+o " + Quote(out));
     EXPECT_EQ(r.status, 0) << skin << ": " << r.err;
     EXPECT_TRUE(std::filesystem::is_regular_file(out + "/frame-0006.png")) << skin;
+    std::filesystem::remove_all(out);
+  }
+}
+
+// The skins of one demo fill the window above the status line (row 469):
+// the water and the tunnel below their two setting lines, the pattern from
+// the top. No row there is left black.
+TEST(DemoRenderTool, TheOneDemoSkinsPaintEveryRowAboveTheStatusLine) {
+  const struct {
+    const char* skin;
+    int32_t top;
+  } cases[] = {{"water.skin", 18}, {"tunnel.skin", 18}, {"pattern.skin", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.skin);
+    const std::string out = TestFile(std::string("demo-rows-") + c.skin);
+    std::filesystem::remove_all(out);
+    const RunResult r =
+        DemoRender(std::string("--skin ") + c.skin + " --tone 440 --frames 10 --every 10 " + Quote(out));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<uint8_t> pixels, palette;
+    int32_t width = 0, height = 0;
+    ASSERT_TRUE(ReadIndexedPng(out + "/frame-0010.png", pixels, width, height, palette));
+    ASSERT_EQ(width, 640);
+    ASSERT_EQ(height, 480);
+    std::vector<int32_t> black;
+    for (int32_t y = c.top; y < 469; ++y) {
+      bool inked = false;
+      for (int32_t x = 0; x < width && !inked; ++x) {
+        const uint8_t* e = &palette[size_t(pixels[size_t(y) * size_t(width) + size_t(x)]) * 4];
+        inked = e[0] || e[1] || e[2];
+      }
+      if (!inked) black.push_back(y);
+    }
+    EXPECT_TRUE(black.empty()) << black.size() << " black rows, the first " << black[0];
     std::filesystem::remove_all(out);
   }
 }
