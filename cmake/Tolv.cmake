@@ -61,10 +61,85 @@ function(tolv_add_plugin target)
   # that links no helper library.
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   # The shipped plug-ins (not the tests' own) belong to what the player
-  # needs: the target player_run, which ./run.sh builds.
-  string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${CMAKE_SOURCE_DIR}/plugins/" at)
-  if(at EQUAL 0)
+  # needs: the target player_run, which ./run.sh builds; each is recorded
+  # in the group of its kind, which the tests, the symbol checks and the
+  # benchmarks take (tolv_plugins).
+  tolv_plugin_kind(kind)
+  if(kind)
     tolv_join_group(player_run ${target})
+    set_property(GLOBAL APPEND PROPERTY TOLV_PLUGINS_${kind} ${target})
+  endif()
+endfunction()
+
+# tolv_plugin_kind(var): the kind of the shipped plug-in whose folder is
+# being read (demo, loader, effect or synth), empty outside plugins/. A
+# folder of plugins/ that names no kind is a mistake: its libraries would
+# escape the checks of their kind.
+function(tolv_plugin_kind var)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/plugins ${CMAKE_CURRENT_SOURCE_DIR})
+  set(kind "")
+  if(rel MATCHES "^demos/")
+    set(kind demo)
+  elseif(rel MATCHES "^loaders/" OR rel STREQUAL "apudeck")
+    set(kind loader)
+  elseif(rel MATCHES "^effects/")
+    set(kind effect)
+  elseif(rel MATCHES "^synths/")
+    set(kind synth)
+  elseif(NOT rel MATCHES "^\\.\\.")
+    message(FATAL_ERROR "plugins/${rel}: a plug-in folder of no known kind (demos, loaders, effects, synths)")
+  endif()
+  set(${var} ${kind} PARENT_SCOPE)
+endfunction()
+
+# tolv_plugins(var kind...): the shipped plug-in targets of those kinds, in
+# the order they were added.
+function(tolv_plugins var)
+  set(out "")
+  foreach(kind ${ARGN})
+    get_property(targets GLOBAL PROPERTY TOLV_PLUGINS_${kind})
+    list(APPEND out ${targets})
+  endforeach()
+  set(${var} ${out} PARENT_SCOPE)
+endfunction()
+
+# tolv_symbol_checked(targets...): the plug-ins a symbol check covers; at
+# the end of the configuration tolv_check_plugins_covered fails on a
+# shipped library that no check covers.
+function(tolv_symbol_checked)
+  set_property(GLOBAL APPEND PROPERTY TOLV_SYMBOL_CHECKED ${ARGN})
+endfunction()
+
+# Every shared library built below plugins/ (through tolv_add_plugin or
+# not) is a plug-in of a kind and is covered by a symbol check. Only the
+# builds that declare the checks (not the sanitizer builds, whose plug-ins
+# need the program's runtime) hold them to it.
+function(tolv_check_plugins_covered)
+  if(TOLV_RUNTIME_IN_PROGRAM)
+    return()
+  endif()
+  get_property(checked GLOBAL PROPERTY TOLV_SYMBOL_CHECKED)
+  tolv_plugins(recorded demo loader effect synth)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  set(missing "")
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subs})
+    string(FIND "${dir}/" "${CMAKE_SOURCE_DIR}/plugins/" at)
+    if(NOT at EQUAL 0)
+      continue()
+    endif()
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t ${targets})
+      get_target_property(type ${t} TYPE)
+      if(type MATCHES "^(SHARED|MODULE)_LIBRARY$" AND (NOT t IN_LIST recorded OR NOT t IN_LIST checked))
+        list(APPEND missing ${t})
+      endif()
+    endforeach()
+  endwhile()
+  if(missing)
+    message(FATAL_ERROR "plug-ins outside the symbol checks (add them with tolv_add_plugin): ${missing}")
   endif()
 endfunction()
 
