@@ -178,30 +178,36 @@ TEST(PlayTool, FailuresSayWhyAndExitWith1) {
 TEST(PlayTool, ASignalLeavesTheOutputAsItWas) {
   const std::string dir = tolvtest::ScratchDir("play");
   const std::string wav = dir + "/a.wav";
-  tolvtest::WriteBytes(wav, "precious");
   const std::string song = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
-  // The signal comes a second after the temporary file appeared ("seen").
-  const std::string script =
-      "cd " + Quote(tolvtest::RunDir()) +
-      " && TOLV_PLATFORM=headless TOLV_AUDIO_PACE=realtime TOLV_AUDIO_OUT=" + Quote(wav) + " " +
-      Quote(tolvtest::BinDir() + "/tolv-play") + " --seconds 30 " + Quote(song) +
-      " >/dev/null 2>&1 & pid=$!; i=0; while [ $i -lt 200 ]; do if ls -A " + Quote(dir) +
-      " | grep -q '^\\.a\\.wav\\.'; then echo seen; break; fi; sleep 0.05; i=$((i+1)); done; sleep 1; kill "
-      "-TERM "
-      "$pid; wait $pid";
-  FILE* run = popen(("sh -c " + Quote(script)).c_str(), "r");
-  ASSERT_NE(run, nullptr);
-  char said[16] = {};
-  const size_t n = fread(said, 1, sizeof said - 1, run);
-  const int s = pclose(run);
-  EXPECT_EQ(std::string(said, n), "seen\n") << "the temporary file was there";
-  ASSERT_TRUE(WIFEXITED(s));
-  EXPECT_EQ(WEXITSTATUS(s), 128 + SIGTERM);
-  EXPECT_EQ(tolvtest::ReadBytes(wav), "precious");
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    names.push_back(e.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"a.wav"}) << "no temporary file is left";
+  // One signal, or a second one that comes while the first is handled.
+  for (const char* kill : {"kill -TERM $pid", "kill -TERM $pid; kill -INT $pid"}) {
+    SCOPED_TRACE(kill);
+    tolvtest::WriteBytes(wav, "precious");
+    // The signal comes a second after the temporary file appeared ("seen").
+    const std::string script =
+        "cd " + Quote(tolvtest::RunDir()) +
+        " && TOLV_PLATFORM=headless TOLV_AUDIO_PACE=realtime TOLV_AUDIO_OUT=" + Quote(wav) + " " +
+        Quote(tolvtest::BinDir() + "/tolv-play") + " --seconds 30 " + Quote(song) +
+        " >/dev/null 2>&1 & pid=$!; i=0; while [ $i -lt 200 ]; do if ls -A " + Quote(dir) +
+        " | grep -q '^\\.a\\.wav\\.'; then echo seen; break; fi; sleep 0.05; i=$((i+1)); done; sleep 1; " +
+        kill + "; wait $pid";
+    FILE* run = popen(("sh -c " + Quote(script)).c_str(), "r");
+    ASSERT_NE(run, nullptr);
+    char said[16] = {};
+    const size_t n = fread(said, 1, sizeof said - 1, run);
+    const int s = pclose(run);
+    EXPECT_EQ(std::string(said, n), "seen\n") << "the temporary file was there";
+    ASSERT_TRUE(WIFEXITED(s));
+    // Ended by the first signal, or by the second while the first is handled.
+    const bool second = std::string(kill).find("INT") != std::string::npos;
+    EXPECT_TRUE(WEXITSTATUS(s) == 128 + SIGTERM || (second && WEXITSTATUS(s) == 128 + SIGINT))
+        << WEXITSTATUS(s);
+    EXPECT_EQ(tolvtest::ReadBytes(wav), "precious");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"a.wav"}) << "no temporary file is left";
+  }
 }
 
 // Without a sound output the one line names the output and why, as SDL's
