@@ -88,6 +88,23 @@ bool COutputTarget::Open(const std::string& path, Regular regular) {
   return true;
 }
 
+bool COutputTarget::OpenDescriptor(int fd, const std::string& name) {
+  Discard();
+  failure_ = Failure::None;
+  errno_ = 0;
+  replacing_ = false;
+  path_ = name;
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return Fail(Failure::System, errno);
+  stream_ = ::fdopen(copy, "wb");
+  if (!stream_) {
+    const int why = errno;
+    ::close(copy);
+    return Fail(Failure::System, why);
+  }
+  return true;
+}
+
 bool COutputTarget::OpenInPlace() {
   // Opened as it is: no file is made, none truncated. What was opened is
   // checked again, in case the name changed hands in between.

@@ -40,11 +40,15 @@ class COutputTarget {
   // False, with Why() set, when path cannot be written as above. Opening a
   // FIFO waits for its reader.
   bool Open(const std::string& path, Regular regular);
+  // The file open on descriptor fd (standard output), whatever it is,
+  // written where it is and named name in messages; the descriptor stays
+  // the caller's.
+  bool OpenDescriptor(int fd, const std::string& name);
   bool IsOpen() const { return stream_ != nullptr || file_.IsOpen(); }
   // The stream written (the temporary file's, or the device's); it stays
   // this object's.
   FILE* Stream() const { return stream_ ? stream_ : file_.Stream(); }
-  // True for a device or a FIFO written where it is (no seeking back).
+  // True for a device, a FIFO or a descriptor written where it is.
   bool InPlace() const { return stream_ != nullptr; }
   // Flushes and closes; a new or replaced file takes its name now. False,
   // with Why() set, on a failed write or when the name may not be taken.

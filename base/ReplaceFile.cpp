@@ -1,6 +1,7 @@
 #include "base/ReplaceFile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -37,43 +39,92 @@ std::string Letters() {
   return out;
 }
 
-// The temporary files open now, for RemoveTemporaryFiles. An entry is
-// free, being written (its name is not to be read), named, or taken by the
-// handler (which never gives it back: the program is ending).
-enum : int { Free, Writing, Named, Removing };
+// The temporary files open now, for RemoveTemporaryFiles: a name below a
+// folder's descriptor. An entry is free, being made, named, or taken by a
+// remover (which never gives it back: the program is ending).
+//
+// A file is entered before it exists, being made, and named once the
+// exclusive create has made it; one the create refused (a name someone
+// else holds) gives its entry back unnamed. The thread that makes it holds
+// every signal back from entering the name to settling it, so a handler on
+// that thread never sees an entry being made, and a remover on any other
+// thread waits the moment it takes: a signal at any moment leaves no file
+// of ours, and a remover never removes a file that is not.
+enum : int { Free, Making, Named, Removing };
 struct PendingFile {
   std::atomic<int> state{Free};
-  char name[4096];
+  int folder = -1;
+  char name[NAME_MAX + 1];
 };
 PendingFile pendingFiles[16];
 
-int Remember(const std::string& name) {
-  if (name.size() >= sizeof pendingFiles[0].name) return -1;
+std::atomic<TemporaryFileStep> temporaryFileStep{nullptr};
+
+int Enter(int folder, const std::string& name) {
+  if (name.size() > NAME_MAX) return -1;
   for (int i = 0; i < int(std::size(pendingFiles)); ++i) {
     PendingFile& entry = pendingFiles[i];
     int expected = Free;
-    if (!entry.state.compare_exchange_strong(expected, Writing)) continue;
+    if (!entry.state.compare_exchange_strong(expected, Making)) continue;
+    entry.folder = folder;
     std::memcpy(entry.name, name.c_str(), name.size() + 1);
-    entry.state.store(Named);
     return i;
   }
   return -1;
 }
 
+// Every signal held back on this thread while it lives.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &saved_);
+  }
+  ~HeldSignals() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+void Step(const std::string& temporary, bool made) {
+  if (const TemporaryFileStep step = temporaryFileStep.load()) step(temporary.c_str(), made);
+}
+
 }  // namespace
+
+void SetTemporaryFileStep(TemporaryFileStep step) { temporaryFileStep.store(step); }
 
 void RemoveTemporaryFiles() {
   for (PendingFile& entry : pendingFiles) {
-    int expected = Named;
-    if (entry.state.compare_exchange_strong(expected, Removing)) ::unlink(entry.name);
+    for (;;) {
+      int state = entry.state.load();
+      if (state == Making) continue;
+      if (state == Named && !entry.state.compare_exchange_weak(state, Removing)) continue;
+      // Taken by a remover that came first: it may have been stopped by
+      // this very signal before it removed the file.
+      if (state == Named || state == Removing) ::unlinkat(entry.folder, entry.name, 0);
+      break;
+    }
   }
 }
 
-void CReplaceFile::Forget() {
-  if (pending_ < 0) return;
-  int expected = Named;
-  pendingFiles[pending_].state.compare_exchange_strong(expected, Free);
-  pending_ = -1;
+void CReplaceFile::Release() {
+  bool taken = false;
+  if (pending_ >= 0) {
+    int expected = Named;
+    taken = !pendingFiles[pending_].state.compare_exchange_strong(expected, Free);
+    pending_ = -1;
+  }
+  // A remover that took the entry may still use the descriptor: it stays
+  // open, the program is ending.
+  if (ownFolder_ && !taken) ::close(folder_);
+  ownFolder_ = false;
+  folder_ = AT_FDCWD;
+  temporary_.clear();
+  temporaryAt_.clear();
 }
 
 bool CReplaceFile::Fail(int why) {
@@ -83,31 +134,64 @@ bool CReplaceFile::Fail(int why) {
 }
 
 bool CReplaceFile::Open(const std::string& path, Existing existing) {
-  return OpenAt(AT_FDCWD, path, existing, 0666);
+  Discard();
+  error_ = 0;
+  path_ = path;
+  const std::string name = GetFileName(path.c_str(), PathSeparators::SlashOnly);
+  if (name.empty()) return Fail(EISDIR);
+  // Below the folder's descriptor the temporary name is as short as a file
+  // name, so a path as long as the system takes has one that fits too.
+  const std::string folder = FolderOf(path);
+  folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) {
+    const int why = errno;
+    folder_ = AT_FDCWD;
+    return Fail(why);
+  }
+  ownFolder_ = true;
+  return Create(InFolder(folder, ""), name, existing, 0666);
 }
 
 bool CReplaceFile::OpenAt(int folder, const std::string& path, Existing existing, unsigned mode) {
   Discard();
   error_ = 0;
-  folder_ = folder;
   path_ = path;
+  folder_ = folder;
+  return Create("", path, existing, mode);
+}
+
+bool CReplaceFile::Create(const std::string& shownFolder, const std::string& target, Existing existing,
+                          unsigned mode) {
+  target_ = target;
   existing_ = existing;
   // ".NAME.XXXXXX" must be a name the file system takes too: a long NAME
   // is cut (a file name holds at most NAME_MAX bytes).
-  std::string name = GetFileName(path.c_str(), PathSeparators::SlashOnly);
-  if (name.size() > NAME_MAX - 8) name.resize(NAME_MAX - 8);
-  const std::string prefix = FolderOf(path) + "/." + name + ".";
+  const std::string leaf = GetFileName(target.c_str(), PathSeparators::SlashOnly);
+  const std::string prefix =
+      target.substr(0, target.size() - leaf.size()) + "." + leaf.substr(0, NAME_MAX - 8) + ".";
+  // A name below a caller's folder cannot be removed by a handler once the
+  // caller may have closed it; such folders (the private temporary one) go
+  // whole at a signal.
+  const bool entered = ownFolder_;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     const std::string temporary = prefix + Letters();
-    fd = ::openat(folder_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
+    int why = 0;
+    {
+      HeldSignals held;
+      const int entry = entered ? Enter(folder_, temporary) : -1;
+      Step(shownFolder + temporary, false);
+      fd = ::openat(folder_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
+      why = errno;
+      Step(shownFolder + temporary, fd >= 0);
+      if (entry >= 0) pendingFiles[entry].state.store(fd >= 0 ? Named : Free);
+      if (fd >= 0) pending_ = entry;
+    }
     if (fd >= 0) {
-      temporary_ = temporary;
-      // A name below a folder's descriptor cannot be removed by name alone;
-      // such folders (the private temporary one) go whole at a signal.
-      if (folder_ == AT_FDCWD) pending_ = Remember(temporary);
-    } else if (errno != EEXIST) {
-      return Fail(errno);
+      temporaryAt_ = temporary;
+      temporary_ = shownFolder + temporary;
+    } else if (why != EEXIST) {
+      return Fail(why);
     }
   }
   if (fd < 0) return Fail(EEXIST);
@@ -133,10 +217,17 @@ bool CReplaceFile::Commit() {
   FILE* stream = std::exchange(stream_, nullptr);
   struct stat st;
   const bool replacing =
-      existing_ == Existing::Replace && ::fstatat(folder_, path_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+      existing_ == Existing::Replace && ::fstatat(folder_, target_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (replacing && !S_ISREG(st.st_mode)) {
     std::fclose(stream);
     return Fail(EEXIST);
+  }
+  // What the user allowed of the old file holds for the new one (a
+  // private file stays private).
+  if (replacing && ::fchmod(fileno(stream), st.st_mode & 0777) != 0) {
+    const int why = errno;
+    std::fclose(stream);
+    return Fail(why);
   }
   errno = 0;
   bool written =
@@ -149,25 +240,23 @@ bool CReplaceFile::Commit() {
   if (!written) return Fail(why);
   int result;
   if (existing_ == Existing::Replace) {
-    result = ::renameat(folder_, temporary_.c_str(), folder_, path_.c_str());
+    result = ::renameat(folder_, temporaryAt_.c_str(), folder_, target_.c_str());
   } else {
-    result = ::renameat2(folder_, temporary_.c_str(), folder_, path_.c_str(), RENAME_NOREPLACE);
+    result = ::renameat2(folder_, temporaryAt_.c_str(), folder_, target_.c_str(), RENAME_NOREPLACE);
     // A file system without the flag: a link fails as well on a taken name.
     if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
-      result = ::linkat(folder_, temporary_.c_str(), folder_, path_.c_str(), 0);
-      if (result == 0) ::unlinkat(folder_, temporary_.c_str(), 0);
+      result = ::linkat(folder_, temporaryAt_.c_str(), folder_, target_.c_str(), 0);
+      if (result == 0) ::unlinkat(folder_, temporaryAt_.c_str(), 0);
     }
   }
   if (result != 0) return Fail(errno);
-  Forget();
-  temporary_.clear();
+  Release();
   return true;
 }
 
 void CReplaceFile::Discard() {
   if (stream_) std::fclose(stream_);
   stream_ = nullptr;
-  if (!temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
-  Forget();
-  temporary_.clear();
+  if (!temporaryAt_.empty()) ::unlinkat(folder_, temporaryAt_.c_str(), 0);
+  Release();
 }

@@ -33,7 +33,7 @@ class HeadlessWaveOut final : public IWaveOut {
   bool Open(const std::string& outPath) {
     if (!outPath.empty()) {
       if (!sink_.Open(outPath)) {
-        system_.SayRefusal("audio: cannot write " + sink_.Error());
+        system_.SetRefusal("cannot write " + sink_.Error());
         return false;
       }
     }
@@ -280,12 +280,11 @@ HeadlessAudioConfig HeadlessAudioSystem::Config() const {
 
 std::unique_ptr<IWaveOut> HeadlessAudioSystem::OpenOut(int32_t device, const WaveFormat& format,
                                                        WaveDoneProc done, void* context) {
+  SetRefusal("");
   if (device < -1 || !IsStereo16(format) || !done) return nullptr;
   const HeadlessAudioConfig c = Config();
   auto out = std::make_unique<HeadlessWaveOut>(*this, c.realtime, done, context);
   if (!out->Open(c.outPath)) return nullptr;
-  std::lock_guard<std::mutex> hold(lock_);
-  lastRefusal_.clear();
   return out;
 }
 
@@ -297,11 +296,14 @@ std::unique_ptr<IWaveIn> HeadlessAudioSystem::OpenIn(int32_t device, const WaveF
   return in;
 }
 
-void HeadlessAudioSystem::SayRefusal(const std::string& message) {
+void HeadlessAudioSystem::SetRefusal(const std::string& why) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (message == lastRefusal_) return;
-  lastRefusal_ = message;
-  fprintf(stderr, "%s\n", message.c_str());
+  refusal_ = why;
+}
+
+std::string HeadlessAudioSystem::OpenOutError() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return refusal_;
 }
 
 WaveOutStats HeadlessAudioSystem::LastStats() const {

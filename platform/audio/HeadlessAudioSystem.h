@@ -37,6 +37,8 @@ class HeadlessAudioSystem final : public IAudioSystem {
                                     void* context) override;
   std::unique_ptr<IWaveIn> OpenIn(int32_t device, const WaveFormat& format, WaveDoneProc done,
                                   void* context) override;
+  // "cannot write NAME: why" when TOLV_AUDIO_OUT refused the last open.
+  std::string OpenOutError() const override;
 
   // The figures of the last output closed.
   WaveOutStats LastStats() const;
@@ -46,9 +48,8 @@ class HeadlessAudioSystem final : public IAudioSystem {
   void AddInput(HeadlessWaveIn* input);
   void RemoveInput(HeadlessWaveIn* input);
   void SetLastStats(const WaveOutStats& stats);
-  // Prints why an output cannot be opened, but not again while the opens
-  // fail the same way (the player tries twice): one line for one refusal.
-  void SayRefusal(const std::string& message);
+  // Why an output cannot be opened, for OpenOutError (the program says it).
+  void SetRefusal(const std::string& why);
 
  private:
   HeadlessAudioConfig Config() const;
@@ -56,5 +57,5 @@ class HeadlessAudioSystem final : public IAudioSystem {
   mutable std::mutex lock_;
   std::vector<HeadlessWaveIn*> inputs_;
   WaveOutStats last_;
-  std::string lastRefusal_;  // printed last, since the last output that opened
+  std::string refusal_;  // why the last open failed, "" after one that opened
 };

@@ -50,7 +50,11 @@ bool WavWriter::Open(FILE* stream) {
   file_ = stream;
   dataBytes_ = 0;
   if (!file_) return false;
-  seekable_ = ::lseek(fileno(file_), 0, SEEK_CUR) >= 0;
+  // The header is filled in where it was written: a stream that appends
+  // (standard output opened with >>) writes it at the end instead.
+  start_ = ::lseek(fileno(file_), 0, SEEK_CUR);
+  const int flags = ::fcntl(fileno(file_), F_GETFL);
+  seekable_ = start_ >= 0 && flags >= 0 && !(flags & O_APPEND);
   uint8_t h[44];
   Header(h, seekable_ ? 0 : UINT64_MAX);
   failed_ = false;
@@ -76,7 +80,8 @@ bool WavWriter::Finish() {
   if (!file_) return false;
   uint8_t h[44];
   Header(h, dataBytes_);
-  if (seekable_ && (fseek(file_, 0, SEEK_SET) != 0 || fwrite(h, 1, sizeof h, file_) != sizeof h)) Failed();
+  if (seekable_ && (fseeko(file_, start_, SEEK_SET) != 0 || fwrite(h, 1, sizeof h, file_) != sizeof h))
+    Failed();
   if (fflush(file_) != 0) Failed();
   file_ = nullptr;
   return !failed_;

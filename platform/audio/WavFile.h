@@ -2,6 +2,8 @@
 // The 16-bit stereo 44100 Hz WAVE files: the writer that the render tool and
 // the headless backend's output share, the file an output appends its
 // buffers to, and the file an input reads from.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -9,9 +11,10 @@
 #include "base/OutputTarget.h"
 
 // The RIFF WAVE form written block by block into a stream it does not own.
-// In a seekable stream the sizes in the header are filled in at the end;
-// a stream that cannot seek back (a pipe, a terminal) gets the largest
-// sizes the header holds, the form of a WAVE of unknown length.
+// In a seekable stream the sizes in the header are filled in at the end,
+// where the header began; a stream that cannot seek back (a pipe, a
+// terminal, a file opened to append) gets the largest sizes the header
+// holds, the form of a WAVE of unknown length.
 class WavWriter {
  public:
   WavWriter() = default;
@@ -32,6 +35,7 @@ class WavWriter {
   bool Failed();
   FILE* file_ = nullptr;
   uint64_t dataBytes_ = 0;
+  off_t start_ = 0;  // where the header begins
   bool seekable_ = true;
   bool failed_ = false;
   int error_ = 0;

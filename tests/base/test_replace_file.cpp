@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/ReplaceFile.h"
@@ -152,6 +157,131 @@ TEST(ReplaceFile, BelowAFolderDescriptorAndWithTheLongestName) {
   }
   EXPECT_EQ(Names(dir).size(), 2u) << "no temporary file is left";
   ::close(folder);
+}
+
+// A path as long as the system takes: the temporary name beside it would be
+// longer, but the file is made below its folder.
+TEST(ReplaceFile, TheLongestPathsTakeTheFile) {
+  const std::string dir = Scratch("long");
+  std::string deep = dir;
+  while (deep.size() + 1 < 3900)
+    deep += "/" + std::string(std::min<size_t>(200, 3900 - deep.size() - 1), 'd');
+  fs::create_directories(deep);
+  for (size_t length : {size_t(PATH_MAX - 9), size_t(PATH_MAX - 1)}) {
+    const std::string leaf(length - deep.size() - 1, 'n');
+    const std::string path = deep + "/" + leaf;
+    // A new file, then one that replaces it.
+    for (const char* bytes : {"new", "replaced"}) {
+      CReplaceFile file;
+      ASSERT_TRUE(file.Open(path)) << length << ": " << std::strerror(file.Error());
+      EXPECT_TRUE(file.Write(bytes, std::strlen(bytes)));
+      EXPECT_TRUE(file.Commit()) << length << ": " << std::strerror(file.Error());
+      EXPECT_EQ(Slurp(path), bytes);
+    }
+    EXPECT_EQ(Names(deep), std::vector<std::string>{leaf}) << "no temporary file is left";
+    fs::remove(path);
+  }
+  fs::remove_all(dir);
+}
+
+// The file that replaces another keeps its permission bits: a private file
+// stays private, whatever the umask gives a new one.
+TEST(ReplaceFile, AReplacedFileKeepsItsPermissions) {
+  const std::string dir = Scratch("modes");
+  const std::string target = dir + "/m.txt";
+  for (const unsigned mode : {0600u, 0664u, 0751u}) {
+    std::ofstream(target) << "old";
+    ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+    CReplaceFile file;
+    ASSERT_TRUE(file.Open(target));
+    EXPECT_TRUE(file.Write("new", 3));
+    EXPECT_TRUE(file.Commit());
+    struct stat st;
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(Slurp(target), "new");
+  }
+}
+
+// A signal at any moment of making a temporary file leaves none, and the
+// handler never removes a file that is not this process's. A child process
+// makes the file; the signal comes at a step of it (test hooks), the
+// handler removes what is known and ends the child as the signal does.
+// Another thread that removes the files (as a program's thread that acts
+// on signals does) waits for a file being made.
+namespace signalcase {
+std::atomic<bool> removerStarted{false};
+int steps = 0;
+
+extern "C" void RemoveAndDie(int signal) {
+  RemoveTemporaryFiles();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void BeforeMade(const char*, bool made) {
+  if (!made) std::raise(SIGTERM);
+}
+void AfterMade(const char*, bool made) {
+  if (made) std::raise(SIGTERM);
+}
+// Someone else takes the first name before the file is made.
+void NameTaken(const char* temporary, bool made) {
+  if (made || steps++ > 0) return;
+  std::ofstream(temporary) << "theirs";
+  std::raise(SIGTERM);
+}
+// A thread removes the files while this one is still making its file.
+void RemovedElsewhere(const char*, bool made) {
+  if (!made) return;
+  std::thread([] {
+    removerStarted.store(true);
+    RemoveTemporaryFiles();
+    ::_exit(3);
+  }).detach();
+  while (!removerStarted.load()) {
+  }
+  // Time for the remover to come to the entry while it is being made.
+  ::usleep(20000);
+}
+}  // namespace signalcase
+
+TEST(ReplaceFile, ASignalAtAnyStepLeavesNoTemporaryFile) {
+  struct Case {
+    const char* what;
+    TemporaryFileStep step;
+    bool signalled;  // ended by SIGTERM, else the remover's exit 3
+    std::vector<std::string> left;
+  } cases[] = {
+      {"before the file is made", signalcase::BeforeMade, true, {}},
+      {"once it is made", signalcase::AfterMade, true, {}},
+      {"a name someone else holds", signalcase::NameTaken, true, {"theirs"}},
+      {"removed by another thread", signalcase::RemovedElsewhere, false, {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = Scratch("signal" + std::to_string(n++));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::signal(SIGTERM, signalcase::RemoveAndDie);
+      SetTemporaryFileStep(c.step);
+      CReplaceFile file;
+      file.Open(dir + "/s.txt");
+      for (;;) ::pause();  // the signal or the remover ends the child
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (c.signalled) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+    }
+    std::vector<std::string> left;
+    for (const std::string& name : Names(dir)) left.push_back(Slurp(dir + "/" + name));
+    EXPECT_EQ(left, c.left);
+  }
 }
 
 TEST(ReplaceFile, AFolderThatCannotTakeTheFileFailsToOpen) {

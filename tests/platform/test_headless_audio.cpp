@@ -229,9 +229,9 @@ TEST_F(HeadlessAudio, OnlySixteenBitStereoAndKnownDevicesOpen) {
   EXPECT_EQ(system.OpenOut(0, mono, &Log::Proc, &log), nullptr);
   EXPECT_EQ(system.OpenOut(-2, format, &Log::Proc, &log), nullptr);
   HeadlessAudioSystem unwritable({dir + "/no/such/folder/out.wav", false, ""});
-  testing::internal::CaptureStderr();
   EXPECT_EQ(unwritable.OpenOut(0, format, &Log::Proc, &log), nullptr);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot write"), std::string::npos);
+  EXPECT_EQ(unwritable.OpenOutError(),
+            "cannot write " + dir + "/no/such/folder/out.wav: No such file or directory");
 }
 
 // TOLV_AUDIO_OUT naming a FIFO: the sound goes through it where it is; it
@@ -257,12 +257,13 @@ TEST_F(HeadlessAudio, AFifoIsWrittenWhereItIs) {
     EXPECT_TRUE(tolvtest::IsFifo(fifo));
   }
   ASSERT_EQ(symlink((dir + "/nowhere").c_str(), (dir + "/dangling.wav").c_str()), 0);
+  // Why is the program's to say, on its one line (OpenOutError).
   for (const std::string& refused : {dir, dir + "/dangling.wav"}) {
     HeadlessAudioSystem system({refused, false, ""});
     testing::internal::CaptureStderr();
     EXPECT_EQ(system.OpenOut(0, format, &Log::Proc, &log), nullptr) << refused;
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("audio: cannot write " + refused + ": "),
-              std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(system.OpenOutError().rfind("cannot write " + refused + ": ", 0), 0u) << system.OpenOutError();
   }
   EXPECT_FALSE(std::filesystem::exists(dir + "/nowhere"));
 }

@@ -156,13 +156,18 @@ TEST(DemoRenderTool, ExitStatusForBadArgumentsSongsAndSkins) {
                {"--key 3 " + out, 2},
                {"--key 3:nokey " + out, 2},
                // A key code as a number, decimal or hexadecimal, 1..255.
-               {"--frames 2 --key 1:112 --key 2:70 " + out, 0},
+               {"--frames 3 --key 1:112 --key 2:70 " + out, 0},
+               // A key for a frame that never comes is a mistake, not a key passed over.
+               {"--frames 2 --key 2:70 " + out, 2, "--key for frame 2: it never comes (--frames 2"},
+               {"--key 100:i " + out, 2, "--key for frame 100: it never comes (--frames 100"},
                {"--frames 2 --key 1:0x70 " + out, 0},
                {"--key 1:256 " + out, 2},
                {"--key 1:00 " + out, 2},
                {"--key 1:12x " + out, 2},
                {"--tone 440 --song a.mod " + out, 2},
                {"--wobble " + out, 2},
+               {"-x " + out, 2, "unknown option -x"},
+               {"-", 2, "OUTDIR - is no folder"},
                // Read as the other tools read their command lines.
                {"--frames=2 --every=2 " + out, 0},
                {"--frames 2 -- " + out, 0},
@@ -188,6 +193,23 @@ TEST(DemoRenderTool, ExitStatusForBadArgumentsSongsAndSkins) {
   }
   std::filesystem::remove_all(out);
   std::filesystem::remove(junk);
+}
+
+// A frame is never written over what the run reads: a skin kept in OUTDIR
+// under a frame's name is refused before any frame is written.
+TEST(DemoRenderTool, AFrameIsNeverWrittenOverTheSkin) {
+  const std::string out = TestFile("demo-own");
+  std::filesystem::remove_all(out);
+  std::filesystem::create_directories(out);
+  const std::string skin = out + "/frame-0002.png";
+  const std::string skinBytes = Slurp(tolvtest::RunDir() + "/startup.skin");
+  tolvtest::WriteBytes(skin, skinBytes);
+  const RunResult r = DemoRender("--skin " + Quote(skin) + " --frames 2 " + Quote(out));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot write " + skin + ": the same file as the skin "), std::string::npos) << r.err;
+  EXPECT_TRUE(Slurp(skin) == skinBytes) << "the skin was written over";
+  EXPECT_FALSE(std::filesystem::exists(out + "/frame-0001.png")) << "a frame was written first";
+  std::filesystem::remove_all(out);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST(PlayTool, CommandLineAndFailures) {
   const std::string dir = tolvtest::ScratchDir("play");
   const std::string env = "TOLV_PLATFORM=headless";
   for (const char* args : {"", "--seconds", "--seconds 0 x.mod", "--seconds abc x.mod", "--frobnicate x.mod",
-                           "a.mod b.mod", "--ini /nonexistent/tolv.ini x.mod"}) {
+                           "-x", "-h", "a.mod b.mod", "--ini /nonexistent/tolv.ini x.mod"}) {
     const RunResult r = Play(env, args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.err.find("tolv-play:"), std::string::npos) << args;
@@ -118,31 +118,49 @@ TEST(PlayTool, CommandLineAndFailures) {
   EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
 }
 
-// One line on standard error says why, and the status is 1: a song that does
-// not load (what the file read or the loader said), an output that cannot be
-// opened (said once, although the player tries twice) or written.
+// One line on standard error says why, and the status is 1, with no line of
+// figures: a song that does not load (what the file read or the loader
+// said), an output that cannot be opened (said once, although the player
+// tries twice; on the tool's own line) or written, an output that is the
+// song itself (through a link too), which stays as it was.
 TEST(PlayTool, FailuresSayWhyAndExitWith1) {
   const std::string dir = tolvtest::ScratchDir("play");
   const std::string song = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
   const std::string missing = dir + "/missing.mod", junk = dir + "/junk.mod";
   tolvtest::WriteBytes(junk, "not a module");
+  const std::string own = dir + "/own.mod", link = dir + "/link.wav";
+  const std::string songBytes = tolvtest::ReadBytes(song);
+  tolvtest::WriteBytes(own, songBytes);
+  ASSERT_EQ(symlink(own.c_str(), link.c_str()), 0);
+  const std::string start = "tolv-play: cannot start the audio output for ";
   const struct {
     std::string out, song, line;
+    bool whole;  // the line is all standard error holds
   } cases[] = {
-      {"", missing, "tolv-play: cannot load " + missing + ": No such file or directory\n"},
-      {"", junk, "tolv-play: cannot load " + junk + ": not a file the MOD Loader reads, or a damaged one\n"},
-      {dir, song, "audio: cannot write " + dir + ": is a directory\n"},
-      {"/dev/full", song, "audio: the WAVE file could not be written (/dev/full: No space left on device)\n"},
+      {"", missing, "tolv-play: cannot load " + missing + ": No such file or directory\n", true},
+      {"", junk, "tolv-play: cannot load " + junk + ": not a file the MOD Loader reads, or a damaged one\n",
+       true},
+      {dir, song, start + song + ": cannot write " + dir + ": is a directory\n", true},
+      {"/dev/full", song, "audio: the WAVE file could not be written (/dev/full: No space left on device)\n",
+       false},
+      {own, own, start + own + ": cannot write " + own + ": the same file as the song " + own + "\n", true},
+      {link, own, start + own + ": cannot write " + link + ": the same file as the song " + own + "\n", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.out + " " + c.song);
     const RunResult r =
         Play("TOLV_PLATFORM=headless TOLV_AUDIO_OUT=" + Quote(c.out), "--seconds 0.1 " + Quote(c.song));
     EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "") << "no figures for a run that failed";
+    if (c.whole) {
+      EXPECT_EQ(rendertest::OwnErr(r.err), c.line);
+      continue;
+    }
     const size_t at = r.err.find(c.line);
     EXPECT_NE(at, std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(c.line, at + 1), std::string::npos) << "said once: " << r.err;
   }
+  EXPECT_TRUE(tolvtest::ReadBytes(own) == songBytes) << "the song was written over";
   // A MIDI song none of whose programs finds a patch would be silence.
   miditest::Smf smf;
   smf.tracks.push_back(miditest::Smf::Track({{0, {0x90, 60, 100}}, {96, {0x80, 60, 0}}}));
@@ -160,30 +178,36 @@ TEST(PlayTool, FailuresSayWhyAndExitWith1) {
 TEST(PlayTool, ASignalLeavesTheOutputAsItWas) {
   const std::string dir = tolvtest::ScratchDir("play");
   const std::string wav = dir + "/a.wav";
-  tolvtest::WriteBytes(wav, "precious");
   const std::string song = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
-  // The signal comes a second after the temporary file appeared ("seen").
-  const std::string script =
-      "cd " + Quote(tolvtest::RunDir()) +
-      " && TOLV_PLATFORM=headless TOLV_AUDIO_PACE=realtime TOLV_AUDIO_OUT=" + Quote(wav) + " " +
-      Quote(tolvtest::BinDir() + "/tolv-play") + " --seconds 30 " + Quote(song) +
-      " >/dev/null 2>&1 & pid=$!; i=0; while [ $i -lt 200 ]; do if ls -A " + Quote(dir) +
-      " | grep -q '^\\.a\\.wav\\.'; then echo seen; break; fi; sleep 0.05; i=$((i+1)); done; sleep 1; kill "
-      "-TERM "
-      "$pid; wait $pid";
-  FILE* run = popen(("sh -c " + Quote(script)).c_str(), "r");
-  ASSERT_NE(run, nullptr);
-  char said[16] = {};
-  const size_t n = fread(said, 1, sizeof said - 1, run);
-  const int s = pclose(run);
-  EXPECT_EQ(std::string(said, n), "seen\n") << "the temporary file was there";
-  ASSERT_TRUE(WIFEXITED(s));
-  EXPECT_EQ(WEXITSTATUS(s), 128 + SIGTERM);
-  EXPECT_EQ(tolvtest::ReadBytes(wav), "precious");
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    names.push_back(e.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"a.wav"}) << "no temporary file is left";
+  // One signal, or a second one that comes while the first is handled.
+  for (const char* kill : {"kill -TERM $pid", "kill -TERM $pid; kill -INT $pid"}) {
+    SCOPED_TRACE(kill);
+    tolvtest::WriteBytes(wav, "precious");
+    // The signal comes a second after the temporary file appeared ("seen").
+    const std::string script =
+        "cd " + Quote(tolvtest::RunDir()) +
+        " && TOLV_PLATFORM=headless TOLV_AUDIO_PACE=realtime TOLV_AUDIO_OUT=" + Quote(wav) + " " +
+        Quote(tolvtest::BinDir() + "/tolv-play") + " --seconds 30 " + Quote(song) +
+        " >/dev/null 2>&1 & pid=$!; i=0; while [ $i -lt 200 ]; do if ls -A " + Quote(dir) +
+        " | grep -q '^\\.a\\.wav\\.'; then echo seen; break; fi; sleep 0.05; i=$((i+1)); done; sleep 1; " +
+        kill + "; wait $pid";
+    FILE* run = popen(("sh -c " + Quote(script)).c_str(), "r");
+    ASSERT_NE(run, nullptr);
+    char said[16] = {};
+    const size_t n = fread(said, 1, sizeof said - 1, run);
+    const int s = pclose(run);
+    EXPECT_EQ(std::string(said, n), "seen\n") << "the temporary file was there";
+    ASSERT_TRUE(WIFEXITED(s));
+    // Ended by the first signal, or by the second while the first is handled.
+    const bool second = std::string(kill).find("INT") != std::string::npos;
+    EXPECT_TRUE(WEXITSTATUS(s) == 128 + SIGTERM || (second && WEXITSTATUS(s) == 128 + SIGINT))
+        << WEXITSTATUS(s);
+    EXPECT_EQ(tolvtest::ReadBytes(wav), "precious");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"a.wav"}) << "no temporary file is left";
+  }
 }
 
 // Without a sound output the one line names the output and why, as SDL's

@@ -43,6 +43,8 @@ TEST(RenderTool, BadArgumentsExitWith2) {
                        "--seconds -1 SONG",
                        "--seconds abc SONG",
                        "--frobnicate SONG",
+                       "-x SONG",  // an option, not a song, before "--"
+                       "SONG -w",
                        "SONG a.wav b.wav",
                        "SONG ''",  // an empty OUT name
                        "--ini /nonexistent/tolv.ini SONG"};
@@ -53,6 +55,11 @@ TEST(RenderTool, BadArgumentsExitWith2) {
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_FALSE(r.err.empty()) << args;
   }
+  EXPECT_EQ(OwnErr(Render("-x " + Quote(song)).err).rfind("tolv-render: unknown option -x\nusage:", 0), 0u);
+  // After "--" a word that begins with '-' is a name.
+  const RunResult r = Render("-- -x");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(OwnErr(r.err).rfind("tolv-render: cannot load -x", 0), 0u) << r.err;
 }
 
 // Every number on the command line of tolv-render and tolv-play is decimal,

@@ -3,8 +3,10 @@
 // refuse at once with one line that names the file and says why.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "loading/MidiFixtures.h"
 #include "support/OutputNodes.h"
+#include "support/Scratch.h"
 #include "tests/tools/RenderToolRun.h"
 
 namespace fs = std::filesystem;
@@ -193,6 +196,157 @@ TEST(RenderToolFiles, AFailedRenderLeavesTheOutputAsItWas) {
     EXPECT_TRUE(Slurp(out) == "precious") << c.what << ": the output was written over";
     EXPECT_EQ(Others(dir, known), std::vector<std::string>{}) << c.what << ": no temporary file is left";
   }
+}
+
+// tolv-render ARGS run by the shell in dir with the redirections given; its
+// exit status.
+int RenderWithRedirections(const std::string& dir, const std::string& args, const std::string& redirections) {
+  const std::string cmd = "cd " + Quote(dir) + " && timeout -k 5 120 " +
+                          Quote(tolvtest::BinDir() + "/tolv-render") + " " + args + " " + redirections;
+  const int s = system(("sh -c " + Quote(cmd)).c_str());
+  return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+}
+
+std::string Le32(uint32_t v) {
+  return std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24)};
+}
+
+// OUT "-" is standard output, and so is any name of the file standard output
+// is: the sound goes there alone, the two lines of figures to standard
+// error. A file gets its sizes filled in where the header began; a pipe and
+// a file opened to append get those of a WAVE of unknown length.
+TEST(RenderToolFiles, StandardOutputTakesTheSoundAlone) {
+  const std::string dir = Scratch("stdout");
+  const std::string song = LoopingSong().Write(dir + "/a.mod");
+  ASSERT_EQ(Render("--seconds 0.2 " + Quote(song) + " ref.wav", dir).status, 0);
+  const std::string ref = Slurp(dir + "/ref.wav");
+  ASSERT_EQ(ref.size(), 44u + 8820u * 4);
+  const std::string unknown = "\xdb\xff\xff\xff", known = Le32(8820 * 4);
+  struct Case {
+    const char* what;
+    const char* out;
+    const char* redirections;
+    const char* before;  // what out.wav holds first
+    const std::string& size;
+  } cases[] = {
+      {"a pipe", "-", "2>err | cat >out.wav", "", unknown},
+      {"a pipe by its name", "/dev/stdout", "2>err | cat >out.wav", "", unknown},
+      {"a file", "-", ">out.wav 2>err", "", known},
+      {"a file appended to", "-", ">>out.wav 2>err", "head", unknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tolvtest::WriteBytes(dir + "/out.wav", c.before);
+    EXPECT_EQ(RenderWithRedirections(dir, "--seconds 0.2 " + Quote(song) + " " + c.out, c.redirections), 0);
+    const std::string got = Slurp(dir + "/out.wav");
+    const std::string before = c.before;
+    ASSERT_EQ(got.size(), before.size() + ref.size());
+    EXPECT_EQ(got.substr(0, before.size()), before);
+    EXPECT_EQ(got.substr(before.size() + 40, 4), c.size);
+    EXPECT_TRUE(got.substr(before.size() + 44) == ref.substr(44)) << "the sound differs";
+    const std::string err = OwnErr(Slurp(dir + "/err"));
+    EXPECT_EQ(err.rfind("clipped=", 0), 0u) << err;
+    EXPECT_NE(err.find("\nframes=8820 "), std::string::npos) << err;
+    EXPECT_EQ(Others(dir, {"a.mod", "ref.wav", "out.wav", "err"}), std::vector<std::string>{})
+        << "no file named - and no temporary file";
+  }
+}
+
+// OUT is never a file the render reads, whatever name reaches it (a hard
+// link, a symbolic link, standard output), with --force or without: it is
+// refused before anything is written, and the file stays as it was.
+TEST(RenderToolFiles, TheOutputIsNeverAFileTheRenderReads) {
+  const std::string dir = Scratch("inputs");
+  const std::string song = LoopingSong().Write(dir + "/a.mod");
+  const std::string songBytes = Slurp(song);
+  ASSERT_EQ(link(song.c_str(), (dir + "/hard.mod").c_str()), 0);
+  ASSERT_EQ(symlink("a.mod", (dir + "/soft.wav").c_str()), 0);
+  const std::string iniBytes = Slurp(tolvtest::RunDir() + "/tolv.ini");
+  tolvtest::WriteBytes(dir + "/my.ini", iniBytes);
+  fs::copy_file(tolvtest::BinDir() + "/lofi.efctplug", dir + "/lofi.efctplug");
+  const std::string effectBytes = Slurp(dir + "/lofi.efctplug");
+  const std::string asSong = ": the same file as the song a.mod\n";
+  struct Case {
+    std::string args, redirections, line;
+  } cases[] = {
+      {"a.mod a.mod", "", "cannot write a.mod" + asSong},
+      {"--force a.mod a.mod", "", "cannot write a.mod" + asSong},
+      {"--force a.mod hard.mod", "", "cannot write hard.mod" + asSong},
+      {"--force a.mod soft.wav", "", "cannot write soft.wav" + asSong},
+      {"--force a.mod " + Quote(dir + "/a.mod"), "", "cannot write " + dir + "/a.mod" + asSong},
+      {"a.mod -", ">>a.mod", "cannot write standard output" + asSong},
+      {"--force --ini my.ini a.mod my.ini", "",
+       "cannot write my.ini: the same file as the settings file my.ini\n"},
+      {"--force --effect lofi.efctplug a.mod lofi.efctplug", "",
+       "cannot write lofi.efctplug: the same file as the effect library ./lofi.efctplug\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args + " " + c.redirections);
+    EXPECT_EQ(RenderWithRedirections(dir, "--seconds 0.2 " + c.args, c.redirections + " 2>err"), 1);
+    EXPECT_EQ(OwnErr(Slurp(dir + "/err")), "tolv-render: " + c.line);
+    EXPECT_TRUE(Slurp(song) == songBytes) << "the song was written over";
+    EXPECT_TRUE(Slurp(dir + "/my.ini") == iniBytes) << "the settings file was written over";
+    EXPECT_TRUE(Slurp(dir + "/lofi.efctplug") == effectBytes) << "the effect library was written over";
+    EXPECT_EQ(Others(dir, {"a.mod", "hard.mod", "soft.wav", "my.ini", "lofi.efctplug", "err"}),
+              std::vector<std::string>{});
+  }
+  EXPECT_TRUE(fs::is_symlink(dir + "/soft.wav"));
+}
+
+// A file --force replaces keeps its permission bits (a private file stays
+// private), through a link to it too. The new file is a file of its own: a
+// hard link to the old one keeps the old bytes.
+TEST(RenderToolFiles, AReplacedOutputKeepsItsPermissions) {
+  const std::string dir = Scratch("modes");
+  const std::string song = LoopingSong().Write(dir + "/a.mod");
+  struct Case {
+    const char* out;  // the name given; link.wav names b.wav
+    fs::perms mode;
+  } cases[] = {
+      {"b.wav", fs::perms(0600)},
+      {"link.wav", fs::perms(0600)},
+      {"b.wav", fs::perms(0664)},  // wider than the umask leaves a new file
+      {"b.wav", fs::perms(0751)},
+  };
+  ASSERT_EQ(symlink("b.wav", (dir + "/link.wav").c_str()), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.out) + " " + std::to_string(int(c.mode)));
+    tolvtest::WriteBytes(dir + "/b.wav", "precious");
+    fs::permissions(dir + "/b.wav", c.mode);
+    fs::remove(dir + "/old.wav");
+    ASSERT_EQ(link((dir + "/b.wav").c_str(), (dir + "/old.wav").c_str()), 0);
+    const RunResult r = Render("--force --seconds 0.2 a.mod " + std::string(c.out), dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Slurp(dir + "/b.wav").substr(0, 4), "RIFF");
+    EXPECT_EQ(fs::status(dir + "/b.wav").permissions(), c.mode);
+    EXPECT_TRUE(fs::is_symlink(dir + "/link.wav"));
+    EXPECT_EQ(Slurp(dir + "/old.wav"), "precious") << "a hard link keeps the old file";
+  }
+}
+
+// A path as long as the system takes (4095 bytes) is an OUT like any other:
+// the temporary file beside it is made below its folder.
+TEST(RenderToolFiles, TheLongestPathsAreOutputs) {
+  const std::string dir = Scratch("long");
+  const std::string song = LoopingSong().Write(dir + "/a.mod");
+  std::string deep = dir;
+  while (deep.size() + 1 < 3900)
+    deep += "/" + std::string(std::min<size_t>(200, 3900 - deep.size() - 1), 'd');
+  fs::create_directories(deep);
+  for (size_t length : {4087, 4088, 4095}) {
+    SCOPED_TRACE(length);
+    const std::string leaf(length - deep.size() - 1, 'w');
+    const std::string out = deep + "/" + leaf;
+    ASSERT_EQ(out.size(), length);
+    for (const char* force : {"", "--force "}) {
+      const RunResult r = Render(std::string(force) + "--seconds 0.2 " + Quote(song) + " " + Quote(out));
+      EXPECT_EQ(r.status, 0) << force << r.err;
+      EXPECT_EQ(Slurp(out).size(), 44u + 8820u * 4) << force;
+    }
+    EXPECT_EQ(Others(deep, {leaf}), std::vector<std::string>{}) << "no temporary file is left";
+    fs::remove(out);
+  }
+  fs::remove_all(dir);
 }
 
 // Every song extension the shipped settings register, each with the hostile

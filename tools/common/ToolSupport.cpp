@@ -1,5 +1,6 @@
 #include "ToolSupport.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,36 @@ extern "C" void RemoveTemporariesAndDie(int signal) {
 void RemoveTemporaryFilesOnSignals() {
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(s, RemoveTemporariesAndDie);
   std::signal(SIGXFSZ, SIG_IGN);
+}
+
+namespace {
+FileIdentity Identity(int result, const struct stat& st) {
+  FileIdentity id;
+  if (result != 0) return id;
+  id.exists = true;
+  id.regular = S_ISREG(st.st_mode);
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  return id;
+}
+}  // namespace
+
+FileIdentity IdentifyFile(const std::string& path) {
+  struct stat st;
+  return Identity(::stat(path.c_str(), &st), st);
+}
+
+FileIdentity IdentifyDescriptor(int fd) {
+  struct stat st;
+  return Identity(::fstat(fd, &st), st);
+}
+
+std::string OutputIsAnInput(const FileIdentity& output, std::initializer_list<ToolInput> inputs) {
+  if (!output.regular) return "";
+  for (const ToolInput& input : inputs)
+    if (!input.path.empty() && output.SameAs(IdentifyFile(input.path)))
+      return std::string("the same file as the ") + input.what + " " + input.path;
+  return "";
 }
 
 std::string CannotLoad(const std::string& song, const std::string& why) {
@@ -112,6 +143,9 @@ bool ReadToolArguments(
     }
     if (!optionsDone && std::find(flags.begin(), flags.end(), arg) != flags.end()) {
       step = flag(arg);
+    } else if (!optionsDone && arg.size() > 1 && arg[0] == '-' && arg[1] != '-') {
+      error = "unknown option " + arg;
+      return false;
     } else if (!optionsDone && arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
       std::string name, value;
       if (!SplitLongOption(argc, argv, i, valued, name, value, error)) return false;

@@ -1,5 +1,7 @@
 #pragma once
 // What the command-line tools share.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -34,6 +36,32 @@ bool ParseCountValue(const std::string& text, int64_t low, int64_t high, int32_t
 // anything else.
 bool ParseSecondsValue(const std::string& text, double& seconds);
 
+// A file as the system knows it, whatever name it was reached by (a link
+// followed, a hard link, a descriptor): two names of one file have the
+// same device and inode.
+struct FileIdentity {
+  bool exists = false;
+  bool regular = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool SameAs(const FileIdentity& other) const {
+    return exists && other.exists && device == other.device && inode == other.inode;
+  }
+};
+FileIdentity IdentifyFile(const std::string& path);
+FileIdentity IdentifyDescriptor(int fd);
+
+// A file a tool reads, for OutputIsAnInput: what it is ("song") and its path.
+struct ToolInput {
+  const char* what;
+  std::string path;
+};
+
+// Why a regular file about to be written (or replaced) must not be:
+// "the same file as the WHAT PATH" for the first of inputs it is; "" when
+// it is none of them (or no regular file).
+std::string OutputIsAnInput(const FileIdentity& output, std::initializer_list<ToolInput> inputs);
+
 // What the reading of one argument asks of ReadToolArguments.
 enum class ArgumentStep {
   Next,  // go on with the next argument
@@ -49,6 +77,8 @@ enum class ArgumentStep {
 //   option: "--name=value" or "--name value" for the names in valued goes to
 //   option(name, value) (a valued name that is the last argument fails with
 //   "NAME needs a value"); any other name fails with "unknown option NAME";
+// - any other argument that begins with '-' fails with "unknown option
+//   ARGUMENT", but "-" alone (a tool's name for standard output);
 // - anything else goes to positional(argument).
 // False when a step failed.
 bool ReadToolArguments(

@@ -93,10 +93,6 @@ bool ParseDemoRenderOptions(int argc, char** argv, DemoRenderOptions& opt, std::
     return ArgumentStep::Next;
   };
   const auto outDir = [&](const std::string& arg) {
-    if (arg.rfind("-", 0) == 0) {
-      error = "unknown option " + arg;
-      return ArgumentStep::Fail;
-    }
     if (!opt.outDir.empty()) {
       error = "one OUTDIR only";
       return ArgumentStep::Fail;
@@ -116,6 +112,18 @@ bool ParseDemoRenderOptions(int argc, char** argv, DemoRenderOptions& opt, std::
   if (opt.outDir.empty()) {
     error = "no OUTDIR";
     return false;
+  }
+  // The frames are files in a folder: no stream takes them.
+  if (opt.outDir == "-") {
+    error = "OUTDIR - is no folder (the frames are files)";
+    return false;
+  }
+  for (const DemoRenderKey& key : opt.keys) {
+    if (key.frame >= opt.frames) {
+      error = "--key for frame " + std::to_string(key.frame) + ": it never comes (--frames " +
+              std::to_string(opt.frames) + " runs frames 0 to " + std::to_string(opt.frames - 1) + ")";
+      return false;
+    }
   }
   return true;
 }

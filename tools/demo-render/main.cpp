@@ -117,6 +117,20 @@ int main(int argc, char** argv) {
     SetTickSource(nullptr);
     return status;
   };
+  // A frame is never written over the song or the skin (an OUTDIR that
+  // holds them under a frame's name), before any frame is written.
+  const auto frameName = [&opt](int32_t frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%04d.png", frame + 1);
+    return opt.outDir + name;
+  };
+  if (std::filesystem::is_directory(opt.outDir)) {
+    for (int32_t frame = opt.every - 1; frame < opt.frames; frame += opt.every) {
+      const std::string clash =
+          OutputIsAnInput(IdentifyFile(frameName(frame)), {{"song", opt.song}, {"skin", skin}});
+      if (!clash.empty()) return finish(Fail(1, "cannot write " + frameName(frame) + ": " + clash));
+    }
+  }
   // Made only once the song and the skin have loaded: a run that fails
   // leaves no folder behind.
   std::error_code ec;
@@ -137,11 +151,8 @@ int main(int argc, char** argv) {
       if (key.frame == frame) PressKey(manager, key);
     player.RenderBlock(FrameSamples);
     screen.Present();
-    if ((frame + 1) % opt.every == 0) {
-      char name[32];
-      std::snprintf(name, sizeof name, "/frame-%04d.png", frame + 1);
-      if (!output.WritePng(opt.outDir + name, &error)) status = Fail(1, "cannot write " + error);
-    }
+    if ((frame + 1) % opt.every == 0 && !output.WritePng(frameName(frame), &error))
+      status = Fail(1, "cannot write " + error);
   }
   return finish(status);
 }

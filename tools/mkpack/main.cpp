@@ -49,9 +49,11 @@ int Build(int argc, char** argv) {
     positional.push_back(argument);
     return ArgumentStep::Next;
   };
-  if (!ReadToolArguments(argc, argv, {}, {"--fonts", "--depfile"}, nullptr, option, file, error) ||
-      positional.size() != 2)
+  if (!ReadToolArguments(argc, argv, {}, {"--fonts", "--depfile"}, nullptr, option, file, error)) {
+    std::fprintf(stderr, "tolv-mkpack: %s\n", error.c_str());
     return Usage();
+  }
+  if (positional.size() != 2) return Usage();
   AssetBuildResult result;
   if (!BuildAssets(positional[0], positional[1], fonts, result, &error)) {
     std::fprintf(stderr, "tolv-mkpack: %s\n", error.c_str());

@@ -3,6 +3,7 @@
 // first pass has been written to the device or S seconds of sound have,
 // and the device has played them.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "PlayOptions.h"
@@ -10,6 +11,7 @@
 #include "base/BoundedFile.h"
 #include "base/Settings.h"
 #include "platform/PlatformBackends.h"
+#include "platform/PlatformChoice.h"
 #include "platform/clock/Clock.h"
 #include "player/audio/Player.h"
 
@@ -31,6 +33,17 @@ int main(int argc, char** argv) {
     if (!settingsFile.Open(ini.c_str(), FileLimit::Text)) {
       fprintf(stderr, "tolv-play: cannot read settings file %s\n", settingsFile.Error().c_str());
       return 2;
+    }
+  }
+  // The headless output never replaces what the run reads.
+  const char* const audioOut = std::getenv("TOLV_AUDIO_OUT");
+  if (HeadlessPlatform() && audioOut && *audioOut) {
+    const std::string clash =
+        OutputIsAnInput(IdentifyFile(audioOut), {{"song", opt.song}, {"settings file", ini}});
+    if (!clash.empty()) {
+      fprintf(stderr, "tolv-play: cannot start the audio output for %s: cannot write %s: %s\n",
+              opt.song.c_str(), audioOut, clash.c_str());
+      return 1;
     }
   }
   CSettings settings;
@@ -80,9 +93,11 @@ int main(int argc, char** argv) {
   const WaveOutStats stats = player.Output().OutputStats();
   const int64_t frames = stats.framesWritten;
   const double render = player.GetRenderTime() / 1000.0;
+  // The output said why on standard error; a run whose sound was not all
+  // written is no success.
+  if (stats.failed) return 1;
   const double audio = double(frames) / 44100;
   printf("frames=%lld seconds=%.3f render=%.3f speed=%.1fx underruns=%d\n", (long long)frames, audio, render,
          audio / (render > 1e-3 ? render : 1e-3), stats.underruns);
-  // The output said why on standard error.
-  return stats.failed ? 1 : 0;
+  return 0;
 }

@@ -1,5 +1,7 @@
 #include "OutputFile.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 namespace {
@@ -11,7 +13,14 @@ std::string Explain(const std::string& path, COutputTarget::Failure failure, int
 
 }  // namespace
 
+const char* const StandardOutputName = "-";
+
+std::string ShownOutputName(const std::string& path) {
+  return path == StandardOutputName ? "standard output" : path;
+}
+
 bool RefuseExisting(const std::string& path, std::string& error) {
+  if (path == StandardOutputName) return true;
   int why = 0;
   const COutputTarget::Failure failure = COutputTarget::Check(path, COutputTarget::Regular::Refuse, &why);
   if (failure == COutputTarget::Failure::None) return true;
@@ -21,8 +30,11 @@ bool RefuseExisting(const std::string& path, std::string& error) {
 
 bool COutputFile::Create(const std::string& path, bool replace, std::string& error) {
   Discard();
-  if (!file_.Open(path, replace ? COutputTarget::Regular::Replace : COutputTarget::Regular::Refuse)) {
-    error = Explain(path, file_.Why(), file_.Errno());
+  const bool opened = path == StandardOutputName ? file_.OpenDescriptor(STDOUT_FILENO, ShownOutputName(path))
+                                                 : file_.Open(path, replace ? COutputTarget::Regular::Replace
+                                                                            : COutputTarget::Regular::Refuse);
+  if (!opened) {
+    error = Explain(ShownOutputName(path), file_.Why(), file_.Errno());
     return false;
   }
   // The render collects several blocks in its own buffer: each batch goes

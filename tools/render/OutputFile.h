@@ -5,7 +5,8 @@
 // only once it is complete. A render that fails, or is interrupted, leaves
 // the target as it was and no temporary file behind. A character device or
 // a FIFO under the name is written where it is; anything else is refused
-// (base/OutputTarget.h).
+// (base/OutputTarget.h). The name "-" is standard output, written where it
+// is, whatever it is.
 #include <cstdio>
 #include <string>
 
@@ -35,8 +36,12 @@ class COutputFile {
   COutputTarget file_;
 };
 
+// OUT's name for standard output, and how messages name an OUT.
+extern const char* const StandardOutputName;
+std::string ShownOutputName(const std::string& path);
+
 // False, with error set, when what is under path cannot be the output
 // without --force (a regular file, through a link too) or at all (a folder,
 // a socket, a block device, a dangling link). Nothing there, a character
-// device and a FIFO pass.
+// device, a FIFO and standard output pass.
 bool RefuseExisting(const std::string& path, std::string& error);

@@ -9,7 +9,8 @@
 
 const char* const RenderUsage =
     "usage: tolv-render [--wavemix 0|1] [--block FRAMES] [--seconds S] [--ini FILE] "
-    "[--effect LIBRARY] [--force] SONG [OUT.wav]";
+    "[--effect LIBRARY] [--force] SONG [OUT.wav | -]\n"
+    "  OUT - is standard output (the two lines of figures then go to standard error)";
 
 bool ParseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& error) {
   std::string positional[2];

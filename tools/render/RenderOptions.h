@@ -1,7 +1,7 @@
 #pragma once
 // The command line of tolv-render:
 //   tolv-render [--wavemix 0|1] [--block FRAMES] [--seconds S] [--ini FILE]
-//               [--effect LIBRARY] [--force] SONG [OUT.wav]
+//               [--effect LIBRARY] [--force] SONG [OUT.wav | -]
 //   tolv-render --help
 #include <string>
 
@@ -12,7 +12,7 @@ struct RenderOptions {
   std::string ini;        // empty: the shipped settings file
   std::string effect;     // master effect library, empty for none
   std::string song;
-  std::string out;     // empty: no WAVE file
+  std::string out;     // empty: no WAVE file; "-": standard output
   bool force = false;  // OUT may replace an existing file
   bool help = false;   // --help: print the usage, nothing else
 };

@@ -55,8 +55,22 @@ int main(int argc, char** argv) {
     printf("%s\n", RenderUsage);
     return 0;
   }
+  const std::string ini = opt.ini.empty() ? DefaultSettingsFile() : opt.ini;
+  const bool toStandardOutput = opt.out == StandardOutputName;
+  const FileIdentity out = toStandardOutput ? IdentifyDescriptor(STDOUT_FILENO) : IdentifyFile(opt.out);
+  // The figures go where the sound does not.
+  FILE* const report = !opt.out.empty() && (toStandardOutput || out.SameAs(IdentifyDescriptor(STDOUT_FILENO)))
+                           ? stderr
+                           : stdout;
+  if (!opt.out.empty()) {
+    // Never the render over what it reads, with --force or without.
+    std::string effect;
+    if (IsEffectLibraryName(opt.effect.c_str())) ResolveEffectLibrary(opt.effect.c_str(), effect);
+    const std::string clash =
+        OutputIsAnInput(out, {{"song", opt.song}, {"settings file", ini}, {"effect library", effect}});
+    if (!clash.empty()) return Fail(1, "cannot write " + ShownOutputName(opt.out) + ": " + clash);
+  }
   if (!opt.out.empty() && !opt.force && !RefuseExisting(opt.out, error)) return Fail(1, error);
-  std::string ini = opt.ini.empty() ? DefaultSettingsFile() : opt.ini;
   {
     CBoundedFile settingsFile;
     if (!settingsFile.Open(ini.c_str(), FileLimit::Text))
@@ -83,7 +97,8 @@ int main(int argc, char** argv) {
   WavWriter wave;
   // "cannot write OUT: why" for a write into OUT that failed.
   const auto writeFailed = [&] {
-    return "cannot write " + COutputTarget::Describe(opt.out, COutputTarget::Failure::System, wave.Errno());
+    return "cannot write " +
+           COutputTarget::Describe(ShownOutputName(opt.out), COutputTarget::Failure::System, wave.Errno());
   };
   if (!opt.out.empty()) {
     if (!output.Create(opt.out, opt.force, error)) return Fail(1, "cannot write " + error);
@@ -135,11 +150,11 @@ int main(int argc, char** argv) {
   }
 
   // Samples at full scale: those the clip to 16 bits cut (or met exactly).
-  printf("clipped=%lld share=%.3f%%\n", (long long)fullScale,
-         frames > 0 ? 100.0 * double(fullScale) / double(2 * frames) : 0.0);
+  fprintf(report, "clipped=%lld share=%.3f%%\n", (long long)fullScale,
+          frames > 0 ? 100.0 * double(fullScale) / double(2 * frames) : 0.0);
   const double audio = double(frames) / CSong::OutputRate;
   const double wall = renderSeconds > 1e-6 ? renderSeconds : 1e-6;
-  printf("frames=%lld seconds=%.3f render=%.3f speed=%.1fx\n", (long long)frames, audio, renderSeconds,
-         audio / wall);
+  fprintf(report, "frames=%lld seconds=%.3f render=%.3f speed=%.1fx\n", (long long)frames, audio,
+          renderSeconds, audio / wall);
   return 0;
 }
