@@ -14,8 +14,15 @@
 
 namespace {
 
+// The data size a WAVE of unknown length states: the one the readers of
+// streamed WAVE take as "read to the end" (sox among them, which warns of
+// a premature end at any other size).
+constexpr uint32_t UnknownDataSize = 0x7FFFF000u;
+
 void Header(uint8_t* h, uint64_t dataBytes) {
-  const uint32_t data = dataBytes > 0xFFFFFFFFull - 36 ? 0xFFFFFFFFu - 36 : uint32_t(dataBytes);
+  const uint32_t data = dataBytes == UINT64_MAX          ? UnknownDataSize
+                        : dataBytes > 0xFFFFFFFFull - 36 ? 0xFFFFFFFFu - 36
+                                                         : uint32_t(dataBytes);
   std::memcpy(h, "RIFF", 4);
   WriteLe32(h + 4, 36 + data);
   std::memcpy(h + 8, "WAVEfmt ", 8);

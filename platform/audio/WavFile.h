@@ -13,8 +13,8 @@
 // The RIFF WAVE form written block by block into a stream it does not own.
 // In a seekable stream the sizes in the header are filled in at the end,
 // where the header began; a stream that cannot seek back (a pipe, a
-// terminal, a file opened to append) gets the largest sizes the header
-// holds, the form of a WAVE of unknown length.
+// terminal, a file opened to append) gets the sizes of a WAVE of unknown
+// length (the data size streamed WAVE readers take as "to the end").
 class WavWriter {
  public:
   WavWriter() = default;

@@ -102,9 +102,13 @@ TEST(RenderToolFiles, AnExistingOutputIsRefusedBeforeTheSongIsLoaded) {
   EXPECT_TRUE(Slurp(out) == "precious");
 }
 
+std::string Le32(uint32_t v) {
+  return std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24)};
+}
+
 // A FIFO named as OUT is written where it is, with or without --force: it
 // is never replaced by a regular file. It cannot seek back for the sizes,
-// so its header gives the largest ones.
+// so its header gives those of a WAVE of unknown length.
 TEST(RenderToolFiles, AFifoIsWrittenWhereItIs) {
   const std::string dir = Scratch("fifos");
   const std::string song = LoopingSong().Write(dir + "/a.mod");
@@ -118,7 +122,7 @@ TEST(RenderToolFiles, AFifoIsWrittenWhereItIs) {
     const std::string& got = reader.Finish();
     ASSERT_EQ(got.size(), 44u + 8820u * 4);
     EXPECT_EQ(got.substr(0, 4), "RIFF");
-    EXPECT_EQ(got.substr(40, 4), std::string("\xdb\xff\xff\xff", 4)) << "the data size of a stream";
+    EXPECT_EQ(got.substr(40, 4), Le32(0x7FFFF000)) << "the data size of a stream";
     EXPECT_TRUE(tolvtest::IsFifo(fifo));
   }
   EXPECT_EQ(Others(dir, {"a.mod", "pipe.wav", "pipef.wav"}), std::vector<std::string>{})
@@ -207,10 +211,6 @@ int RenderWithRedirections(const std::string& dir, const std::string& args, cons
   return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
 }
 
-std::string Le32(uint32_t v) {
-  return std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24)};
-}
-
 // OUT "-" is standard output, and so is any name of the file standard output
 // is: the sound goes there alone, the two lines of figures to standard
 // error. A file gets its sizes filled in where the header began; a pipe and
@@ -221,7 +221,7 @@ TEST(RenderToolFiles, StandardOutputTakesTheSoundAlone) {
   ASSERT_EQ(Render("--seconds 0.2 " + Quote(song) + " ref.wav", dir).status, 0);
   const std::string ref = Slurp(dir + "/ref.wav");
   ASSERT_EQ(ref.size(), 44u + 8820u * 4);
-  const std::string unknown = "\xdb\xff\xff\xff", known = Le32(8820 * 4);
+  const std::string unknown = Le32(0x7FFFF000), known = Le32(8820 * 4);
   struct Case {
     const char* what;
     const char* out;
