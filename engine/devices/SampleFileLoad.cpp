@@ -6,7 +6,8 @@
 #include "engine/song/Song.h"
 #include "engine/song/SongLoadReport.h"
 
-int32_t LoadSampleFile(CSong* song, const char* path, const char* refusal, const std::function<int32_t()>& load) {
+int32_t LoadSampleFile(CSong* song, const char* path, const char* refusal,
+                       const std::function<int32_t()>& load) {
   if (!path || !*path) return load();
   const std::string before = LastFileError();
   ClearLastFileError();

@@ -16,7 +16,8 @@ class CSong;
 // file does not open. refusal says why a file that opened did not load when
 // the read said nothing. A null or empty path names no file: load runs as
 // it is and nothing is reported.
-int32_t LoadSampleFile(CSong* song, const char* path, const char* refusal, const std::function<int32_t()>& load);
+int32_t LoadSampleFile(CSong* song, const char* path, const char* refusal,
+                       const std::function<int32_t()>& load);
 
 // For load: a song that has no room for the file (no instrument or sample
 // index of that number). Says so as the read would and answers -1.

@@ -35,8 +35,8 @@ TEST(PlayerLoadNotes, SamplesThatDoNotLoadAreNamedAndTheRestPlays) {
   ASSERT_EQ(mkfifo(run.Path("fifo.wav").c_str(), 0600), 0);
   run.Write("song.hvm", ".initialize .\n.load_wave 0 absent.wav\n.load_wave 1 good.wav\nA @0 c1 @1 c1 c1\n");
   run.Write("chart.bms", "#TITLE t\n#WAV01 absent.wav\n#WAV02 fifo.wav\n#00111:0102\n");
-  const auto r = run.Run("drop " + run.Path("song.hvm") + "\nwait-idle\nwait-audio 3\ndrop " + run.Path("chart.bms") +
-                         "\nwait-idle\nframes 2\nclose\n");
+  const auto r = run.Run("drop " + run.Path("song.hvm") + "\nwait-idle\nwait-audio 3\ndrop " +
+                         run.Path("chart.bms") + "\nwait-idle\nframes 2\nclose\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("tolv: " + run.Path("song.hvm") + ": sample " + run.Path("absent.wav") +
                        ": No such file or directory\n"),

@@ -75,11 +75,12 @@ std::vector<Format> Formats() {
   }
   const std::string mmlNotes = "A @0 c4 @1 c4 @2 c4 @3 c4 @4 c4 c4\n";
   return {
-      {"hvm", ".initialize .\n" + mmlBad + ".load_wave 4 good.wav\n" + mmlNotes, ".initialize .\n" + mmlBad + mmlNotes,
-       ".initialize .\n.load_wave 4 good.wav\n" + mmlNotes, mmlBad + mmlNotes},
+      {"hvm", ".initialize .\n" + mmlBad + ".load_wave 4 good.wav\n" + mmlNotes,
+       ".initialize .\n" + mmlBad + mmlNotes, ".initialize .\n.load_wave 4 good.wav\n" + mmlNotes,
+       mmlBad + mmlNotes},
       {"bms", "#TITLE t\n" + bmsBad + "#WAV05 good.wav\n#00111:" + bmsNotes + "0505\n",
-       "#TITLE t\n" + bmsBad + "#00111:" + bmsNotes + "0505\n", "#TITLE t\n#WAV05 good.wav\n#00111:" + bmsNotes + "0505\n",
-       ""},
+       "#TITLE t\n" + bmsBad + "#00111:" + bmsNotes + "0505\n",
+       "#TITLE t\n#WAV05 good.wav\n#00111:" + bmsNotes + "0505\n", ""},
   };
 }
 
@@ -93,11 +94,10 @@ TEST(SongLoadNotes, SampleFilesThatDoNotLoadAreNamed) {
     SCOPED_TRACE(f.ext);
     const std::string ext = std::string(".") + f.ext;
     for (const char* song : {"some", "none", "good", "refused"})
-      tolvtest::WriteBytes(dir + "/" + song + ext,
-                           song == std::string("some")   ? f.some
-                           : song == std::string("none") ? f.none
-                           : song == std::string("good") ? f.good
-                                                         : f.refused);
+      tolvtest::WriteBytes(dir + "/" + song + ext, song == std::string("some")   ? f.some
+                                                   : song == std::string("none") ? f.none
+                                                   : song == std::string("good") ? f.good
+                                                                                 : f.refused);
     auto lines = [&](const std::string& tool, const std::string& song) {
       std::string want;
       for (const BadFile& b : BadFiles)
@@ -107,8 +107,8 @@ TEST(SongLoadNotes, SampleFilesThatDoNotLoadAreNamed) {
     for (const char* tool : {"tolv-render", "tolv-play"}) {
       SCOPED_TRACE(tool);
       // None loads: each is named, and the song is refused; nothing is written.
-      RunResult r = RunTool(tool, Quote(dir + "/none" + ext) + (tool == std::string("tolv-render") ? " none.wav" : ""),
-                        dir);
+      RunResult r = RunTool(
+          tool, Quote(dir + "/none" + ext) + (tool == std::string("tolv-render") ? " none.wav" : ""), dir);
       EXPECT_EQ(r.status, 1) << r.err;
       EXPECT_EQ(OwnErr(r.err), lines(tool, dir + "/none") + tool + ": cannot load " + dir + "/none" + ext +
                                    ": none of its samples loads\n");
@@ -151,10 +151,14 @@ TEST(SongLoadNotes, ADamagedMidiTrackIsNamed) {
     int status;
     std::string err;  // every line after "tolv-render: "
   } cases[] = {
-      {"damaged", {damaged}, 1,
+      {"damaged",
+       {damaged},
+       1,
        "damaged.mid: track 1 begins with a data byte where a status byte must come: it is not read\n"
        "cannot load damaged.mid: the song has no notes\n"},
-      {"second", {note, damaged}, 0,
+      {"second",
+       {note, damaged},
+       0,
        "second.mid: track 2 begins with a data byte where a status byte must come: it is not read\n"},
       {"tempo", {tempo}, 1, "cannot load tempo.mid: the song has no notes\n"},
       {"sound", {tempo, note}, 0, ""},
@@ -172,8 +176,9 @@ TEST(SongLoadNotes, ADamagedMidiTrackIsNamed) {
     for (size_t at = 0; at < c.err.size();) {
       const size_t nl = c.err.find('\n', at);
       const std::string line = c.err.substr(at, nl + 1 - at);
-      want += "tolv-render: " + (line.rfind("cannot load ", 0) == 0 ? "cannot load " + dir + "/" + line.substr(12)
-                                                                     : dir + "/" + line);
+      want +=
+          "tolv-render: " + (line.rfind("cannot load ", 0) == 0 ? "cannot load " + dir + "/" + line.substr(12)
+                                                                : dir + "/" + line);
       at = nl + 1;
     }
     EXPECT_EQ(OwnErr(r.err), want);
