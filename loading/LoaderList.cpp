@@ -183,7 +183,11 @@ int32_t CLoaderList::LoadWith(int32_t index, CSong* song, const char* path, int3
   CLoader& loader = loaders[index];
   // What a read of this load refuses says why it failed.
   ClearLastFileError();
+  // A load tried before by format id left its report: this one starts anew.
+  report = SongLoadReport();
+  reporting.store(song);
   int32_t r = loader.Load(song, path, flags);
+  reporting.store(nullptr);
   TrackRecord* track0 = song->GetTrack(0);
   if (track0 && song->songLength <= 0) song->songLength = track0->length;
   if (r != 0) {
@@ -202,6 +206,7 @@ int32_t CLoaderList::LoadWith(int32_t index, CSong* song, const char* path, int3
 int32_t CLoaderList::OpenSong(CSong* song, const char* path, int32_t formatId, int32_t flags) {
   ClearActive();
   failure.clear();
+  report = SongLoadReport();
   loaded = -1;
   if (!song || !path) {
     failure = "no song or no file name";
@@ -274,6 +279,10 @@ int32_t CLoaderList::ProbeFile(const uint8_t* header, LoaderFileInfo* info) {
     }
   }
   return 0;
+}
+
+SongLoadReport* CLoaderList::LoadReportFor(const CSong* song) {
+  return song && reporting.load() == song ? &report : nullptr;
 }
 
 int32_t CLoaderList::GetFormat(int32_t i) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/song/SongLoadReport.h"
 #include "engine/song/SongLoaders.h"
 #include "engine/song/SongServices.h"
 #include "loading/BuiltinReaders.h"
@@ -70,6 +71,11 @@ class CLoaderList final : public ISongLoaders {
   // only a number). Empty after an OpenSong that loaded. Read it once the
   // open has returned, on any thread.
   const std::string& LoadFailure() const { return failure; }
+  // What the load of the last OpenSong's file went on without: the sample
+  // files the song named that did not load, the damage its reader passed
+  // over (engine/song/SongLoadReport.h). Read it once an open that loaded
+  // has returned.
+  const SongLoadReport& LoadReport() const { return report; }
   // The loader that loaded the last OpenSong's file; null when it failed.
   CLoader* LastLoaded() { return Get(loaded); }
 
@@ -91,6 +97,7 @@ class CLoaderList final : public ISongLoaders {
   const char* GetExtensions(int32_t i) override;
   int32_t GetFormat(int32_t i) override;
   int32_t ProbeFile(const uint8_t* header, LoaderFileInfo* info) override;
+  SongLoadReport* LoadReportFor(const CSong* song) override;
 
   int32_t count;
   int32_t capacity;
@@ -112,7 +119,11 @@ class CLoaderList final : public ISongLoaders {
   // The index of the loader registered under each key: a line finds the
   // loader it replaces without comparing every key before it.
   std::unordered_map<std::string, int32_t> keyIndex;
-  std::string failure;  // LoadFailure
+  std::string failure;    // LoadFailure
+  SongLoadReport report;  // LoadReport, written by the loading thread only
+  // The song a loader fills right now: its devices and reader report to
+  // report; any other song's calls (the one that plays) are not of the load.
+  std::atomic<const CSong*> reporting{nullptr};
   int32_t loaded = -1;  // LastLoaded
   void ClearActive();
   // The first loader after skip whose extensions hold ext; -1 when none.

@@ -7,6 +7,8 @@
 #include "LoaderInfo.h"
 #include "SampleDesc.h"
 #include "base/TextCopy.h"
+#include "base/TextHelpers.h"
+#include "engine/devices/SampleFileLoad.h"
 #include "engine/devices/SharedDevice.h"
 #include "engine/mix/Attachment.h"
 #include "engine/sequencer/Channel.h"
@@ -17,6 +19,9 @@
 #include "engine/song/SongLoaders.h"
 
 namespace {
+
+// Why a sample file that opened did not load, when its read said nothing.
+constexpr const char* WaveRefusal = "not a RIFF WAVE file this program reads, or a damaged one";
 
 // The loader registry the device's song reaches, or null.
 ISongLoaders* LoadersOf(CSong* song) { return song->Services().loaders; }
@@ -307,18 +312,31 @@ int32_t CSharedDevice<I>::AddSample(int32_t program, const SampleDesc* desc) {
 
 template <typename I>
 int32_t CSharedDevice<I>::LoadPatch(int32_t program, const char* path) {
-  CInstrument* instrument = Song()->GetInstrument(program, 0, 0);
-  if (!instrument || !path) return -1;
-  InstrumentFileLoader loader = Song()->Services().instrumentFiles;
-  if (!loader) return -1;
-  return loader(instrument, path, Song(), 100) == 0 ? 0 : -1;
+  // The instrument-file reader takes a name ending in ".wav" as a WAVE file.
+  const bool wave = path && MatchNoCase(GetExtension(path), "wav");
+  return LoadSampleFile(
+      Song(), path, wave ? WaveRefusal : "not a GUS patch this program reads, or a damaged one", [&] {
+        const bool bound = Song()->FindInstrument(program, 0, 0) != nullptr;
+        CInstrument* instrument = Song()->GetInstrument(program, 0, 0);
+        if (!instrument || !path) return path ? NoRoomForSampleFile(path, "instrument", program) : -1;
+        InstrumentFileLoader loader = Song()->Services().instrumentFiles;
+        const int32_t result = loader && loader(instrument, path, Song(), 100) == 0 ? 0 : -1;
+        // The instrument a program got for a file that did not load stays free:
+        // the next program loaded takes it, and this one would play that
+        // program's sound. It names none instead.
+        const CInstrument* now = Song()->FindInstrument(program, 0, 0);
+        if (result != 0 && !bound && now && !now->inUse) Song()->UnbindInstrument(program, 0, 0);
+        return result;
+      });
 }
 
 template <typename I>
 int32_t CSharedDevice<I>::LoadSample(int32_t i, const char* path) {
-  CSample* sample = Song()->GetSample(i);
-  if (!sample) return -1;
-  return sample->LoadWave(path);
+  return LoadSampleFile(Song(), path, WaveRefusal, [&] {
+    CSample* sample = Song()->GetSample(i);
+    if (!sample) return path ? NoRoomForSampleFile(path, "sample", i) : -1;
+    return int32_t(sample->LoadWave(path));
+  });
 }
 
 template <typename I>

@@ -18,6 +18,8 @@
 #include "engine/song/SongServices.h"
 #include "engine/song/Track.h"
 
+struct SongLoadReport;
+
 class CSong final : public SongRecord {
  public:
   // A song given no services has the standalone ones (SongServices::Standalone).
@@ -75,6 +77,9 @@ class CSong final : public SongRecord {
   CInstrument* FindInstrument(int program, int bank, int library);
   int LookupInstrument(int program, int bank, int library);
   int AllocInstrument(int program, int bank, int library);
+  // The program names no instrument any more: a failed load undoes the
+  // binding AllocInstrument made.
+  void UnbindInstrument(int program, int bank, int library);
   int AllocSample();
 
   void SetSpeed(int value);
@@ -102,6 +107,10 @@ class CSong final : public SongRecord {
   int LoadAttachment(int i, const char* path);
   void WaitIdle(int ms);
   int SendLoaderMessage(int message, intptr_t a, intptr_t b);
+  // What the load that fills the song right now goes on without
+  // (engine/song/SongLoadReport.h); null outside such a load, or for a song
+  // loaded without a registry.
+  SongLoadReport* LoadReport() const;
 
   // Frames per tick for a speed, tempo base and tempo: at least 1, at most
   // INT32_MAX.

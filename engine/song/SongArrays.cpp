@@ -294,6 +294,10 @@ int CSong::AllocInstrument(int program, int bank, int library) {
   }
 }
 
+void CSong::UnbindInstrument(int program, int bank, int library) {
+  if (int32_t* entry = LibraryEntry(libraries, libraryCount, program, bank, library)) *entry = -1;
+}
+
 CInstrument* CSong::GetInstrument(int program, int bank, int library) {
   if (program < 0) return nullptr;
   int i = LookupInstrument(program, bank, library);

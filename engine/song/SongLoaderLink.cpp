@@ -1,6 +1,6 @@
-// The song's link to the active streaming loader. The loader registry holds
-// one active streaming loader for both songs; it serves only the song it
-// loaded into.
+// The song's link to the active streaming loader and to the report of the
+// load that fills it. The loader registry holds one active streaming loader
+// for both songs; it serves only the song it loaded into.
 #include "CSoundDevice.h"
 #include "LoaderInfo.h"
 #include "engine/song/Song.h"
@@ -36,4 +36,9 @@ void CSong::LoaderClose() {
 int CSong::LoaderSend(int message, intptr_t a, intptr_t b) {
   ISongLoaders* loaders = services->loaders;
   return loaders ? loaders->SendActive(this, message, a, b) : 0;
+}
+
+SongLoadReport* CSong::LoadReport() const {
+  ISongLoaders* loaders = services->loaders;
+  return loaders ? loaders->LoadReportFor(this) : nullptr;
 }

@@ -8,6 +8,7 @@ class CSong;
 class CSoundDevice;
 struct SongRecord;
 struct LoaderFileInfo;
+struct SongLoadReport;
 
 class ISongLoaders {
  public:
@@ -26,6 +27,9 @@ class ISongLoaders {
   virtual int32_t GetFormat(int32_t i) = 0;
   // 1 at the first loader that takes the header (filling info), else 0.
   virtual int32_t ProbeFile(const uint8_t* header, LoaderFileInfo* info) = 0;
+  // The report of the load that fills song right now (engine/song/SongLoadReport.h);
+  // null while no load of that song runs.
+  virtual SongLoadReport* LoadReportFor(const CSong* song) = 0;
 
  protected:
   ~ISongLoaders() = default;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ByteOrder.h"
@@ -14,6 +15,7 @@
 #include "engine/sequencer/Channel.h"
 #include "engine/sequencer/Sample.h"
 #include "engine/song/Song.h"
+#include "engine/song/SongLoadReport.h"
 #include "engine/song/Track.h"
 #include "engine/song/TrackBuilder.h"
 #include "loading/BuiltinReader.h"
@@ -40,6 +42,7 @@ struct Track {
   int running = 0;   // running status, 0 before the first status byte
   int64_t next = 0;  // absolute tick of the next event
   bool active = true;
+  int number = 0;  // the chunk's place in the file, from 1
 
   size_t Left() const { return pos < size ? size - pos : 0; }
   // A variable-length number (four bytes at most, the fourth taken whole);
@@ -75,6 +78,11 @@ class MidConverter {
   }
 
   CTrackBuilder& Builder(int k) { return *builders_[size_t(k)]; }
+
+  // What the writing pass found: the tracks it could not read, in file
+  // order, and the notes it wrote.
+  std::vector<int> unreadTracks;
+  int64_t notes = 0;
 
   // MIDI ticks per song tick, and the fastest tempo a scan found.
   int group = 1;
@@ -146,7 +154,10 @@ class MidConverter {
     } else {
       status = t.running;
       // A data byte before any status byte: the track is not readable.
-      if (status == 0) return false;
+      if (status == 0) {
+        if (!scan_) unreadTracks.push_back(t.number);
+        return false;
+      }
     }
     if (status < 0xF0) return scan_ ? t.Skip((status & 0xE0) == 0xC0 ? 1 : 2) : ChannelEvent(t, status);
     switch (status) {
@@ -219,6 +230,7 @@ class MidConverter {
     else if (from >= 0)
       b.SetPortamentoNote(-1);
     b.WriteKeyOn(key, velocity, 0);
+    ++notes;
     sounding[size_t(key)] = 1;
     KeyPlayed(channel, key);
   }
@@ -340,6 +352,7 @@ int LoadMidMemory(CSong* song, const uint8_t* data, size_t size, int flags, cons
     Track t;
     t.data = data + pos;
     t.size = size_t(length);
+    t.number = i + 1;
     uint32_t delta = 0;
     t.active = t.VarLen(delta);
     t.next = delta;
@@ -355,6 +368,13 @@ int LoadMidMemory(CSong* song, const uint8_t* data, size_t size, int flags, cons
   conv.group = std::clamp(int(std::ceil(MinFramesPerSongTick / framesPerTick)), 1, std::max(tempo, 1));
   conv.Begin(tempo, microseconds);
   Merge(conv, tracks);
+  // The song loads without what could not be read; the user hears why.
+  if (SongLoadReport* report = song->LoadReport()) {
+    for (int number : conv.unreadTracks)
+      report->flaws.push_back("track " + std::to_string(number) +
+                              " begins with a data byte where a status byte must come: it is not read");
+    if (conv.notes == 0) report->silent = "the song has no notes";
+  }
 
   if (flags & LoadFlagCreateSong) {
     song->Create(256, 256, 64, ChannelTracks, BuilderCount, 0);

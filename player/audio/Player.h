@@ -119,6 +119,14 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   // For a tool: a song that loads but cannot make a sound (SongLoad.h,
   // SilentSongReason) counts as one that did not load. The player plays it.
   void RefuseSilentSongs(bool refuse) { refuseSilent_ = refuse; }
+  // After an open: what the load went on without (SongLoad.h, LoadNotes:
+  // sample files that did not load, damage passed over) and, for a song
+  // played that cannot sound, why. Each line goes to report on the thread
+  // that opened, once the open has returned; without a report, to standard
+  // error after the program's name. The song plays all the same.
+  void SetLoadNoteReport(std::function<void(const std::string&)> report) {
+    loadNoteReport_ = std::move(report);
+  }
   // Which output did not open and why, after an open that ended in
   // OpenOutputFailed ("" when the backend said so itself).
   const std::string& OutputError() const { return output_.OpenError(); }
@@ -161,6 +169,7 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   void SwapCurrent();
   void NewCurrentSong();
   void ReportOutput();
+  void ReportLoadNotes();
 
   // Short changes to the song wait for a render step without sleeping: a
   // step holds it for one block at most, and a sleeping waiter would keep
@@ -209,6 +218,8 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   char effectName_[256] = {};
   // Written by the loader thread, read once the open has returned.
   std::string loadFailure_;
+  std::vector<std::string> loadNotes_;
+  std::function<void(const std::string&)> loadNoteReport_;
   bool refuseSilent_ = false;
 
   std::atomic<int32_t> playing_{0};

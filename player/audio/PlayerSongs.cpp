@@ -2,6 +2,8 @@
 // the swap back to the previous song and the master effect.
 #include "player/audio/Player.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -157,12 +159,23 @@ int32_t CPlayer::Open(const OpenRequest& request) {
   }
   if (request.failed == FailedLoadKeeps && openOutcome_.load() == OpenLoadFailed) PutBackFade(before);
   ReportOutput();
+  ReportLoadNotes();
   loading_.store(0);
   if (openOutcome_.load() == OpenLoaded) playListCommands_.SongLoaded();
   // A streaming loader may hand the file to a program that reads it while
   // the song plays: that member stays until the next open.
   if (extracted) SettleExtractedMember(member, started && loaderList_->GetActiveSong() == target);
   return started ? 1 : 0;
+}
+
+void CPlayer::ReportLoadNotes() {
+  for (const std::string& line : loadNotes_) {
+    if (loadNoteReport_)
+      loadNoteReport_(line);
+    else
+      fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
+  }
+  loadNotes_.clear();
 }
 
 void CPlayer::ReportOutput() {
@@ -204,13 +217,19 @@ int32_t CPlayer::LoadAndStart(const char* path, int32_t formatId) {
     return 0;
   };
   loadFailure_.clear();
+  loadNotes_.clear();
   if (!LoadSong(path, formatId, standbySong_.load())) {
     loadFailure_ = loaderList_->LoadFailure();
     return fail(OpenLoadFailed);
   }
-  if (refuseSilent_ && path) {
-    loadFailure_ = SilentSongReason(*loaderList_, *standbySong_.load(), path);
-    if (!loadFailure_.empty()) return fail(OpenLoadFailed);
+  if (path) {
+    loadNotes_ = LoadNotes(*loaderList_, path);
+    const std::string silent = SilentSongReason(*loaderList_, *standbySong_.load(), path);
+    if (refuseSilent_ && !silent.empty()) {
+      loadFailure_ = silent;
+      return fail(OpenLoadFailed);
+    }
+    if (!silent.empty()) loadNotes_.push_back(silent);
   }
 
   Stop(StopHalt);

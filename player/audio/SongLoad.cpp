@@ -23,11 +23,24 @@ int32_t LoadSongFile(CLoaderList& loaders, CSong* song, const char* path, int32_
   return 1;
 }
 
+std::vector<std::string> LoadNotes(const CLoaderList& loaders, const char* path) {
+  const std::string song = path ? path : "";
+  const SongLoadReport& report = loaders.LoadReport();
+  std::vector<std::string> lines;
+  for (const std::string& flaw : report.flaws) lines.push_back(song + ": " + flaw);
+  for (const std::string& file : report.unloaded) lines.push_back(song + ": sample " + file);
+  return lines;
+}
+
 std::string SilentSongReason(CLoaderList& loaders, const CSong& song, const char* path) {
+  const std::string name = path ? path : "";
+  const SongLoadReport& report = loaders.LoadReport();
+  if (!report.silent.empty()) return name + ": " + report.silent;
+  if (report.NoSampleLoaded()) return name + ": none of its samples loads";
   CLoader* loader = loaders.LastLoaded();
   if (!loader || loader->Send(LoaderMsgGetFormat, 0, 0) != FormatMid || MidSongHasSound(song)) return "";
   const std::string folder = song.workingDirectory;
-  return std::string(path ? path : "") + ": none of its programs has a patch that loads (from " +
+  return name + ": none of its programs has a patch that loads (from " +
          (folder.empty() ? std::string("timidity.cfg") : InFolder(folder, "timidity.cfg")) + ")";
 }
 

@@ -3,6 +3,7 @@
 // player's loader thread and tolv-render, so both render the same bytes.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CLoaderList;
 class CSong;
@@ -19,9 +20,16 @@ void SelectMixMode(int32_t wavemix);
 // load left).
 int32_t LoadSongFile(CLoaderList& loaders, CSong* song, const char* path, int32_t formatId);
 
+// What the load LoadSongFile made of path went on without, one line
+// "PATH: what" each: every sample file the song named that did not load
+// ("PATH: sample NAME: why") and the damage its reader passed over. The
+// player and the tools put them on standard error; the song plays without.
+std::vector<std::string> LoadNotes(const CLoaderList& loaders, const char* path);
+
 // Why a song LoadSongFile loaded cannot make a sound ("PATH: why"), empty
-// when it can: a MIDI song none of whose programs found a patch. The player
-// plays such a song (silence); the tools refuse it.
+// when it can: a MIDI song without notes or none of whose programs found a
+// patch, a song that named sample files of which none loaded. The player
+// plays such a song (silence, or what else it has); the tools refuse it.
 std::string SilentSongReason(CLoaderList& loaders, const CSong& song, const char* path);
 
 // Binds the named effect library as the song's master effect, or leaves

@@ -33,11 +33,13 @@ bool CSongSession::Load(const char* settingsFile, const char* path, int32_t wave
   song_->waveMix = wavemix;
   path_ = path ? path : "";
   failure_.clear();
+  notes_.clear();
   if (!LoadSongFile(*loaders_, song_, path, 0)) {
     failure_ = loaders_->LoadFailure();
     DropSong();
     return false;
   }
+  notes_ = LoadNotes(*loaders_, path);
   BindMasterEffect(song_, nullptr);
   return true;
 }

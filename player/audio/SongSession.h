@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/song/SongServices.h"
 
@@ -36,6 +37,9 @@ class CSongSession {
   // load needed; CLoaderList::LoadFailure), or why the song it loaded
   // cannot make a sound (Audible).
   const std::string& Failure() const { return failure_; }
+  // After a Load that loaded: what it went on without, one line each
+  // (SongLoad.h, LoadNotes), for standard error.
+  const std::vector<std::string>& Notes() const { return notes_; }
   // False, with Failure set, when the song loaded cannot make a sound: a
   // MIDI song none of whose programs found a patch. The player plays such a
   // song (silence); a tool refuses it.
@@ -69,4 +73,5 @@ class CSongSession {
   CSong* song_ = nullptr;
   std::string path_;  // the song's file
   std::string failure_;
+  std::vector<std::string> notes_;
 };

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "RenderSettings.h"
 #include "ToolSupport.h"
@@ -11,8 +12,10 @@ CStandInPlayer::~CStandInPlayer() = default;
 
 bool CStandInPlayer::LoadSong(const std::string& path, const std::string& settingsFile, std::string& error) {
   const RenderSettings settings = ReadRenderSettings(settingsFile);
-  if (!session_.Load(settingsFile.c_str(), path.c_str(), settings.wavemix, settings.mixingAmp) ||
-      !session_.Audible()) {
+  const bool loaded = session_.Load(settingsFile.c_str(), path.c_str(), settings.wavemix, settings.mixingAmp);
+  for (const std::string& note : session_.Notes())
+    std::fprintf(stderr, "tolv-demo-render: %s\n", note.c_str());
+  if (!loaded || !session_.Audible()) {
     error = CannotLoad(path, session_.Failure());
     return false;
   }

@@ -83,8 +83,10 @@ int main(int argc, char** argv) {
   // The player's own load: the loaders for this song, the kernel, the load
   // amplification, the first pass, no master effect.
   CSongSession session;
-  if (!session.Load(ini.c_str(), opt.song.c_str(), wavemix, settings.mixingAmp) || !session.Audible())
+  if (!session.Load(ini.c_str(), opt.song.c_str(), wavemix, settings.mixingAmp))
     return Fail(1, CannotLoad(opt.song, session.Failure()));
+  for (const std::string& note : session.Notes()) fprintf(stderr, "tolv-render: %s\n", note.c_str());
+  if (!session.Audible()) return Fail(1, CannotLoad(opt.song, session.Failure()));
   // The player's own master effect stays dry when its library is missing;
   // an effect the user asked for must load.
   if (!opt.effect.empty() && !session.BindEffect(opt.effect.c_str())) {

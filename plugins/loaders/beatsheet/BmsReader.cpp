@@ -139,8 +139,9 @@ class Reader {
       const int index = number[0] != 0 ? HexByte(number) : -1;
       char name[kNameBytes];
       ReadToken(From(line, 7), name, sizeof name);
-      // Only a regular file found by the chart's names is handed on.
-      const std::string file = FindSongFile(path, name);
+      // A name that finds no file is handed on all the same: the device
+      // refuses it and the host names it.
+      const std::string file = SampleFileToLoad(path, name);
       if (!file.empty()) rec->LoadSample(index, file.c_str());
     }
     if (IsDataLine(line)) Data(line);

@@ -64,6 +64,21 @@ std::string Resolve(const std::string& base, const std::string& name) {
   return "";
 }
 
+// A name written in a song, with '\\' as '/'.
+std::string SlashedName(const char* written) {
+  std::string name = written;
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  return name;
+}
+
+// The folder of the song's file, empty or ending in '/'.
+std::string SongFolder(const char* songPath) {
+  if (songPath == nullptr) return "";
+  const char* file = GetFileName(songPath);
+  return SlashedName(std::string(songPath, size_t(file - songPath)).c_str());
+}
+
 }  // namespace
 
 bool ReadSongBytes(const char* path, uint64_t limit, std::vector<uint8_t>& out) {
@@ -90,20 +105,19 @@ bool ReadSongText(const char* path, uint64_t limit, std::string& text) {
 
 std::string FindSongFile(const char* songPath, const char* written) {
   if (written == nullptr || *written == 0) return "";
-  std::string name = written;
-  for (char& c : name)
-    if (c == '\\') c = '/';
+  const std::string name = SlashedName(written);
   if (name[0] == '/') return Resolve("/", name.substr(1));
-  std::string folder;
-  if (songPath != nullptr) {
-    const char* file = GetFileName(songPath);
-    folder.assign(songPath, size_t(file - songPath));
-    for (char& c : folder)
-      if (c == '\\') c = '/';
-  }
+  const std::string folder = SongFolder(songPath);
   std::string found = Resolve(folder, name);
   if (found.empty() && !folder.empty()) found = Resolve("", name);
   return found;
+}
+
+std::string SampleFileToLoad(const char* songPath, const char* written) {
+  std::string found = FindSongFile(songPath, written);
+  if (!found.empty() || written == nullptr || *written == 0) return found;
+  const std::string name = SlashedName(written);
+  return name[0] == '/' ? name : SongFolder(songPath) + name;
 }
 
 bool IsBareLibraryName(const char* name, const char* ext) {

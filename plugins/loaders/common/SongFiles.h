@@ -25,6 +25,13 @@ void FoldLineEnds(std::string& text);
 // Empty when no regular file answers to the name.
 std::string FindSongFile(const char* songPath, const char* name);
 
+// The file to hand to the device for a sample the song names: FindSongFile's
+// answer, or where none answers, the name beside the song as written ('\'
+// as '/'; an absolute name as it stands), so that the load fails and names
+// it: the host reports every sample file that does not load. Empty only for
+// an empty name.
+std::string SampleFileToLoad(const char* songPath, const char* name);
+
 // True for a bare file name (no folder part, no drive) that ends in ext
 // (compared without regard to case) and has something before it.
 bool IsBareLibraryName(const char* name, const char* ext);

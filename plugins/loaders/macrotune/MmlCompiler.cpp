@@ -167,8 +167,9 @@ class Compiler {
       word[n] = 0;
     }
     if (d == DirLoadWave) {
-      // Only a regular file the song's names find is handed on.
-      const std::string file = FindSongFile(path, word);
+      // A name that finds no file is handed on all the same: the device
+      // refuses it and the host names it.
+      const std::string file = SampleFileToLoad(path, word);
       if (!file.empty()) rec->LoadPatch(number, file.c_str());
     } else if (d == DirLoadEffect) {
       rec->LoadEffect(number, word);  // the engine takes bare effect names only

@@ -514,6 +514,75 @@ TEST(ChannelRender, NegativeWaitCountsAsDue) {
   EXPECT_EQ(c.volume, 9);
 }
 
+// A negative wait (the live device's) is due at once: the voice playing
+// renders the piece from its first frame, never before the block.
+TEST(ChannelRender, NegativeWaitWithAVoiceRendersInsideTheBlock) {
+  FakeVoices fake;
+  auto song = MakeSong(1);
+  CChannel& c = song->Channels()[0];
+  c.SetTemplate(0, -1, -1);
+  CVoice* v = c.NoteOn(60);
+  Bytes bytes = {0xA0, 0x09, 0x01, 0x80};
+  c.stream = bytes.data();
+  c.wait = -50;
+  std::vector<int32_t> out(2 * 10);
+  c.Render(out.data(), 10);
+  EXPECT_EQ(c.volume, 9);
+  EXPECT_EQ(fake.FramesOf(v), 10);
+  for (const RenderCall& r : fake.renders) EXPECT_GT(r.frames, 0);
+}
+
+// The level meter is the piece's: an event of another channel that splits
+// the piece leaves every span's probes in it, not only the last span's.
+TEST(ChannelRender, PeakHoldsEverySpanOfAPieceAnotherChannelSplits) {
+  FakeVoices fake;
+  auto song = MakeSong(2);
+  CChannel& loud = song->Channels()[0];
+  loud.SetTemplate(0, -1, -1);
+  loud.NoteOn(60);
+  loud.stream = ParkedStream();
+  // The other channel's events at frames 0 and 192 split the piece there.
+  Bytes bytes = {0x90, 0x02, 0x90, 0x10, 0x80};
+  song->Channels()[1].stream = bytes.data();
+  int calls = 0;
+  fake.write = [&](CVoice*, int32_t* out, int frames) {
+    if (frames > 0 && calls++ == 0)
+      for (int i = 0; i < 2 * frames; ++i) out[i] -= 700;  // the first span only
+  };
+  std::vector<int32_t> out(2 * 1000, 0);
+  CChannel::RenderInStep(song->Channels(), 2, out.data(), 1000);
+  EXPECT_EQ(fake.PiecesOf(&loud), (std::vector<int>{192, 808}));
+  EXPECT_EQ(loud.peak, 700);
+}
+
+// At the end of a piece every channel is stepped, also one with no event
+// in it and a parked one: their voices age by one, and their waits only
+// count down.
+TEST(ChannelRender, AChannelWithoutAnEventIsSteppedAtThePieceEnd) {
+  FakeVoices fake;
+  auto song = MakeSong(2);
+  CChannel& waiting = song->Channels()[0];
+  CChannel& parked = song->Channels()[1];
+  Bytes bytes = {0x90, 0x10, 0x80};
+  waiting.SetTemplate(0, -1, -1);
+  CVoice* a = waiting.NoteOn(60);
+  waiting.stream = bytes.data();
+  waiting.wait = 5000;
+  parked.SetTemplate(0, -1, -1);
+  CVoice* b = parked.NoteOn(62);
+  parked.stream = ParkedStream();
+  parked.wait = 300;
+  const int32_t ageA = a->age, ageB = b->age;
+  std::vector<int32_t> out(2 * 100, 0);
+  CChannel::RenderInStep(song->Channels(), 2, out.data(), 100);
+  EXPECT_EQ(a->age, ageA - 1);
+  EXPECT_EQ(waiting.wait, 4900);
+  EXPECT_EQ(waiting.stream, bytes.data());
+  EXPECT_EQ(b->age, ageB - 1);
+  EXPECT_EQ(parked.wait, 200);
+  EXPECT_EQ(parked.stream, ParkedStream());
+}
+
 // --- the conductor ---
 
 class Conductor : public ::testing::Test {

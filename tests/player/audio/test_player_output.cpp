@@ -78,6 +78,28 @@ TEST_F(PlayerTest, TimerOneRendersEachReturnedBufferWhole) {
   EXPECT_EQ(p.Output().GetSnapshot().stepFrames, 11040);
 }
 
+// The buffer in which a looping song's first pass ends holds the song's
+// sound to its end: the frames after the pass end are the loop's, clipped as
+// all others are, not the 32-bit mix they were rendered from.
+TEST_F(PlayerTest, TheBufferInWhichThePassEndsIsClippedWhole) {
+  CPlayer& p = Make("timer=1\n");
+  ASSERT_EQ(p.Open(OpenRequest::File(songA)), 1);
+  size_t passEnds = 0;  // the buffer written when the pass had ended
+  while (passEnds == 0 || fake.Writes().size() < passEnds + 2) {
+    ASSERT_EQ(fake.CompleteOut(1), 1);
+    ASSERT_LT(fake.Writes().size(), 200u) << "the pass never ends";
+    if (passEnds == 0 && p.CurrentPlayState() != 1) passEnds = fake.Writes().size();
+  }
+  EXPECT_GT(p.CurrentPlayState(), 1) << "the song loops";
+  const std::vector<int16_t> written = Written();
+  const std::vector<int16_t> ref = DirectRender(ini, songA, int64_t(written.size() / 2));
+  ASSERT_EQ(written.size(), ref.size());
+  const size_t from = (passEnds - 1) * 11040 * 2;
+  EXPECT_TRUE(std::equal(ref.begin() + ptrdiff_t(from), ref.end(), written.begin() + ptrdiff_t(from)))
+      << "the buffers from the one in which the pass ends differ";
+  EXPECT_TRUE(std::equal(ref.begin(), ref.begin() + ptrdiff_t(from), written.begin()));
+}
+
 TEST_F(PlayerTest, TimerZeroFramesRenderTheirMillisecondsUpToTheBufferEnd) {
   CPlayer& p = Make("timer=0\n");
   ASSERT_EQ(p.Open(OpenRequest::File(songA)), 1);

@@ -169,7 +169,9 @@ TEST(BmsHeader, KeySoundsBesideTheChart) {
             0);
   EXPECT_EQ(r.rec.Only({"LoadSample"}), (Calls{"LoadSample(10," + dir.File("kick.wav") + ")",
                                                "LoadSample(11," + dir.File("SE/Snare Drum.wav") + ")",
-                                               "LoadSample(-1," + dir.File("kick.wav") + ")"}));
+                                               "LoadSample(-1," + dir.File("kick.wav") + ")",
+                                               "LoadSample(1," + dir.File("pipe.wav") + ")",
+                                               "LoadSample(2," + dir.File("none.wav") + ")"}));
   EXPECT_NE(r.song.GetSample(10)->data, nullptr);
 }
 

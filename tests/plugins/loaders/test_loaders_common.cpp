@@ -84,6 +84,14 @@ TEST(LoadersCommon, FindSongFile) {
   EXPECT_EQ(FindSongFile(song.c_str(), "absent.wav"), "");
   EXPECT_EQ(FindSongFile(song.c_str(), "Wave"), "");  // a folder is no file
   EXPECT_EQ(FindSongFile(song.c_str(), ""), "");
+  // A sample goes to the device as found, else beside the song as written,
+  // so that its load fails and names it.
+  EXPECT_EQ(SampleFileToLoad(song.c_str(), "SNARE.wav"), dir.File("song/snare.WAV"));
+  EXPECT_EQ(SampleFileToLoad(song.c_str(), "se\\absent.wav"), dir.File("song/se/absent.wav"));
+  EXPECT_EQ(SampleFileToLoad(song.c_str(), "/no/such.wav"), "/no/such.wav");
+  EXPECT_EQ(SampleFileToLoad(song.c_str(), "Wave"), dir.File("song/Wave"));
+  EXPECT_EQ(SampleFileToLoad(song.c_str(), ""), "");
+  EXPECT_EQ(SampleFileToLoad(nullptr, "absent.wav"), "absent.wav");
   // The working directory comes second.
   const std::string cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir.path);

@@ -212,8 +212,8 @@ TEST(MmlDirectives, SynthNamesAreBare) {
 }
 
 // Names in songs: beside the song, then in the working directory; '\' is
-// '/'; case is ignored where the name is not found as written; only
-// regular files are handed on.
+// '/'; case is ignored where the name is not found as written; a name that
+// finds no regular file is handed on as the song writes it.
 TEST(MmlDirectives, WaveNamesAreFound) {
   loadertest::TempDir dir("mml_names");
   const std::string wave = loadertest::WaveFile({0, 1000, 0, -1000});
@@ -228,8 +228,10 @@ TEST(MmlDirectives, WaveNamesAreFound) {
               ".load_wave 4 absent.wav\n.load_wave 5\n",
               song.c_str()),
       0);
-  EXPECT_EQ(r.rec.Only({"LoadPatch"}), (Calls{"LoadPatch(1," + dir.File("Samples/Kick.WAV") + ")",
-                                              "LoadPatch(2," + dir.File("snare.wav") + ")"}));
+  EXPECT_EQ(r.rec.Only({"LoadPatch"}),
+            (Calls{"LoadPatch(1," + dir.File("Samples/Kick.WAV") + ")",
+                   "LoadPatch(2," + dir.File("snare.wav") + ")", "LoadPatch(3," + dir.File("pipe.wav") + ")",
+                   "LoadPatch(4," + dir.File("absent.wav") + ")"}));
 }
 
 // --- faults of the old compiler ---

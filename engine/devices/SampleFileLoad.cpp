@@ -1,0 +1,33 @@
+#include "engine/devices/SampleFileLoad.h"
+
+#include <string>
+
+#include "base/BoundedFile.h"
+#include "engine/song/Song.h"
+#include "engine/song/SongLoadReport.h"
+
+int32_t LoadSampleFile(CSong* song, const char* path, const char* refusal,
+                       const std::function<int32_t()>& load) {
+  if (!path || !*path) return load();
+  const std::string before = LastFileError();
+  ClearLastFileError();
+  int32_t result = -1;
+  {
+    // Only opened to be checked: no size limit here, the read holds its own.
+    CBoundedFile file;
+    if (file.Open(path, UINT64_MAX)) {
+      file.Close();
+      result = load();
+    }
+  }
+  std::string why;
+  if (result != 0) why = !LastFileError().empty() ? LastFileError() : std::string(path) + ": " + refusal;
+  SetLastFileError(before);
+  if (SongLoadReport* report = song->LoadReport()) report->SampleFile(why);
+  return result;
+}
+
+int32_t NoRoomForSampleFile(const char* path, const char* what, int32_t index) {
+  SetLastFileError(std::string(path) + ": the song has no " + what + " " + std::to_string(index));
+  return -1;
+}
