@@ -59,8 +59,10 @@ struct CallBackTable {
   void* reserved77[63];
 
   // --- player (slots 140 ... 152; nothing happens and 0 or null while no
-  // player is attached) ---
-  // Plays a file ("\n" archive "\n" member names an archive member); -> 0.
+  // player is attached, but PlayFile answers 1) ---
+  // Plays a file ("\n" archive "\n" member names an archive member); -> 0,
+  // or 1 when it does not play: it does not load (the song that plays then
+  // plays on), or no player is attached. A null path plays nothing: 0.
   int32_t (*PlayFile)(const char* path, int32_t formatId);
   void (*StopPlay)(int32_t mode);  // 0 close the output, 1 halt, 9 stop the song, 10 fade out
   void (*PauseToggle)(void);

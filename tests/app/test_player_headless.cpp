@@ -122,6 +122,42 @@ TEST(PlayerHeadless, ADroppedFileThatDoesNotLoadLeavesTheSongPlaying) {
       << "the song faded";
 }
 
+// A song chosen in the file selector that does not load (3000 bytes of
+// noise named like a MOD) does as a dropped one: the song that plays plays
+// on as it renders, and the status line says "Load Song Error!".
+TEST(PlayerHeadless, ASongChosenInTheSelectorThatDoesNotLoadLeavesTheSongPlaying) {
+  RunFolder run("run");
+  ASSERT_FALSE(run.dir.empty());
+  ASSERT_TRUE(fs::create_directory(run.Path("a_bad")));
+  std::string noise(3000, '\0');
+  uint32_t seed = 12345;
+  for (char& c : noise) c = char((seed = seed * 1103515245u + 12345u) >> 24);
+  run.Write("a_bad/bad.mod", noise);
+  // Up to the parent folder, down to a_bad, in, down to bad.mod: chosen.
+  const auto r = run.Run("drop " + CorpusMod() +
+                             "\nwait-audio 2\nkey BACK\nkey DOWN\nkey RETURN\nkey DOWN\nframes 2\n"
+                             "screenshot before.png\nkey RETURN\nwait-idle\nframes 2\nscreenshot after.png\n"
+                             "wait-audio 6\nclose\n",
+                         "TOLV_AUDIO_PACE=realtime");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<uint8_t> before, after, palette;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(ReadIndexedPng(run.work + "/before.png", before, w, h, palette));
+  ASSERT_TRUE(ReadIndexedPng(run.work + "/after.png", after, w, h, palette));
+  ASSERT_EQ(w, 640);
+  ASSERT_EQ(h, 480);
+  // The status line is the bottom ten rows.
+  const ptrdiff_t band = ptrdiff_t(470) * 640;
+  EXPECT_FALSE(std::equal(before.begin() + band, before.end(), after.begin() + band)) << "no message";
+  const std::string played = WaveData(run.Path("out.wav"));
+  const std::string rendered = Rendered(run, CorpusMod(), 6);
+  ASSERT_GE(played.size(), rendered.size());
+  EXPECT_EQ(played.compare(4 * BytesPerSecond, 2 * BytesPerSecond, rendered, 4 * BytesPerSecond,
+                           2 * BytesPerSecond),
+            0)
+      << "the song faded";
+}
+
 // An effect chosen in the file selector, in a folder of its own outside
 // the run directory: the wave views name its parameters where they said
 // "EFFECT NOTHING", and a song loaded after it sounds as tolv-render
