@@ -76,8 +76,9 @@ struct CallBackTable {
   // Index 0 ... 63: value stored and 1; else 0, value untouched.
   int32_t (*GetOption)(int32_t index, int32_t* value);
   int32_t (*SetOption)(int32_t index, int32_t value);
-  // 8 next, 16 clear, 20 add, 32 load (flag non-zero appends), 33 save
-  // (flag non-zero: path is a name the caller chose itself, not the user,
+  // 8 next, 16 clear, 20 add (0 when refused: a name over 255 bytes, a
+  // full list), 32 load (flag non-zero appends), 33 save (1 written, 0 not;
+  // flag non-zero: path is a name the caller chose itself, not the user,
   // and a symbolic link under it is not followed: the save is refused).
   int32_t (*PlayListCommand)(int32_t command, const char* path, int32_t flag);
   void (*RefreshLoader)(void);

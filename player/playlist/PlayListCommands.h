@@ -33,15 +33,17 @@ class CPlayListCommands {
   // (SongLoaded) or a list cleared or loaded anew starts again; an added
   // entry is tried.
   int32_t PlayNext();
-  // 1 in every case.
+  // 1 added; 0 for a null path, or for one the list refuses (a name over
+  // NameField bytes, a list at its bounds), said on standard error.
   int32_t Add(const char* path);
+  // 1.
   int32_t Clear();
   // A song was loaded and plays (from the list or not).
   void SongLoaded() { list_.ClearFailed(); }
-  // Next 8, Clear 16, Add 20 (path), Load 32 (path, flag non-zero appends:
-  // 0), Save 33 (path: the result of the save; flag non-zero: the name is
-  // the caller's own choice, not written through a symbolic link); any
-  // other command 0.
+  // Next 8, Clear 16, Add 20 (path: the result of Add), Load 32 (path,
+  // flag non-zero appends: 0), Save 33 (path: the result of the save; flag
+  // non-zero: the name is the caller's own choice, not written through a
+  // symbolic link); any other command 0.
   int32_t Command(int32_t command, const char* path, int32_t flag);
 
  private:

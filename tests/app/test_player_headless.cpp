@@ -158,6 +158,42 @@ TEST(PlayerHeadless, ASongChosenInTheSelectorThatDoesNotLoadLeavesTheSongPlaying
       << "the song faded";
 }
 
+// In the file selector, a song whose path is longer than a playlist file
+// holds is not added (Ctrl+Enter), and a save of the list that writes
+// nothing (Ctrl+Insert, the list being empty) is said: each on standard
+// error with its reason, and on the status line.
+TEST(PlayerHeadless, PlayListEntriesAndSavesThatFailAreSaid) {
+  RunFolder run("run");
+  ASSERT_FALSE(run.dir.empty());
+  const std::string folder = "a_" + std::string(250, 'f');
+  ASSERT_TRUE(fs::create_directory(run.Path(folder)));
+  ASSERT_TRUE(fs::copy_file(CorpusMod(), run.Path(folder + "/song.mod")));
+  const std::string song = run.Path(folder + "/song.mod");
+  ASSERT_GT(song.size(), 255u);
+  // Up to the parent folder, down to the long one, in, down to the song.
+  const auto r = run.Run(
+      "key BACK\nkey DOWN\nkey RETURN\nkey DOWN\nframes 2\nscreenshot before.png\nkey ctrl+RETURN\nframes 2\n"
+      "screenshot added.png\nkey ctrl+INSERT\nframes 2\nclose\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(
+      r.err.find("tolv: " + song + ": not added to the playlist: a playlist name holds at most 255 bytes\n"),
+      std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("tolv: " + run.Path(folder + "/halvoran.hpl") +
+                       ": playlist not saved: the playlist is empty\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(run.Path(folder + "/halvoran.hpl")));
+  std::vector<uint8_t> before, added, palette;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(ReadIndexedPng(run.work + "/before.png", before, w, h, palette));
+  ASSERT_TRUE(ReadIndexedPng(run.work + "/added.png", added, w, h, palette));
+  ASSERT_EQ(w, 640);
+  ASSERT_EQ(h, 480);
+  const ptrdiff_t band = ptrdiff_t(470) * 640;  // the status line
+  EXPECT_FALSE(std::equal(before.begin() + band, before.end(), added.begin() + band)) << "no message";
+}
+
 // An effect chosen in the file selector, in a folder of its own outside
 // the run directory: the wave views name its parameters where they said
 // "EFFECT NOTHING", and a song loaded after it sounds as tolv-render
