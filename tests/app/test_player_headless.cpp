@@ -194,6 +194,25 @@ TEST(PlayerHeadless, PlayListEntriesAndSavesThatFailAreSaid) {
   EXPECT_FALSE(std::equal(before.begin() + band, before.end(), added.begin() + band)) << "no message";
 }
 
+// A playlist of 3000 missing files before a song: chosen in the file
+// selector, the song plays within a few frames, not one entry a frame.
+TEST(PlayerHeadless, APlayListOfMissingFilesPassesThemAtOnce) {
+  RunFolder run("run");
+  ASSERT_FALSE(run.dir.empty());
+  ASSERT_TRUE(fs::create_directory(run.Path("a_list")));
+  std::string list = "; PlayList File\n";
+  for (int i = 0; i < 3000; ++i) list += run.Path("gone/missing" + std::to_string(i) + ".mod") + "\n";
+  run.Write("a_list/list.hpl", list + CorpusMod() + "\n");
+  // Up to the parent folder, down to a_list, in, down to the list: chosen.
+  const auto r = run.Run("key BACK\nkey DOWN\nkey RETURN\nkey DOWN\nkey RETURN\nwait-audio 1\nclose\n",
+                         "TOLV_FRAME_REPORT=" + rendertest::Quote(run.Path("frames.txt")));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string report = rendertest::Slurp(run.Path("frames.txt"));
+  ASSERT_EQ(report.rfind("frames=", 0), 0u) << report;
+  EXPECT_LT(std::stol(report.substr(7)), 300) << report;
+  EXPECT_GE(WaveData(run.Path("out.wav")).size(), BytesPerSecond);
+}
+
 // An effect chosen in the file selector, in a folder of its own outside
 // the run directory: the wave views name its parameters where they said
 // "EFFECT NOTHING", and a song loaded after it sounds as tolv-render

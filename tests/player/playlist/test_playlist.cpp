@@ -545,8 +545,8 @@ TEST(PlayListCommands, Dispatch) {
   EXPECT_EQ(list.Count(), 4);
 }
 
-// Entries that fail to load are each tried once, then the list rests until
-// something loads or the list changes.
+// Entries that fail to load are each tried once, passed over in the same
+// call, then the list rests until something loads or the list changes.
 TEST(PlayListCommands, AListWhoseEntriesFailIsTriedOnceThrough) {
   CPlayList list;
   std::vector<std::string> opened;
@@ -576,25 +576,59 @@ TEST(PlayListCommands, AListWhoseEntriesFailIsTriedOnceThrough) {
   // A song loaded from elsewhere: the list is tried once through again.
   commands.SongLoaded();
   opened.clear();
-  EXPECT_EQ(next(3), (std::vector<int32_t>{1, 1, 0}));
+  EXPECT_EQ(next(3), (std::vector<int32_t>{1, 0, 0}));
   EXPECT_EQ(opened, (std::vector<std::string>{"bad.mod", "worse.mod"}));
 
-  // One entry that loads keeps the list going past those that fail.
+  // One entry that loads keeps the list going past those that fail, and
+  // each call plays it.
   commands.Add("good.mod");
   loadable = {"good.mod"};
   opened.clear();
-  EXPECT_EQ(next(7), (std::vector<int32_t>{1, 1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(next(3), (std::vector<int32_t>{1, 1, 1}));
   EXPECT_EQ(opened, (std::vector<std::string>{"good.mod", "bad.mod", "worse.mod", "good.mod", "bad.mod",
                                               "worse.mod", "good.mod"}));
 
   // Cleared and filled anew: tried again.
   loadable.clear();
-  EXPECT_EQ(next(4), (std::vector<int32_t>{1, 1, 1, 0}));
+  EXPECT_EQ(next(2), (std::vector<int32_t>{1, 0}));
   commands.Clear();
   commands.Add("bad.mod");
   opened.clear();
   EXPECT_EQ(next(2), (std::vector<int32_t>{1, 0}));
   EXPECT_EQ(opened, (std::vector<std::string>{"bad.mod"}));
+}
+
+// Entries that do not load are passed over at once: one call opens the
+// next after each that fails, a list of thousands of missing files before
+// the song that loads among them, for as long as PassOverMs; the next call
+// goes on from there.
+TEST(PlayListCommands, EntriesThatDoNotLoadArePassedOverAtOnce) {
+  CPlayList list;
+  int64_t now = 0, perOpen = 0;
+  int opens = 0;
+  CPlayListCommands commands(
+      list,
+      [&](const char* name) {
+        ++opens;
+        now += perOpen;
+        return std::strcmp(name, "good.mod") == 0;
+      },
+      nullptr, [&] { return now; });
+  for (int i = 0; i < 5000; ++i) ASSERT_EQ(commands.Add(("missing" + std::to_string(i) + ".mod").c_str()), 1);
+  commands.Add("good.mod");
+  EXPECT_EQ(commands.PlayNext(), 1);
+  EXPECT_EQ(opens, 5001);
+  EXPECT_EQ(list.Current(), 5000) << "the song that loads";
+
+  // Opens of 10 ms: three in a call (25 ms), then the next call goes on.
+  perOpen = 10;
+  opens = 0;
+  EXPECT_EQ(commands.PlayNext(), 1);
+  EXPECT_EQ(opens, 3);
+  EXPECT_EQ(list.Current(), 2);
+  EXPECT_EQ(commands.PlayNext(), 1);
+  EXPECT_EQ(opens, 6);
+  EXPECT_EQ(list.Current(), 5);
 }
 
 // Commands whose open records each name and loads the names `loads` takes.
@@ -639,12 +673,10 @@ TEST(PlayListCommands, ALoadOrAppendClearsTheFailureMarks) {
   r.commands.Add("a.mod");
   r.commands.Add("b.mod");
   EXPECT_EQ(r.commands.PlayNext(), 1);
-  EXPECT_EQ(r.commands.PlayNext(), 1);
   EXPECT_EQ(r.commands.PlayNext(), 0) << "both failed: the list rests";
   loadable = {"a.mod"};
   EXPECT_EQ(r.commands.Command(PlayListCmdLoad, path.c_str(), 1), 0);
   r.opened.clear();
-  EXPECT_EQ(r.commands.PlayNext(), 1);
   EXPECT_EQ(r.commands.PlayNext(), 1);
   EXPECT_EQ(r.opened, (std::vector<std::string>{"c.mod", "a.mod"}));
 }
@@ -659,7 +691,6 @@ TEST(PlayListCommands, AListLoadedAfterOneThatFailedPlays) {
     RecordedCommands r([](const std::string& name) { return name.rfind("new", 0) == 0; }, nullptr);
     r.commands.Add("bad.mod");
     r.commands.Add("worse.mod");
-    EXPECT_EQ(r.commands.PlayNext(), 1);
     EXPECT_EQ(r.commands.PlayNext(), 1);
     EXPECT_EQ(r.commands.PlayNext(), 0);
     EXPECT_EQ(r.commands.Command(PlayListCmdLoad, path.c_str(), append), 0);
