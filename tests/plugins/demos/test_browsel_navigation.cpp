@@ -237,6 +237,22 @@ TEST(BrowselNavigation, CursorAndTopArithmetic) {
   EXPECT_EQ(s.cursor, 1);
 }
 
+// A name with a byte that begins no Shift-JIS character shows that byte
+// as '?' and every byte after it, in the FILE NAME and TITLE columns.
+TEST(BrowselNavigation, ANameWithAByteThatBeginsNoCharacterShowsEveryOtherByte) {
+  SelectorBench b;
+  const std::string d = tolvtest::ScratchDir("browsel") + "/";
+  tolvtest::WriteBytes(d + "bad\xffname.hsp", std::string(200, '\x01'));
+  FileSelector s;
+  s.ReadDirectory(d);
+  while (s.ProbeSlice(GetTickCount(), 50)) {
+  }
+  SelectorBench::Select(s, "bad\xffname.hsp");
+  const FileItem& item = s.Items()[size_t(s.cursor)];
+  EXPECT_EQ(item.shownName, "bad?name.hsp");
+  EXPECT_EQ(item.title, "bad?name.hsp");
+}
+
 TEST(BrowselNavigation, EveryActionOfAChoice) {
   SelectorBench b;
   const std::string root = tolvtest::ScratchDir("browsel");
