@@ -33,7 +33,7 @@ using PlayListRandom = std::function<uint32_t()>;
 class CPlayList {
  public:
   static constexpr int32_t UserValues = 8;
-  static constexpr size_t NameField = 255;  // name bytes a file line holds, and an entry
+  static constexpr size_t NameField = 255;  // the longest name: what a file line holds
   // Each name takes its length and 16 bytes (terminator and spare) of the
   // pool.
   static constexpr int32_t NameSlack = 16;
