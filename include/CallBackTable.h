@@ -59,8 +59,10 @@ struct CallBackTable {
   void* reserved77[63];
 
   // --- player (slots 140 ... 152; nothing happens and 0 or null while no
-  // player is attached) ---
-  // Plays a file ("\n" archive "\n" member names an archive member); -> 0.
+  // player is attached, but PlayFile answers 1) ---
+  // Plays a file ("\n" archive "\n" member names an archive member); -> 0,
+  // or 1 when it does not play: it does not load (the song that plays then
+  // plays on), or no player is attached. A null path plays nothing: 0.
   int32_t (*PlayFile)(const char* path, int32_t formatId);
   void (*StopPlay)(int32_t mode);  // 0 close the output, 1 halt, 9 stop the song, 10 fade out
   void (*PauseToggle)(void);
@@ -74,8 +76,9 @@ struct CallBackTable {
   // Index 0 ... 63: value stored and 1; else 0, value untouched.
   int32_t (*GetOption)(int32_t index, int32_t* value);
   int32_t (*SetOption)(int32_t index, int32_t value);
-  // 8 next, 16 clear, 20 add, 32 load (flag non-zero appends), 33 save
-  // (flag non-zero: path is a name the caller chose itself, not the user,
+  // 8 next, 16 clear, 20 add (0 when refused: a name over 255 bytes, a
+  // full list), 32 load (flag non-zero appends), 33 save (1 written, 0 not;
+  // flag non-zero: path is a name the caller chose itself, not the user,
   // and a symbolic link under it is not followed: the save is refused).
   int32_t (*PlayListCommand)(int32_t command, const char* path, int32_t flag);
   void (*RefreshLoader)(void);

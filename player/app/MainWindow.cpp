@@ -298,10 +298,7 @@ void CMainWindow::OpenDroppedFiles(const WindowMessage& drop) {
   // A file that does not load (a playlist, an archive, a text) leaves the
   // song that plays playing, and the status line says so as it does for
   // the file selector.
-  OpenRequest request = OpenRequest::Named(path);
-  request.failed = FailedLoadKeeps;
-  player_.control->Open(request);
-  if (player_.view->LastOpenOutcome() != OpenLoaded && demo_) demo_->ShowStatusMessage(LoadSongError);
+  if (!OpenChosenFile(player_, path) && demo_) demo_->ShowStatusMessage(LoadSongError);
 }
 
 // --- tray ---

@@ -161,6 +161,11 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   };
   FadeMark MarkFade();
   void PutBackFade(const FadeMark& mark);
+  // Called holding songBusy: the current song fades out, one expression
+  // step every stepMs, unless it has stopped. Nothing plays then, and the
+  // end of a fade would stop it once more, which starts its play time
+  // (the title panel's TIME) again from that moment.
+  void FadeOutCurrent(int32_t stepMs);
   // Both songs and the render counters, with mixMode for both.
   int32_t Reset(int32_t mixMode);
   // path null: nothing new is loaded (NoNewFile).

@@ -43,3 +43,12 @@ int32_t CNeutralPlayerOutput::UnlockOutput() { return 0; }
 int32_t CNeutralPlayerOutput::ProcessCommands() { return 0; }
 bool CNeutralPlayerOutput::TryTakeSongBusy() { return false; }
 void CNeutralPlayerOutput::ReleaseSongBusy() {}
+
+// --- a file the user chose ---
+bool OpenChosenFile(const PlayerFaces& player, const char* path, int32_t formatId) {
+  if (!player.control || !path) return false;
+  OpenRequest request = OpenRequest::Named(path, formatId);
+  request.failed = FailedLoadKeeps;
+  if (!player.control->Open(request)) return false;
+  return !player.view || player.view->LastOpenOutcome() == OpenLoaded;
+}

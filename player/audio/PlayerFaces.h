@@ -195,3 +195,9 @@ struct PlayerFaces {
   IPlayerView* view = nullptr;
   IPlayerOutput* output = nullptr;
 };
+
+// Plays a file the user chose (dropped on the window, picked in the file
+// selector): one that does not load leaves the song that plays playing.
+// True when it loaded and plays (without a view: when the open was carried
+// out); false when it did not, or when the open was refused.
+bool OpenChosenFile(const PlayerFaces& player, const char* path, int32_t formatId = 0);

@@ -114,7 +114,7 @@ int32_t CPlayer::Stop(int32_t mode) {
   switch (mode) {
     case StopFade:
       TakeSong();
-      currentSong_.load()->SetFadeOut(1, 20);
+      FadeOutCurrent(20);
       songBusy_.Release();
       return 1;
     case StopSong:

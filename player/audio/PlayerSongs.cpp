@@ -140,7 +140,7 @@ int32_t CPlayer::Open(const OpenRequest& request) {
   // The song that plays fades while the new one loads.
   TakeSong();
   const FadeMark before = MarkFade();
-  currentSong_.load()->SetFadeOut(1, 30);
+  FadeOutCurrent(30);
   standbySong_.load()->SetFadeOut(0, 30);
   songBusy_.Release();
 
@@ -193,6 +193,11 @@ void CPlayer::ReportOutput() {
 CPlayer::FadeMark CPlayer::MarkFade() {
   CSong* song = currentSong_.load();
   return {song, song->fadeOn, song->fadeStep, song->fadeCountdown, song->conductor.expression};
+}
+
+void CPlayer::FadeOutCurrent(int32_t stepMs) {
+  CSong* song = currentSong_.load();
+  if (song->playState != 0) song->SetFadeOut(1, stepMs);
 }
 
 void CPlayer::PutBackFade(const FadeMark& mark) {

@@ -57,8 +57,11 @@ int32_t PutKanjiTabText(int32_t x, int32_t y, const char* text, int32_t colour, 
 
 int32_t PlayFile(const char* path, int32_t formatId) {
   // A null path would restart the current song: not what a caller means.
-  if (IPlayerControl* player = Control(); player && path) player->Open(OpenRequest::Named(path, formatId));
-  return 0;
+  if (!path) return 0;
+  // As a dropped file: one that does not load leaves the song playing, and
+  // the answer tells the caller (the file selector says "Load Song Error!").
+  const PlayerFaces none;
+  return OpenChosenFile(Manager() ? Manager()->Player() : none, path, formatId) ? 0 : 1;
 }
 
 void StopPlay(int32_t mode) {

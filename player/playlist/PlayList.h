@@ -1,10 +1,11 @@
 #pragma once
 // The player's playlist: file names, each with eight integer user values
 // and a played mark, chosen in order or at random so that every entry
-// plays once before any repeats. Names stay whole in the list.
+// plays once before any repeats. Names stay whole in the list, and a name
+// the file cannot hold whole (over 255 bytes) is never added.
 //
 // The playlist file: two comment lines (see PlayListFile.cpp), then one
-// line per entry: the escaped name (at most 255 bytes of it), then, when
+// line per entry: the escaped name (at most 255 bytes), then, when
 // any user value is not 0, all eight as TAB and decimal; lines end in LF
 // (CR LF is read too) and ';' in the first column makes a comment. Bytes
 // below 0x20 and '%' are written as '%' and two lower-case hex digits, and
@@ -12,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 enum : int32_t { PlayListFlagRandom = 0x01 };
@@ -31,7 +33,7 @@ using PlayListRandom = std::function<uint32_t()>;
 class CPlayList {
  public:
   static constexpr int32_t UserValues = 8;
-  static constexpr size_t NameField = 255;  // name bytes a file line holds
+  static constexpr size_t NameField = 255;  // the longest name: what a file line holds
   // Each name takes its length and 16 bytes (terminator and spare) of the
   // pool.
   static constexpr int32_t NameSlack = 16;
@@ -48,7 +50,8 @@ class CPlayList {
   // Empties the list and gives its names' room back (the pool keeps its
   // size); current := -1.
   void Clear();
-  // The new entry's index; -1 when name is null or the list is at its
+  // The new entry's index; -1 when name is null, longer than NameField
+  // bytes (a file line could not hold it whole), or the list is at its
   // bounds (MaxEntries entries, MaxPoolBytes of names).
   int32_t Add(const char* name);
   // 1 and at most size - 1 bytes of entry i's name (never half a two-byte
@@ -77,7 +80,8 @@ class CPlayList {
   // the save is refused.
   enum class Link { Follow, Refuse };
   // 1 written; 0 for an empty list (no file is made) or a file that cannot
-  // be written. The file is replaced whole or not at all, and only a
+  // be written, said in one line on standard error ("tolv: PATH: playlist
+  // not saved: why"). The file is replaced whole or not at all, and only a
   // regular file is replaced.
   int32_t Save(const char* path, Link link = Link::Follow) const;
   // Reads a playlist file, appending unless append is 0 (then the list is
@@ -109,3 +113,7 @@ class CPlayList {
   std::vector<PlayListEntry> entries_;
   std::vector<char> pool_;
 };
+
+// A name or path as one line of a message: a member path ("\n" archive
+// "\n" member) as archive/member, any other byte below 0x20 as '?'.
+std::string MessageName(const char* name);

@@ -1,25 +1,50 @@
 #include "player/playlist/PlayListCommands.h"
 
+#include <cstdio>
+#include <cstring>
 #include <string>
+
+#include "platform/clock/Clock.h"
+
+CPlayListCommands::CPlayListCommands(CPlayList& list, PlayListOpen open, PlayListRandom random,
+                                     PlayListClock clock)
+    : list_(list), open_(std::move(open)), random_(std::move(random)), clock_(std::move(clock)) {
+  if (!clock_) clock_ = [] { return Clock::NowMs(); };
+}
 
 int32_t CPlayListCommands::PlayNext() {
   // Every entry failed since the last success: the next pass would only
   // repeat the failures (a single entry: the same one, at every frame).
   if (list_.AllFailed()) return 0;
-  const int32_t i = list_.Next(random_);
-  if (i < 0) return 0;
-  // A copy: the open may add to the list, which moves the names.
-  const std::string name = list_.Name(i);
-  if (open_ && open_(name.c_str()))
-    list_.ClearFailed();
-  else
+  // One entry a frame would take minutes over a list of missing files.
+  const int64_t until = clock_() + PassOverMs;
+  for (;;) {
+    const int32_t i = list_.Next(random_);
+    if (i < 0) return 0;
+    // A copy: the open may add to the list, which moves the names.
+    const std::string name = list_.Name(i);
+    if (open_ && open_(name.c_str())) {
+      list_.ClearFailed();
+      return 1;
+    }
     list_.MarkFailed(i);
-  return 1;
+    if (list_.AllFailed() || clock_() >= until) return 1;
+  }
 }
 
 int32_t CPlayListCommands::Add(const char* path) {
-  list_.Add(path);
-  return 1;
+  if (!path) return 0;
+  if (list_.Add(path) >= 0) return 1;
+  // A longer name would be cut when the list is saved, and then read back
+  // as another (or not at all).
+  const std::string shown = MessageName(path);
+  if (std::strlen(path) > CPlayList::NameField)
+    std::fprintf(stderr, "tolv: %s: not added to the playlist: a playlist name holds at most %zu bytes\n",
+                 shown.c_str(), CPlayList::NameField);
+  else
+    std::fprintf(stderr, "tolv: %s: not added to the playlist: it holds %d entries or %d MB of names\n",
+                 shown.c_str(), CPlayList::MaxEntries, CPlayList::MaxPoolBytes >> 20);
+  return 0;
 }
 
 int32_t CPlayListCommands::Clear() {

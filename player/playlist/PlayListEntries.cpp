@@ -1,6 +1,7 @@
 #include "player/playlist/PlayList.h"
 
 #include <cstring>
+#include <string>
 
 #include "base/TextCopy.h"
 
@@ -23,9 +24,9 @@ void CPlayList::Clear() {
 int32_t CPlayList::Add(const char* name) {
   if (!name) return -1;
   const int64_t length = int64_t(std::strlen(name));
+  if (length > int64_t(NameField)) return -1;
   if (count_ >= MaxEntries || poolUsed_ + length + NameSlack >= MaxPoolBytes) return -1;
   int64_t pool = poolCapacity_;
-  // A long name may need more than one doubling.
   while (poolUsed_ + length + NameSlack >= pool) pool *= 2;
   if (count_ >= capacity_) {
     capacity_ *= 2;
@@ -97,4 +98,15 @@ void CPlayList::ClearFailed() {
   if (failedCount_ == 0) return;
   for (int32_t i = 0; i < count_; ++i) entries_[size_t(i)].flags &= ~EntryFailed;
   failedCount_ = 0;
+}
+
+std::string MessageName(const char* name) {
+  std::string out = name ? name : "";
+  if (out.size() > 1 && out[0] == '\n' && out.find('\n', 1) != std::string::npos) {
+    out.erase(0, 1);
+    out[out.find('\n')] = '/';
+  }
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  return out;
 }

@@ -1,5 +1,8 @@
 // The playlist's text file: CPlayList::Save and CPlayList::Load.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -32,16 +35,15 @@ void PutEscaped(std::string& out, unsigned char c) {
   out += hex[c & 15];
 }
 
-// The name as a file line holds it: at most NameField bytes of it, never
-// half a two-byte character. A leading ';' is escaped too, or the line
-// would read back as a comment.
+// The name as a file line holds it, whole (no entry holds more than the
+// NameField bytes a line is read back with). A leading ';' is escaped too,
+// or the line would read back as a comment.
 std::string EscapeName(const char* name) {
-  const size_t length = std::min(std::strlen(name), CPlayList::NameField);
+  const size_t length = std::strlen(name);
   std::string out;
   for (size_t i = 0; i < length;) {
     const unsigned char c = Byte(name, i);
     if (BeginsPair(name, i)) {
-      if (i + 1 >= length) break;  // the field ends inside the character
       out.append(name + i, 2);
       i += 2;
       continue;
@@ -89,18 +91,37 @@ int32_t ToUserValue(const std::string& field) {
 // Writes text to path in full or not at all: a file beside it first, then
 // renamed over it. A path through a symbolic link writes the file it names
 // when follow is set; otherwise the link is left as it is and nothing is
-// written (the rename replaces only a regular file).
-bool WriteWhole(const char* path, const std::string& text, bool follow) {
+// written (the rename replaces only a regular file). "" when written, else
+// why not.
+std::string WriteWhole(const char* path, const std::string& text, bool follow) {
   char resolved[PATH_MAX];
   const std::string target = follow && realpath(path, resolved) ? resolved : path;
   CReplaceFile file;
-  return file.Open(target) && file.Write(text.data(), text.size()) && file.Commit();
+  if (file.Open(target) && file.Write(text.data(), text.size()) && file.Commit()) return "";
+  const int error = file.Error() ? file.Error() : EIO;
+  // Commit refuses with EEXIST whatever is there but a regular file.
+  struct stat st;
+  if (error == EEXIST && lstat(target.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode))
+      return follow ? "a symbolic link that names no file is there"
+                    : "a symbolic link is there (a name the player chose is never written through one)";
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+  }
+  return std::strerror(error);
+}
+
+void SayNotSaved(const char* path, const std::string& why) {
+  std::fprintf(stderr, "tolv: %s: playlist not saved: %s\n", MessageName(path).c_str(), why.c_str());
 }
 
 }  // namespace
 
 int32_t CPlayList::Save(const char* path, Link link) const {
-  if (count_ <= 0 || !path || !*path) return 0;
+  if (!path || !*path) return 0;
+  if (count_ <= 0) {
+    SayNotSaved(path, "the playlist is empty");
+    return 0;
+  }
   std::string text = std::string(kHeader1) + kHeader2;
   char number[16];
   for (int32_t i = 0; i < count_; ++i) {
@@ -115,7 +136,10 @@ int32_t CPlayList::Save(const char* path, Link link) const {
       }
     text += '\n';
   }
-  return WriteWhole(path, text, link == Link::Follow) ? 1 : 0;
+  const std::string why = WriteWhole(path, text, link == Link::Follow);
+  if (why.empty()) return 1;
+  SayNotSaved(path, why);
+  return 0;
 }
 
 namespace {

@@ -397,8 +397,8 @@ TEST_F(AppFixture, PlayListEntriesStartAtTheNextPassAndAFailedOneIsPassedOver) {
            p->GetCurrentSong()->title;
   };
   // Added before any song: the empty song's play state is 0, so the pass
-  // that added them opens the first, which fails; the next pass, whatever
-  // message it takes, opens the second.
+  // that added them opens the first, which fails, and at once the second;
+  // the next pass, whatever message it takes, leaves it playing.
   system.QueueCall([&] {
     app->Player()->PlayList().Add("missing.mod");
     app->Player()->PlayList().Add(song.c_str());
@@ -406,7 +406,7 @@ TEST_F(AppFixture, PlayListEntriesStartAtTheNextPassAndAFailedOneIsPassedOver) {
   system.QueueCall([&] { seen[0] = current(); });
   system.QueueCall([&] { seen[1] = current(); });
   EXPECT_EQ(Run(&app), 0);
-  EXPECT_EQ(seen[0], "0 0 ");
+  EXPECT_EQ(seen[0], "1 1 " + title);
   EXPECT_EQ(seen[1], "1 1 " + title);
 }
 

@@ -122,6 +122,97 @@ TEST(PlayerHeadless, ADroppedFileThatDoesNotLoadLeavesTheSongPlaying) {
       << "the song faded";
 }
 
+// A song chosen in the file selector that does not load (3000 bytes of
+// noise named like a MOD) does as a dropped one: the song that plays plays
+// on as it renders, and the status line says "Load Song Error!".
+TEST(PlayerHeadless, ASongChosenInTheSelectorThatDoesNotLoadLeavesTheSongPlaying) {
+  RunFolder run("run");
+  ASSERT_FALSE(run.dir.empty());
+  ASSERT_TRUE(fs::create_directory(run.Path("a_bad")));
+  std::string noise(3000, '\0');
+  uint32_t seed = 12345;
+  for (char& c : noise) c = char((seed = seed * 1103515245u + 12345u) >> 24);
+  run.Write("a_bad/bad.mod", noise);
+  // Up to the parent folder, down to a_bad, in, down to bad.mod: chosen.
+  const auto r = run.Run("drop " + CorpusMod() +
+                             "\nwait-audio 2\nkey BACK\nkey DOWN\nkey RETURN\nkey DOWN\nframes 2\n"
+                             "screenshot before.png\nkey RETURN\nwait-idle\nframes 2\nscreenshot after.png\n"
+                             "wait-audio 6\nclose\n",
+                         "TOLV_AUDIO_PACE=realtime");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<uint8_t> before, after, palette;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(ReadIndexedPng(run.work + "/before.png", before, w, h, palette));
+  ASSERT_TRUE(ReadIndexedPng(run.work + "/after.png", after, w, h, palette));
+  ASSERT_EQ(w, 640);
+  ASSERT_EQ(h, 480);
+  // The status line is the bottom ten rows.
+  const ptrdiff_t band = ptrdiff_t(470) * 640;
+  EXPECT_FALSE(std::equal(before.begin() + band, before.end(), after.begin() + band)) << "no message";
+  const std::string played = WaveData(run.Path("out.wav"));
+  const std::string rendered = Rendered(run, CorpusMod(), 6);
+  ASSERT_GE(played.size(), rendered.size());
+  EXPECT_EQ(played.compare(4 * BytesPerSecond, 2 * BytesPerSecond, rendered, 4 * BytesPerSecond,
+                           2 * BytesPerSecond),
+            0)
+      << "the song faded";
+}
+
+// In the file selector, a song whose path is longer than a playlist file
+// holds is not added (Ctrl+Enter), and a save of the list that writes
+// nothing (Ctrl+Insert, the list being empty) is said: each on standard
+// error with its reason, and on the status line.
+TEST(PlayerHeadless, PlayListEntriesAndSavesThatFailAreSaid) {
+  RunFolder run("run");
+  ASSERT_FALSE(run.dir.empty());
+  const std::string folder = "a_" + std::string(250, 'f');
+  ASSERT_TRUE(fs::create_directory(run.Path(folder)));
+  ASSERT_TRUE(fs::copy_file(CorpusMod(), run.Path(folder + "/song.mod")));
+  const std::string song = run.Path(folder + "/song.mod");
+  ASSERT_GT(song.size(), 255u);
+  // Up to the parent folder, down to the long one, in, down to the song.
+  const auto r = run.Run(
+      "key BACK\nkey DOWN\nkey RETURN\nkey DOWN\nframes 2\nscreenshot before.png\nkey ctrl+RETURN\nframes 2\n"
+      "screenshot added.png\nkey ctrl+INSERT\nframes 2\nclose\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(
+      r.err.find("tolv: " + song + ": not added to the playlist: a playlist name holds at most 255 bytes\n"),
+      std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("tolv: " + run.Path(folder + "/halvoran.hpl") +
+                       ": playlist not saved: the playlist is empty\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(run.Path(folder + "/halvoran.hpl")));
+  std::vector<uint8_t> before, added, palette;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(ReadIndexedPng(run.work + "/before.png", before, w, h, palette));
+  ASSERT_TRUE(ReadIndexedPng(run.work + "/added.png", added, w, h, palette));
+  ASSERT_EQ(w, 640);
+  ASSERT_EQ(h, 480);
+  const ptrdiff_t band = ptrdiff_t(470) * 640;  // the status line
+  EXPECT_FALSE(std::equal(before.begin() + band, before.end(), added.begin() + band)) << "no message";
+}
+
+// A playlist of 3000 missing files before a song: chosen in the file
+// selector, the song plays within a few frames, not one entry a frame.
+TEST(PlayerHeadless, APlayListOfMissingFilesPassesThemAtOnce) {
+  RunFolder run("run");
+  ASSERT_FALSE(run.dir.empty());
+  ASSERT_TRUE(fs::create_directory(run.Path("a_list")));
+  std::string list = "; PlayList File\n";
+  for (int i = 0; i < 3000; ++i) list += run.Path("gone/missing" + std::to_string(i) + ".mod") + "\n";
+  run.Write("a_list/list.hpl", list + CorpusMod() + "\n");
+  // Up to the parent folder, down to a_list, in, down to the list: chosen.
+  const auto r = run.Run("key BACK\nkey DOWN\nkey RETURN\nkey DOWN\nkey RETURN\nwait-audio 1\nclose\n",
+                         "TOLV_FRAME_REPORT=" + rendertest::Quote(run.Path("frames.txt")));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string report = rendertest::Slurp(run.Path("frames.txt"));
+  ASSERT_EQ(report.rfind("frames=", 0), 0u) << report;
+  EXPECT_LT(std::stol(report.substr(7)), 300) << report;
+  EXPECT_GE(WaveData(run.Path("out.wav")).size(), BytesPerSecond);
+}
+
 // An effect chosen in the file selector, in a folder of its own outside
 // the run directory: the wave views name its parameters where they said
 // "EFFECT NOTHING", and a song loaded after it sounds as tolv-render

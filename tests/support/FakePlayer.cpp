@@ -15,6 +15,7 @@ int32_t FakePlayer::Open(const OpenRequest& request) {
   if (request.kind == OpenKind::File) path = request.path;
   if (request.kind == OpenKind::ArchiveMember) path = "\n" + request.path + "\n" + request.member;
   calls.push_back("Open " + path + " " + std::to_string(request.formatId));
+  lastOpenFailed = request.failed;
   return 1;
 }
 int32_t FakePlayer::Stop(int32_t mode) {

@@ -43,6 +43,7 @@ class FakePlayer : public CNeutralPlayerControl, public CNeutralPlayerView, publ
   int32_t GetRenderTime() const override;
   bool LoaderBusy() const override { return loaderBusy; }
   void GetStandbyTitle(char* out, size_t size) const override;
+  PlayerOpenOutcome LastOpenOutcome() const override { return openOutcome; }
 
   // Output.
   bool IsPlaying() const override { return playing; }
@@ -79,10 +80,12 @@ class FakePlayer : public CNeutralPlayerControl, public CNeutralPlayerView, publ
   int32_t mixBufSize = 250;
   bool loaderBusy = false;
   std::string standbyTitle;
-  bool lockFree = true;  // TryLockOutput takes the lock when free
+  PlayerOpenOutcome openOutcome = OpenLoaded;  // every open loads
+  bool lockFree = true;                        // TryLockOutput takes the lock when free
   std::vector<int32_t> frameRenders;
 
   // State the tests read.
+  PlayerFailedLoad lastOpenFailed = FailedLoadFades;  // the last open's rule
   bool lockHeld = false;
   // ProcessCommands runs only with the lock held; counts the other kind.
   int processedUnlocked = 0;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "base/TextHelpers.h"
+
 namespace {
 
 // Opened at the first conversion, closed at class end.
@@ -15,7 +17,9 @@ bool IsAscii(const std::string& s) {
   return true;
 }
 
-bool IsUtf8(const std::string& s) {
+// The length of the valid UTF-8 in s: all of it, or, when the text may be
+// cut, all but an unfinished last character. npos when it is not UTF-8.
+size_t Utf8Length(const std::string& s, TextEnd end) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
   const size_t n = s.size();
   for (size_t i = 0; i < n;) {
@@ -32,32 +36,63 @@ bool IsUtf8(const std::string& s) {
     } else if ((c & 0xF8) == 0xF0) {
       more = 3, min = 0x10000, cp = c & 0x07;
     } else {
-      return false;
+      return std::string::npos;
     }
     for (size_t k = 1; k <= more; ++k) {
-      if (i + k >= n || (p[i + k] & 0xC0) != 0x80) return false;
+      if (i + k >= n) return end == TextEnd::MayBeCut ? i : std::string::npos;
+      if ((p[i + k] & 0xC0) != 0x80) return std::string::npos;
       cp = cp << 6 | (p[i + k] & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::string::npos;
     i += more + 1;
   }
-  return true;
+  return n;
+}
+
+bool BeginsNoCharacter(unsigned char c) { return c == 0x80 || c >= 0xFD; }
+
+// Shift-JIS as the fonts pair it (a lead byte takes the byte after it),
+// but a byte that begins no character stands for itself as '?'.
+std::string Cp932Shown(const std::string& s, TextEnd end) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (BeginsNoCharacter(c)) {
+      out += '?';
+      ++i;
+    } else if (IsLeadByte(c) && i + 1 < s.size() && s[i + 1] != 0) {
+      out.append(s, i, 2);
+      i += 2;
+    } else if (IsLeadByte(c) && i + 1 == s.size() && end == TextEnd::MayBeCut) {
+      break;  // the cut went through the character
+    } else {
+      out += char(c);
+      ++i;
+    }
+  }
+  return out;
 }
 
 }  // namespace
 
-std::string DisplayText(const std::string& bytes) {
-  if (IsAscii(bytes) || !IsUtf8(bytes)) return bytes;
+std::string DisplayText(const std::string& bytes, TextEnd end) {
+  if (IsAscii(bytes)) return bytes;
+  const size_t length = Utf8Length(bytes, end);
+  if (length == std::string::npos) return Cp932Shown(bytes, end);
+  const std::string utf8 = bytes.substr(0, length);
+  // Only the unfinished end is not ASCII: nothing says it is UTF-8.
+  if (IsAscii(utf8)) return Cp932Shown(bytes, end);
   if (Convert == iconv_t(-1)) Convert = iconv_open("CP932", "UTF-8");
-  if (Convert == iconv_t(-1)) return bytes;
+  if (Convert == iconv_t(-1)) return Cp932Shown(bytes, end);
   iconv_t convert = Convert;
   iconv(convert, nullptr, nullptr, nullptr, nullptr);
-  std::string out(bytes.size() * 2 + 4, '\0');
-  char* in = const_cast<char*>(bytes.data());
-  size_t inLeft = bytes.size();
+  std::string out(utf8.size() * 2 + 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
   char* to = out.data();
   size_t outLeft = out.size();
-  if (iconv(convert, &in, &inLeft, &to, &outLeft) == size_t(-1) || inLeft != 0) return bytes;
+  if (iconv(convert, &in, &inLeft, &to, &outLeft) == size_t(-1) || inLeft != 0) return Cp932Shown(bytes, end);
   out.resize(out.size() - outLeft);
   return out;
 }

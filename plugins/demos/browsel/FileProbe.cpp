@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "CSoundDevice.h"
+#include "DisplayText.h"
 #include "LoaderInfo.h"
 #include "base/BoundedFile.h"
-#include "base/TextCopy.h"
 #include "base/TextHelpers.h"
 #include "base/TextLines.h"
 
@@ -26,20 +26,20 @@ constexpr size_t LoaderPathMax = sizeof(LoaderFileInfo::path) - 1;
 
 bool Begins(const uint8_t* header, const char* magic, size_t n) { return std::memcmp(header, magic, n) == 0; }
 
-// Bytes up to the first NUL, at most limit, never ending in half a
-// two-byte character.
+// A title field: its bytes up to the first NUL, at most limit, as the
+// selector shows them. The limit may cut a character: never half of one.
 std::string Field(const uint8_t* at, size_t limit) {
-  std::string field(limit + 1, '\0');
-  field.resize(
-      CopyWholeChars(field.data(), field.size(), reinterpret_cast<const char*>(at), limit, HalfChar::Drop));
-  return field;
+  const char* text = reinterpret_cast<const char*>(at);
+  return DisplayText(std::string(text, strnlen(text, limit)), TextEnd::MayBeCut);
 }
 
-// The header's first line (ended by LF, CR or NUL), at most limit bytes.
-std::string FirstLine(const uint8_t* at, size_t limit) {
+// The first line (ended by LF, CR or NUL) of the header's bytes from at to
+// its end, shown as the text viewer shows the file, at most limit bytes.
+std::string FirstLine(const uint8_t* at, size_t bytes, size_t limit) {
+  const std::string shown = Field(at, bytes);
   constexpr LineRule rule{LineEnd::BeforeLfOrCr, LeadPairs::Any, LongLine::GoesOn, false, false};
   std::string line(limit + 1, '\0');
-  ReadLine(reinterpret_cast<const char*>(at), nullptr, line.data(), line.size(), rule);
+  ReadLine(shown.c_str(), nullptr, line.data(), line.size(), rule);
   line.resize(std::strlen(line.c_str()));
   return line;
 }
@@ -116,11 +116,11 @@ int32_t ProbeHeader(FileItem& item, const uint8_t (&header)[ProbeHeaderBytes + 1
     }
   }
   if ((item.flags & ItemSkin) && Begins(header, ".title ", 7)) {
-    item.title = FirstLine(header + 7, ProbeHeaderBytes - 7);
+    item.title = FirstLine(header + 7, ProbeHeaderBytes - 7, ProbeHeaderBytes - 7);
     return 1;
   }
   if (item.flags & (ItemText | ItemPlaylist)) {
-    item.title = FirstLine(header, TextTitleBytes);
+    item.title = FirstLine(header, ProbeHeaderBytes, TextTitleBytes);
     return 1;
   }
   if (device && path.size() <= LoaderPathMax) {

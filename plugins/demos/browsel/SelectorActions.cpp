@@ -21,6 +21,8 @@ constexpr int32_t TextureDemoIndex = 2;
 constexpr char PlayListName[] = "halvoran.hpl";
 constexpr int32_t OwnName = 1;  // the save's flag: a name the selector chose
 constexpr size_t ArchiveOutBytes = 1024;
+// A playlist command that fails; the player says why on standard error.
+constexpr char AddError[] = "PlayList Add Error!", SaveError[] = "PlayList Save Error!";
 
 bool CanList(const std::string& dir) {
   DIR* d = opendir(dir.c_str());
@@ -129,14 +131,15 @@ void FileSelector::ChooseFile(const FileItem& item, bool ctrl, bool insert) {
   if (insert && !(item.flags & ItemPlaylist)) {
     // Saved in the directory listed (the archive's, inside an archive),
     // under the selector's own name: never through a link found there.
-    PlayListCommand(PlayListSave, (dir_ + PlayListName).c_str(), OwnName);
+    if (!PlayListCommand(PlayListSave, (dir_ + PlayListName).c_str(), OwnName))
+      selector::ShowStatusMessage(SaveError);
     Relist();
     return;
   }
   if (item.flags & ItemPlaylist) {
     // Playlist commands get the path as listed.
     if (insert) {
-      PlayListCommand(PlayListSave, listed.c_str(), 0);
+      if (!PlayListCommand(PlayListSave, listed.c_str(), 0)) selector::ShowStatusMessage(SaveError);
     } else {
       PlayListCommand(PlayListLoad, listed.c_str(), ctrl ? 1 : 0);
       PlayListCommand(PlayListNext, nullptr, 0);
@@ -145,7 +148,7 @@ void FileSelector::ChooseFile(const FileItem& item, bool ctrl, bool insert) {
   }
   const uint32_t kinds = ItemPluginMask | ItemSkin | ItemText | ItemTexture;
   if (ctrl && !(item.flags & kinds)) {
-    PlayListCommand(PlayListAdd, listed.c_str(), 0);
+    if (!PlayListCommand(PlayListAdd, listed.c_str(), 0)) selector::ShowStatusMessage(AddError);
     ++cursor;
     return;
   }

@@ -71,6 +71,21 @@ TEST_F(PlayerTest, AFailedLoadLeavesTheOldSongFadingOut) {
   for (int i = 0; i < 40 && a->playState != 0; ++i) fake.CompleteOut(1);
   EXPECT_EQ(a->playState, 0);
   EXPECT_EQ(a->fadeOn, 0);
+
+  // A stopped song has nothing to fade: more failed loads (a playlist of
+  // missing files) and F8 leave it stopped, and its play time (the title
+  // panel's TIME) stands while the output renders silence.
+  const int64_t stood = a->PlayedSinceStart();
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(p.Open(OpenRequest::File(dir + "/missing.mod")), 1);
+    EXPECT_EQ(p.LastOpenOutcome(), OpenLoadFailed);
+    EXPECT_EQ(a->fadeOn, 0);
+    EXPECT_EQ(p.Stop(StopFade), 1);
+    EXPECT_EQ(a->fadeOn, 0);
+    // Longer than a whole fade, which would end in a stop once more.
+    fake.CompleteOut(40);
+    EXPECT_EQ(a->PlayedSinceStart(), stood) << round;
+  }
 }
 
 TEST_F(PlayerTest, SwapSongsBringsBackThePreviousSongWhereItWas) {
@@ -322,7 +337,6 @@ TEST_F(PlayerTest, APlayListLoadedAfterAFailedOnePlays) {
   CPlayer& p = Make("timer=1\n");
   for (const char* name : {"/missing.mod", "/gone.mod"})
     EXPECT_EQ(p.PlayListCommand(PlayListCmdAdd, (dir + name).c_str(), 0), 1);
-  EXPECT_EQ(p.PlayNext(), 1);
   EXPECT_EQ(p.PlayNext(), 1);
   EXPECT_EQ(p.LastOpenOutcome(), OpenLoadFailed);
   EXPECT_EQ(p.PlayNext(), 0) << "every entry failed";

@@ -250,7 +250,7 @@ TEST(HostServices, EntriesWithoutAManagerOrPlayerDoNothing) {
   int32_t value = 7;
   EXPECT_EQ(table.GetOption(3, &value), 0);
   EXPECT_EQ(value, 7);
-  EXPECT_EQ(table.PlayFile("x.mod", 0), 0);
+  EXPECT_EQ(table.PlayFile("x.mod", 0), 1);  // not played
   EXPECT_EQ(table.GetSong(), nullptr);
   EXPECT_EQ(table.GetDemo(0), nullptr);
   EXPECT_EQ(table.PutDemo(0, 0, 0), -1);
@@ -281,10 +281,16 @@ TEST(HostServices, ArgumentsOutsideWhatAnEntryNamesTouchNothing) {
   EXPECT_EQ(table.AllocPalette(255), 1);
   for (int32_t count : {256, 0, -5}) EXPECT_EQ(table.AllocPalette(count), -1) << count;
 
-  // Plays nothing for a null path, and answers 0 in any case.
+  // Plays nothing for a null path. A file is opened as a dropped one is:
+  // one that does not load leaves the song playing, and answers 1.
   EXPECT_EQ(table.PlayFile(nullptr, 0), 0);
-  EXPECT_EQ(table.PlayFile("cannot.play", 0), 0);
-  EXPECT_EQ(h.player.calls, (std::vector<std::string>{"Open cannot.play 0"}));
+  EXPECT_EQ(table.PlayFile("plays.mod", 0), 0);
+  EXPECT_EQ(h.player.lastOpenFailed, FailedLoadKeeps);
+  h.player.openOutcome = OpenLoadFailed;
+  EXPECT_EQ(table.PlayFile("cannot.play", 0), 1);
+  EXPECT_EQ(h.player.lastOpenFailed, FailedLoadKeeps);
+  EXPECT_EQ(h.player.calls, (std::vector<std::string>{"Open plays.mod 0", "Open cannot.play 0"}));
+  h.player.openOutcome = OpenLoaded;
 
   EXPECT_EQ(table.FindDemo("nobody", 0), nullptr);
   EXPECT_EQ(table.FindDemo(nullptr, 0), nullptr);

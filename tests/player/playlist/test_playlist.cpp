@@ -104,10 +104,13 @@ TEST(PlayList, AnyNonZeroValueIsRandom) {
 TEST(PlayList, EntriesAndGrowth) {
   CPlayList list;
   EXPECT_EQ(list.Add(nullptr), -1);
-  const std::string longName(10000, 'n');
+  // A name as long as a file line holds whole, and no longer.
+  const std::string longName(CPlayList::NameField, 'n');
+  EXPECT_EQ(list.Add((longName + "n").c_str()), -1);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.PoolUsed(), 0);
   EXPECT_EQ(list.Add(longName.c_str()), 0);
-  EXPECT_EQ(list.PoolCapacity(), 16384);  // one doubling is not enough
-  EXPECT_EQ(list.PoolUsed(), 10016);
+  EXPECT_EQ(list.PoolUsed(), 271);
   for (int i = 1; i < 40; ++i) EXPECT_EQ(list.Add(("e" + std::to_string(i)).c_str()), i);
   EXPECT_EQ(list.Capacity(), 64);
   EXPECT_EQ(list.Name(0), longName);
@@ -136,10 +139,14 @@ TEST(PlayList, EntriesAndGrowth) {
   EXPECT_EQ(list.SetUserData(41, 0, 1), 0);
   EXPECT_EQ(list.GetUserData(41, 0, &v), 0);
 
+  EXPECT_EQ(list.PoolCapacity(), 4096);
+  while (list.PoolCapacity() == 4096) ASSERT_GE(list.Add(longName.c_str()), 0);
+  EXPECT_EQ(list.PoolCapacity(), 8192);
+
   // The pool keeps its size over Clear; new entries start unmarked.
   list.Next(nullptr);
   list.Clear();
-  EXPECT_EQ(list.PoolCapacity(), 16384);
+  EXPECT_EQ(list.PoolCapacity(), 8192);
   list.Add("fresh");
   EXPECT_EQ(list.Entry(0)->flags & EntryPlayed, 0);
 }
@@ -175,12 +182,17 @@ TEST(PlayList, ClearingOrReplacingAListGivesItsNamesBack) {
     added.Clear();
   }
   EXPECT_EQ(fewest, 100) << "entries added in a round";
-  // The bound is still on what one list holds.
-  const std::string longName(CPlayList::MaxPoolBytes / 2, 'n');
-  EXPECT_EQ(added.Add(longName.c_str()), 0);
-  EXPECT_EQ(added.Add(longName.c_str()), -1);
+  // The bound is still on what one list holds: names of the longest kind
+  // reach its bytes before its entries.
+  const std::string longName(CPlayList::NameField, 'n');
+  while (added.Add(longName.c_str()) >= 0) {
+  }
+  const int32_t most = added.Count();
+  EXPECT_LT(most, CPlayList::MaxEntries);
   added.Clear();
-  EXPECT_EQ(added.Add(longName.c_str()), 0) << "cleared, the list takes it again";
+  int32_t again = 0;
+  while (added.Add(longName.c_str()) >= 0) ++again;
+  EXPECT_EQ(again, most) << "cleared, the list takes as many again";
 }
 
 struct SaveCase {
@@ -203,8 +215,16 @@ TEST(PlayListFile, SavedByteForByte) {
       {"\x82%", 0, "\x82%\n"},                                // but pairs with any printable byte
       {";semi.mod", 0, "%3bsemi.mod\n"},                      // else it would read as a comment
       {"a;b", -5, "a;b\t0\t0\t0\t-5\t0\t0\t0\t0\n"},
-      {std::string(300, 'l'), 0, std::string(255, 'l') + "\n"},
-      {std::string(254, 'l') + "\x82\xa0", 0, std::string(254, 'l') + "\n"},
+      // The longest names, whole: a two-byte character last, every byte
+      // escaped (765 bytes of line).
+      {std::string(255, 'l'), 0, std::string(255, 'l') + "\n"},
+      {std::string(253, 'l') + "\x82\xa0", 0, std::string(253, 'l') + "\x82\xa0\n"},
+      {std::string(255, '\t'), 3,
+       [] {
+         std::string line;
+         for (int i = 0; i < 255; ++i) line += "%09";
+         return line + "\t0\t0\t0\t3\t0\t0\t0\t0\n";
+       }()},
   };
   const std::string dir = tolvtest::ScratchDir("playlist");
   for (const SaveCase& c : cases) {
@@ -215,12 +235,11 @@ TEST(PlayListFile, SavedByteForByte) {
     ASSERT_EQ(list.Save(path.c_str()), 1);
     EXPECT_EQ(tolvtest::ReadBytes(path), kHeader + c.line) << c.name;
 
-    // And back: the name as the line holds it.
+    // And back, whole.
     CPlayList back;
     back.Load(path.c_str(), 0);
     ASSERT_EQ(back.Count(), 1) << c.name;
-    const std::string held = c.name.size() > 255 ? c.line.substr(0, c.line.size() - 1) : c.name;
-    EXPECT_EQ(back.Name(0), held) << c.name;
+    EXPECT_EQ(back.Name(0), c.name);
     int32_t v = 0;
     back.GetUserData(0, 3, &v);
     EXPECT_EQ(v, c.user3);
@@ -279,26 +298,27 @@ TEST(PlayListFile, AFileBeyondTheBoundsIsRefusedWhole) {
       std::memset(&text[at], 'a' + int(i % 26), length);
     return text;
   };
-  const std::string oldName = "old";
-  const std::string nearlyFull(CPlayList::MaxPoolBytes - 1000, 'o');
+  // A list of "old" alone, or one within 1000 bytes of the bytes of names
+  // (61904 names of 255 bytes, 271 bytes each in the pool).
+  const int32_t nearlyFull = (CPlayList::MaxPoolBytes - 1000) / 271;
+  const std::string longName(CPlayList::NameField, 'o');
   const struct {
     const char* what;
-    const std::string& before;  // the one entry of the list before the load
+    int32_t before;  // entries of the list before the load: 1 "old", or the long names
     std::string text;
     bool append;
     int32_t count;         // after the load
     uintmax_t sparse = 0;  // the file's size when it is made larger, unwritten
   } cases[] = {
-      {"as many entries as the bound", oldName, names(CPlayList::MaxEntries, 1), false,
-       CPlayList::MaxEntries},
-      {"one entry more", oldName, names(CPlayList::MaxEntries + 1, 1), false, 1},
-      {"five million one-byte names", oldName, names(5000000, 1), false, 1},
-      {"appended past the bound", oldName, names(CPlayList::MaxEntries, 1), true, 1},
-      {"appended past the bytes", nearlyFull, names(100, 1), true, 1},
-      {"appended within the bytes", nearlyFull, names(10, 1), true, 11},
+      {"as many entries as the bound", 1, names(CPlayList::MaxEntries, 1), false, CPlayList::MaxEntries},
+      {"one entry more", 1, names(CPlayList::MaxEntries + 1, 1), false, 1},
+      {"five million one-byte names", 1, names(5000000, 1), false, 1},
+      {"appended past the bound", 1, names(CPlayList::MaxEntries, 1), true, 1},
+      {"appended past the bytes", nearlyFull, names(100, 1), true, nearlyFull},
+      {"appended within the bytes", nearlyFull, names(10, 1), true, nearlyFull + 10},
       // More than the file read's own bound of 16 MB.
-      {"17 MB of names", oldName, names(65000, 260), false, 1},
-      {"a file larger than any list", oldName, names(3, 1), false, 1, uintmax_t(81) << 20},
+      {"17 MB of names", 1, names(65000, 260), false, 1},
+      {"a file larger than any list", 1, names(3, 1), false, 1, uintmax_t(81) << 20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -306,13 +326,17 @@ TEST(PlayListFile, AFileBeyondTheBoundsIsRefusedWhole) {
     tolvtest::WriteBytes(path, c.text);
     if (c.sparse) std::filesystem::resize_file(path, c.sparse);
     CPlayList list;
-    list.Add(c.before.c_str());
+    if (c.before == 1) {
+      list.Add("old");
+    } else {
+      for (int32_t i = 0; i < c.before; ++i) ASSERT_EQ(list.Add(longName.c_str()), i);
+    }
     testing::internal::CaptureStderr();
     EXPECT_EQ(list.Load(path.c_str(), c.append ? 1 : 0), 0);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(list.Count(), c.count);
-    if (c.count == 1) {
-      EXPECT_EQ(list.Name(0), c.before) << "the list is as it was";
+    if (c.count == c.before) {
+      EXPECT_EQ(list.Name(c.before - 1), c.before == 1 ? "old" : longName) << "the list is as it was";
       EXPECT_EQ(err, "tolv: " + path + ": more than 65536 entries or 16 MB of names, not loaded\n");
     } else {
       EXPECT_EQ(err, "");
@@ -321,11 +345,13 @@ TEST(PlayListFile, AFileBeyondTheBoundsIsRefusedWhole) {
   CPlayList full;
   for (int i = 0; i < CPlayList::MaxEntries; ++i) ASSERT_GE(full.Add("x"), 0);
   EXPECT_EQ(full.Add("x"), -1);
+  // The longest names reach the bytes of names before the entries.
   CPlayList big;
-  const std::string longName(CPlayList::MaxPoolBytes / 2, 'n');
-  EXPECT_EQ(big.Add(longName.c_str()), 0);
-  EXPECT_EQ(big.Add(longName.c_str()), -1) << "past the bytes of names";
-  EXPECT_EQ(big.Add("short"), 1);
+  while (big.Add(longName.c_str()) >= 0) {
+  }
+  const int32_t most = big.Count();
+  EXPECT_EQ(most, CPlayList::MaxPoolBytes / 271) << "past the bytes of names";
+  EXPECT_EQ(big.Add("short"), most);
 }
 
 TEST(PlayListFile, AppendMissingAndEmpty) {
@@ -404,6 +430,85 @@ TEST(PlayList, ASaveUnderTheProgramsOwnNameDoesNotFollowALink) {
   EXPECT_EQ(tolvtest::ReadBytes(dir + "/victim.mod"), kHeader + "a.mod\n");
 }
 
+// A save that writes nothing says so, naming the file and why, and leaves
+// what is under the name as it was.
+TEST(PlayListFile, ASaveThatFailsSaysWhy) {
+  const std::string dir = tolvtest::ScratchDir("playlist");
+  tolvtest::WriteBytes(dir + "/victim.mod", "precious");
+  std::filesystem::create_symlink("victim.mod", dir + "/halvoran.hpl");
+  std::filesystem::create_symlink(dir + "/nowhere", dir + "/dangling.hpl");
+  std::filesystem::create_directory(dir + "/folder.hpl");
+  const struct {
+    std::string path;
+    CPlayList::Link link;
+    std::string shown;  // the path as the line names it
+    std::string why;
+  } cases[] = {
+      {dir + "/halvoran.hpl", CPlayList::Link::Refuse, dir + "/halvoran.hpl",
+       "a symbolic link is there (a name the player chose is never written through one)"},
+      {dir + "/dangling.hpl", CPlayList::Link::Follow, dir + "/dangling.hpl",
+       "a symbolic link that names no file is there"},
+      {dir + "/folder.hpl", CPlayList::Link::Follow, dir + "/folder.hpl", "not a regular file"},
+      {dir + "/none/list.hpl", CPlayList::Link::Follow, dir + "/none/list.hpl", "No such file or directory"},
+      {dir + "/victim.mod/list.hpl", CPlayList::Link::Follow, dir + "/victim.mod/list.hpl",
+       "Not a directory"},
+      // A playlist inside an archive, as the file selector lists it.
+      {"\n" + dir + "/songs.zip\nlist.hpl", CPlayList::Link::Follow, dir + "/songs.zip/list.hpl",
+       "No such file or directory"},
+  };
+  CPlayList list;
+  list.Add("a.mod");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(list.Save(c.path.c_str(), c.link), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tolv: " + c.shown + ": playlist not saved: " + c.why + "\n");
+  }
+  EXPECT_EQ(tolvtest::ReadBytes(dir + "/victim.mod"), "precious");
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/folder.hpl"));
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    files += !e.is_symlink() && e.is_regular_file();
+  EXPECT_EQ(files, 1u) << "no temporary file is left";
+}
+
+// A name longer than a file line holds is refused when it is added, with a
+// line that says why: never saved cut, to be read back as another name or
+// passed over. The list keeps what it had.
+TEST(PlayListCommands, ANameTheFileCannotHoldWholeIsNotAdded) {
+  CPlayList list;
+  CPlayListCommands commands(list, nullptr, nullptr);
+  const std::string fits = "/" + std::string(245, 'd') + "/song.mod";  // 255 bytes
+  const std::string over = "/" + std::string(299, 'd') + "/song.mod";  // 308 bytes
+  ASSERT_EQ(fits.size(), CPlayList::NameField);
+  EXPECT_EQ(commands.Command(PlayListCmdAdd, fits.c_str(), 0), 1);
+  const struct {
+    std::string name, shown;
+  } cases[] = {
+      {over, over},
+      {fits + "x", fits + "x"},
+      {"\n/a.zip\n" + std::string(300, 'm'), "/a.zip/" + std::string(300, 'm')},  // a member
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(commands.Command(PlayListCmdAdd, c.name.c_str(), 0), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tolv: " + c.shown + ": not added to the playlist: a playlist name holds at most 255 bytes\n");
+  }
+  ASSERT_EQ(list.Count(), 1);
+  const std::string path = tolvtest::ScratchDir("playlist") + "/long.hpl";
+  ASSERT_EQ(commands.Command(PlayListCmdSave, path.c_str(), 0), 1);
+  EXPECT_EQ(tolvtest::ReadBytes(path), kHeader + fits + "\n");
+
+  // A full list refuses any name, and says so too.
+  for (int32_t i = 1; i < CPlayList::MaxEntries; ++i) ASSERT_EQ(list.Add("x"), i);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(commands.Command(PlayListCmdAdd, "y.mod", 0), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "tolv: y.mod: not added to the playlist: it holds 65536 entries or 16 MB of names\n");
+}
+
 TEST(PlayListCommands, Dispatch) {
   CPlayList list;
   std::vector<std::string> opened;
@@ -415,10 +520,10 @@ TEST(PlayListCommands, Dispatch) {
       },
       nullptr);
   EXPECT_EQ(commands.Command(PlayListCmdNext, nullptr, 0), 0);
-  const std::string longName(10000, 'w');
+  const std::string longName(255, 'w');
   EXPECT_EQ(commands.Command(PlayListCmdAdd, longName.c_str(), 0), 1);
   EXPECT_EQ(commands.Command(PlayListCmdAdd, "two.mod", 0), 1);
-  EXPECT_EQ(commands.Command(PlayListCmdAdd, nullptr, 0), 1);
+  EXPECT_EQ(commands.Command(PlayListCmdAdd, nullptr, 0), 0);
   EXPECT_EQ(commands.Command(PlayListCmdNext, nullptr, 0), 1);
   EXPECT_EQ(commands.PlayNext(), 1);
   EXPECT_EQ(opened, (std::vector<std::string>{longName, "two.mod"}));  // the whole name
@@ -427,18 +532,21 @@ TEST(PlayListCommands, Dispatch) {
   EXPECT_EQ(commands.Command(PlayListCmdSave, path.c_str(), 0), 1);
   EXPECT_EQ(commands.Command(PlayListCmdClear, nullptr, 0), 1);
   EXPECT_EQ(list.Count(), 0);
+  testing::internal::CaptureStderr();
   EXPECT_EQ(commands.Command(PlayListCmdSave, path.c_str(), 0), 0);  // empty: the file stays
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "tolv: " + path + ": playlist not saved: the playlist is empty\n");
   EXPECT_EQ(commands.Command(PlayListCmdLoad, path.c_str(), 0), 0);
   EXPECT_EQ(commands.Command(PlayListCmdLoad, path.c_str(), 1), 0);
   ASSERT_EQ(list.Count(), 4);
-  EXPECT_EQ(list.Name(0), std::string(255, 'w'));  // the file holds 255 bytes of a name
+  EXPECT_EQ(list.Name(0), longName);  // the file holds it whole
   EXPECT_EQ(commands.Command(7, path.c_str(), 0), 0);
   EXPECT_EQ(commands.Command(34, path.c_str(), 0), 0);
   EXPECT_EQ(list.Count(), 4);
 }
 
-// Entries that fail to load are each tried once, then the list rests until
-// something loads or the list changes.
+// Entries that fail to load are each tried once, passed over in the same
+// call, then the list rests until something loads or the list changes.
 TEST(PlayListCommands, AListWhoseEntriesFailIsTriedOnceThrough) {
   CPlayList list;
   std::vector<std::string> opened;
@@ -468,25 +576,59 @@ TEST(PlayListCommands, AListWhoseEntriesFailIsTriedOnceThrough) {
   // A song loaded from elsewhere: the list is tried once through again.
   commands.SongLoaded();
   opened.clear();
-  EXPECT_EQ(next(3), (std::vector<int32_t>{1, 1, 0}));
+  EXPECT_EQ(next(3), (std::vector<int32_t>{1, 0, 0}));
   EXPECT_EQ(opened, (std::vector<std::string>{"bad.mod", "worse.mod"}));
 
-  // One entry that loads keeps the list going past those that fail.
+  // One entry that loads keeps the list going past those that fail, and
+  // each call plays it.
   commands.Add("good.mod");
   loadable = {"good.mod"};
   opened.clear();
-  EXPECT_EQ(next(7), (std::vector<int32_t>{1, 1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(next(3), (std::vector<int32_t>{1, 1, 1}));
   EXPECT_EQ(opened, (std::vector<std::string>{"good.mod", "bad.mod", "worse.mod", "good.mod", "bad.mod",
                                               "worse.mod", "good.mod"}));
 
   // Cleared and filled anew: tried again.
   loadable.clear();
-  EXPECT_EQ(next(4), (std::vector<int32_t>{1, 1, 1, 0}));
+  EXPECT_EQ(next(2), (std::vector<int32_t>{1, 0}));
   commands.Clear();
   commands.Add("bad.mod");
   opened.clear();
   EXPECT_EQ(next(2), (std::vector<int32_t>{1, 0}));
   EXPECT_EQ(opened, (std::vector<std::string>{"bad.mod"}));
+}
+
+// Entries that do not load are passed over at once: one call opens the
+// next after each that fails, a list of thousands of missing files before
+// the song that loads among them, for as long as PassOverMs; the next call
+// goes on from there.
+TEST(PlayListCommands, EntriesThatDoNotLoadArePassedOverAtOnce) {
+  CPlayList list;
+  int64_t now = 0, perOpen = 0;
+  int opens = 0;
+  CPlayListCommands commands(
+      list,
+      [&](const char* name) {
+        ++opens;
+        now += perOpen;
+        return std::strcmp(name, "good.mod") == 0;
+      },
+      nullptr, [&] { return now; });
+  for (int i = 0; i < 5000; ++i) ASSERT_EQ(commands.Add(("missing" + std::to_string(i) + ".mod").c_str()), 1);
+  commands.Add("good.mod");
+  EXPECT_EQ(commands.PlayNext(), 1);
+  EXPECT_EQ(opens, 5001);
+  EXPECT_EQ(list.Current(), 5000) << "the song that loads";
+
+  // Opens of 10 ms: three in a call (25 ms), then the next call goes on.
+  perOpen = 10;
+  opens = 0;
+  EXPECT_EQ(commands.PlayNext(), 1);
+  EXPECT_EQ(opens, 3);
+  EXPECT_EQ(list.Current(), 2);
+  EXPECT_EQ(commands.PlayNext(), 1);
+  EXPECT_EQ(opens, 6);
+  EXPECT_EQ(list.Current(), 5);
 }
 
 // Commands whose open records each name and loads the names `loads` takes.
@@ -531,12 +673,10 @@ TEST(PlayListCommands, ALoadOrAppendClearsTheFailureMarks) {
   r.commands.Add("a.mod");
   r.commands.Add("b.mod");
   EXPECT_EQ(r.commands.PlayNext(), 1);
-  EXPECT_EQ(r.commands.PlayNext(), 1);
   EXPECT_EQ(r.commands.PlayNext(), 0) << "both failed: the list rests";
   loadable = {"a.mod"};
   EXPECT_EQ(r.commands.Command(PlayListCmdLoad, path.c_str(), 1), 0);
   r.opened.clear();
-  EXPECT_EQ(r.commands.PlayNext(), 1);
   EXPECT_EQ(r.commands.PlayNext(), 1);
   EXPECT_EQ(r.opened, (std::vector<std::string>{"c.mod", "a.mod"}));
 }
@@ -551,7 +691,6 @@ TEST(PlayListCommands, AListLoadedAfterOneThatFailedPlays) {
     RecordedCommands r([](const std::string& name) { return name.rfind("new", 0) == 0; }, nullptr);
     r.commands.Add("bad.mod");
     r.commands.Add("worse.mod");
-    EXPECT_EQ(r.commands.PlayNext(), 1);
     EXPECT_EQ(r.commands.PlayNext(), 1);
     EXPECT_EQ(r.commands.PlayNext(), 0);
     EXPECT_EQ(r.commands.Command(PlayListCmdLoad, path.c_str(), append), 0);

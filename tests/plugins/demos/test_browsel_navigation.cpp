@@ -237,6 +237,22 @@ TEST(BrowselNavigation, CursorAndTopArithmetic) {
   EXPECT_EQ(s.cursor, 1);
 }
 
+// A name with a byte that begins no Shift-JIS character shows that byte
+// as '?' and every byte after it, in the FILE NAME and TITLE columns.
+TEST(BrowselNavigation, ANameWithAByteThatBeginsNoCharacterShowsEveryOtherByte) {
+  SelectorBench b;
+  const std::string d = tolvtest::ScratchDir("browsel") + "/";
+  tolvtest::WriteBytes(d + "bad\xffname.hsp", std::string(200, '\x01'));
+  FileSelector s;
+  s.ReadDirectory(d);
+  while (s.ProbeSlice(GetTickCount(), 50)) {
+  }
+  SelectorBench::Select(s, "bad\xffname.hsp");
+  const FileItem& item = s.Items()[size_t(s.cursor)];
+  EXPECT_EQ(item.shownName, "bad?name.hsp");
+  EXPECT_EQ(item.title, "bad?name.hsp");
+}
+
 TEST(BrowselNavigation, EveryActionOfAChoice) {
   SelectorBench b;
   const std::string root = tolvtest::ScratchDir("browsel");
@@ -290,8 +306,14 @@ TEST(BrowselNavigation, EveryActionOfAChoice) {
 struct RecordingTable {
   static inline std::vector<std::string> calls;
   static inline int32_t playAnswer = 0;
+  static inline int32_t playListAnswer = 1;
   RecordingTable() {
     calls.clear();
+    table.PlayListCommand = [](int32_t command, const char* path, int32_t flag) {
+      calls.push_back("PlayListCommand " + std::to_string(command) + " " + (path ? path : "(null)") + " " +
+                      std::to_string(flag));
+      return playListAnswer;
+    };
     table.PlayFile = [](const char* path, int32_t format) {
       calls.push_back("PlayFile " + std::string(path) + " " + std::to_string(format));
       return playAnswer;
@@ -339,6 +361,42 @@ TEST(BrowselNavigation, ActionsOnTheirHostEntries) {
   choose("mod.song");
   RecordingTable::playAnswer = 0;
   EXPECT_TRUE(b.Status("Load Song Error!"));
+}
+
+// A playlist entry the player does not add (a name too long for the file)
+// and a save that writes nothing show on the status line; the player says
+// why on standard error.
+TEST(BrowselNavigation, APlayListCommandThatFailsSaysSoOnTheStatusLine) {
+  const std::string d = tolvtest::ScratchDir("browsel") + "/";
+  for (const char* name : {"a.hpl", "mod.song"}) tolvtest::WriteBytes(d + name, "x\n");
+  const struct {
+    const char* name;
+    int32_t key;
+    int32_t command;
+    const char* status;
+  } cases[] = {
+      {"mod.song", VK_RETURN, 20, "PlayList Add Error!"},
+      {"mod.song", VK_INSERT, 33, "PlayList Save Error!"},
+      {"a.hpl", VK_INSERT, 33, "PlayList Save Error!"},
+  };
+  for (const auto& c : cases) {
+    for (int32_t answer : {1, 0}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.key) + " answered " + std::to_string(answer));
+      SelectorBench b;
+      RecordingTable t;
+      RecordingTable::playListAnswer = answer;
+      FileSelector s;
+      s.ReadDirectory(d);
+      SelectorBench::Select(s, c.name);
+      b.Ctrl(true);
+      s.Key(c.key);
+      b.Ctrl(false);
+      RecordingTable::playListAnswer = 1;
+      ASSERT_FALSE(RecordingTable::calls.empty());
+      EXPECT_EQ(RecordingTable::calls[0].rfind("PlayListCommand " + std::to_string(c.command) + " ", 0), 0u);
+      EXPECT_EQ(b.Status(c.status), answer == 0);
+    }
+  }
 }
 
 TEST(BrowselNavigation, TabShowsTheDocumentAndPathsTooLongAreNotCut) {

@@ -184,6 +184,106 @@ TEST(BrowselTables, HeaderProbe) {
   EXPECT_EQ(Probe("unknown", 0, 0x200).title, "x");
 }
 
+// Half a Shift-JIS character at the end of a title field (its lead byte
+// last within the field, its second byte past it) is left out, in every
+// field a title is taken from.
+TEST(BrowselTables, HalfACharacterAtTheEndOfATitleFieldIsLeftOut) {
+  auto header = [](const std::string& start, size_t at, const std::string& text) {
+    std::string h = start;
+    h.resize(ProbeHeaderBytes, '\0');
+    h.replace(at, text.size(), text);
+    return h;
+  };
+  const struct {
+    const char* what;
+    std::string header;
+    uint32_t flags;
+    int32_t formatId;
+    std::string title;
+  } cases[] = {
+      {"MOD title, 20 bytes", header("", 0, std::string(19, 'm') + "\x82\xa0"), 0, 0x101,
+       std::string(19, 'm')},
+      {"TOLF title, 32 bytes", header("TOLF", 20, std::string(31, 'T') + "\x82\xa0"), 0, 0,
+       std::string(31, 'T')},
+      {"a plug-in's own stub text, to the header's end", header("MZ", 78, std::string(49, 'r') + "\x82"),
+       ItemEffect, 0, std::string(49, 'r')},
+      {"a skin's title line, to the header's end", header(".title ", 7, std::string(120, 'k') + "\x82"),
+       ItemSkin, 0, std::string(120, 'k')},
+      {"a text's first line, to the header's end", header("", 0, std::string(40, 'k') + "\x82"), ItemText, 0,
+       std::string(40, 'k')},
+      {"a text's first line, 64 bytes", header("", 0, std::string(63, 't') + "\x82\xa0"), ItemText, 0,
+       std::string(63, 't')},
+      // A UTF-8 character cut at the field's end goes too.
+      {"MOD title, UTF-8", header("", 0, std::string(15, 'm') + "\xE3\x82\xBD\xE3\x82\xBD"), 0, 0x101,
+       std::string(15, 'm') + "\x83\x5C"},
+  };
+  for (const auto& c : cases) {
+    FileItem item = Probe(c.header, c.flags, c.formatId);
+    EXPECT_EQ(item.title, c.title) << c.what;
+  }
+}
+
+// The selector shows every text one way: names, the path line, titles and
+// the text viewer's lines go through DisplayText.
+TEST(BrowselTables, DisplayTextIsTheOneWayATextIsShown) {
+  const struct {
+    std::string bytes;
+    TextEnd end;
+    std::string shown;
+  } cases[] = {
+      {"plain", TextEnd::Whole, "plain"},
+      {"\xE3\x82\xBD\xE3\x83\xB3\xE3\x82\xB0", TextEnd::Whole, "\x83\x5C\x83\x93\x83\x4F"},  // UTF-8
+      {"\x83\x5C\x83\x93", TextEnd::Whole, "\x83\x5C\x83\x93"},                              // CP932
+      // A byte that begins no Shift-JIS character does not take the next.
+      {"bad\xffname.s3m", TextEnd::Whole, "bad?name.s3m"},
+      {"\x80x\xfdy\xfez", TextEnd::Whole, "?x?y?z"},
+      {"\x82\xff", TextEnd::Whole, "\x82\xff"},  // a lead byte takes any byte along
+      {"ab\x82", TextEnd::Whole, "ab\x82"},
+      // Cut at a bound: half a character goes.
+      {"ab\x82", TextEnd::MayBeCut, "ab"},
+      {"ab\xff", TextEnd::MayBeCut, "ab?"},
+      {"\xE3\x82\xBD\xE3\x83", TextEnd::MayBeCut, "\x83\x5C"},
+      {"\xE3\x82\xBD\xE3\x83", TextEnd::Whole, "\xE3\x82\xBD\xE3\x83"},
+      {"abc\xE3\x81", TextEnd::MayBeCut, "abc\xE3\x81"},  // nothing says it is UTF-8
+  };
+  for (const auto& c : cases) EXPECT_EQ(DisplayText(c.bytes, c.end), c.shown) << c.bytes;
+}
+
+// A text file's first line in the TITLE column is the text viewer's first
+// line (up to 64 bytes of it): UTF-8 shown as CP932 in both.
+TEST(BrowselTables, ATextsTitleIsTheViewersFirstLine) {
+  const std::string d = tolvtest::ScratchDir("browsel") + "/";
+  std::string kana30, kana50;  // "ソ" in UTF-8, 3 bytes each
+  for (int i = 0; i < 30; ++i) kana30 += "\xE3\x82\xBD";
+  for (int i = 0; i < 50; ++i) kana50 += "\xE3\x82\xBD";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"short.txt", "\xE3\x82\xBD\xE3\x83\xB3\xE3\x82\xB0 title\nsecond line\n"},
+      {"long.txt", kana30 + "\nsecond line\n"},       // 90 bytes of UTF-8, 60 of CP932
+      {"longer.txt", kana50 + "\nsecond line\n"},     // past the 128 bytes read
+      {"sjis.txt", "\x83\x5C\x83\x93\x83\x4F\nx\n"},  // CP932 already
+  };
+  DirectoryNames names;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tolvtest::WriteBytes(d + c.name, c.text);
+    FileItem item;
+    item.name = c.name;
+    item.flags = ItemText;
+    ProbeItem(item, d, nullptr, names);
+    TextViewer viewer;
+    ASSERT_TRUE(viewer.Load((d + c.name).c_str()));
+    ASSERT_GE(viewer.LineCount(), 1);
+    const std::string first = viewer.Line(0);
+    ASSERT_FALSE(item.title.empty());
+    EXPECT_LE(item.title.size(), 64u);
+    EXPECT_EQ(item.title, first.substr(0, item.title.size()));
+    EXPECT_EQ(item.title.size(), std::min<size_t>(first.size(), 64));
+  }
+}
+
 TEST(BrowselTables, CompanionDocuments) {
   const std::string d = tolvtest::ScratchDir("browsel") + "/";
   tolvtest::WriteBytes(d + "tune.mod", "m");
