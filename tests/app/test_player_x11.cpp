@@ -642,13 +642,16 @@ TEST(PlayerNoDisplay, AnOffScreenDriverChosenOnPurposeRunsAndPlays) {
 // why: SDL's audio driver that does not start, a wavedevID below -1.
 TEST(PlayerNoSound, OneLineNamesTheOutputAndWhy) {
   struct Case {
-    const char* driver;
+    const char* driver;   // SDL_AUDIODRIVER's value (and more VAR=value words)
     const char* setting;  // a line for the tolv section of tolv.ini
     const char* why;
   } cases[] = {
       {"nosuch", "", "SDL's audio driver \"nosuch\" (SDL_AUDIODRIVER) does not start: "},
       {"dummy", "wavedevID=-2\n",
        "wavedevID -2 names no device (0 or -1: the default device, 1 to N: the devices SDL lists)"},
+      // alsa-lib writes lines of its own for a device that does not exist.
+      {"alsa AUDIODEV=tolv-no-such-device", "",
+       "the default output device of SDL's \"alsa\" driver does not open: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.driver);
