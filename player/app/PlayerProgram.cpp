@@ -1,10 +1,12 @@
 #include "player/app/PlayerProgram.h"
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 
 #include "WinNumbers.h"
 #include "base/ReplaceFile.h"
+#include "platform/PlatformChoice.h"
 #include "platform/signals/StopSignals.h"
 #include "player/app/Application.h"
 #include "player/archive/TempFolder.h"
@@ -30,6 +32,12 @@ int RunPlayerProgram(const WindowSystemFn& makeSystem, const BackendsFn& makeBac
       RemoveTemporaryFiles();
     }
   });
+  if (const std::string why = UnknownPlatform(); !why.empty()) {
+    fprintf(stderr, "tolv: %s\n", why.c_str());
+    signals.Finish();
+    if (const int signal = signals.Received()) return 128 + signal;
+    return StartUpFailedStatus;
+  }
   std::unique_ptr<IWindowSystem> system = makeSystem();
   windows.store(system.get());
   reached("window system made");

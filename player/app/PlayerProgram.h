@@ -20,6 +20,7 @@ using BackendsFn = std::function<PlatformBackends()>;
 
 // The whole run over the window system and backends the two calls make
 // (CreateWindowSystem and DefaultPlatformBackends in the program); the exit
-// status.
+// status. A TOLV_PLATFORM that names no backend ends it first, with one
+// line on standard error and the status of a start that failed.
 int RunPlayerProgram(const WindowSystemFn& makeSystem, const BackendsFn& makeBackends,
                      const ProgramStepFn& step = {});

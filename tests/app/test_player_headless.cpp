@@ -255,6 +255,7 @@ struct FailureCase {
   const char* name;
   const char* setup;  // shell commands in the run folder
   const char* message;
+  const char* env = "";  // VAR=value words for the run
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -264,7 +265,7 @@ class PlayerStartUpFailure : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(PlayerStartUpFailure, ReportsAndEndsWithStatus1) {
   RunFolder run;
   ASSERT_EQ(system(("cd " + rendertest::Quote(run.dir) + " && " + GetParam().setup).c_str()), 0);
-  const auto r = run.Run("close\n");
+  const auto r = run.Run("close\n", GetParam().env);
   EXPECT_EQ(r.status, 1) << r.err;
   if (*GetParam().message) {
     EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
@@ -279,6 +280,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"EmptyStartup", "sed -i 's/^startup=.*/startup=/' tolv.ini",
                                   "cannot open \n"},
                       FailureCase{"MissingSkin", "rm startup.skin", "cannot open startup.skin"},
+                      FailureCase{"UnknownPlatform", "true",
+                                  "tolv: TOLV_PLATFORM=bogus names no backend (sdl or headless)\n",
+                                  "TOLV_PLATFORM=bogus"},
                       FailureCase{"MissingPack", "rm tolv.tpk",
                                   "tolv: tolv.tpk\xe3\x81\x8c\xe8\xa6\x8b\xe3\x81\xa4\xe3\x81\x8b\xe3\x82\x8a"
                                   "\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93\xe3\x81\xa7\xe3\x81\x97\xe3\x81\x9f"},

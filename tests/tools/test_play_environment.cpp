@@ -1,6 +1,7 @@
-// tolv-play and what its environment chooses: where SDL's sound output
-// does not open, one line says so: ALSA's own messages stay off standard
-// error.
+// tolv-play and what its environment chooses: a TOLV_PLATFORM it does not
+// know is refused before anything starts (one line, status 2, as a bad
+// argument), and where SDL's sound output does not open, one line says so:
+// ALSA's own messages stay off standard error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,13 +14,14 @@ namespace {
 
 using rendertest::Quote;
 
-TEST(PlayEnvironment, AFailedOutputIsOneLine) {
+TEST(PlayEnvironment, AnUnknownPlatformIsRefusedAndAFailedOutputIsOneLine) {
   const std::string song = Quote(tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod");
   const struct Case {
     const char* env;
     int status;
     const char* line;  // the start of the one line on standard error
   } cases[] = {
+      {"TOLV_PLATFORM=bogus", 2, "tolv-play: TOLV_PLATFORM=bogus names no backend (sdl or headless)\n"},
       // alsa-lib writes a line of its own for every attempt at a device
       // that does not exist.
       {"TOLV_PLATFORM=sdl SDL_AUDIODRIVER=alsa AUDIODEV=tolv-no-such-device", 1,

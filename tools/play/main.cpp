@@ -10,6 +10,7 @@
 #include "base/BoundedFile.h"
 #include "base/Settings.h"
 #include "platform/PlatformBackends.h"
+#include "platform/PlatformChoice.h"
 #include "platform/clock/Clock.h"
 #include "player/audio/Player.h"
 
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
   if (opt.help) {
     printf("%s\n", PlayUsage);
     return 0;
+  }
+  if (const std::string why = UnknownPlatform(); !why.empty()) {
+    fprintf(stderr, "tolv-play: %s\n", why.c_str());
+    return 2;
   }
   const std::string ini = opt.ini.empty() ? DefaultSettingsFile() : opt.ini;
   {
