@@ -17,16 +17,19 @@ int RunPlayerProgram(const WindowSystemFn& makeSystem, const BackendsFn& makeBac
     if (step) step(what);
   };
   // SIGTERM, SIGINT or SIGHUP closes the window as Esc does, so the exit
-  // sequence runs and the private temporary folder goes with it; a second
-  // one, while the program is still ending, removes what the exit sequence
+  // sequence runs and the private temporary folder goes with it (a box
+  // that shows goes first: the window thread waits on it); a second one,
+  // while the program is still ending, removes what the exit sequence
   // would have (the folder, the sound file still being written) and ends
   // it at once. Watched before SDL starts, which would otherwise take
   // SIGINT and SIGTERM as a quit of its own.
   std::atomic<IWindowSystem*> windows{nullptr};
   CStopSignals signals;
   signals.Watch([&windows](int, int count) {
+    IWindowSystem* system = windows.load();
+    if (system) system->EndBoxes();
     if (count == 1) {
-      if (IWindowSystem* system = windows.load()) system->PostMessage(WM_CLOSE, 0, 0);
+      if (system) system->PostMessage(WM_CLOSE, 0, 0);
     } else {
       RemoveTempFolder();
       RemoveTemporaryFiles();

@@ -9,10 +9,13 @@
 // start-up picture centred on the desktop, and F12 back gives back the
 // threads and the memory it took; there the mouse meets what is shown under
 // it, twice the size and beside bands. The desktop's pointer shows over the
-// window wherever no piece of the skin draws one. Without a display the
-// player ends at start-up with one line on standard error, unless an
-// off-screen driver is chosen on purpose.
+// window wherever no piece of the skin draws one. A signal while SDL's box
+// shows (the start-up failure's, the tray menu) ends the player, box and
+// all. Without a display the player ends at start-up with one line on
+// standard error, unless an off-screen driver is chosen on purpose.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 #include <algorithm>
 #include <csignal>
@@ -391,6 +394,48 @@ TEST_F(PlayerX11, TrayIconClickShowsTheHiddenWindow) {
   EXPECT_EQ(watcher.WaitForRegistrations(2, 0).size(), 1u);
 }
 
+// The tray icon's menu is SDL's box too: a signal while it shows ends the
+// player as at any other time, the menu with it.
+TEST_F(PlayerX11, ASignalEndsThePlayerUnderItsTrayMenu) {
+  tolvtest::PrivateSessionBus bus;
+  if (bus.Address().empty()) GTEST_SKIP() << "no private session bus: " << bus.Why();
+  tolvtest::FakeTrayWatcher watcher(bus.Address());
+  ASSERT_EQ(watcher.Why(), "");
+  const Xvfb& x = *xvfb;
+  std::string why;
+  Process tolv(
+      run.dir,
+      TolvOnDisplay(x, run, "DBUS_SESSION_BUS_ADDRESS=" + Quote(bus.Address()) + " SDL_AUDIODRIVER=dummy"),
+      run.Path("stdout.txt"), run.Path("stderr.txt"));
+  auto err = [&] { return rendertest::Slurp(run.Path("stderr.txt")); };
+  std::string window;
+  ASSERT_TRUE(WaitShown(x, run, tolv, expected, &window, &why)) << why;
+  ASSERT_EQ(x.Run("xdotool key ctrl+alt+semicolon"), 0);
+  std::vector<std::string> names;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (names.empty()) names = watcher.WaitForRegistrations(1, 0);
+        return tolv.Ended() || !names.empty();
+      },
+      60))
+      << "no icon registered for the hidden window\n"
+      << err();
+  ASSERT_FALSE(tolv.Ended()) << err();
+  EXPECT_GE(watcher.Click(names[0], "ContextMenu"), 0);
+  auto menuShows = [&] {
+    std::string tree;
+    x.Run("xwininfo -root -tree", &tree);
+    return tree.find("\"tolv\":") != std::string::npos;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return tolv.Ended() || menuShows(); }, 60)) << "no menu\n" << err();
+  ASSERT_FALSE(tolv.Ended()) << err();
+  ASSERT_EQ(kill(tolv.Pid(), SIGTERM), 0);
+  int status = -1;
+  ASSERT_TRUE(tolv.WaitEnd(30, &status)) << "the player runs on under its menu";
+  EXPECT_EQ(status, 128 + SIGTERM) << err();
+  EXPECT_TRUE(WaitUntil([&] { return !menuShows(); }, 30)) << "the menu outlives the player";
+}
+
 TEST_F(PlayerX11, DraggingTheTitlePanelMovesTheWindowAsFarAsThePointer) {
   const Xvfb& x = *xvfb;
   std::string why;
@@ -582,6 +627,43 @@ TEST_F(PlayerX11WideDesktop, InFullScreenTheMouseMeetsWhatIsShownUnderIt) {
   int status = -1;
   ASSERT_TRUE(tolv.WaitEnd(60, &status)) << "tolv did not end on Escape";
   EXPECT_EQ(status, 0) << err();
+}
+
+// Without tolv.ini the player shows "cannot open " in SDL's box, which
+// runs in a process of its own, and a line on standard error says why. A
+// signal ends the player there as at any other time, box and all: its
+// window goes, and the next start is not refused by the one-player lock.
+TEST_F(PlayerX11, ASignalEndsAStartUpBoxAndThePlayerWithIt) {
+  const Xvfb& x = *xvfb;
+  ASSERT_EQ(unlink((run.work + "/tolv.ini").c_str()), 0);
+  // SDL's box is a window titled as its caption.
+  auto boxShows = [&] {
+    std::string tree;
+    x.Run("xwininfo -root -tree", &tree);
+    return tree.find("\"tolv\":") != std::string::npos;
+  };
+  auto err = [&] { return rendertest::OwnErr(rendertest::Slurp(run.Path("stderr.txt"))); };
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(signal));
+    Process tolv(run.dir, TolvOnDisplay(x, run, "SDL_AUDIODRIVER=dummy"), run.Path("stdout.txt"),
+                 run.Path("stderr.txt"));
+    ASSERT_TRUE(tolv.Started());
+    ASSERT_TRUE(WaitUntil([&] { return tolv.Ended() || boxShows(); }, 60)) << "no box\n" << err();
+    ASSERT_FALSE(tolv.Ended()) << "ended at once\n" << err();
+    const std::string why = "tolv: no start-up skin: cannot read tolv.ini: No such file or directory (in ";
+    EXPECT_EQ(err().rfind(why, 0), 0u) << err();
+    EXPECT_NE(err().find(")\ntolv: cannot open \n"), std::string::npos) << err();
+    ASSERT_EQ(kill(tolv.Pid(), signal), 0);
+    int status = -1;
+    ASSERT_TRUE(tolv.WaitEnd(30, &status)) << "the player runs on under its box";
+    EXPECT_EQ(status, 128 + signal) << err();
+    EXPECT_TRUE(WaitUntil([&] { return !boxShows(); }, 30)) << "the box outlives the player";
+  }
+  // No one holds the lock.
+  const int fd = open(run.Path("xdg/tolv.lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  close(fd);
 }
 
 // tolv on SDL2 in run's folder, without any display in its environment;
