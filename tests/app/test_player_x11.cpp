@@ -12,7 +12,8 @@
 // window wherever no piece of the skin draws one. A signal while SDL's box
 // shows (the start-up failure's, the tray menu) ends the player, box and
 // all. Without a display the player ends at start-up with one line on
-// standard error, unless an off-screen driver is chosen on purpose.
+// standard error, unless an off-screen driver is chosen on purpose, and
+// ./run.sh ends with its status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -21,6 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -695,12 +697,62 @@ TEST(PlayerNoDisplay, EndsAtStartUpWithOneLineSayingWhy) {
   EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }
 
+// ./run.sh's last step makes the player the process it started: run here
+// as it stands, in a tree beside the test whose build folder is this
+// build's (its run folder a copy) and where installing and building do
+// nothing, a start without a display ends it with 1, and a signal sent to
+// it ends the player with 128 + the signal's number.
+TEST(PlayerNoDisplay, RunShIsThePlayersOwnProcess) {
+  RunFolder run("tree/build/default/run");
+  ASSERT_FALSE(run.dir.empty());
+  run.Write("startup.skin", StillSkin);
+  const std::string tree = run.Path("tree"), stubs = run.Path("stubs");
+  const std::string setup = "cp " + Quote(tolvtest::SourceDir() + "/run.sh") + " " + Quote(tree) +
+                            " && mkdir -p " + Quote(tree + "/scripts") + " " + Quote(stubs) +
+                            " && printf '#!/bin/sh\\nexit 0\\n' | tee " + Quote(tree + "/scripts/deps.sh") +
+                            " " + Quote(stubs + "/cmake") + " >/dev/null && chmod +x " +
+                            Quote(tree + "/scripts/deps.sh") + " " + Quote(stubs + "/cmake") + " && ln -s " +
+                            Quote(tolvtest::BinDir()) + " " + Quote(tree + "/build/default/bin");
+  ASSERT_EQ(system(setup.c_str()), 0);
+  auto runSh = [&](const std::string& env) {
+    return std::make_unique<Process>(
+        run.dir,
+        "exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER PATH=" + Quote(stubs) +
+            ":\"$PATH\" XDG_RUNTIME_DIR=" + Quote(run.Path("xdg")) + " " + env + " " +
+            Quote(tree + "/run.sh"),
+        run.Path("stdout.txt"), run.Path("stderr.txt"));
+  };
+  auto err = [&] { return rendertest::Slurp(run.Path("stderr.txt")); };
+
+  auto noDisplay = runSh("TOLV_PLATFORM=sdl SDL_AUDIODRIVER=dummy");
+  int status = -1;
+  ASSERT_TRUE(noDisplay->WaitEnd(30, &status)) << "the player runs on without a display";
+  EXPECT_EQ(status, 1) << err();
+  EXPECT_EQ(err().rfind("tolv: no display: ", 0), 0u) << err();
+
+  // Headless, up and drawing, then frames for far longer than the test
+  // waits.
+  run.Write("script.txt", "frames 2\nscreenshot up.png\nframes 1000000000\n");
+  auto headless = runSh("TOLV_PLATFORM=headless TOLV_SCRIPT=" + Quote(run.Path("script.txt")) +
+                        " TOLV_AUDIO_OUT=" + Quote(run.Path("out.wav")));
+  ASSERT_TRUE(
+      WaitUntil([&] { return headless->Ended() || std::filesystem::exists(run.work + "/up.png"); }, 60))
+      << err();
+  ASSERT_FALSE(headless->Ended()) << err();
+  ASSERT_EQ(kill(headless->Pid(), SIGTERM), 0);
+  ASSERT_TRUE(headless->WaitEnd(30, &status));
+  EXPECT_EQ(status, 128 + SIGTERM) << "the signal did not reach the player\n" << err();
+}
+
 TEST(PlayerNoDisplay, AnOffScreenDriverChosenOnPurposeRunsAndPlays) {
   RunFolder run;
   ASSERT_FALSE(run.dir.empty());
   run.Write("startup.skin", StillSkin);
   const std::string song = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
-  std::string env = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=";
+  // Its private folder in the test's own temporary folder.
+  std::filesystem::create_directory(run.Path("tmp"));
+  std::string env = "TMPDIR=" + Quote(run.Path("tmp"));
+  env += " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=";
   env += Quote(run.Path("out.raw"));
   env += " TOLV_DROP=";
   env += Quote(song);
@@ -717,6 +769,12 @@ TEST(PlayerNoDisplay, AnOffScreenDriverChosenOnPurposeRunsAndPlays) {
       << raw.size() << " bytes of sound";
   EXPECT_FALSE(tolv.Ended()) << rendertest::Slurp(run.Path("stderr.txt"));
   EXPECT_EQ(rendertest::Slurp(run.Path("stderr.txt")).find("no display"), std::string::npos);
+  // Ended as a session ends it: its private folder goes with it.
+  kill(tolv.Pid(), SIGTERM);
+  int status = -1;
+  ASSERT_TRUE(tolv.WaitEnd(30, &status));
+  EXPECT_EQ(status, 128 + SIGTERM);
+  EXPECT_TRUE(std::filesystem::is_empty(run.Path("tmp")));
 }
 
 // Without a sound output a dropped song does not play ("Load Song Error!"
