@@ -29,8 +29,8 @@ TEST(PlayEnvironment, AnUnknownPlatformIsRefusedAndAFailedOutputIsOneLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.env);
-    const auto r = rendertest::Render("--seconds 1 " + song, tolvtest::RunDir(), std::string("env ") + c.env, 120,
-                                      "tolv-play");
+    const auto r = rendertest::Render("--seconds 1 " + song, tolvtest::RunDir(), std::string("env ") + c.env,
+                                      120, "tolv-play");
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.out, "");
     const std::string own = rendertest::OwnErr(r.err);
