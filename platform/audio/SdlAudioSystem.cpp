@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/audio/AlsaMessages.h"
 #include "platform/audio/CompletionThread.h"
 
 namespace {
@@ -17,6 +18,9 @@ namespace {
 std::mutex sdlInitLock;
 
 bool InitAudio() {
+  // SDL's alsa driver, where it is the one tried, is heard of in the one
+  // line a failed output gives.
+  QuietAlsaMessages();
   std::lock_guard<std::mutex> hold(sdlInitLock);
   return Sdl().InitSubSystem(SDL_INIT_AUDIO) == 0;
 }

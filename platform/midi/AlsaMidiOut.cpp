@@ -8,6 +8,7 @@
 // relocating it at start-up.
 #include <cstdint>
 
+#include "platform/audio/AlsaMessages.h"
 #include "platform/midi/MidiOut.h"
 #include "platform/midi/MidiTimer.h"
 
@@ -16,13 +17,9 @@
 #include <dlfcn.h>
 
 namespace {
-// A missing sequencer is an ordinary failure of Open, not a message.
-void QuietErrors(const char*, int, const char*, int, const char*, ...) {}
-
 // The entries of libasound the backend calls; all null when the library or
 // one of them is missing.
 struct AlsaApi {
-  decltype(&snd_lib_error_set_handler) errorHandler = nullptr;
   decltype(&snd_seq_open) open = nullptr;
   decltype(&snd_seq_close) close = nullptr;
   decltype(&snd_seq_set_client_name) setClientName = nullptr;
@@ -45,8 +42,7 @@ const AlsaApi& Alsa() {
     AlsaApi a;
     void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) return a;
-    a.ready = Bind(library, "snd_lib_error_set_handler", a.errorHandler) &&
-              Bind(library, "snd_seq_open", a.open) && Bind(library, "snd_seq_close", a.close) &&
+    a.ready = Bind(library, "snd_seq_open", a.open) && Bind(library, "snd_seq_close", a.close) &&
               Bind(library, "snd_seq_set_client_name", a.setClientName) &&
               Bind(library, "snd_seq_create_simple_port", a.createPort) &&
               Bind(library, "snd_seq_delete_simple_port", a.deletePort) &&
@@ -111,7 +107,8 @@ class AlsaSystem final : public IMidiOutSystem {
     const AlsaApi& alsa = Alsa();
     if (!alsa.ready) return nullptr;
     snd_seq_t* seq = nullptr;
-    alsa.errorHandler(QuietErrors);
+    // A missing sequencer is an ordinary failure of Open, not a message.
+    QuietAlsaMessages();
     if (alsa.open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) return nullptr;
     alsa.setClientName(seq, "tolv");
     const int port = alsa.createPort(seq, "tolv MIDI out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,

@@ -38,6 +38,9 @@ SdlLibrary LoadSdlLibrary(const char* soname) {
   }
   TOLV_SDL_FUNCTIONS(TOLV_SDL_RESOLVE)
 #undef TOLV_SDL_RESOLVE
+  // The programs watch SIGINT and SIGTERM themselves; SDL's own handlers
+  // would turn them into a quit event (the player then ends with 0).
+  if (handle != nullptr) sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (handle == nullptr || !missing.empty()) {
     const char* why = handle == nullptr ? dlerror() : nullptr;
     LoadError() = "SDL2 cannot be used: " + (handle == nullptr ? std::string(why != nullptr ? why : soname)

@@ -37,9 +37,10 @@ struct SdlLibrary {
 };
 
 // The functions of libSDL2-2.0.so.0, loaded at the first call (from any
-// thread) and never unloaded. Where it cannot be loaded, stand-ins: every
-// InitSubSystem fails, GetError says why, and the others return zero (no
-// backend calls them unless its InitSubSystem worked).
+// thread) and never unloaded, with SDL's own SIGINT and SIGTERM handlers
+// turned off (SDL_HINT_NO_SIGNAL_HANDLERS). Where it cannot be loaded,
+// stand-ins: every InitSubSystem fails, GetError says why, and the others
+// return zero (no backend calls them unless its InitSubSystem worked).
 const SdlLibrary& Sdl();
 
 // Loads the named SDL library (Sdl() loads libSDL2-2.0.so.0 once); for tests.

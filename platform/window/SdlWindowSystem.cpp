@@ -15,6 +15,7 @@
 #include "platform/keyboard/KeyCodes.h"
 #include "platform/keyboard/KeyTable.h"
 #include "platform/screen/SdlScreenOutput.h"
+#include "platform/window/BoxProcess.h"
 
 namespace {
 
@@ -491,19 +492,28 @@ int32_t SdlWindowSystem::ShowPopupMenu(const MenuItem* items, int32_t count) {
   for (size_t i = 0; i < texts.size(); ++i) buttons.push_back({0, commands[i], texts[i].c_str()});
   const SDL_MessageBoxData data{SDL_MESSAGEBOX_INFORMATION, window_,        "tolv", "halvoran tol player",
                                 int(buttons.size()),        buttons.data(), nullptr};
-  int chosen = -1;
   // No button answers Esc or closing: that chooses nothing.
-  if (Sdl().ShowMessageBox(&data, &chosen) != 0 || chosen < 0) return 0;
-  return chosen;
+  return RunBox(
+      [&] {
+        int chosen = -1;
+        return Sdl().ShowMessageBox(&data, &chosen) != 0 || chosen < 0 ? 0 : chosen;
+      },
+      0);
 }
 
 void SdlWindowSystem::MessageBox(const char* text, const char* caption, bool error) {
   const std::string t = ShiftJisToUtf8(text), c = ShiftJisToUtf8(caption);
   fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
-  if (videoUp_)
-    Sdl().ShowSimpleMessageBox(error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION, c.c_str(),
-                               t.c_str(), window_);
+  if (!videoUp_) return;
+  RunBox(
+      [&] {
+        return Sdl().ShowSimpleMessageBox(error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION,
+                                          c.c_str(), t.c_str(), window_);
+      },
+      -1);
 }
+
+void SdlWindowSystem::EndBoxes() { EndRunningBoxes(); }
 
 void SdlWindowSystem::RaiseProcessPriority() {
   // Best effort: without the right to raise it, the priority stays.

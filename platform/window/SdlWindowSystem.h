@@ -51,6 +51,7 @@ class SdlWindowSystem final : public IWindowSystem {
   bool RemoveTrayIcon() override;
   int32_t ShowPopupMenu(const MenuItem* items, int32_t count) override;
   void MessageBox(const char* text, const char* caption, bool error) override;
+  void EndBoxes() override;
 
   void RaiseProcessPriority() override;
   void LowerWindowThreadPriority() override;

@@ -101,6 +101,10 @@ class IWindowSystem {
   virtual int32_t ShowPopupMenu(const MenuItem* items, int32_t count) = 0;
   // A modal box (also on standard error); texts in Shift-JIS.
   virtual void MessageBox(const char* text, const char* caption, bool error) = 0;
+  // From any thread: the message box or popup menu that shows now closes
+  // (the menu choosing nothing), and none shows from now on: the program
+  // is ending.
+  virtual void EndBoxes() {}
 
   // --- priorities (best effort) ---
   virtual void RaiseProcessPriority() = 0;

@@ -81,6 +81,9 @@ int32_t CApplication::InitInstance() {
 
   Step("skin");
   if (!demo->LoadSkin(startup_.startup.c_str())) {
+    // The box says only "cannot open" and the name; this line says why.
+    if (const std::string why = StartupSkinFailure(settings_, startup_); !why.empty())
+      fprintf(stderr, "tolv: %s\n", why.c_str());
     char text[200];
     snprintf(text, sizeof text, "cannot open %s", startup_.startup.c_str());
     system_.MessageBox(text, ProductName, true);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/BoundedFile.h"
 #include "base/Settings.h"
 #include "base/TextHelpers.h"
 
@@ -73,4 +74,19 @@ StartupSettings ReadStartupSettings(const CSettings& settings) {
   settings.GetInt("video", "DXFlip", &s.dxFlip, 0);
   settings.GetInt("tolv", "hotkey", &s.hotkey, 0);
   return s;
+}
+
+std::string StartupSkinFailure(const CSettings& settings, const StartupSettings& s) {
+  CBoundedFile file;
+  if (!s.startup.empty()) {
+    if (file.Open(s.startup.c_str(), FileLimit::Text))
+      return "the start-up skin " + s.startup + " cannot be read";
+    return "cannot open the start-up skin " + file.Error();
+  }
+  if (!file.Open(settings.IniPath().c_str(), FileLimit::Text))
+    return "no start-up skin: cannot read " + file.Error() + " (in " + s.startDirectory + ")";
+  char value[2];
+  // Longer than the limit: said when it was read.
+  if (settings.GetString("tolv", "startup", value, sizeof value, nullptr) && value[0]) return "";
+  return "no start-up skin: " + settings.IniPath() + " names none ([tolv] startup)";
 }

@@ -29,3 +29,9 @@ constexpr size_t PathSettingLimit = 259;
 // folder that does not exist gives the working directory, as changing into
 // it would.
 StartupSettings ReadStartupSettings(const CSettings& settings);
+
+// Why the start-up skin did not open, for a line beside the box "cannot
+// open ...": tolv.ini that cannot be read, one without [tolv] startup, or
+// the skin's own file and why. Empty when a line already said it (a value
+// too long).
+std::string StartupSkinFailure(const CSettings& settings, const StartupSettings& s);

@@ -346,6 +346,7 @@ struct FailureCase {
   const char* name;
   const char* setup;  // shell commands in the run folder
   const char* message;
+  const char* env = "";  // VAR=value words for the run
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -355,7 +356,7 @@ class PlayerStartUpFailure : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(PlayerStartUpFailure, ReportsAndEndsWithStatus1) {
   RunFolder run;
   ASSERT_EQ(system(("cd " + rendertest::Quote(run.dir) + " && " + GetParam().setup).c_str()), 0);
-  const auto r = run.Run("close\n");
+  const auto r = run.Run("close\n", GetParam().env);
   EXPECT_EQ(r.status, 1) << r.err;
   if (*GetParam().message) {
     EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
@@ -366,14 +367,30 @@ TEST_P(PlayerStartUpFailure, ReportsAndEndsWithStatus1) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PlayerStartUpFailure,
-    ::testing::Values(FailureCase{"NoStartupKey", "sed -i '/^startup=/d' tolv.ini", "tolv: cannot open \n"},
-                      FailureCase{"EmptyStartup", "sed -i 's/^startup=.*/startup=/' tolv.ini",
-                                  "cannot open \n"},
-                      FailureCase{"MissingSkin", "rm startup.skin", "cannot open startup.skin"},
-                      FailureCase{"MissingPack", "rm tolv.tpk",
-                                  "tolv: tolv.tpk\xe3\x81\x8c\xe8\xa6\x8b\xe3\x81\xa4\xe3\x81\x8b\xe3\x82\x8a"
-                                  "\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93\xe3\x81\xa7\xe3\x81\x97\xe3\x81\x9f"},
-                      FailureCase{"PackNotAPack", "echo nothing > tolv.tpk", "tolv.tpk"}),
+    // The box's text is the name alone; the line before it says why.
+    ::testing::Values(
+        FailureCase{"NoStartupKey", "sed -i '/^startup=/d' tolv.ini",
+                    "tolv: no start-up skin: tolv.ini names none ([tolv] startup)\n"
+                    "tolv: cannot open \n"},
+        FailureCase{"EmptyStartup", "sed -i 's/^startup=.*/startup=/' tolv.ini",
+                    "tolv: no start-up skin: tolv.ini names none ([tolv] startup)\n"
+                    "tolv: cannot open \n"},
+        FailureCase{"NoSettingsFile", "rm tolv.ini",
+                    "tolv: no start-up skin: cannot read tolv.ini: No such file or directory (in /"},
+        FailureCase{"SettingsFileAFolder", "rm tolv.ini && mkdir tolv.ini",
+                    "tolv: no start-up skin: cannot read tolv.ini: is a directory (in /"},
+        FailureCase{"MissingSkin", "rm startup.skin",
+                    "tolv: cannot open the start-up skin startup.skin: No such file or directory\n"
+                    "tolv: cannot open startup.skin\n"},
+        FailureCase{"SkinAFolder", "rm startup.skin && mkdir startup.skin",
+                    "tolv: cannot open the start-up skin startup.skin: is a directory\n"
+                    "tolv: cannot open startup.skin\n"},
+        FailureCase{"UnknownPlatform", "true",
+                    "tolv: TOLV_PLATFORM=bogus names no backend (sdl or headless)\n", "TOLV_PLATFORM=bogus"},
+        FailureCase{"MissingPack", "rm tolv.tpk",
+                    "tolv: tolv.tpk\xe3\x81\x8c\xe8\xa6\x8b\xe3\x81\xa4\xe3\x81\x8b\xe3\x82\x8a"
+                    "\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93\xe3\x81\xa7\xe3\x81\x97\xe3\x81\x9f"},
+        FailureCase{"PackNotAPack", "echo nothing > tolv.tpk", "tolv.tpk"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlayerHeadless, SecondInstanceEndsSilently) {

@@ -2,7 +2,9 @@
 // terminal ends it: it goes through its exit sequence and its private
 // temporary folder (with what was extracted into it) goes too; the status
 // says which signal ended it. So it is when the signal comes at any step of
-// the run's end, the exit sequence and the end of the process included.
+// the run's start (the making of the window system included) and of its
+// end (the exit sequence and the end of the process included); a second
+// signal while it ends takes what the first would have.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -12,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -126,6 +129,47 @@ TEST_P(PlayerSignals, EndTheRunAndTakeThePrivateFolderWithThem) {
   EXPECT_EQ(rendertest::Slurp(run.Path("stderr.txt")), "");
 }
 
+// RunPlayerProgram in a child of the test's process, in run's folder with
+// the player's environment (and more NAME=value in extra), its standard
+// error in stderr.txt, over the window system makeSystem makes; at each
+// step the child calls atStep, which answers true once it sent what it
+// meant to. The child's wait status (-1 when it did not end in a minute):
+// as main returns, the child ends through exit, with the run's status, or
+// 121 when atStep never answered true.
+int RunProgramInChild(const RunFolder& run, const std::string& temp, const std::vector<std::string>& extra,
+                      const WindowSystemFn& makeSystem, const std::function<bool(const char*)>& atStep) {
+  // The test's process has no other thread to carry into the child.
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    const int err = open(run.Path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err < 0 || dup2(err, 2) < 0 || chdir(run.work.c_str()) != 0) _exit(120);
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) signal(s, SIG_DFL);
+    std::vector<std::string> env = PlayerEnvironment(run, temp);
+    env.insert(env.end(), extra.begin(), extra.end());
+    if (clearenv() != 0) _exit(120);
+    for (const std::string& v : env) {
+      const size_t eq = v.find('=');
+      if (eq == 0 || eq == std::string::npos) continue;
+      if (setenv(v.substr(0, eq).c_str(), v.c_str() + eq + 1, 1) != 0) _exit(120);
+    }
+    bool sent = false;
+    const int status = RunPlayerProgram(makeSystem, DefaultPlatformBackends, [&](const char* reached) {
+      if (!sent) sent = atStep(reached);
+    });
+    std::exit(sent ? status : 121);
+  }
+  return WaitForEnd(pid, 60000);
+}
+
+// The temporary files of the sound file out.wav in dir (.out.wav.XXXXXX).
+std::vector<std::string> SoundTemporaries(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind(".out.wav.", 0) == 0) found.push_back(e.path().string());
+  return found;
+}
+
 // The run's end, step by step: the window was closed and the signal comes
 // at the step the parameter names, sent from the run itself so that it
 // lands exactly there.
@@ -140,38 +184,111 @@ TEST_P(PlayerSignalAtTheEnd, EndsWithItsStatusAndTakesThePrivateFolder) {
   run.Write("script.txt", "frames 2\nclose\n");
   const std::string temp = run.Path("tmp");
   fs::create_directories(temp);
-  // The test's process has no other thread to carry into the child.
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int err = open(run.Path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err < 0 || dup2(err, 2) < 0 || chdir(run.work.c_str()) != 0) _exit(120);
-    for (int s : {SIGTERM, SIGINT, SIGHUP}) signal(s, SIG_DFL);
-    const std::vector<std::string> env = PlayerEnvironment(run, temp);
-    if (clearenv() != 0) _exit(120);
-    for (const std::string& v : env) {
-      const size_t eq = v.find('=');
-      if (eq == 0 || eq == std::string::npos) continue;
-      if (setenv(v.substr(0, eq).c_str(), v.c_str() + eq + 1, 1) != 0) _exit(120);
-    }
-    bool sent = false;
-    const int status =
-        RunPlayerProgram(CreateWindowSystem(), DefaultPlatformBackends(), [&](const char* reached) {
-          if (!sent && step == reached) {
-            sent = true;
-            raise(SIGTERM);
-          }
-        });
-    // As main returns: the process ends through exit.
-    std::exit(sent ? status : 121);
-  }
-  const int status = WaitForEnd(pid, 60000);
+  const int status = RunProgramInChild(run, temp, {}, CreateWindowSystem, [&](const char* reached) {
+    if (step != reached) return false;
+    raise(SIGTERM);
+    return true;
+  });
   const std::string err = rendertest::Slurp(run.Path("stderr.txt"));
   EXPECT_TRUE(WIFEXITED(status)) << "status " << status << ": " << err;
   if (WIFEXITED(status)) {
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << err;
   }
   EXPECT_EQ(PrivateFolders(temp), std::vector<std::string>{}) << "the private folder was left behind";
+}
+
+// The run's start, on either backend: a signal while the window system is
+// made (SDL's start is the slowest step), or at a step of the start-up,
+// ends the run as at any other time. SDL must not take SIGINT or SIGTERM
+// for a quit of its own (which ended the player with status 0).
+struct StartStep {
+  const char* platform;
+  const char* step;  // "making": inside the making of the window system
+};
+
+void PrintTo(const StartStep& at, std::ostream* out) { *out << at.platform << ", " << at.step; }
+
+class PlayerSignalAtTheStart : public testing::TestWithParam<StartStep> {};
+
+TEST_P(PlayerSignalAtTheStart, EndsWithItsStatusAndTakesThePrivateFolder) {
+  const StartStep at = GetParam();
+  RunFolder run;
+  ASSERT_FALSE(run.dir.empty());
+  run.Write("startup.skin", apptest::StillSkin);
+  // Frames for far longer than the test waits.
+  run.Write("script.txt", "frames 1000000000\n");
+  const std::string temp = run.Path("tmp");
+  fs::create_directories(temp);
+  const std::string making = "making";
+  bool raised = false;
+  auto makeSystem = [&] {
+    if (at.step == making) raised = raise(SIGTERM) == 0;
+    return CreateWindowSystem();
+  };
+  const int status = RunProgramInChild(
+      run, temp,
+      {std::string("TOLV_PLATFORM=") + at.platform, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"},
+      makeSystem, [&](const char* reached) {
+        if (raised) return true;
+        if (at.step != std::string(reached)) return false;
+        raise(SIGTERM);
+        return true;
+      });
+  const std::string err = rendertest::Slurp(run.Path("stderr.txt"));
+  EXPECT_TRUE(WIFEXITED(status)) << "status " << status << ": " << err;
+  if (WIFEXITED(status)) {
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << err;
+  }
+  EXPECT_EQ(PrivateFolders(temp), std::vector<std::string>{}) << "the private folder was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, PlayerSignalAtTheStart, testing::ValuesIn([] {
+      std::vector<StartStep> steps;
+      for (const char* platform : {"headless", "sdl"})
+        for (const char* step : {"making", "window system made", "lock", "skin", "resources"})
+          steps.push_back({platform, step});
+      return steps;
+    }()),
+    [](const auto& info) {
+      std::string name = info.param.platform;
+      name += '_';
+      for (const char* c = info.param.step; *c; ++c)
+        if (*c != ' ') name += *c;
+      return name;
+    });
+
+// A second signal while the program is still ending (its exit sequence
+// has begun, the sound file is still being written) ends it at once: it
+// takes what the exit sequence would have taken, the private folder and
+// the sound file's temporary file.
+TEST(PlayerSecondSignal, TakesWhatTheFirstWouldHaveTakenAndEndsTheProgram) {
+  RunFolder run;
+  ASSERT_FALSE(run.dir.empty());
+  run.Write("startup.skin", apptest::StillSkin);
+  run.Write("script.txt",
+            "drop \"" + tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod\"\nwait-audio 1\nclose\n");
+  const std::string temp = run.Path("tmp");
+  fs::create_directories(temp);
+  const int status = RunProgramInChild(run, temp, {}, CreateWindowSystem, [&](const char* reached) {
+    if (std::string(reached) != "exit") return false;
+    // Both are there to be taken.
+    if (PrivateFolders(temp).size() != 1 || SoundTemporaries(run.dir).size() != 1) std::exit(122);
+    raise(SIGTERM);
+    raise(SIGTERM);
+    // The watch's thread ends the process; the exit sequence does not go on.
+    for (int i = 0; i < 600; ++i) usleep(100000);
+    std::exit(123);
+  });
+  const std::string err = rendertest::Slurp(run.Path("stderr.txt"));
+  ASSERT_NE(status, -1) << err;
+  EXPECT_FALSE(WIFEXITED(status) && (WEXITSTATUS(status) == 122 || WEXITSTATUS(status) == 123))
+      << "exit status " << WEXITSTATUS(status) << ": " << err;
+  // Ended the system's way for the signal, as a shell reports 128 + 15.
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status << ": " << err;
+  EXPECT_EQ(PrivateFolders(temp), std::vector<std::string>{}) << "the private folder was left behind";
+  EXPECT_EQ(SoundTemporaries(run.dir), std::vector<std::string>{})
+      << "the sound file's temporary file was left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, PlayerSignalAtTheEnd,

@@ -9,15 +9,20 @@
 // start-up picture centred on the desktop, and F12 back gives back the
 // threads and the memory it took; there the mouse meets what is shown under
 // it, twice the size and beside bands. The desktop's pointer shows over the
-// window wherever no piece of the skin draws one. Without a display the
-// player ends at start-up with one line on standard error, unless an
-// off-screen driver is chosen on purpose.
+// window wherever no piece of the skin draws one. A signal while SDL's box
+// shows (the start-up failure's, the tray menu) ends the player, box and
+// all. Without a display the player ends at start-up with one line on
+// standard error, unless an off-screen driver is chosen on purpose, and
+// ./run.sh ends with its status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -391,6 +396,48 @@ TEST_F(PlayerX11, TrayIconClickShowsTheHiddenWindow) {
   EXPECT_EQ(watcher.WaitForRegistrations(2, 0).size(), 1u);
 }
 
+// The tray icon's menu is SDL's box too: a signal while it shows ends the
+// player as at any other time, the menu with it.
+TEST_F(PlayerX11, ASignalEndsThePlayerUnderItsTrayMenu) {
+  tolvtest::PrivateSessionBus bus;
+  if (bus.Address().empty()) GTEST_SKIP() << "no private session bus: " << bus.Why();
+  tolvtest::FakeTrayWatcher watcher(bus.Address());
+  ASSERT_EQ(watcher.Why(), "");
+  const Xvfb& x = *xvfb;
+  std::string why;
+  Process tolv(
+      run.dir,
+      TolvOnDisplay(x, run, "DBUS_SESSION_BUS_ADDRESS=" + Quote(bus.Address()) + " SDL_AUDIODRIVER=dummy"),
+      run.Path("stdout.txt"), run.Path("stderr.txt"));
+  auto err = [&] { return rendertest::Slurp(run.Path("stderr.txt")); };
+  std::string window;
+  ASSERT_TRUE(WaitShown(x, run, tolv, expected, &window, &why)) << why;
+  ASSERT_EQ(x.Run("xdotool key ctrl+alt+semicolon"), 0);
+  std::vector<std::string> names;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (names.empty()) names = watcher.WaitForRegistrations(1, 0);
+        return tolv.Ended() || !names.empty();
+      },
+      60))
+      << "no icon registered for the hidden window\n"
+      << err();
+  ASSERT_FALSE(tolv.Ended()) << err();
+  EXPECT_GE(watcher.Click(names[0], "ContextMenu"), 0);
+  auto menuShows = [&] {
+    std::string tree;
+    x.Run("xwininfo -root -tree", &tree);
+    return tree.find("\"tolv\":") != std::string::npos;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return tolv.Ended() || menuShows(); }, 60)) << "no menu\n" << err();
+  ASSERT_FALSE(tolv.Ended()) << err();
+  ASSERT_EQ(kill(tolv.Pid(), SIGTERM), 0);
+  int status = -1;
+  ASSERT_TRUE(tolv.WaitEnd(30, &status)) << "the player runs on under its menu";
+  EXPECT_EQ(status, 128 + SIGTERM) << err();
+  EXPECT_TRUE(WaitUntil([&] { return !menuShows(); }, 30)) << "the menu outlives the player";
+}
+
 TEST_F(PlayerX11, DraggingTheTitlePanelMovesTheWindowAsFarAsThePointer) {
   const Xvfb& x = *xvfb;
   std::string why;
@@ -584,6 +631,43 @@ TEST_F(PlayerX11WideDesktop, InFullScreenTheMouseMeetsWhatIsShownUnderIt) {
   EXPECT_EQ(status, 0) << err();
 }
 
+// Without tolv.ini the player shows "cannot open " in SDL's box, which
+// runs in a process of its own, and a line on standard error says why. A
+// signal ends the player there as at any other time, box and all: its
+// window goes, and the next start is not refused by the one-player lock.
+TEST_F(PlayerX11, ASignalEndsAStartUpBoxAndThePlayerWithIt) {
+  const Xvfb& x = *xvfb;
+  ASSERT_EQ(unlink((run.work + "/tolv.ini").c_str()), 0);
+  // SDL's box is a window titled as its caption.
+  auto boxShows = [&] {
+    std::string tree;
+    x.Run("xwininfo -root -tree", &tree);
+    return tree.find("\"tolv\":") != std::string::npos;
+  };
+  auto err = [&] { return rendertest::OwnErr(rendertest::Slurp(run.Path("stderr.txt"))); };
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(signal));
+    Process tolv(run.dir, TolvOnDisplay(x, run, "SDL_AUDIODRIVER=dummy"), run.Path("stdout.txt"),
+                 run.Path("stderr.txt"));
+    ASSERT_TRUE(tolv.Started());
+    ASSERT_TRUE(WaitUntil([&] { return tolv.Ended() || boxShows(); }, 60)) << "no box\n" << err();
+    ASSERT_FALSE(tolv.Ended()) << "ended at once\n" << err();
+    const std::string why = "tolv: no start-up skin: cannot read tolv.ini: No such file or directory (in ";
+    EXPECT_EQ(err().rfind(why, 0), 0u) << err();
+    EXPECT_NE(err().find(")\ntolv: cannot open \n"), std::string::npos) << err();
+    ASSERT_EQ(kill(tolv.Pid(), signal), 0);
+    int status = -1;
+    ASSERT_TRUE(tolv.WaitEnd(30, &status)) << "the player runs on under its box";
+    EXPECT_EQ(status, 128 + signal) << err();
+    EXPECT_TRUE(WaitUntil([&] { return !boxShows(); }, 30)) << "the box outlives the player";
+  }
+  // No one holds the lock.
+  const int fd = open(run.Path("xdg/tolv.lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  close(fd);
+}
+
 // tolv on SDL2 in run's folder, without any display in its environment;
 // env: more VAR=value words.
 std::string TolvWithoutDisplay(const RunFolder& run, const std::string& env) {
@@ -613,12 +697,62 @@ TEST(PlayerNoDisplay, EndsAtStartUpWithOneLineSayingWhy) {
   EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }
 
+// ./run.sh's last step makes the player the process it started: run here
+// as it stands, in a tree beside the test whose build folder is this
+// build's (its run folder a copy) and where installing and building do
+// nothing, a start without a display ends it with 1, and a signal sent to
+// it ends the player with 128 + the signal's number.
+TEST(PlayerNoDisplay, RunShIsThePlayersOwnProcess) {
+  RunFolder run("tree/build/default/run");
+  ASSERT_FALSE(run.dir.empty());
+  run.Write("startup.skin", StillSkin);
+  const std::string tree = run.Path("tree"), stubs = run.Path("stubs");
+  const std::string setup = "cp " + Quote(tolvtest::SourceDir() + "/run.sh") + " " + Quote(tree) +
+                            " && mkdir -p " + Quote(tree + "/scripts") + " " + Quote(stubs) +
+                            " && printf '#!/bin/sh\\nexit 0\\n' | tee " + Quote(tree + "/scripts/deps.sh") +
+                            " " + Quote(stubs + "/cmake") + " >/dev/null && chmod +x " +
+                            Quote(tree + "/scripts/deps.sh") + " " + Quote(stubs + "/cmake") + " && ln -s " +
+                            Quote(tolvtest::BinDir()) + " " + Quote(tree + "/build/default/bin");
+  ASSERT_EQ(system(setup.c_str()), 0);
+  auto runSh = [&](const std::string& env) {
+    return std::make_unique<Process>(
+        run.dir,
+        "exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER PATH=" + Quote(stubs) +
+            ":\"$PATH\" XDG_RUNTIME_DIR=" + Quote(run.Path("xdg")) + " " + env + " " +
+            Quote(tree + "/run.sh"),
+        run.Path("stdout.txt"), run.Path("stderr.txt"));
+  };
+  auto err = [&] { return rendertest::Slurp(run.Path("stderr.txt")); };
+
+  auto noDisplay = runSh("TOLV_PLATFORM=sdl SDL_AUDIODRIVER=dummy");
+  int status = -1;
+  ASSERT_TRUE(noDisplay->WaitEnd(30, &status)) << "the player runs on without a display";
+  EXPECT_EQ(status, 1) << err();
+  EXPECT_EQ(err().rfind("tolv: no display: ", 0), 0u) << err();
+
+  // Headless, up and drawing, then frames for far longer than the test
+  // waits.
+  run.Write("script.txt", "frames 2\nscreenshot up.png\nframes 1000000000\n");
+  auto headless = runSh("TOLV_PLATFORM=headless TOLV_SCRIPT=" + Quote(run.Path("script.txt")) +
+                        " TOLV_AUDIO_OUT=" + Quote(run.Path("out.wav")));
+  ASSERT_TRUE(
+      WaitUntil([&] { return headless->Ended() || std::filesystem::exists(run.work + "/up.png"); }, 60))
+      << err();
+  ASSERT_FALSE(headless->Ended()) << err();
+  ASSERT_EQ(kill(headless->Pid(), SIGTERM), 0);
+  ASSERT_TRUE(headless->WaitEnd(30, &status));
+  EXPECT_EQ(status, 128 + SIGTERM) << "the signal did not reach the player\n" << err();
+}
+
 TEST(PlayerNoDisplay, AnOffScreenDriverChosenOnPurposeRunsAndPlays) {
   RunFolder run;
   ASSERT_FALSE(run.dir.empty());
   run.Write("startup.skin", StillSkin);
   const std::string song = tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod";
-  std::string env = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=";
+  // Its private folder in the test's own temporary folder.
+  std::filesystem::create_directory(run.Path("tmp"));
+  std::string env = "TMPDIR=" + Quote(run.Path("tmp"));
+  env += " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=";
   env += Quote(run.Path("out.raw"));
   env += " TOLV_DROP=";
   env += Quote(song);
@@ -635,6 +769,12 @@ TEST(PlayerNoDisplay, AnOffScreenDriverChosenOnPurposeRunsAndPlays) {
       << raw.size() << " bytes of sound";
   EXPECT_FALSE(tolv.Ended()) << rendertest::Slurp(run.Path("stderr.txt"));
   EXPECT_EQ(rendertest::Slurp(run.Path("stderr.txt")).find("no display"), std::string::npos);
+  // Ended as a session ends it: its private folder goes with it.
+  kill(tolv.Pid(), SIGTERM);
+  int status = -1;
+  ASSERT_TRUE(tolv.WaitEnd(30, &status));
+  EXPECT_EQ(status, 128 + SIGTERM);
+  EXPECT_TRUE(std::filesystem::is_empty(run.Path("tmp")));
 }
 
 // Without a sound output a dropped song does not play ("Load Song Error!"
@@ -642,13 +782,16 @@ TEST(PlayerNoDisplay, AnOffScreenDriverChosenOnPurposeRunsAndPlays) {
 // why: SDL's audio driver that does not start, a wavedevID below -1.
 TEST(PlayerNoSound, OneLineNamesTheOutputAndWhy) {
   struct Case {
-    const char* driver;
+    const char* driver;   // SDL_AUDIODRIVER's value (and more VAR=value words)
     const char* setting;  // a line for the tolv section of tolv.ini
     const char* why;
   } cases[] = {
       {"nosuch", "", "SDL's audio driver \"nosuch\" (SDL_AUDIODRIVER) does not start: "},
       {"dummy", "wavedevID=-2\n",
        "wavedevID -2 names no device (0 or -1: the default device, 1 to N: the devices SDL lists)"},
+      // alsa-lib writes lines of its own for a device that does not exist.
+      {"alsa AUDIODEV=tolv-no-such-device", "",
+       "the default output device of SDL's \"alsa\" driver does not open: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.driver);

@@ -3,6 +3,7 @@
 // (the backends then refuse to open) and no call reaches a null pointer.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "platform/sdl/SdlLibrary.h"
@@ -40,6 +41,20 @@ TEST(SdlLibrary, TheInstalledLibraryIsFoundWhole) {
   // Sdl() found the same library, not its stand-ins.
   EXPECT_EQ(Sdl().InitSubSystem, sdl.InitSubSystem);
   EXPECT_EQ(Sdl().CreateWindow, sdl.CreateWindow);
+}
+
+// The programs watch SIGINT and SIGTERM themselves: SDL, started where
+// they are at their default action, leaves them there instead of turning
+// them into a quit event of its own.
+TEST(SdlLibrary, SdlLeavesTheStopSignalsAlone) {
+  for (int s : {SIGINT, SIGTERM}) signal(s, SIG_DFL);
+  ASSERT_EQ(Sdl().InitSubSystem(SDL_INIT_EVENTS), 0) << Sdl().GetError();
+  for (int s : {SIGINT, SIGTERM}) {
+    struct sigaction now {};
+    ASSERT_EQ(sigaction(s, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << "signal " << s;
+  }
+  Sdl().QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 }  // namespace

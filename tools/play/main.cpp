@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
     printf("%s\n", PlayUsage);
     return 0;
   }
+  if (const std::string why = UnknownPlatform(); !why.empty()) {
+    fprintf(stderr, "tolv-play: %s\n", why.c_str());
+    return 2;
+  }
   const std::string ini = opt.ini.empty() ? DefaultSettingsFile() : opt.ini;
   {
     CBoundedFile settingsFile;

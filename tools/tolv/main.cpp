@@ -4,4 +4,4 @@
 #include "platform/window/WindowSystem.h"
 #include "player/app/PlayerProgram.h"
 
-int main() { return RunPlayerProgram(CreateWindowSystem(), DefaultPlatformBackends()); }
+int main() { return RunPlayerProgram(CreateWindowSystem, DefaultPlatformBackends); }
