@@ -4,7 +4,7 @@
 #include "platform/archive/ArchiveReader.h"
 #include "platform/audio/WaveDevice.h"
 #include "platform/cd/CdAudio.h"
-#include "platform/midi/MidiOut.h"
+#include "platform/midi/MidiOutSystem.h"
 
 PlatformBackends DefaultPlatformBackends() {
   if (HeadlessPlatform())

@@ -5,7 +5,7 @@
 #include <new>
 #include <thread>
 
-#include "platform/midi/MidiOut.h"
+#include "platform/midi/MidiOutSystem.h"
 
 std::atomic<int32_t> CMidiOut::timerGuard{0};
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "platform/audio/AlsaMessages.h"
-#include "platform/midi/MidiOut.h"
+#include "platform/midi/MidiOutSystem.h"
 #include "platform/midi/MidiTimer.h"
 
 #if TOLV_HAVE_ALSA

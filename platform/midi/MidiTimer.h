@@ -4,7 +4,7 @@
 // stopped; stopping joins the thread.
 #include <cstdint>
 
-#include "platform/midi/MidiOut.h"
+#include "platform/midi/MidiOutSystem.h"
 
 int32_t StartMidiTimer(int periodMs, MidiTimerProc proc, void* context);
 void StopMidiTimer(int32_t id);

@@ -26,9 +26,6 @@ class CHostServicesScope {
 
  private:
   friend CDemoManager* HostServicesManager();
-  // That manager's window host and player view, null outside all scopes.
-  IWindowHost* HostServicesWindow();
-  IPlayerView* HostServicesView();
   CDemoManager& manager_;
   CHostServicesScope* outer_;
 };

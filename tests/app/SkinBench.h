@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "DemoPlugin.h"
+#include "DemoPluginApi.h"
 #include "player/app/widgets/BuiltinWidgets.h"
 #include "player/demo/HostServices.h"
 #include "player/screen/Frame.h"

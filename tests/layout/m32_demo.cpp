@@ -4,7 +4,7 @@
 // its designed offset.
 #include <cstddef>
 
-#include "DemoPlugin.h"
+#include "DemoPluginApi.h"
 
 static_assert(sizeof(void*) == 4, "compiled for a 32-bit target");
 

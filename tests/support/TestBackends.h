@@ -4,7 +4,7 @@
 #include "platform/PlatformBackends.h"
 #include "platform/archive/ArchiveReader.h"
 #include "platform/cd/CdAudio.h"
-#include "platform/midi/MidiOut.h"
+#include "platform/midi/MidiOutSystem.h"
 
 namespace tolvtest {
 

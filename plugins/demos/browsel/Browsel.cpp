@@ -1,6 +1,6 @@
 // browsel: the file selector ("FILESELECTOR"), a browser of directories
 // and archives in the player window with a text viewer for documents.
-#include "DemoPlugin.h"
+#include "DemoPluginApi.h"
 #include "SelectorClass.h"
 
 namespace {

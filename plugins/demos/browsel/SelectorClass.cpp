@@ -7,7 +7,7 @@
 #include "CCommandQueue.h"
 #include "CSoundDevice.h"
 #include "DemoClass.h"
-#include "DemoPlugin.h"
+#include "DemoPluginApi.h"
 #include "DisplayText.h"
 #include "FileSelector.h"
 #include "SelectorHost.h"

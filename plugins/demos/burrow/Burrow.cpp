@@ -6,7 +6,7 @@
 #include <new>
 
 #include "DemoClass.h"
-#include "DemoPlugin.h"
+#include "DemoPluginApi.h"
 #include "plugins/demos/common/TextFit.h"
 #include "plugins/demos/texture/TextureDemo.h"
 

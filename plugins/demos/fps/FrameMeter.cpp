@@ -8,7 +8,7 @@
 #include <new>
 
 #include "DemoClass.h"
-#include "DemoPlugin.h"
+#include "DemoPluginApi.h"
 #include "base/TextCopy.h"
 #include "plugins/demos/common/FrameView.h"
 #include "plugins/demos/common/TextFit.h"

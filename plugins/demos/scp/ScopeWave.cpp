@@ -8,7 +8,7 @@
 #include <new>
 
 #include "DemoClass.h"
-#include "DemoPlugin.h"
+#include "DemoPluginApi.h"
 #include "EffectSlotCalls.h"
 #include "SongRecord.h"
 #include "plugins/demos/common/FrameView.h"

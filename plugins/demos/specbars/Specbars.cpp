@@ -9,7 +9,7 @@
 #include <new>
 
 #include "DemoClass.h"
-#include "DemoPlugin.h"
+#include "DemoPluginApi.h"
 #include "plugins/demos/common/ClassStarts.h"
 #include "plugins/demos/common/FrameView.h"
 #include "plugins/demos/common/TextFit.h"

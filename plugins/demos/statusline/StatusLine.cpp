@@ -6,7 +6,7 @@
 #include <new>
 
 #include "DemoClass.h"
-#include "DemoPlugin.h"
+#include "DemoPluginApi.h"
 #include "SongRecord.h"
 #include "base/TextCopy.h"
 #include "plugins/demos/common/ClassStarts.h"

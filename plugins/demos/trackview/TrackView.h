@@ -4,7 +4,7 @@
 // window thread while the render thread may be rendering the same song.
 #include <cstdint>
 
-#include "DemoPlugin.h"
+#include "DemoPluginApi.h"
 #include "plugins/demos/common/FrameView.h"
 
 struct SongRecord;

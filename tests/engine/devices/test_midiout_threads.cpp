@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/devices/MidiOut.h"
-#include "platform/midi/MidiOut.h"
+#include "platform/midi/MidiOutSystem.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/midi/MidiOut.h"
+#include "platform/midi/MidiOutSystem.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "DemoClass.h"
-#include "DemoPlugin.h"
+#include "DemoPluginApi.h"
 
 constexpr intptr_t SlotCallerVoid = 0x7E57;
 

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "DemoClass.h"
-#include "DemoPlugin.h"
+#include "DemoPluginApi.h"
 #include "TestDemoApi.h"
 
 #ifndef FIXTURE_NAME

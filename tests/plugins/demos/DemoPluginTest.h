@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "DemoPlugin.h"
+#include "DemoPluginApi.h"
 #include "player/screen/Frame.h"
 #include "support/DemoHarness.h"
 #include "support/TestPaths.h"

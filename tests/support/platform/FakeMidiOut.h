@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/midi/MidiOut.h"
+#include "platform/midi/MidiOutSystem.h"
 
 class FakeMidiOutSystem final : public IMidiOutSystem {
  public:

@@ -1,4 +1,4 @@
-#include "platform/midi/MidiOut.h"
+#include "platform/midi/MidiOutSystem.h"
 
 #include "platform/midi/MidiTimer.h"
 
