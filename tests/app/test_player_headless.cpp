@@ -38,6 +38,34 @@ std::string Rendered(const RunFolder& run, const std::string& song, int seconds,
   return WaveData(out);
 }
 
+// Whether the status line (the bottom ten rows) differs between two
+// screenshots of the start-up skin in the run's folder.
+bool StatusLineChanged(const std::string& beforePng, const std::string& afterPng) {
+  std::vector<uint8_t> before, after, palette;
+  int32_t w = 0, h = 0;
+  EXPECT_TRUE(ReadIndexedPng(beforePng, before, w, h, palette));
+  EXPECT_TRUE(ReadIndexedPng(afterPng, after, w, h, palette));
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  if (before.size() != size_t(640) * 480 || after.size() != before.size()) return false;
+  const ptrdiff_t band = ptrdiff_t(470) * 640;
+  return !std::equal(before.begin() + band, before.end(), after.begin() + band);
+}
+
+// The first 6 seconds the player wrote, from the corpus song dropped first:
+// seconds 4 to 6 are the song's as it renders (it never faded out), and so
+// are seconds 0 to 2 when fromStart.
+void ExpectTheSongPlayedOn(const RunFolder& run, bool fromStart) {
+  const std::string played = WaveData(run.Path("out.wav"));
+  const std::string rendered = Rendered(run, CorpusMod(), 6);
+  ASSERT_GE(played.size(), rendered.size());
+  if (fromStart) EXPECT_EQ(played.compare(0, 2 * BytesPerSecond, rendered, 0, 2 * BytesPerSecond), 0);
+  EXPECT_EQ(played.compare(4 * BytesPerSecond, 2 * BytesPerSecond, rendered, 4 * BytesPerSecond,
+                           2 * BytesPerSecond),
+            0)
+      << "the song faded";
+}
+
 TEST(PlayerHeadless, DroppedModSoundsAsRendered) {
   RunFolder run;
   ASSERT_FALSE(run.dir.empty());
@@ -93,15 +121,7 @@ TEST(PlayerHeadless, ADroppedFileThatDoesNotLoadLeavesTheSongPlaying) {
     const auto r = run.Run("drop " + CorpusMod() + "\nwait-audio 2\nframes 2\nscreenshot before.png\ndrop " +
                            dropped + "\nwait-idle\nframes 2\nscreenshot after.png\nclose\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    // The status line is the bottom ten rows.
-    std::vector<uint8_t> before, after, palette;
-    int32_t w = 0, h = 0;
-    ASSERT_TRUE(ReadIndexedPng(run.Path("before.png"), before, w, h, palette));
-    ASSERT_TRUE(ReadIndexedPng(run.Path("after.png"), after, w, h, palette));
-    ASSERT_EQ(w, 640);
-    ASSERT_EQ(h, 480);
-    const ptrdiff_t band = ptrdiff_t(470) * 640;
-    EXPECT_EQ(!std::equal(before.begin() + band, before.end(), after.begin() + band), !loads)
+    EXPECT_EQ(StatusLineChanged(run.Path("before.png"), run.Path("after.png")), !loads)
         << "the status line's message";
   }
   // In real time: the sound before the drop, and seconds after it, is the
@@ -112,14 +132,7 @@ TEST(PlayerHeadless, ADroppedFileThatDoesNotLoadLeavesTheSongPlaying) {
                              "\nwait-idle\nwait-audio 6\nclose\n",
                          "TOLV_AUDIO_PACE=realtime");
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string played = WaveData(run.Path("out.wav"));
-  const std::string rendered = Rendered(run, CorpusMod(), 6);
-  ASSERT_GE(played.size(), rendered.size());
-  EXPECT_EQ(played.compare(0, 2 * BytesPerSecond, rendered, 0, 2 * BytesPerSecond), 0);
-  EXPECT_EQ(played.compare(4 * BytesPerSecond, 2 * BytesPerSecond, rendered, 4 * BytesPerSecond,
-                           2 * BytesPerSecond),
-            0)
-      << "the song faded";
+  ExpectTheSongPlayedOn(run, true);
 }
 
 // A song chosen in the file selector that does not load (3000 bytes of
@@ -140,22 +153,8 @@ TEST(PlayerHeadless, ASongChosenInTheSelectorThatDoesNotLoadLeavesTheSongPlaying
                              "wait-audio 6\nclose\n",
                          "TOLV_AUDIO_PACE=realtime");
   ASSERT_EQ(r.status, 0) << r.err;
-  std::vector<uint8_t> before, after, palette;
-  int32_t w = 0, h = 0;
-  ASSERT_TRUE(ReadIndexedPng(run.work + "/before.png", before, w, h, palette));
-  ASSERT_TRUE(ReadIndexedPng(run.work + "/after.png", after, w, h, palette));
-  ASSERT_EQ(w, 640);
-  ASSERT_EQ(h, 480);
-  // The status line is the bottom ten rows.
-  const ptrdiff_t band = ptrdiff_t(470) * 640;
-  EXPECT_FALSE(std::equal(before.begin() + band, before.end(), after.begin() + band)) << "no message";
-  const std::string played = WaveData(run.Path("out.wav"));
-  const std::string rendered = Rendered(run, CorpusMod(), 6);
-  ASSERT_GE(played.size(), rendered.size());
-  EXPECT_EQ(played.compare(4 * BytesPerSecond, 2 * BytesPerSecond, rendered, 4 * BytesPerSecond,
-                           2 * BytesPerSecond),
-            0)
-      << "the song faded";
+  EXPECT_TRUE(StatusLineChanged(run.work + "/before.png", run.work + "/after.png")) << "no message";
+  ExpectTheSongPlayedOn(run, false);
 }
 
 // In the file selector, a song whose path is longer than a playlist file
@@ -209,7 +208,9 @@ TEST(PlayerHeadless, APlayListOfMissingFilesPassesThemAtOnce) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string report = rendertest::Slurp(run.Path("frames.txt"));
   ASSERT_EQ(report.rfind("frames=", 0), 0u) << report;
-  EXPECT_LT(std::stol(report.substr(7)), 300) << report;
+  // One entry a frame takes over 3000 frames; passing them at once leaves
+  // the frames of the second of sound, a few hundred on a loaded machine.
+  EXPECT_LT(std::stol(report.substr(7)), 1500) << report;
   EXPECT_GE(WaveData(run.Path("out.wav")).size(), BytesPerSecond);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/PlayerRun.h"
+#include "support/PcmSamples.h"
 
 namespace {
 
@@ -16,17 +17,7 @@ using apptest::RunFolder;
 using apptest::WaveData;
 
 // A mono 16-bit RIFF WAVE file of a short tone.
-std::string ToneWave() {
-  auto le = [](uint32_t v, int bytes) {
-    std::string s;
-    for (int i = 0; i < bytes; ++i) s += char(v >> (8 * i));
-    return s;
-  };
-  std::string data;
-  for (int i = 0; i < 22050; ++i) data += le(uint16_t(int16_t(8000 * std::sin(i * 0.0627))), 2);
-  return "RIFF" + le(uint32_t(36 + data.size()), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) +
-         le(22050, 4) + le(44100, 4) + le(2, 2) + le(16, 2) + "data" + le(uint32_t(data.size()), 4) + data;
-}
+std::string ToneWave() { return tolvtest::MonoWaveFile(tolvtest::SineSamples(22050, 0.0627, 8000), 22050); }
 
 TEST(PlayerLoadNotes, SamplesThatDoNotLoadAreNamedAndTheRestPlays) {
   RunFolder run;

@@ -170,6 +170,17 @@ std::vector<std::string> SoundTemporaries(const std::string& dir) {
   return found;
 }
 
+// The run ended as SIGTERM ends it: status 128 + SIGTERM, and no private
+// folder left in temp.
+void ExpectEndedBySigterm(int status, const RunFolder& run, const std::string& temp) {
+  const std::string err = rendertest::Slurp(run.Path("stderr.txt"));
+  EXPECT_TRUE(WIFEXITED(status)) << "status " << status << ": " << err;
+  if (WIFEXITED(status)) {
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << err;
+  }
+  EXPECT_EQ(PrivateFolders(temp), std::vector<std::string>{}) << "the private folder was left behind";
+}
+
 // The run's end, step by step: the window was closed and the signal comes
 // at the step the parameter names, sent from the run itself so that it
 // lands exactly there.
@@ -189,12 +200,7 @@ TEST_P(PlayerSignalAtTheEnd, EndsWithItsStatusAndTakesThePrivateFolder) {
     raise(SIGTERM);
     return true;
   });
-  const std::string err = rendertest::Slurp(run.Path("stderr.txt"));
-  EXPECT_TRUE(WIFEXITED(status)) << "status " << status << ": " << err;
-  if (WIFEXITED(status)) {
-    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << err;
-  }
-  EXPECT_EQ(PrivateFolders(temp), std::vector<std::string>{}) << "the private folder was left behind";
+  ExpectEndedBySigterm(status, run, temp);
 }
 
 // The run's start, on either backend: a signal while the window system is
@@ -234,12 +240,7 @@ TEST_P(PlayerSignalAtTheStart, EndsWithItsStatusAndTakesThePrivateFolder) {
         raise(SIGTERM);
         return true;
       });
-  const std::string err = rendertest::Slurp(run.Path("stderr.txt"));
-  EXPECT_TRUE(WIFEXITED(status)) << "status " << status << ": " << err;
-  if (WIFEXITED(status)) {
-    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << err;
-  }
-  EXPECT_EQ(PrivateFolders(temp), std::vector<std::string>{}) << "the private folder was left behind";
+  ExpectEndedBySigterm(status, run, temp);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -224,6 +224,16 @@ class PlayerX11 : public ::testing::Test {
     ASSERT_EQ(xvfb->Run("xdotool mousemove 1000 700"), 0);
   }
 
+  // The player on the server, with the tray host of the private session
+  // bus bus to show its icon on.
+  Process StartWithTray(const tolvtest::PrivateSessionBus& bus) {
+    return Process(
+        run.dir,
+        TolvOnDisplay(*xvfb, run,
+                      "DBUS_SESSION_BUS_ADDRESS=" + Quote(bus.Address()) + " SDL_AUDIODRIVER=dummy"),
+        run.Path("stdout.txt"), run.Path("stderr.txt"));
+  }
+
   int desktopWidth = 1024, desktopHeight = 768;
   RunFolder run;
   x11test::XwdImage expected;
@@ -335,10 +345,7 @@ TEST_F(PlayerX11, TrayIconClickShowsTheHiddenWindow) {
   ASSERT_EQ(watcher.Why(), "");
   const Xvfb& x = *xvfb;
   std::string why;
-  Process tolv(
-      run.dir,
-      TolvOnDisplay(x, run, "DBUS_SESSION_BUS_ADDRESS=" + Quote(bus.Address()) + " SDL_AUDIODRIVER=dummy"),
-      run.Path("stdout.txt"), run.Path("stderr.txt"));
+  Process tolv = StartWithTray(bus);
   ASSERT_TRUE(tolv.Started());
   auto err = [&] { return rendertest::Slurp(run.Path("stderr.txt")); };
   // The titles of every window, for a failure's message.
@@ -405,10 +412,7 @@ TEST_F(PlayerX11, ASignalEndsThePlayerUnderItsTrayMenu) {
   ASSERT_EQ(watcher.Why(), "");
   const Xvfb& x = *xvfb;
   std::string why;
-  Process tolv(
-      run.dir,
-      TolvOnDisplay(x, run, "DBUS_SESSION_BUS_ADDRESS=" + Quote(bus.Address()) + " SDL_AUDIODRIVER=dummy"),
-      run.Path("stdout.txt"), run.Path("stderr.txt"));
+  Process tolv = StartWithTray(bus);
   auto err = [&] { return rendertest::Slurp(run.Path("stderr.txt")); };
   std::string window;
   ASSERT_TRUE(WaitShown(x, run, tolv, expected, &window, &why)) << why;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "loading/MidiFixtures.h"
+#include "support/PcmSamples.h"
 #include "support/Scratch.h"
 #include "support/TestPaths.h"
 #include "tools/RenderToolRun.h"
@@ -26,17 +27,7 @@ using rendertest::Quote;
 using rendertest::RunResult;
 
 // A mono 16-bit RIFF WAVE file of a short tone.
-std::string ToneWave() {
-  auto le = [](uint32_t v, int bytes) {
-    std::string s;
-    for (int i = 0; i < bytes; ++i) s += char(v >> (8 * i));
-    return s;
-  };
-  std::string data;
-  for (int i = 0; i < 4410; ++i) data += le(uint16_t(int16_t(8000 * std::sin(i * 0.0627))), 2);
-  return "RIFF" + le(uint32_t(36 + data.size()), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) +
-         le(22050, 4) + le(44100, 4) + le(2, 2) + le(16, 2) + "data" + le(uint32_t(data.size()), 4) + data;
-}
+std::string ToneWave() { return tolvtest::MonoWaveFile(tolvtest::SineSamples(4410, 0.0627, 8000), 22050); }
 
 // tolv-render or tolv-play (headless) with the shipped settings, in dir.
 RunResult RunTool(const std::string& program, const std::string& args, const std::string& dir) {

@@ -502,34 +502,28 @@ TEST(ChannelRender, PeakProbesThirtyTwoWordsAtTheStride) {
   EXPECT_EQ(c.peak, 700);
 }
 
-TEST(ChannelRender, NegativeWaitCountsAsDue) {
-  FakeVoices fake;
-  auto song = MakeSong(1);
-  CChannel& c = song->Channels()[0];
-  Bytes bytes = {0xA0, 0x09, 0x01, 0x80};
-  c.stream = bytes.data();
-  c.wait = -50;
-  std::vector<int32_t> out(2 * 10);
-  c.Render(out.data(), 10);
-  EXPECT_EQ(c.volume, 9);
-}
-
-// A negative wait (the live device's) is due at once: the voice playing
+// A negative wait (the live device's) is due at once; a voice playing
 // renders the piece from its first frame, never before the block.
-TEST(ChannelRender, NegativeWaitWithAVoiceRendersInsideTheBlock) {
-  FakeVoices fake;
-  auto song = MakeSong(1);
-  CChannel& c = song->Channels()[0];
-  c.SetTemplate(0, -1, -1);
-  CVoice* v = c.NoteOn(60);
-  Bytes bytes = {0xA0, 0x09, 0x01, 0x80};
-  c.stream = bytes.data();
-  c.wait = -50;
-  std::vector<int32_t> out(2 * 10);
-  c.Render(out.data(), 10);
-  EXPECT_EQ(c.volume, 9);
-  EXPECT_EQ(fake.FramesOf(v), 10);
-  for (const RenderCall& r : fake.renders) EXPECT_GT(r.frames, 0);
+TEST(ChannelRender, NegativeWaitCountsAsDue) {
+  for (const bool playing : {false, true}) {
+    SCOPED_TRACE(playing ? "a voice playing" : "no voice");
+    FakeVoices fake;
+    auto song = MakeSong(1);
+    CChannel& c = song->Channels()[0];
+    CVoice* v = nullptr;
+    if (playing) {
+      c.SetTemplate(0, -1, -1);
+      v = c.NoteOn(60);
+    }
+    Bytes bytes = {0xA0, 0x09, 0x01, 0x80};
+    c.stream = bytes.data();
+    c.wait = -50;
+    std::vector<int32_t> out(2 * 10);
+    c.Render(out.data(), 10);
+    EXPECT_EQ(c.volume, 9);
+    if (v) EXPECT_EQ(fake.FramesOf(v), 10);
+    for (const RenderCall& r : fake.renders) EXPECT_GT(r.frames, 0);
+  }
 }
 
 // The level meter is the piece's: an event of another channel that splits

@@ -14,6 +14,7 @@
 
 #include "engine/song/Song.h"
 #include "engine/song/Track.h"
+#include "support/PcmSamples.h"
 #include "support/RecordingDevice.h"
 #include "support/StreamValidator.h"
 #include "support/TestPaths.h"
@@ -48,17 +49,6 @@ class TempDir {
 };
 
 inline std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
-
-// A mono 16-bit RIFF WAVE file.
-inline std::string WaveFile(const std::vector<int16_t>& samples, int rate = 44100) {
-  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-  auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-  const uint32_t data = uint32_t(samples.size() * 2);
-  std::string w = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(rate) +
-                  u32(rate * 2) + u16(2) + u16(16) + "data" + u32(data);
-  for (int16_t s : samples) w += u16(uint16_t(s));
-  return w;
-}
 
 // Every finished track's stream validates; the ticks of each, in order.
 inline std::vector<int64_t> TrackTicks(CSong& song) {

@@ -156,7 +156,7 @@ TEST(BmsHeader, ShortLinesReadAsEmpty) {
 
 TEST(BmsHeader, KeySoundsBesideTheChart) {
   loadertest::TempDir dir("bms_names");
-  const std::string wave = loadertest::WaveFile({0, 500, 0, -500});
+  const std::string wave = tolvtest::MonoWaveFile({0, 500, 0, -500});
   dir.Write("kick.wav", wave);
   dir.Write("SE/Snare Drum.wav", wave);
   mkfifo(dir.File("pipe.wav").c_str(), 0600);

@@ -39,7 +39,7 @@ std::vector<int16_t> FadingTone(double hz, int frames) {
 // Three tracks share two voices: a note often comes while the tones of the
 // other tracks still sound, or just after one of them ended.
 std::unique_ptr<CSong> MmlSong(const TempDir& dir, const SongServices& services) {
-  dir.Write("tone.wav", loadertest::WaveFile(FadingTone(441.0, 9000)));
+  dir.Write("tone.wav", tolvtest::MonoWaveFile(FadingTone(441.0, 9000)));
   const std::string path =
       dir.Write("pool.hvm",
                 ".maxchannel 3\r\n.maxvoice 2\r\n.initialize\r\n\r\n.load_wave 0 tone.wav\r\n"
@@ -103,7 +103,7 @@ std::unique_ptr<CSong> BmsSong(const TempDir& dir, const SongServices& services)
   for (int k = 0; k < 12; ++k) {
     char name[16];
     std::snprintf(name, sizeof name, "k%02d.wav", k);
-    dir.Write(name, loadertest::WaveFile(FadingTone(200.0 + 70 * k, 14000 + 1500 * k)));
+    dir.Write(name, tolvtest::MonoWaveFile(FadingTone(200.0 + 70 * k, 14000 + 1500 * k)));
   }
   char line[64];
   for (int v = 1; v <= 64; ++v) {

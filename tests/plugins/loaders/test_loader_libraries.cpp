@@ -63,7 +63,7 @@ TEST_F(LoaderLibraries, InfoRecords) {
 
 TEST_F(LoaderLibraries, LoadEachKind) {
   TempDir dir("libraries");
-  dir.Write("kick.wav", loadertest::WaveFile(std::vector<int16_t>(2000, 8000)));
+  dir.Write("kick.wav", tolvtest::MonoWaveFile(std::vector<int16_t>(2000, 8000)));
   const std::string hvm =
       dir.Write("Song.HVM",
                 ".title Tune\r\n.maxchannel 2\r\n.initialize\r\n\r\n.load_wave 0 kick.wav\r\nA @0 c4 d4\r\n");

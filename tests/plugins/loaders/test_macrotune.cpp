@@ -216,7 +216,7 @@ TEST(MmlDirectives, SynthNamesAreBare) {
 // finds no regular file is handed on as the song writes it.
 TEST(MmlDirectives, WaveNamesAreFound) {
   loadertest::TempDir dir("mml_names");
-  const std::string wave = loadertest::WaveFile({0, 1000, 0, -1000});
+  const std::string wave = tolvtest::MonoWaveFile({0, 1000, 0, -1000});
   dir.Write("Samples/Kick.WAV", wave);
   dir.Write("snare.wav", wave);
   mkfifo(dir.File("pipe.wav").c_str(), 0600);

@@ -91,7 +91,7 @@ std::vector<int16_t> Tone(double hz, int frames) {
 // A WAVE sample sounds at its own rate on o5 c (its base note 48 + 12).
 TEST(RenderLoaders, MmlWithAWaveSample) {
   TempDir dir("render_hvm");
-  dir.Write("tone.wav", loadertest::WaveFile(Tone(441.0, 12000)));
+  dir.Write("tone.wav", tolvtest::MonoWaveFile(Tone(441.0, 12000)));
   const std::string song =
       dir.Write("tune.hvm",
                 ".title Render\r\n.maxchannel 1\r\n.initialize\r\n\r\n.load_wave 0 tone.wav\r\n"
@@ -149,7 +149,7 @@ TEST(RenderLoaders, MmlRestAfterAHeldNoteIsSilent) {
 // sound nothing, the same in every run, and nothing reads past the block.
 TEST(RenderLoaders, MmlInstrumentBlockOverAWaveHasNoFrames) {
   TempDir dir("render_hvm_block");
-  dir.Write("tone.wav", loadertest::WaveFile(Tone(441.0, 22050)));
+  dir.Write("tone.wav", tolvtest::MonoWaveFile(Tone(441.0, 22050)));
   const std::string song = dir.Write("block.hvm",
                                      ".maxchannel 1\r\n.initialize\r\n\r\n.load_wave 0 tone.wav\r\n"
                                      ".make_inst 0, 0, 1, 2, 3\r\nt120\r\nA @0 v15 l4 c r c r\r\n");
@@ -162,8 +162,8 @@ TEST(RenderLoaders, MmlInstrumentBlockOverAWaveHasNoFrames) {
 
 TEST(RenderLoaders, BmsWithTwoKeySounds) {
   TempDir dir("render_bms");
-  dir.Write("low.wav", loadertest::WaveFile(Tone(300.0, 6000)));
-  dir.Write("high.wav", loadertest::WaveFile(Tone(1200.0, 6000)));
+  dir.Write("low.wav", tolvtest::MonoWaveFile(Tone(300.0, 6000)));
+  dir.Write("high.wav", tolvtest::MonoWaveFile(Tone(1200.0, 6000)));
   const std::string chart = dir.Write("chart.bms",
                                       "#TITLE Two\r\n#BPM 120\r\n#WAV01 low.wav\r\n#WAV02 high.wav\r\n"
                                       "#00111:01020102\r\n#00211:0201\r\n#00311:01\r\n");
