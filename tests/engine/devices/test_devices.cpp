@@ -135,7 +135,19 @@ class LiveDeviceTest : public ::testing::Test {
     song.Create(1, 1, 8, 2, 3);
     dev = song.LiveDevice();
     for (int n = 0; n < 64; ++n) wave[n] = int8_t(n < 32 ? 50 : -50);
-    SampleDesc desc = {8, 1, 64, 60, 22050, 0, 0, 1, 0, 64, wave};
+    SampleDesc desc = {
+        .bits = 8,
+        .channels = 1,
+        .length = 64,
+        .baseNote = 60,
+        .rate = 22050,
+        .reserved1 = 0,
+        .reserved2 = 0,
+        .loopMode = 1,
+        .loopStart = 0,
+        .loopEnd = 64,
+        .data = wave,
+    };
     ASSERT_EQ(dev->AddSample(0, &desc), 0);
     for (int ch = 0; ch < 2; ++ch) ASSERT_EQ(dev->SetInstrument(ch, 0), 0);
   }
@@ -205,7 +217,19 @@ TEST_F(LiveDeviceTest, InstrumentQueries) {
 }
 
 TEST_F(LiveDeviceTest, AddSampleChecksItsDescription) {
-  SampleDesc desc = {12, 1, 64, 60, 22050, 0, 0, 0, 0, 0, wave};
+  SampleDesc desc = {
+      .bits = 12,
+      .channels = 1,
+      .length = 64,
+      .baseNote = 60,
+      .rate = 22050,
+      .reserved1 = 0,
+      .reserved2 = 0,
+      .loopMode = 0,
+      .loopStart = 0,
+      .loopEnd = 0,
+      .data = wave,
+  };
   EXPECT_EQ(dev->AddSample(1, &desc), -1);
   desc.bits = 8;
   desc.data = nullptr;
@@ -214,7 +238,19 @@ TEST_F(LiveDeviceTest, AddSampleChecksItsDescription) {
   EXPECT_EQ(dev->AddSample(-1, &desc), -1);
   // 16-bit stereo with a loop past the end: the sample plays once.
   int16_t pcm[2 * 16] = {};
-  SampleDesc stereo = {16, 2, 16, 60, 44100, 0, 0, 1, 4, 400, pcm};
+  SampleDesc stereo = {
+      .bits = 16,
+      .channels = 2,
+      .length = 16,
+      .baseNote = 60,
+      .rate = 44100,
+      .reserved1 = 0,
+      .reserved2 = 0,
+      .loopMode = 1,
+      .loopStart = 4,
+      .loopEnd = 400,
+      .data = pcm,
+  };
   EXPECT_EQ(dev->AddSample(2, &stereo), 0);
   SampleRecord* sample = dev->GetProgramSample(2, 60);
   ASSERT_NE(sample, nullptr);
