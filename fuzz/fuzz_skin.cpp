@@ -31,11 +31,51 @@ intptr_t Proc(void* instance, int32_t message, intptr_t a, intptr_t b) {
   }
 }
 
-const DemoInfo Second = {DemoInfoSize,          {},   0,       0, "second", "fuzz", "", 640, 16,
-                         {{0, 10, 20}, {}, {}}, Proc, nullptr, {}};
-const DemoInfo First = {DemoInfoSize, {}, 0, 0, "first", "fuzz", "", 32, 32, {}, Proc, &Second, {}};
-const DemoInfo Alone = {DemoInfoSize, {}, DemoFlagGuestAtEnd, 0, "alone", "fuzz", "", -1, -1, {}, Proc,
-                        nullptr,      {}};
+const DemoInfo Second = {
+    .size = DemoInfoSize,
+    .recordSizes = {},
+    .flags = 0,
+    .kind = 0,
+    .title = "second",
+    .author = "fuzz",
+    .description = "",
+    .width = 640,
+    .height = 16,
+    .params = {{0, 10, 20}, {}, {}},
+    .messageProc = Proc,
+    .next = nullptr,
+    .reserved = {},
+};
+const DemoInfo First = {
+    .size = DemoInfoSize,
+    .recordSizes = {},
+    .flags = 0,
+    .kind = 0,
+    .title = "first",
+    .author = "fuzz",
+    .description = "",
+    .width = 32,
+    .height = 32,
+    .params = {},
+    .messageProc = Proc,
+    .next = &Second,
+    .reserved = {},
+};
+const DemoInfo Alone = {
+    .size = DemoInfoSize,
+    .recordSizes = {},
+    .flags = DemoFlagGuestAtEnd,
+    .kind = 0,
+    .title = "alone",
+    .author = "fuzz",
+    .description = "",
+    .width = -1,
+    .height = -1,
+    .params = {},
+    .messageProc = Proc,
+    .next = nullptr,
+    .reserved = {},
+};
 extern "C" const void* GetFirst(int32_t) { return &First; }
 extern "C" const void* GetAlone(int32_t) { return &Alone; }
 

@@ -22,7 +22,7 @@
 //     static intptr_t ClassMessage(int32_t message, intptr_t a, intptr_t b);
 //     intptr_t Proc(int32_t message, intptr_t a, intptr_t b);
 //   };
-//   const DemoInfo RippleInfo = {..., TDemoClass<Ripple>::Proc, ...};
+//   const DemoInfo RippleInfo = {..., .messageProc = TDemoClass<Ripple>::Proc, ...};
 #include <cstdint>
 #include <cstring>
 #include <new>

@@ -32,7 +32,19 @@ struct BuiltinReader {
 constexpr BuiltinReader MakeBuiltinReader(const char* module, int32_t formatId, ReaderProbe probe,
                                           ReaderEntry entry, const char* title, const char* name,
                                           const char* extensions, LoaderProc proc) {
-  return {module, formatId, probe, entry, {LoaderInfoVersion, title, name, "", extensions, proc, 0}};
+  return {
+      .module = module,
+      .formatId = formatId,
+      .probe = probe,
+      .entry = entry,
+      .info = {.version = LoaderInfoVersion,
+               .title = title,
+               .name = name,
+               .infoText = "",
+               .extensions = extensions,
+               .proc = proc,
+               .streaming = 0},
+  };
 }
 
 // The messages answered without a song: LoaderMsgAttach 1, LoaderMsgGetFormat

@@ -98,8 +98,8 @@ int32_t CRecordDevice::SetEffectParam(int32_t track, int32_t effectSlot, int32_t
   return Append(Song(), track, [&](CTrackBuilder& b) { b.WriteEffectParam(effectSlot, param, value, 0); });
 }
 
-int32_t CRecordDevice::AttachmentControl(int32_t track, int32_t a, int32_t b) {
-  return Append(Song(), track, [&](CTrackBuilder& builder) { builder.WriteAttachmentControl(a, b, 0); });
+int32_t CRecordDevice::AttachmentControl(int32_t track, int32_t control, int32_t value) {
+  return Append(Song(), track, [&](CTrackBuilder& b) { b.WriteAttachmentControl(control, value, 0); });
 }
 
 // The tempo operations always write into the conductor's track 0.

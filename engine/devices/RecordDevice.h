@@ -13,7 +13,9 @@ class CRecordDevice final : public CSharedDevice<IRecordDevice> {
   explicit CRecordDevice(CSong* owner);
   ~CRecordDevice();
 
-  // The shared operations it replaces: the first argument is a track.
+  // Slots 0..8, 10..17 and 32, replaced: the first argument is a track and
+  // each appends its event to it (the tempo operations to track 0). Slot 9
+  // is the shared one, through 6 and 8.
   int32_t TrackEnd(int32_t track) override;
   int32_t KeyOn(int32_t track, int32_t note, int32_t velocity) override;
   int32_t SlideNote(int32_t track, int32_t note, int32_t from) override;
@@ -26,12 +28,23 @@ class CRecordDevice final : public CSharedDevice<IRecordDevice> {
   int32_t SetInstrument(int32_t track, int32_t program) override;
   int32_t SetEffect(int32_t track, int32_t effectSlot, int32_t effectPlugin) override;
   int32_t SetEffectParam(int32_t track, int32_t effectSlot, int32_t param, int32_t value) override;
-  int32_t AttachmentControl(int32_t track, int32_t a, int32_t b) override;
+  int32_t AttachmentControl(int32_t track, int32_t control, int32_t value) override;
   int32_t SetTempo(int32_t tempo) override;
   int32_t SetTempoBase(int32_t base) override;
   int32_t SetEnvelopeTempo(int32_t value) override;
   int32_t SetEnvelopeBase(int32_t value) override;
   int32_t SetPolyphony(int32_t track, int32_t n) override;
 
-  TOLV_RECORD_DEVICE_OPERATIONS(TOLV_DEVICE_OVERRIDE)
+  // Slots 49..59, its own (include/CSoundDevice.h says what each does).
+  int32_t Wait(int32_t track, int32_t ticks) override;
+  int32_t LoopStart(int32_t track, int32_t count) override;
+  int32_t LoopEnd(int32_t track) override;
+  int32_t ClearTrack(int32_t track) override;
+  int32_t FinishTrack(int32_t track) override;
+  int32_t GetTrackLength(int32_t track) override;
+  intptr_t Reserved55(intptr_t, intptr_t, intptr_t) override;
+  intptr_t Reserved56(intptr_t, intptr_t, intptr_t) override;
+  intptr_t Reserved57(intptr_t, intptr_t, intptr_t) override;
+  intptr_t Reserved58(intptr_t, intptr_t, intptr_t) override;
+  intptr_t Reserved59(intptr_t, intptr_t, intptr_t) override;
 };

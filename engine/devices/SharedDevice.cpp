@@ -157,9 +157,9 @@ int32_t CSharedDevice<I>::SetEffectParam(int32_t ch, int32_t effectSlot, int32_t
 }
 
 template <typename I>
-int32_t CSharedDevice<I>::AttachmentControl(int32_t ch, int32_t a, int32_t b) {
+int32_t CSharedDevice<I>::AttachmentControl(int32_t ch, int32_t control, int32_t value) {
   return OnChannel(Song(), ch, [&](CChannel* channel) {
-    if (CVoice* voice = channel->GetVoice(0)) voice->SendControl(a, b);
+    if (CVoice* voice = channel->GetVoice(0)) voice->SendControl(control, value);
   });
 }
 

@@ -3,8 +3,18 @@
 #include "VoiceRecord.h"
 #include "engine/sequencer/Voice.h"
 
-AttachmentInfo NullMixerInfo = {AttachmentInfoSize, 0, 0,  "NullMixer",     "dorvesta",
-                                "null mixer",       0, {}, NullMixerRender, NullMixerProc};
+AttachmentInfo NullMixerInfo = {
+    .size = AttachmentInfoSize,
+    .reserved4 = 0,
+    .reserved8 = 0,
+    .name = "NullMixer",
+    .author = "dorvesta",
+    .description = "null mixer",
+    .flags = 0,
+    .reserved28 = {},
+    .render = NullMixerRender,
+    .proc = NullMixerProc,
+};
 
 int NullMixerRender(VoiceRecord*, int32_t*, int) { return 0; }
 

@@ -6,8 +6,18 @@
 #include "engine/mix/MixerKernelPosition.h"
 #include "engine/sequencer/Voice.h"
 
-AttachmentInfo WaveMixerInfo = {AttachmentInfoSize,       0, 0,  PlainMixerKernel.name, "dorvesta",
-                                "no intereportion mixer", 0, {}, WaveMixerRender,       WaveMixerProc};
+AttachmentInfo WaveMixerInfo = {
+    .size = AttachmentInfoSize,
+    .reserved4 = 0,
+    .reserved8 = 0,
+    .name = PlainMixerKernel.name,
+    .author = "dorvesta",
+    .description = "no intereportion mixer",
+    .flags = 0,
+    .reserved28 = {},
+    .render = WaveMixerRender,
+    .proc = WaveMixerProc,
+};
 
 namespace {
 

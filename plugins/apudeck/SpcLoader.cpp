@@ -41,13 +41,13 @@ int32_t SpcLoaderProc(int32_t message, intptr_t a, intptr_t b) {
 }
 
 const LoaderInfo kSpcLoaderInfo = {
-    LoaderInfoVersion,
-    "Halvoran SPC Loader",
-    "SPC Loader",
-    "",
-    "spc\nsp0\nsp1\nsp2\nsp3\nsp4\nsp5\nsp6\nsp7\nsp8\nsp9\n",
-    SpcLoaderProc,
-    1,
+    .version = LoaderInfoVersion,
+    .title = "Halvoran SPC Loader",
+    .name = "SPC Loader",
+    .infoText = "",
+    .extensions = "spc\nsp0\nsp1\nsp2\nsp3\nsp4\nsp5\nsp6\nsp7\nsp8\nsp9\n",
+    .proc = SpcLoaderProc,
+    .streaming = 1,
 };
 
 }  // namespace

@@ -23,7 +23,15 @@ struct ScrollBarFixture : ::testing::Test {
     bar = reinterpret_cast<void*>(Send(ScrollBarInfo, nullptr, DemoMsgCreate));
     Send(ScrollBarInfo, bar, WM_MOVE, 0, Pack(4, 2));
     Send(ScrollBarInfo, bar, WM_SIZE, 0, Pack(8, 50));
-    SCROLLINFO info{28, SIF_ALL, 0, 100, 10, 45, 0};
+    SCROLLINFO info{
+        .cbSize = 28,
+        .fMask = SIF_ALL,
+        .nMin = 0,
+        .nMax = 100,
+        .nPage = 10,
+        .nPos = 45,
+        .nTrackPos = 0,
+    };
     Send(ScrollBarInfo, bar, SBM_SETSCROLLINFO, 0, reinterpret_cast<intptr_t>(&info));
   }
   void TearDown() override { Send(ScrollBarInfo, bar, DemoMsgDestroy); }
@@ -73,7 +81,15 @@ TEST_F(ScrollBarFixture, AnyStoredPositionKeepsTheThumbInsideTheTrack) {
   };
   for (const Case& c : {Case{1000000000, 10, 100, {2 + 45, 2 + 48}}, Case{-1000000000, 10, 100, {3, 6}},
                         Case{0, 1, 1000000000, {3, 3}}, Case{2000000000, 1, 1000000000, {2 + 48, 2 + 48}}}) {
-    SCROLLINFO info{28, SIF_RANGE | SIF_PAGE | SIF_POS, 0, c.max, c.page, c.pos, 0};
+    SCROLLINFO info{
+        .cbSize = 28,
+        .fMask = SIF_RANGE | SIF_PAGE | SIF_POS,
+        .nMin = 0,
+        .nMax = c.max,
+        .nPage = c.page,
+        .nPos = c.pos,
+        .nTrackPos = 0,
+    };
     Send(ScrollBarInfo, bar, SBM_SETSCROLLINFO, 0, reinterpret_cast<intptr_t>(&info));
     EXPECT_EQ(Thumb(screen), c.rows) << c.pos << " " << c.max;
   }

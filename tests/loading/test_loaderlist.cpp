@@ -74,7 +74,15 @@ class LoaderListTest : public ::testing::Test {
     logged.clear();
     for (int n = 0; n < kFakes; ++n) {
       answers[n] = {};
-      infos[n] = {LoaderInfoVersion, "Fake", names[n], "", extensions[n], procs[n], 0};
+      infos[n] = {
+          .version = LoaderInfoVersion,
+          .title = "Fake",
+          .name = names[n],
+          .infoText = "",
+          .extensions = extensions[n],
+          .proc = procs[n],
+          .streaming = 0,
+      };
     }
     list.libraries = &libs;
     for (int n = 0; n < kFakes; ++n) libs.Add(files[n], {{"GetInfo", getInfos[n]}});

@@ -2,19 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <type_traits>
 
 #include "SampleDesc.h"
 
 namespace tolvtest {
 namespace {
-
-#define TOLV_OPERATION_NAME(result, name, parameters) #name,
-const char* const kNames[] = {TOLV_SOUND_DEVICE_OPERATIONS(TOLV_OPERATION_NAME)
-                                  TOLV_RECORD_DEVICE_OPERATIONS(TOLV_OPERATION_NAME)};
-#undef TOLV_OPERATION_NAME
-static_assert(std::size(kNames) == DeviceSlotCount);
 
 std::string Join(std::initializer_list<intptr_t> values) {
   std::string s;
@@ -31,9 +24,6 @@ std::string Pointer(const void* p) {
   return p != nullptr ? b : "null";
 }
 
-// The operation name of a slot.
-const char* SlotName(int slot) { return slot >= 0 && slot < DeviceSlotCount ? kNames[slot] : "?"; }
-
 // A refused call's answer as the operation's result.
 template <typename R>
 R Answer(intptr_t answer) {
@@ -47,8 +37,8 @@ R Answer(intptr_t answer) {
 
 RecordingDevice::RecordingDevice(IRecordDevice* t) : IRecordDevice(t->GetSong()), target(t) {}
 
-void RecordingDevice::Log(int slot, const std::string& args) {
-  calls.push_back(std::string(SlotName(slot)) + "(" + args + ")");
+void RecordingDevice::Log(int slot, const char* name, const std::string& args) {
+  calls.push_back(std::string(name) + "(" + args + ")");
   slots.push_back(slot);
 }
 
@@ -85,7 +75,7 @@ int RecordingDevice::Count(int slot) const {
 // then answers the refusal or what the target answers to `arguments`.
 #define TOLV_RECORD(name, text, arguments)                                                    \
   do {                                                                                        \
-    Log(Slot##name, text);                                                                    \
+    Log(Slot##name, #name, text);                                                             \
     intptr_t answer;                                                                          \
     if (Refused(Slot##name, answer)) return Answer<decltype(target->name arguments)>(answer); \
     return target->name arguments;                                                            \
@@ -126,8 +116,8 @@ int32_t RecordingDevice::SetEffect(int32_t ch, int32_t effectSlot, int32_t effec
 int32_t RecordingDevice::SetEffectParam(int32_t ch, int32_t effectSlot, int32_t param, int32_t value) {
   TOLV_RECORD(SetEffectParam, Join({ch, effectSlot, param, value}), (ch, effectSlot, param, value));
 }
-int32_t RecordingDevice::AttachmentControl(int32_t ch, int32_t a, int32_t b) {
-  TOLV_RECORD(AttachmentControl, Join({ch, a, b}), (ch, a, b));
+int32_t RecordingDevice::AttachmentControl(int32_t ch, int32_t control, int32_t value) {
+  TOLV_RECORD(AttachmentControl, Join({ch, control, value}), (ch, control, value));
 }
 int32_t RecordingDevice::SetTempo(int32_t tempo) { TOLV_RECORD(SetTempo, Join({tempo}), (tempo)); }
 int32_t RecordingDevice::SetTempoBase(int32_t base) { TOLV_RECORD(SetTempoBase, Join({base}), (base)); }
@@ -165,9 +155,9 @@ SampleRecord* RecordingDevice::GetProgramSample(int32_t program, int32_t key) {
 }
 const char* RecordingDevice::GetAttachmentName(int32_t i) { TOLV_RECORD(GetAttachmentName, Join({i}), (i)); }
 int32_t RecordingDevice::CreateSong(int32_t samples, int32_t instruments, int32_t voices, int32_t channels,
-                                    int32_t tracks, int32_t sixth) {
-  TOLV_RECORD(CreateSong, Join({samples, instruments, voices, channels, tracks, sixth}),
-              (samples, instruments, voices, channels, tracks, sixth));
+                                    int32_t tracks, int32_t reserved) {
+  TOLV_RECORD(CreateSong, Join({samples, instruments, voices, channels, tracks, reserved}),
+              (samples, instruments, voices, channels, tracks, reserved));
 }
 int32_t RecordingDevice::SetPolyphony(int32_t ch, int32_t n) {
   TOLV_RECORD(SetPolyphony, Join({ch, n}), (ch, n));
@@ -228,7 +218,7 @@ int32_t RecordingDevice::ProbeFile(const uint8_t* header, LoaderFileInfo* info) 
 int32_t RecordingDevice::SetAmplify(double amplify) {
   char b[32];
   std::snprintf(b, sizeof b, "%g", amplify);
-  Log(SlotSetAmplify, b);
+  Log(SlotSetAmplify, "SetAmplify", b);
   intptr_t answer;
   if (!Refused(SlotSetAmplify, answer)) target->SetAmplify(amplify);
   return 0;

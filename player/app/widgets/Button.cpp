@@ -73,5 +73,18 @@ constexpr DemoMessageProc ButtonProc = TDemoClass<Button>::Proc;
 
 }  // namespace
 
-const DemoInfo ButtonInfo = {DemoInfoSize, {},      0, 0, "default scrollbar", "dorvesta", "", -1, -1, {},
-                             ButtonProc,   nullptr, {}};
+const DemoInfo ButtonInfo = {
+    .size = DemoInfoSize,
+    .recordSizes = {},
+    .flags = 0,
+    .kind = 0,
+    .title = "default scrollbar",
+    .author = "dorvesta",
+    .description = "",
+    .width = -1,
+    .height = -1,
+    .params = {},
+    .messageProc = ButtonProc,
+    .next = nullptr,
+    .reserved = {},
+};

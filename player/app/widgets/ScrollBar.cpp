@@ -78,5 +78,18 @@ constexpr DemoMessageProc ScrollBarProc = TDemoClass<Bar>::Proc;
 
 }  // namespace
 
-const DemoInfo ScrollBarInfo = {DemoInfoSize,  {},      0, 0, "default scrollbar", "dorvesta", "", -1, -1, {},
-                                ScrollBarProc, nullptr, {}};
+const DemoInfo ScrollBarInfo = {
+    .size = DemoInfoSize,
+    .recordSizes = {},
+    .flags = 0,
+    .kind = 0,
+    .title = "default scrollbar",
+    .author = "dorvesta",
+    .description = "",
+    .width = -1,
+    .height = -1,
+    .params = {},
+    .messageProc = ScrollBarProc,
+    .next = nullptr,
+    .reserved = {},
+};

@@ -175,4 +175,17 @@ constexpr DemoMessageProc TitlePanelProc = TDemoClass<Panel>::Proc;
 }  // namespace
 
 const DemoInfo TitlePanelInfo = {
-    DemoInfoSize, {}, 0, 0, "default tol title", "dorvesta", "", 256, 15, {}, TitlePanelProc, nullptr, {}};
+    .size = DemoInfoSize,
+    .recordSizes = {},
+    .flags = 0,
+    .kind = 0,
+    .title = "default tol title",
+    .author = "dorvesta",
+    .description = "",
+    .width = 256,
+    .height = 15,
+    .params = {},
+    .messageProc = TitlePanelProc,
+    .next = nullptr,
+    .reserved = {},
+};

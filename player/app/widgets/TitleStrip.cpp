@@ -98,6 +98,18 @@ constexpr DemoMessageProc TitleStripProc = TDemoClass<Strip>::Proc;
 
 }  // namespace
 
-const DemoInfo TitleStripInfo = {DemoInfoSize,   {},      0,   0,  "default tmodule title",
-                                 "dorvesta",     "",      640, 10, {},
-                                 TitleStripProc, nullptr, {}};
+const DemoInfo TitleStripInfo = {
+    .size = DemoInfoSize,
+    .recordSizes = {},
+    .flags = 0,
+    .kind = 0,
+    .title = "default tmodule title",
+    .author = "dorvesta",
+    .description = "",
+    .width = 640,
+    .height = 10,
+    .params = {},
+    .messageProc = TitleStripProc,
+    .next = nullptr,
+    .reserved = {},
+};

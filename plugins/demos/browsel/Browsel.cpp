@@ -5,19 +5,21 @@
 
 namespace {
 
-const DemoInfo Info = {DemoInfoSize,
-                       {0, 0, 0, 0, 0},
-                       0,
-                       0,
-                       "default File Selecter",
-                       "dorvesta",
-                       "",
-                       640,
-                       100,
-                       {},
-                       selector::FileSelectorProc,
-                       nullptr,
-                       {}};
+const DemoInfo Info = {
+    .size = DemoInfoSize,
+    .recordSizes = {0, 0, 0, 0, 0},
+    .flags = 0,
+    .kind = 0,
+    .title = "default File Selecter",
+    .author = "dorvesta",
+    .description = "",
+    .width = 640,
+    .height = 100,
+    .params = {},
+    .messageProc = selector::FileSelectorProc,
+    .next = nullptr,
+    .reserved = {},
+};
 
 }  // namespace
 

@@ -103,19 +103,21 @@ struct BurrowClass {
 
 constexpr DemoMessageProc BurrowProc = TDemoClass<BurrowClass>::Proc;
 
-const DemoInfo BurrowInfo = {DemoInfoSize,
-                             {},
-                             0,
-                             1538,
-                             "Tunnel Demo",
-                             "ORB_Hollow",
-                             "\x83\x67\x83\x93\x83\x6c\x83\x8b\x83\x66\x83\x82",
-                             640,
-                             464,
-                             {},
-                             BurrowProc,
-                             nullptr,
-                             {}};
+const DemoInfo BurrowInfo = {
+    .size = DemoInfoSize,
+    .recordSizes = {},
+    .flags = 0,
+    .kind = 1538,
+    .title = "Tunnel Demo",
+    .author = "ORB_Hollow",
+    .description = "\x83\x67\x83\x93\x83\x6c\x83\x8b\x83\x66\x83\x82",
+    .width = 640,
+    .height = 464,
+    .params = {},
+    .messageProc = BurrowProc,
+    .next = nullptr,
+    .reserved = {},
+};
 
 }  // namespace
 

@@ -248,8 +248,21 @@ struct TripClass {
 
 constexpr DemoMessageProc ExemplarProc = TDemoClass<TripClass>::Proc;
 
-const DemoInfo TripInfo = {DemoInfoSize, {},  0,  256,          "Trip?", "qrt", "",
-                           320,          480, {}, ExemplarProc, nullptr, {}};
+const DemoInfo TripInfo = {
+    .size = DemoInfoSize,
+    .recordSizes = {},
+    .flags = 0,
+    .kind = 256,
+    .title = "Trip?",
+    .author = "qrt",
+    .description = "",
+    .width = 320,
+    .height = 480,
+    .params = {},
+    .messageProc = ExemplarProc,
+    .next = nullptr,
+    .reserved = {},
+};
 
 }  // namespace
 

@@ -86,8 +86,21 @@ intptr_t FrameMeterState::Proc(int32_t message, intptr_t a, intptr_t b) {
 
 constexpr DemoMessageProc FrameMeterProc = TDemoClass<FrameMeterState>::Proc;
 
-const DemoInfo FrameMeterInfo = {DemoInfoSize,   {},      0, 0, "Default FPS Viewer", "qrt", "", 120, 12, {},
-                                 FrameMeterProc, nullptr, {}};
+const DemoInfo FrameMeterInfo = {
+    .size = DemoInfoSize,
+    .recordSizes = {},
+    .flags = 0,
+    .kind = 0,
+    .title = "Default FPS Viewer",
+    .author = "qrt",
+    .description = "",
+    .width = 120,
+    .height = 12,
+    .params = {},
+    .messageProc = FrameMeterProc,
+    .next = nullptr,
+    .reserved = {},
+};
 
 }  // namespace
 

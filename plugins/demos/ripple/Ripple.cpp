@@ -111,19 +111,21 @@ struct RippleClass {
 
 constexpr DemoMessageProc RippleProc = TDemoClass<RippleClass>::Proc;
 
-const DemoInfo RippleInfo = {DemoInfoSize,
-                             {},
-                             0,
-                             257,
-                             "Water Demo",
-                             "ORB_Hollow",
-                             "\x90\x85\x96\xca\x83\x66\x83\x82",
-                             640,
-                             464,
-                             {},
-                             RippleProc,
-                             nullptr,
-                             {}};
+const DemoInfo RippleInfo = {
+    .size = DemoInfoSize,
+    .recordSizes = {},
+    .flags = 0,
+    .kind = 257,
+    .title = "Water Demo",
+    .author = "ORB_Hollow",
+    .description = "\x90\x85\x96\xca\x83\x66\x83\x82",
+    .width = 640,
+    .height = 464,
+    .params = {},
+    .messageProc = RippleProc,
+    .next = nullptr,
+    .reserved = {},
+};
 
 }  // namespace
 

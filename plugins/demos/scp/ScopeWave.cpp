@@ -251,10 +251,35 @@ constexpr DemoMessageProc SpectrumProc = TDemoClass<ViewClass<ScopeWaveSpectrum>
 constexpr DemoMessageProc OscilloProc = TDemoClass<ViewClass<ScopeWaveOscillo>>::Proc;
 
 const DemoInfo ScopeOscilloInfo = {
-    DemoInfoSize, {}, 0, 0, "ScopeWave - Oscillo", "dorvesta", "", 0, 0, {}, OscilloProc, nullptr, {}};
+    .size = DemoInfoSize,
+    .recordSizes = {},
+    .flags = 0,
+    .kind = 0,
+    .title = "ScopeWave - Oscillo",
+    .author = "dorvesta",
+    .description = "",
+    .width = 0,
+    .height = 0,
+    .params = {},
+    .messageProc = OscilloProc,
+    .next = nullptr,
+    .reserved = {},
+};
 const DemoInfo ScopeSpectrumInfo = {
-    DemoInfoSize,      {}, 0, 0, "ScopeWave - Spectrum", "dorvesta", "", 0, 0, {}, SpectrumProc,
-    &ScopeOscilloInfo, {}};
+    .size = DemoInfoSize,
+    .recordSizes = {},
+    .flags = 0,
+    .kind = 0,
+    .title = "ScopeWave - Spectrum",
+    .author = "dorvesta",
+    .description = "",
+    .width = 0,
+    .height = 0,
+    .params = {},
+    .messageProc = SpectrumProc,
+    .next = &ScopeOscilloInfo,
+    .reserved = {},
+};
 
 }  // namespace
 

@@ -259,19 +259,21 @@ struct SpecbarsClass {
 
 constexpr DemoMessageProc SpecbarsProc = TDemoClass<SpecbarsClass>::Proc;
 
-const DemoInfo SpecbarsInfo = {DemoInfoSize,
-                               {},
-                               0,
-                               1539,
-                               "Specbars Demo",
-                               "ORB_Hollow",
-                               "\x83\x41\x83\x69\x83\x89\x83\x43\x83\x55\x83\x66\x83\x82",
-                               320,
-                               200,
-                               {},
-                               SpecbarsProc,
-                               nullptr,
-                               {}};
+const DemoInfo SpecbarsInfo = {
+    .size = DemoInfoSize,
+    .recordSizes = {},
+    .flags = 0,
+    .kind = 1539,
+    .title = "Specbars Demo",
+    .author = "ORB_Hollow",
+    .description = "\x83\x41\x83\x69\x83\x89\x83\x43\x83\x55\x83\x66\x83\x82",
+    .width = 320,
+    .height = 200,
+    .params = {},
+    .messageProc = SpecbarsProc,
+    .next = nullptr,
+    .reserved = {},
+};
 
 }  // namespace
 

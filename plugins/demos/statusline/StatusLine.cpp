@@ -183,9 +183,21 @@ intptr_t StatusLineState::Proc(int32_t message, intptr_t a, intptr_t b) {
 
 constexpr DemoMessageProc StatusLineProc = TDemoClass<StatusLineState>::Proc;
 
-const DemoInfo StatusLineInfo = {DemoInfoSize,   {},      0,   0,  "default Status Message",
-                                 "dorvesta",     "",      640, 10, {},
-                                 StatusLineProc, nullptr, {}};
+const DemoInfo StatusLineInfo = {
+    .size = DemoInfoSize,
+    .recordSizes = {},
+    .flags = 0,
+    .kind = 0,
+    .title = "default Status Message",
+    .author = "dorvesta",
+    .description = "",
+    .width = 640,
+    .height = 10,
+    .params = {},
+    .messageProc = StatusLineProc,
+    .next = nullptr,
+    .reserved = {},
+};
 
 }  // namespace
 

@@ -130,20 +130,21 @@ struct TrackViewClass {
 constexpr DemoMessageProc TrackViewProc = TDemoClass<TrackViewClass>::Proc;
 
 const DemoInfo TrackViewInfo = {
-    DemoInfoSize,
-    {int32_t(sizeof(SongRecord)), int32_t(sizeof(ChannelRecord)), int32_t(sizeof(VoiceRecord)),
-     int32_t(sizeof(InstrumentRecord)), int32_t(sizeof(SampleRecord))},
-    DemoFlagCheckAll,
-    0,
-    "default Status Viewer",
-    "dorvesta",
-    "",
-    640,
-    400,
-    {},
-    TrackViewProc,
-    nullptr,
-    {}};
+    .size = DemoInfoSize,
+    .recordSizes = {int32_t(sizeof(SongRecord)), int32_t(sizeof(ChannelRecord)), int32_t(sizeof(VoiceRecord)),
+                    int32_t(sizeof(InstrumentRecord)), int32_t(sizeof(SampleRecord))},
+    .flags = DemoFlagCheckAll,
+    .kind = 0,
+    .title = "default Status Viewer",
+    .author = "dorvesta",
+    .description = "",
+    .width = 640,
+    .height = 400,
+    .params = {},
+    .messageProc = TrackViewProc,
+    .next = nullptr,
+    .reserved = {},
+};
 
 }  // namespace
 }  // namespace trackview

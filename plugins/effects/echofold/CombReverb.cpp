@@ -46,15 +46,17 @@ void Comb(Channel& ch, int32_t* dst, const int32_t* src, int32_t frames, int32_t
   ch.position = p;
 }
 
-EffectExportInfo gInfo = {EffectExportInfoSize,
-                          0,
-                          1,
-                          "REVERB MODOKI",
-                          "dorvesta",
-                          "feed back sample",
-                          {{kMinBuf, kLineLength, 5512}, {-256, 255, 127}, {0, 0, 0}},
-                          {"BUF", "DEPTH", ""},
-                          0};
+EffectExportInfo gInfo = {
+    .size = EffectExportInfoSize,
+    .reserved0 = 0,
+    .reserved1 = 1,
+    .name = "REVERB MODOKI",
+    .author = "dorvesta",
+    .description = "feed back sample",
+    .params = {{kMinBuf, kLineLength, 5512}, {-256, 255, 127}, {0, 0, 0}},
+    .paramNames = {"BUF", "DEPTH", ""},
+    .reserved2 = 0,
+};
 
 }  // namespace
 

@@ -110,7 +110,16 @@ intptr_t Proc(void* handle, int32_t message, intptr_t a, intptr_t b) {
   }
 }
 
-EffectInfo gInfo = {EffectInfoSize, 0, 1, "SURROUND", "dorvesta", "feed back sample", &Proc, {}};
+EffectInfo gInfo = {
+    .size = EffectInfoSize,
+    .reserved0 = 0,
+    .reserved1 = 1,
+    .name = "SURROUND",
+    .author = "dorvesta",
+    .description = "feed back sample",
+    .proc = &Proc,
+    .reserved = {},
+};
 
 }  // namespace
 

@@ -35,8 +35,16 @@ void SampleAndHold(Channel& ch, int32_t* dst, const int32_t* src, int32_t frames
 }
 
 EffectExportInfo gInfo = {
-    EffectExportInfoSize, 0, 1, "LO-FI", "VEK", "LO-FI", {{1, 44100, 22050}, {0, 0, 0}, {0, 0, 0}},
-    {"SPLT", "", ""},     0};
+    .size = EffectExportInfoSize,
+    .reserved0 = 0,
+    .reserved1 = 1,
+    .name = "LO-FI",
+    .author = "VEK",
+    .description = "LO-FI",
+    .params = {{1, 44100, 22050}, {0, 0, 0}, {0, 0, 0}},
+    .paramNames = {"SPLT", "", ""},
+    .reserved2 = 0,
+};
 
 }  // namespace
 

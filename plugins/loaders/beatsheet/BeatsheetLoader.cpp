@@ -27,7 +27,14 @@ int32_t BmsLoaderProc(int32_t message, intptr_t a, intptr_t b) {
 }
 
 const LoaderInfo kInfo = {
-    LoaderInfoVersion, "Halvoran BMS Loader", "BMS Loader", "", "bms", BmsLoaderProc, 0};
+    .version = LoaderInfoVersion,
+    .title = "Halvoran BMS Loader",
+    .name = "BMS Loader",
+    .infoText = "",
+    .extensions = "bms",
+    .proc = BmsLoaderProc,
+    .streaming = 0,
+};
 
 }  // namespace
 

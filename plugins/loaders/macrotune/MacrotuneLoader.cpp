@@ -27,7 +27,14 @@ int32_t MmlLoaderProc(int32_t message, intptr_t a, intptr_t b) {
 }
 
 const LoaderInfo kInfo = {
-    LoaderInfoVersion, "Halvoran MML Loader", "MML Loader", "", "hvm", MmlLoaderProc, 0};
+    .version = LoaderInfoVersion,
+    .title = "Halvoran MML Loader",
+    .name = "MML Loader",
+    .infoText = "",
+    .extensions = "hvm",
+    .proc = MmlLoaderProc,
+    .streaming = 0,
+};
 
 }  // namespace
 

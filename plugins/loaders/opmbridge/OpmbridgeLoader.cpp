@@ -144,7 +144,14 @@ int32_t MdxLoaderProc(int32_t message, intptr_t a, intptr_t b) {
 }
 
 const LoaderInfo kInfo = {
-    LoaderInfoVersion, "Halvoran MDX Loader", "MDX Loader", "", "mdx", MdxLoaderProc, 1};
+    .version = LoaderInfoVersion,
+    .title = "Halvoran MDX Loader",
+    .name = "MDX Loader",
+    .infoText = "",
+    .extensions = "mdx",
+    .proc = MdxLoaderProc,
+    .streaming = 1,
+};
 
 }  // namespace
 

@@ -27,7 +27,14 @@ int32_t CymLoaderProc(int32_t message, intptr_t a, intptr_t b) {
 }
 
 const LoaderInfo kInfo = {
-    LoaderInfoVersion, "Halvoran CYM Loader", "CYM Loader", "", "cym", CymLoaderProc, 0};
+    .version = LoaderInfoVersion,
+    .title = "Halvoran CYM Loader",
+    .name = "CYM Loader",
+    .infoText = "",
+    .extensions = "cym",
+    .proc = CymLoaderProc,
+    .streaming = 0,
+};
 
 }  // namespace
 

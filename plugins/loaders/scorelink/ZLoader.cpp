@@ -72,10 +72,24 @@ int32_t ZmsLoaderProc(int32_t message, intptr_t a, intptr_t b) {
 
 #ifdef ZLOADER_BINLINK
 const LoaderInfo kInfo = {
-    LoaderInfoVersion, "Halvoran ZMD Loader", "ZMD Loader", "", "zmd", ZmsLoaderProc, 1};
+    .version = LoaderInfoVersion,
+    .title = "Halvoran ZMD Loader",
+    .name = "ZMD Loader",
+    .infoText = "",
+    .extensions = "zmd",
+    .proc = ZmsLoaderProc,
+    .streaming = 1,
+};
 #else
 const LoaderInfo kInfo = {
-    LoaderInfoVersion, "Halvoran ZMS Loader", "ZMS Loader", "", "zms", ZmsLoaderProc, 1};
+    .version = LoaderInfoVersion,
+    .title = "Halvoran ZMS Loader",
+    .name = "ZMS Loader",
+    .infoText = "",
+    .extensions = "zms",
+    .proc = ZmsLoaderProc,
+    .streaming = 1,
+};
 #endif
 
 }  // namespace

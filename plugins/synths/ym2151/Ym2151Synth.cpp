@@ -73,16 +73,18 @@ int Proc(VoiceRecord* voice, int message, int a, int b) {
   }
 }
 
-AttachmentInfo info = {AttachmentInfoSize,
-                       0,
-                       0,
-                       "YM2151",
-                       "tolv",
-                       "four-operator FM (OPM) voice, without LFO and noise",
-                       AttachFlagWantNoteOff,
-                       {},
-                       Render,
-                       Proc};
+AttachmentInfo info = {
+    .size = AttachmentInfoSize,
+    .reserved4 = 0,
+    .reserved8 = 0,
+    .name = "YM2151",
+    .author = "tolv",
+    .description = "four-operator FM (OPM) voice, without LFO and noise",
+    .flags = AttachFlagWantNoteOff,
+    .reserved28 = {},
+    .render = Render,
+    .proc = Proc,
+};
 
 }  // namespace
 

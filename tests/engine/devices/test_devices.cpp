@@ -36,83 +36,96 @@ int SlotOf(F C::*member) {
   return int((raw.ptr - 1) / sizeof(void*));
 }
 
+// Each operation at its designed slot, and each slot enumerator naming its
+// operation's place in the table.
 TEST(DeviceSlots, EveryOperationKeepsItsSlot) {
-  using D = CSoundDevice;
-  const std::vector<std::pair<int, int>> base = {
-      {0, SlotOf(&D::TrackEnd)},
-      {1, SlotOf(&D::KeyOn)},
-      {2, SlotOf(&D::SlideNote)},
-      {3, SlotOf(&D::KeyOff)},
-      {4, SlotOf(&D::NoteCut)},
-      {5, SlotOf(&D::SetPitch)},
-      {6, SlotOf(&D::SetVolume)},
-      {7, SlotOf(&D::SlideVolume)},
-      {8, SlotOf(&D::SetPan)},
-      {9, SlotOf(&D::SetVolumeLR)},
-      {10, SlotOf(&D::SetInstrument)},
-      {11, SlotOf(&D::SetEffect)},
-      {12, SlotOf(&D::SetEffectParam)},
-      {13, SlotOf(&D::AttachmentControl)},
-      {14, SlotOf(&D::SetTempo)},
-      {15, SlotOf(&D::SetTempoBase)},
-      {16, SlotOf(&D::SetEnvelopeTempo)},
-      {17, SlotOf(&D::SetEnvelopeBase)},
-      {18, SlotOf(&D::GetSample)},
-      {19, SlotOf(&D::GetInstrument)},
-      {20, SlotOf(&D::GetAttachment)},
-      {21, SlotOf(&D::GetEffectPlugin)},
-      {22, SlotOf(&D::VoiceQueryStub)},
-      {23, SlotOf(&D::GetVoiceCount)},
-      {24, SlotOf(&D::GetVoice)},
-      {25, SlotOf(&D::GetPoolVoice)},
-      {26, SlotOf(&D::GetChannel)},
-      {27, SlotOf(&D::GetChannelInstrument)},
-      {28, SlotOf(&D::GetInstrumentSample)},
-      {29, SlotOf(&D::GetProgramSample)},
-      {30, SlotOf(&D::GetAttachmentName)},
-      {31, SlotOf(&D::CreateSong)},
-      {32, SlotOf(&D::SetPolyphony)},
-      {33, SlotOf(&D::SetTitle)},
-      {34, SlotOf(&D::AddSample)},
-      {35, SlotOf(&D::LoadPatch)},
-      {36, SlotOf(&D::LoadSample)},
-      {37, SlotOf(&D::LoadEffect)},
-      {38, SlotOf(&D::LoadAttachment)},
-      {39, SlotOf(&D::SetupSample)},
-      {40, SlotOf(&D::MapSample)},
-      {41, SlotOf(&D::SetSampleData)},
-      {42, SlotOf(&D::SetInstrumentName)},
-      {43, SlotOf(&D::SetTrack)},
-      {44, SlotOf(&D::GetLoaderFilter)},
-      {45, SlotOf(&D::GetLoaderExtensions)},
-      {46, SlotOf(&D::GetLoaderFormat)},
-      {47, SlotOf(&D::ProbeFile)},
-      {48, SlotOf(&D::SetAmplify)},
-      {49, SlotOf(&CLiveDevice::SetSpeed)},
-      {50, SlotOf(&CLiveDevice::GetSpeed)},
-      {51, SlotOf(&CLiveDevice::GetEffectParam)},
-      {52, SlotOf(&CLiveDevice::SuspendChannels)},
-      {53, SlotOf(&CLiveDevice::SetChannelWait)},
-      {54, SlotOf(&CLiveDevice::SetChannelStream)},
-      {55, SlotOf(&CLiveDevice::SetChannelPeak)},
-      {56, SlotOf(&CLiveDevice::SetVoiceVolume)},
-      {57, SlotOf(&CLiveDevice::SetVoicePitch)},
-      {58, SlotOf(&CLiveDevice::SetVoicePan)},
-      {59, SlotOf(&CLiveDevice::SetVoiceFrequency)},
-      {49, SlotOf(&CRecordDevice::Wait)},
-      {50, SlotOf(&CRecordDevice::LoopStart)},
-      {51, SlotOf(&CRecordDevice::LoopEnd)},
-      {52, SlotOf(&CRecordDevice::ClearTrack)},
-      {53, SlotOf(&CRecordDevice::FinishTrack)},
-      {54, SlotOf(&CRecordDevice::GetTrackLength)},
-      {55, SlotOf(&CRecordDevice::Reserved55)},
-      {59, SlotOf(&CRecordDevice::Reserved59)},
-      // The record device replaces slots in place.
-      {1, SlotOf(&CRecordDevice::KeyOn)},
-      {17, SlotOf(&CRecordDevice::SetEnvelopeBase)},
-      {32, SlotOf(&CRecordDevice::SetPolyphony)},
+  struct Row {
+    int slot;        // as designed
+    int enumerator;  // include/CSoundDevice.h's number for it
+    int table;       // where the compiler put it
   };
-  for (auto [want, got] : base) EXPECT_EQ(got, want) << "slot " << want;
+  using D = CSoundDevice;
+  const std::vector<Row> rows = {
+      {0, SlotTrackEnd, SlotOf(&D::TrackEnd)},
+      {1, SlotKeyOn, SlotOf(&D::KeyOn)},
+      {2, SlotSlideNote, SlotOf(&D::SlideNote)},
+      {3, SlotKeyOff, SlotOf(&D::KeyOff)},
+      {4, SlotNoteCut, SlotOf(&D::NoteCut)},
+      {5, SlotSetPitch, SlotOf(&D::SetPitch)},
+      {6, SlotSetVolume, SlotOf(&D::SetVolume)},
+      {7, SlotSlideVolume, SlotOf(&D::SlideVolume)},
+      {8, SlotSetPan, SlotOf(&D::SetPan)},
+      {9, SlotSetVolumeLR, SlotOf(&D::SetVolumeLR)},
+      {10, SlotSetInstrument, SlotOf(&D::SetInstrument)},
+      {11, SlotSetEffect, SlotOf(&D::SetEffect)},
+      {12, SlotSetEffectParam, SlotOf(&D::SetEffectParam)},
+      {13, SlotAttachmentControl, SlotOf(&D::AttachmentControl)},
+      {14, SlotSetTempo, SlotOf(&D::SetTempo)},
+      {15, SlotSetTempoBase, SlotOf(&D::SetTempoBase)},
+      {16, SlotSetEnvelopeTempo, SlotOf(&D::SetEnvelopeTempo)},
+      {17, SlotSetEnvelopeBase, SlotOf(&D::SetEnvelopeBase)},
+      {18, SlotGetSample, SlotOf(&D::GetSample)},
+      {19, SlotGetInstrument, SlotOf(&D::GetInstrument)},
+      {20, SlotGetAttachment, SlotOf(&D::GetAttachment)},
+      {21, SlotGetEffectPlugin, SlotOf(&D::GetEffectPlugin)},
+      {22, SlotVoiceQueryStub, SlotOf(&D::VoiceQueryStub)},
+      {23, SlotGetVoiceCount, SlotOf(&D::GetVoiceCount)},
+      {24, SlotGetVoice, SlotOf(&D::GetVoice)},
+      {25, SlotGetPoolVoice, SlotOf(&D::GetPoolVoice)},
+      {26, SlotGetChannel, SlotOf(&D::GetChannel)},
+      {27, SlotGetChannelInstrument, SlotOf(&D::GetChannelInstrument)},
+      {28, SlotGetInstrumentSample, SlotOf(&D::GetInstrumentSample)},
+      {29, SlotGetProgramSample, SlotOf(&D::GetProgramSample)},
+      {30, SlotGetAttachmentName, SlotOf(&D::GetAttachmentName)},
+      {31, SlotCreateSong, SlotOf(&D::CreateSong)},
+      {32, SlotSetPolyphony, SlotOf(&D::SetPolyphony)},
+      {33, SlotSetTitle, SlotOf(&D::SetTitle)},
+      {34, SlotAddSample, SlotOf(&D::AddSample)},
+      {35, SlotLoadPatch, SlotOf(&D::LoadPatch)},
+      {36, SlotLoadSample, SlotOf(&D::LoadSample)},
+      {37, SlotLoadEffect, SlotOf(&D::LoadEffect)},
+      {38, SlotLoadAttachment, SlotOf(&D::LoadAttachment)},
+      {39, SlotSetupSample, SlotOf(&D::SetupSample)},
+      {40, SlotMapSample, SlotOf(&D::MapSample)},
+      {41, SlotSetSampleData, SlotOf(&D::SetSampleData)},
+      {42, SlotSetInstrumentName, SlotOf(&D::SetInstrumentName)},
+      {43, SlotSetTrack, SlotOf(&D::SetTrack)},
+      {44, SlotGetLoaderFilter, SlotOf(&D::GetLoaderFilter)},
+      {45, SlotGetLoaderExtensions, SlotOf(&D::GetLoaderExtensions)},
+      {46, SlotGetLoaderFormat, SlotOf(&D::GetLoaderFormat)},
+      {47, SlotProbeFile, SlotOf(&D::ProbeFile)},
+      {48, SlotSetAmplify, SlotOf(&D::SetAmplify)},
+      {49, SlotSetSpeed, SlotOf(&CLiveDevice::SetSpeed)},
+      {50, SlotGetSpeed, SlotOf(&CLiveDevice::GetSpeed)},
+      {51, SlotGetEffectParam, SlotOf(&CLiveDevice::GetEffectParam)},
+      {52, SlotSuspendChannels, SlotOf(&CLiveDevice::SuspendChannels)},
+      {53, SlotSetChannelWait, SlotOf(&CLiveDevice::SetChannelWait)},
+      {54, SlotSetChannelStream, SlotOf(&CLiveDevice::SetChannelStream)},
+      {55, SlotSetChannelPeak, SlotOf(&CLiveDevice::SetChannelPeak)},
+      {56, SlotSetVoiceVolume, SlotOf(&CLiveDevice::SetVoiceVolume)},
+      {57, SlotSetVoicePitch, SlotOf(&CLiveDevice::SetVoicePitch)},
+      {58, SlotSetVoicePan, SlotOf(&CLiveDevice::SetVoicePan)},
+      {59, SlotSetVoiceFrequency, SlotOf(&CLiveDevice::SetVoiceFrequency)},
+      {49, SlotWait, SlotOf(&CRecordDevice::Wait)},
+      {50, SlotLoopStart, SlotOf(&CRecordDevice::LoopStart)},
+      {51, SlotLoopEnd, SlotOf(&CRecordDevice::LoopEnd)},
+      {52, SlotClearTrack, SlotOf(&CRecordDevice::ClearTrack)},
+      {53, SlotFinishTrack, SlotOf(&CRecordDevice::FinishTrack)},
+      {54, SlotGetTrackLength, SlotOf(&CRecordDevice::GetTrackLength)},
+      {55, SlotReserved55, SlotOf(&CRecordDevice::Reserved55)},
+      {56, SlotReserved56, SlotOf(&CRecordDevice::Reserved56)},
+      {57, SlotReserved57, SlotOf(&CRecordDevice::Reserved57)},
+      {58, SlotReserved58, SlotOf(&CRecordDevice::Reserved58)},
+      {59, SlotReserved59, SlotOf(&CRecordDevice::Reserved59)},
+      // The record device replaces slots in place.
+      {1, SlotKeyOn, SlotOf(&CRecordDevice::KeyOn)},
+      {17, SlotSetEnvelopeBase, SlotOf(&CRecordDevice::SetEnvelopeBase)},
+      {32, SlotSetPolyphony, SlotOf(&CRecordDevice::SetPolyphony)},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(r.table, r.slot) << "slot " << r.slot;
+    EXPECT_EQ(r.enumerator, r.slot) << "slot " << r.slot;
+  }
 }
 
 // A song with one 8-bit looped sample on program 0 and channels that play it.
@@ -122,7 +135,19 @@ class LiveDeviceTest : public ::testing::Test {
     song.Create(1, 1, 8, 2, 3);
     dev = song.LiveDevice();
     for (int n = 0; n < 64; ++n) wave[n] = int8_t(n < 32 ? 50 : -50);
-    SampleDesc desc = {8, 1, 64, 60, 22050, 0, 0, 1, 0, 64, wave};
+    SampleDesc desc = {
+        .bits = 8,
+        .channels = 1,
+        .length = 64,
+        .baseNote = 60,
+        .rate = 22050,
+        .reserved1 = 0,
+        .reserved2 = 0,
+        .loopMode = 1,
+        .loopStart = 0,
+        .loopEnd = 64,
+        .data = wave,
+    };
     ASSERT_EQ(dev->AddSample(0, &desc), 0);
     for (int ch = 0; ch < 2; ++ch) ASSERT_EQ(dev->SetInstrument(ch, 0), 0);
   }
@@ -192,7 +217,19 @@ TEST_F(LiveDeviceTest, InstrumentQueries) {
 }
 
 TEST_F(LiveDeviceTest, AddSampleChecksItsDescription) {
-  SampleDesc desc = {12, 1, 64, 60, 22050, 0, 0, 0, 0, 0, wave};
+  SampleDesc desc = {
+      .bits = 12,
+      .channels = 1,
+      .length = 64,
+      .baseNote = 60,
+      .rate = 22050,
+      .reserved1 = 0,
+      .reserved2 = 0,
+      .loopMode = 0,
+      .loopStart = 0,
+      .loopEnd = 0,
+      .data = wave,
+  };
   EXPECT_EQ(dev->AddSample(1, &desc), -1);
   desc.bits = 8;
   desc.data = nullptr;
@@ -201,7 +238,19 @@ TEST_F(LiveDeviceTest, AddSampleChecksItsDescription) {
   EXPECT_EQ(dev->AddSample(-1, &desc), -1);
   // 16-bit stereo with a loop past the end: the sample plays once.
   int16_t pcm[2 * 16] = {};
-  SampleDesc stereo = {16, 2, 16, 60, 44100, 0, 0, 1, 4, 400, pcm};
+  SampleDesc stereo = {
+      .bits = 16,
+      .channels = 2,
+      .length = 16,
+      .baseNote = 60,
+      .rate = 44100,
+      .reserved1 = 0,
+      .reserved2 = 0,
+      .loopMode = 1,
+      .loopStart = 4,
+      .loopEnd = 400,
+      .data = pcm,
+  };
   EXPECT_EQ(dev->AddSample(2, &stereo), 0);
   SampleRecord* sample = dev->GetProgramSample(2, 60);
   ASSERT_NE(sample, nullptr);

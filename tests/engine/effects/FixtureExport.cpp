@@ -13,26 +13,27 @@ int32_t gEffectCalls = 0;
 
 EffectExportInfo gInfo = {
 #ifdef FIXTURE_BAD_SIZE
-    60,
+    .size = 60,
 #else
-    EffectExportInfoSize,
+    .size = EffectExportInfoSize,
 #endif
-    0,
-    1,
-    "EXPORT TEST",
-    "tests",
-    "parameter echo",
-    {{8, 22050, 5512}, {-256, 255, 127}, {0, 0, 0}},
+    .reserved0 = 0,
+    .reserved1 = 1,
+    .name = "EXPORT TEST",
+    .author = "tests",
+    .description = "parameter echo",
+    .params = {{8, 22050, 5512}, {-256, 255, 127}, {0, 0, 0}},
 #ifdef FIXTURE_LONG_NAMES
     // nine characters each, no terminator
-    {{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I'},
-     {'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R'},
-     {'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z', '0'}},
-    'X'};
+    .paramNames = {{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I'},
+                   {'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R'},
+                   {'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z', '0'}},
+    .reserved2 = 'X',
 #else
-    {"BUF", "DEPTH", ""},
-    0};
+    .paramNames = {"BUF", "DEPTH", ""},
+    .reserved2 = 0,
 #endif
+};
 
 }  // namespace
 

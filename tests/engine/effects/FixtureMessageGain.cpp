@@ -90,7 +90,16 @@ intptr_t Proc(void* handle, int32_t message, intptr_t a, intptr_t b) {
   }
 }
 
-EffectInfo gInfo = {EffectInfoSize, 0, 1, "GAIN X2", "tests", "doubles the block", &Proc, {}};
+EffectInfo gInfo = {
+    .size = EffectInfoSize,
+    .reserved0 = 0,
+    .reserved1 = 1,
+    .name = "GAIN X2",
+    .author = "tests",
+    .description = "doubles the block",
+    .proc = &Proc,
+    .reserved = {},
+};
 
 }  // namespace
 

@@ -310,7 +310,15 @@ int32_t StreamProc(int32_t message, intptr_t, intptr_t b) {
       return 0;
   }
 }
-LoaderInfo streamInfo = {LoaderInfoVersion, "Stream", "Stream", "", "stm", StreamProc, 1};
+LoaderInfo streamInfo = {
+    .version = LoaderInfoVersion,
+    .title = "Stream",
+    .name = "Stream",
+    .infoText = "",
+    .extensions = "stm",
+    .proc = StreamProc,
+    .streaming = 1,
+};
 const void* StreamGetInfo(int32_t) { return &streamInfo; }
 
 class StreamingLoader : public ::testing::Test {

@@ -18,7 +18,18 @@
 
 namespace {
 
-TestLoaderConfig config = {LoaderInfoVersion, 1, 0, 0x747374, 0, 0, 0, 0, 0, 0};
+TestLoaderConfig config = {
+    .version = LoaderInfoVersion,
+    .hasProc = 1,
+    .streaming = 0,
+    .formatId = 0x747374,
+    .loadResult = 0,
+    .probeResult = 0,
+    .recordOnLoad = 0,
+    .renderFrames = 0,
+    .renderSleepUs = 0,
+    .suspendInRender = 0,
+};
 std::mutex logLock;
 std::vector<TestLoaderLogEntry> messages;
 std::atomic<int32_t> inside{0};
@@ -165,7 +176,19 @@ void RecordSong(SongRecord* song) {
   Call<int32_t>(rec, SlotCreateSong, 1, 1, 4, 2, 3, 0);
   static int8_t wave[64];
   for (int n = 0; n < 64; ++n) wave[n] = n < 32 ? 64 : -64;
-  SampleDesc desc = {8, 1, 64, 60, 22050, 0, 0, 1, 0, 64, wave};
+  SampleDesc desc = {
+      .bits = 8,
+      .channels = 1,
+      .length = 64,
+      .baseNote = 60,
+      .rate = 22050,
+      .reserved1 = 0,
+      .reserved2 = 0,
+      .loopMode = 1,
+      .loopStart = 0,
+      .loopEnd = 64,
+      .data = wave,
+  };
   Call<int32_t>(rec, SlotAddSample, 0, &desc);
   Call<int32_t>(rec, SlotSetTitle, "test song");
   Call<int32_t>(rec, SlotSetTempo, 120);
@@ -251,8 +274,15 @@ int32_t Proc(int32_t message, intptr_t a, intptr_t b) {
 }  // namespace
 
 TOLV_PLUGIN_EXPORT const void* GetInfo(int32_t) {
-  info = {config.version,  "Test Loader", "TEST", "", "tlt\nTLX\n", config.hasProc ? Proc : nullptr,
-          config.streaming};
+  info = {
+      .version = config.version,
+      .title = "Test Loader",
+      .name = "TEST",
+      .infoText = "",
+      .extensions = "tlt\nTLX\n",
+      .proc = config.hasProc ? Proc : nullptr,
+      .streaming = config.streaming,
+  };
   return &info;
 }
 

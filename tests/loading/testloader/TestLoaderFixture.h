@@ -11,7 +11,18 @@
 #include "platform/library/DynamicLibrary.h"
 #include "support/TestPaths.h"
 
-inline const TestLoaderConfig kDefault = {LoaderInfoVersion, 1, 0, 0x747374, 0, 0, 0, 0, 0, 0};
+inline const TestLoaderConfig kDefault = {
+    .version = LoaderInfoVersion,
+    .hasProc = 1,
+    .streaming = 0,
+    .formatId = 0x747374,
+    .loadResult = 0,
+    .probeResult = 0,
+    .recordOnLoad = 0,
+    .renderFrames = 0,
+    .renderSleepUs = 0,
+    .suspendInRender = 0,
+};
 
 class TestLoaderPlugin : public ::testing::Test {
  protected:

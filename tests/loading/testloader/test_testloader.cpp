@@ -104,7 +104,19 @@ TEST_F(TestLoaderPlugin, SuspendingFromInsideTheRenderReturns) {
 void BuildWithTrackBuilder(CSong& song, const int8_t* wave) {
   song.Create(1, 1, 4, 2, 3);
   std::strcpy(song.title, "test song");
-  SampleDesc desc = {8, 1, 64, 60, 22050, 0, 0, 1, 0, 64, wave};
+  SampleDesc desc = {
+      .bits = 8,
+      .channels = 1,
+      .length = 64,
+      .baseNote = 60,
+      .rate = 22050,
+      .reserved1 = 0,
+      .reserved2 = 0,
+      .loopMode = 1,
+      .loopStart = 0,
+      .loopEnd = 64,
+      .data = wave,
+  };
   ASSERT_EQ(song.liveDevice->AddSample(0, &desc), 0);
   CTrackBuilder c;
   c.WriteTempo(120);
@@ -189,7 +201,19 @@ TEST_F(TestLoaderPlugin, EveryLiveSlotByIndex) {
   };
   auto P = [](const void* p) { return reinterpret_cast<intptr_t>(p); };
   int8_t wave[64] = {40};
-  SampleDesc desc = {8, 1, 64, 60, 22050, 0, 0, 1, 0, 64, wave};
+  SampleDesc desc = {
+      .bits = 8,
+      .channels = 1,
+      .length = 64,
+      .baseNote = 60,
+      .rate = 22050,
+      .reserved1 = 0,
+      .reserved2 = 0,
+      .loopMode = 1,
+      .loopStart = 0,
+      .loopEnd = 64,
+      .data = wave,
+  };
 
   EXPECT_EQ(call(31, {1, 1, 8, 2, 3, 99}), 0);
   EXPECT_EQ(song.channelCount, 2);

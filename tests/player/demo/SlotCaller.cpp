@@ -177,7 +177,21 @@ struct Caller {
   }
 };
 
-const DemoInfo Info = {DemoInfoSize, {}, 0, 0, "slot caller", "tests", "", 8, 8, {}, nullptr, nullptr, {}};
+const DemoInfo Info = {
+    .size = DemoInfoSize,
+    .recordSizes = {},
+    .flags = 0,
+    .kind = 0,
+    .title = "slot caller",
+    .author = "tests",
+    .description = "",
+    .width = 8,
+    .height = 8,
+    .params = {},
+    .messageProc = nullptr,
+    .next = nullptr,
+    .reserved = {},
+};
 
 }  // namespace
 

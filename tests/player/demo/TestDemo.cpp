@@ -300,45 +300,51 @@ intptr_t ChainProc0(void* h, int32_t m, intptr_t a, intptr_t b) { return Proc(0,
 intptr_t ChainProc1(void* h, int32_t m, intptr_t a, intptr_t b) { return Proc(1, h, m, a, b); }
 intptr_t ChainProc2(void* h, int32_t m, intptr_t a, intptr_t b) { return Proc(2, h, m, a, b); }
 DemoInfo Records[3] = {
-    {DemoInfoSize,
-     {},
-     0,
-     0,
-     "chain 0",
-     "tests",
-     "",
-     FIXTURE_WIDTH,
-     FIXTURE_HEIGHT,
-     {},
-     ChainProc0,
-     &Records[1],
-     {}},
-    {DemoInfoSize,
-     {},
-     0,
-     0,
-     "chain 1",
-     "tests",
-     "",
-     FIXTURE_WIDTH,
-     FIXTURE_HEIGHT,
-     {},
-     ChainProc1,
-     &Records[2],
-     {}},
-    {DemoInfoSize,
-     {},
-     0,
-     0,
-     "chain 2",
-     "tests",
-     "",
-     FIXTURE_WIDTH,
-     FIXTURE_HEIGHT,
-     {},
-     ChainProc2,
-     nullptr,
-     {}},
+    {
+        .size = DemoInfoSize,
+        .recordSizes = {},
+        .flags = 0,
+        .kind = 0,
+        .title = "chain 0",
+        .author = "tests",
+        .description = "",
+        .width = FIXTURE_WIDTH,
+        .height = FIXTURE_HEIGHT,
+        .params = {},
+        .messageProc = ChainProc0,
+        .next = &Records[1],
+        .reserved = {},
+    },
+    {
+        .size = DemoInfoSize,
+        .recordSizes = {},
+        .flags = 0,
+        .kind = 0,
+        .title = "chain 1",
+        .author = "tests",
+        .description = "",
+        .width = FIXTURE_WIDTH,
+        .height = FIXTURE_HEIGHT,
+        .params = {},
+        .messageProc = ChainProc1,
+        .next = &Records[2],
+        .reserved = {},
+    },
+    {
+        .size = DemoInfoSize,
+        .recordSizes = {},
+        .flags = 0,
+        .kind = 0,
+        .title = "chain 2",
+        .author = "tests",
+        .description = "",
+        .width = FIXTURE_WIDTH,
+        .height = FIXTURE_HEIGHT,
+        .params = {},
+        .messageProc = ChainProc2,
+        .next = nullptr,
+        .reserved = {},
+    },
 };
 const DemoInfo* RecordOf(int32_t classNo) { return &Records[classNo]; }
 }  // namespace
@@ -351,8 +357,18 @@ TOLV_PLUGIN_EXPORT const void* GetInfo(int32_t) {
 #elif defined(FIXTURE_OLD_FORM)
 
 namespace {
-OldDemoInfo Record84 = {OldDemoInfoSize, 0,  257, "old form", "tests", "", FIXTURE_WIDTH,
-                        FIXTURE_HEIGHT,  {}, {}};
+OldDemoInfo Record84 = {
+    .size = OldDemoInfoSize,
+    .flags = 0,
+    .kind = 257,
+    .title = "old form",
+    .author = "tests",
+    .description = "",
+    .width = FIXTURE_WIDTH,
+    .height = FIXTURE_HEIGHT,
+    .params = {},
+    .ignored = {},
+};
 DemoInfo Converted;
 const DemoInfo* RecordOf(int32_t) {
   Converted = DemoInfo{};
@@ -418,8 +434,20 @@ intptr_t RecordProc(void* h, int32_t m, intptr_t a, intptr_t b) {
 #endif
 }
 [[maybe_unused]] DemoInfo Base = {
-    DemoInfoSize,   {}, 0,          256,     "new form", "tests", "", FIXTURE_WIDTH,
-    FIXTURE_HEIGHT, {}, RecordProc, nullptr, {}};
+    .size = DemoInfoSize,
+    .recordSizes = {},
+    .flags = 0,
+    .kind = 256,
+    .title = "new form",
+    .author = "tests",
+    .description = "",
+    .width = FIXTURE_WIDTH,
+    .height = FIXTURE_HEIGHT,
+    .params = {},
+    .messageProc = RecordProc,
+    .next = nullptr,
+    .reserved = {},
+};
 DemoInfo Current;
 const DemoInfo* RecordOf(int32_t) { return &Current; }
 }  // namespace

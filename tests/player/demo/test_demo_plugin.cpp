@@ -171,7 +171,18 @@ TEST_F(DemoPluginTest, AttachReadsOnlyTheLayoutItsSizeWordNames) {
   // past them.
   CDemoPlugin plugin;
   auto old = std::make_unique<OldDemoInfo>();
-  *old = OldDemoInfo{OldDemoInfoSize, 0, 3, "t", "a", "d", 7, 9, {{1, 2, 3}, {}, {}}, {}};
+  *old = OldDemoInfo{
+      .size = OldDemoInfoSize,
+      .flags = 0,
+      .kind = 3,
+      .title = "t",
+      .author = "a",
+      .description = "d",
+      .width = 7,
+      .height = 9,
+      .params = {{1, 2, 3}, {}, {}},
+      .ignored = {},
+  };
   EXPECT_EQ(plugin.Attach(reinterpret_cast<const DemoInfo*>(old.get()), nullptr, 1), 0);  // nothing to call
   EXPECT_EQ(plugin.info.width, 7);
   EXPECT_EQ(plugin.info.params[0].max, 2);

@@ -31,8 +31,21 @@ struct Builtin {
   intptr_t Proc(int32_t, intptr_t, intptr_t) { return 0; }
 };
 constexpr DemoMessageProc BuiltinProc = TDemoClass<Builtin>::Proc;
-const DemoInfo BuiltinInfo = {DemoInfoSize, {}, 0,  0,           "built in", "tests", "",
-                              16,           8,  {}, BuiltinProc, nullptr,    {}};
+const DemoInfo BuiltinInfo = {
+    .size = DemoInfoSize,
+    .recordSizes = {},
+    .flags = 0,
+    .kind = 0,
+    .title = "built in",
+    .author = "tests",
+    .description = "",
+    .width = 16,
+    .height = 8,
+    .params = {},
+    .messageProc = BuiltinProc,
+    .next = nullptr,
+    .reserved = {},
+};
 
 class SkinTest : public testing::Test {
  protected:

@@ -51,8 +51,18 @@ int Proc(VoiceRecord* voice, int message, int a, int b) {
   }
 }
 
-AttachmentInfo info = {AttachmentInfoSize,    0,  0,      "Test Synth", "tests", "constant level",
-                       AttachFlagWantNoteOff, {}, Render, Proc};
+AttachmentInfo info = {
+    .size = AttachmentInfoSize,
+    .reserved4 = 0,
+    .reserved8 = 0,
+    .name = "Test Synth",
+    .author = "tests",
+    .description = "constant level",
+    .flags = AttachFlagWantNoteOff,
+    .reserved28 = {},
+    .render = Render,
+    .proc = Proc,
+};
 
 }  // namespace
 

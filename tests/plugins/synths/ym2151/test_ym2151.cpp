@@ -288,7 +288,19 @@ TEST(Ym2151, LevelOfAFullScaleSine) {
   for (const Row& r : std::vector<Row>{{255, 0, 1.0}, {128, -64, 1.0}, {200, 100, 2.5}, {255, -128, 0.5}}) {
     SynthSong s;
     s.song.SetAmplify(r.amplify);
-    SampleDesc desc = {16, 1, int32_t(sine.size()), 60, 44100, 0, 0, 1, 0, int32_t(sine.size()), sine.data()};
+    SampleDesc desc = {
+        .bits = 16,
+        .channels = 1,
+        .length = int32_t(sine.size()),
+        .baseNote = 60,
+        .rate = 44100,
+        .reserved1 = 0,
+        .reserved2 = 0,
+        .loopMode = 1,
+        .loopStart = 0,
+        .loopEnd = int32_t(sine.size()),
+        .data = sine.data(),
+    };
     ASSERT_EQ(s.live()->AddSample(1, &desc), 0);
     s.live()->SetInstrument(1, 1);
     s.live()->KeyOn(1, 60, -1);
