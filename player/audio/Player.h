@@ -26,10 +26,10 @@
 #include "engine/song/SongServices.h"
 #include "loading/BuiltinReaders.h"
 #include "player/audio/OutputRing.h"
-#include "player/audio/PlayerFaces.h"
 #include "player/audio/ScopeRing.h"
 #include "player/audio/SpinFlag.h"
 #include "player/commandqueue/PlayerCommandQueue.h"
+#include "player/faces/PlayerFaces.h"
 #include "player/playlist/PlayList.h"
 #include "player/playlist/PlayListCommands.h"
 
@@ -91,6 +91,7 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   CCommandQueue* GetCommandQueue() override { return &commandQueue_; }
 
   // --- view ---
+  CPlayer* PlayerHandle() override { return this; }
   CSong* GetCurrentSong() const override { return currentSong_.load(); }
   const int16_t* GetPlayingBlock() override;
   int32_t GetBlockLength() const override { return playingLength_; }

@@ -45,7 +45,7 @@ CPlayer::CPlayer(const PlatformBackends& backends, BuiltinReaderTable readers, C
             return Open(OpenRequest::Named(name)) && LastOpenOutcome() == OpenLoaded;
           },
           [] { return uint32_t(std::rand()); }) {
-  commandQueue_.Init(Faces(), this);
+  commandQueue_.Init(Faces());
   loaderList_ = std::make_unique<CLoaderList>(readers);
   waveIn_ = std::make_unique<CWaveIn>(backends.audio);
   // The registry's services (itself, the MIDI reader's instrument files),
