@@ -18,7 +18,8 @@ class CPlayerCommandQueue final : public CCommandQueue {
 
   // The player the commands are carried out on: its control face runs
   // them and its view answers the current song and the handle GetPlayer
-  // gives. Until then no player's: the commands are dropped.
+  // gives. Until then no player's: the commands do nothing, and an effect
+  // chosen counts as one that did not load.
   void Init(const PlayerFaces& player) { player_ = player; }
 
   CPlayer* GetPlayer() override;
