@@ -62,6 +62,26 @@ check loading player tools plugins
 check player tools plugins
 check include base engine loading player platform tools plugins
 
+# The player's folders, a floor at a time from the ground up: a folder
+# includes only folders on the floors below its own. The player is met
+# through its faces (player/faces/), beneath everything that meets it: the
+# demo manager stands beside the player (player/audio/), not above it.
+player_floors=("archive playlist resources screen" "faces graphics" "commandqueue fonts keys" "audio demo" "app")
+for dir in player/*/; do
+  name=$(basename "$dir")
+  case " ${player_floors[*]} " in
+    *" $name "*) ;;
+    *) echo "player/$name stands on no floor of scripts/check-layers.sh"; status=1 ;;
+  esac
+done
+for ((floor = 0; floor < ${#player_floors[@]}; floor++)); do
+  upper=""
+  for ((above = floor; above < ${#player_floors[@]}; above++)); do upper="$upper ${player_floors[above]}"; done
+  for name in ${player_floors[floor]}; do
+    for up in $upper; do [ "$up" = "$name" ] || check "player/$name" "player/$up"; done
+  done
+done
+
 # The stages and rooms of the engine.
 only engine/mix engine/mix/ platform/ base/ engine/sequencer/Voice.h
 only engine/sequencer engine/sequencer/ engine/devices/ engine/effects/ engine/mix/ platform/ base/ engine/song/Song.h

@@ -283,7 +283,7 @@ int32_t CMainWindow::OpenFile(const char* path) {
     system_.SetWindowRect(x, y, w, h);
     return 1;
   }
-  if (player_.control) player_.control->Open(OpenRequest::Named(path));
+  player_.control->Open(OpenRequest::Named(path));
   return 1;
 }
 
@@ -291,7 +291,7 @@ void CMainWindow::OpenDroppedFiles(const WindowMessage& drop) {
   // Only the first file of a drop opens.
   if (drop.files.empty()) return;
   const char* path = drop.files.front().c_str();
-  if (IsSkinName(path) || !player_.control || !player_.view) {
+  if (IsSkinName(path)) {
     OpenFile(path);
     return;
   }
@@ -357,11 +357,10 @@ void CMainWindow::OnHotKey(intptr_t id) {
   const HotKeyEntry* entry = nullptr;
   for (const HotKeyEntry& k : hotKeys_)
     if (k.id && k.id == id) entry = &k;
-  if (player_.control) player_.control->TakeRandomOption();
+  player_.control->TakeRandomOption();
   if (!entry) return;
   const KeyCommand command = HotKeyCommand(entry->vk);
-  if (!RunWindowCommand(command) && player_.control)
-    RunPlayerCommand(command, *player_.control, intptr_t(system_.Handle()));
+  if (!RunWindowCommand(command)) RunPlayerCommand(command, *player_.control, intptr_t(system_.Handle()));
 }
 
 // --- IWindowHost ---

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/window/WindowSystem.h"
-#include "player/audio/PlayerFaces.h"
 #include "player/demo/WindowHost.h"
+#include "player/faces/PlayerFaces.h"
 #include "player/keys/KeyMap.h"
 
 class CScreen;
@@ -44,7 +44,7 @@ class CMainWindow final : public IWindowHost {
     uint16_t id;  // 0 while unregistered
   };
 
-  // The player's faces (null faces: no player); startupScript and
+  // The player's faces ({}: no player); startupScript and
   // startDirectory: what F2 reloads, and from where.
   CMainWindow(IWindowSystem& system, const PlayerFaces& player, std::string startDirectory,
               std::string startupScript);

@@ -22,6 +22,7 @@
 #include "platform/audio/WaveDevice.h"
 #include "platform/thread/Thread.h"
 #include "player/audio/SpinFlag.h"
+#include "player/resources/OutputSettings.h"
 
 enum PlayerBufferState : int32_t { BufferFree = 0, BufferRendered = 1, BufferQueued = 2 };
 
@@ -47,7 +48,8 @@ class IRingSource {
 
 class COutputRing {
  public:
-  static constexpr int32_t MaxBuffers = 8;
+  // As many buffers as the settings may ask for (mixbufnum).
+  static constexpr int32_t MaxBuffers = OutputSettings::MaxBuffers;
   static constexpr int32_t Rate = 44100;
 
   COutputRing(IRingSource& source, IAudioSystem& audio) : source_(source), audio_(audio) {}

@@ -26,12 +26,13 @@
 #include "engine/song/SongServices.h"
 #include "loading/BuiltinReaders.h"
 #include "player/audio/OutputRing.h"
-#include "player/audio/PlayerFaces.h"
 #include "player/audio/ScopeRing.h"
 #include "player/audio/SpinFlag.h"
 #include "player/commandqueue/PlayerCommandQueue.h"
+#include "player/faces/PlayerFaces.h"
 #include "player/playlist/PlayList.h"
 #include "player/playlist/PlayListCommands.h"
+#include "player/resources/OutputSettings.h"
 
 class CArchiverBindings;
 class CLoaderList;
@@ -91,6 +92,7 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   CCommandQueue* GetCommandQueue() override { return &commandQueue_; }
 
   // --- view ---
+  CPlayer* PlayerHandle() override { return this; }
   CSong* GetCurrentSong() const override { return currentSong_.load(); }
   const int16_t* GetPlayingBlock() override;
   int32_t GetBlockLength() const override { return playingLength_; }
@@ -103,8 +105,8 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
 
   // --- output ---
   bool IsPlaying() const override { return playing_.load() != 0; }
-  int32_t TimerMode() const override { return timer_; }
-  int32_t MixBufSize() const override { return mixbufsize_; }
+  int32_t TimerMode() const override { return settings_.timer; }
+  int32_t MixBufSize() const override { return settings_.mixbufsize; }
   int32_t FrameRender(int32_t ms) override { return output_.FrameRender(ms); }
   int32_t TryLockOutput() override;
   int32_t UnlockOutput() override;
@@ -198,15 +200,10 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   void Fill(uint8_t* data, int32_t pos, int32_t frames, bool lead) override;
   void LeadQueued() override { playing_.store(1); }
 
-  // Settings
-  int32_t waveDevice_ = -1;
-  int32_t midiDevice_ = 0;
-  int32_t mixbufsize_ = 250;
-  int32_t timerperiod_ = 250;
-  int32_t timer_ = 2;
-  int32_t mixbufnum_ = 3;
-  int32_t leadBuffers_ = 2;
-  int32_t rendcnt_ = 900;
+  // The output settings ReadSettings read. Until then their defaults, but
+  // the output device -1, which every audio backend opens as the default
+  // device, as it does 0.
+  OutputSettings settings_{.waveDevice = -1};
 
   // Songs
   std::unique_ptr<CLoaderList> loaderList_;

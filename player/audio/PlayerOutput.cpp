@@ -32,13 +32,16 @@ bool CPlayer::OpenOutput() {
   f.blockAlign = uint16_t(f.bitsPerSample * f.channels / 8);
   f.avgBytesPerSec = f.blockAlign * uint32_t(kRate);
   f.extraSize = 0;
-  if (!output_.Open(waveDevice_, f, std::clamp(mixbufnum_, 3, MaxBuffers), FramesForMs(mixbufsize_)))
+  if (!output_.Open(settings_.waveDevice, f, std::clamp(settings_.mixbufnum, 3, MaxBuffers),
+                    FramesForMs(settings_.mixbufsize)))
     return false;
   CaptureOpen();
   return true;
 }
 
-bool CPlayer::StartOutput() { return output_.Start(leadBuffers_, timer_, timerperiod_, rendcnt_); }
+bool CPlayer::StartOutput() {
+  return output_.Start(settings_.leadBuffers, settings_.timer, settings_.timerperiod, settings_.rendcnt);
+}
 
 // A render step of the ring, holding songBusy: every step brings the
 // capture device in line with the line-in flag.
@@ -185,7 +188,7 @@ int32_t CPlayer::ReadScope(int16_t* dst, int32_t count, int32_t step, int32_t ch
 
 void CPlayer::CaptureOpen() {
   TakeSong();
-  waveIn_->Open(waveDevice_, &output_.Format(), mixbufsize_);
+  waveIn_->Open(settings_.waveDevice, &output_.Format(), settings_.mixbufsize);
   songBusy_.Release();
 }
 

@@ -21,7 +21,6 @@
 #include "player/audio/CdTrack.h"
 #include "player/audio/SongLoad.h"
 #include "player/audio/WaveIn.h"
-#include "player/resources/OutputSettings.h"
 
 namespace {
 // CSong's table of virtual operations is part of its fixed layout and holds
@@ -45,7 +44,7 @@ CPlayer::CPlayer(const PlatformBackends& backends, BuiltinReaderTable readers, C
             return Open(OpenRequest::Named(name)) && LastOpenOutcome() == OpenLoaded;
           },
           [] { return uint32_t(std::rand()); }) {
-  commandQueue_.Init(Faces(), this);
+  commandQueue_.Init(Faces());
   loaderList_ = std::make_unique<CLoaderList>(readers);
   waveIn_ = std::make_unique<CWaveIn>(backends.audio);
   // The registry's services (itself, the MIDI reader's instrument files),
@@ -71,18 +70,10 @@ CPlayer::~CPlayer() {
 }
 
 void CPlayer::ReadSettings(const CSettings& settings) {
-  const OutputSettings o = ReadOutputSettings(settings, rendcnt_);
-  waveDevice_ = o.waveDevice;
-  midiDevice_ = o.midiDevice;
-  mixbufsize_ = o.mixbufsize;
-  timerperiod_ = o.timerperiod;
-  timer_ = o.timer;
-  mixbufnum_ = o.mixbufnum;
-  leadBuffers_ = o.leadBuffers;
-  rendcnt_ = o.rendcnt;
-  services_.mixingAmp = o.mixingAmp;
+  settings_ = ReadOutputSettings(settings, settings_.rendcnt);
+  services_.mixingAmp = settings_.mixingAmp;
   RegisterExtensions(settings, *loaderList_);
-  Reset(o.wavemix);
+  Reset(settings_.wavemix);
 }
 
 int32_t CPlayer::Reset(int32_t mixMode) {
@@ -249,7 +240,7 @@ int32_t CPlayer::LoadAndStart(const char* path, int32_t formatId) {
   if (opened) {
     if (!StartOutput()) return fail(OpenStartFailed);
     CSong* song = currentSong_.load();
-    if (song->midiMode && song->midiOut) song->midiOut->Open(midi_, midiDevice_);
+    if (song->midiMode && song->midiOut) song->midiOut->Open(midi_, settings_.midiDevice);
   } else {
     playing_.store(1);
   }

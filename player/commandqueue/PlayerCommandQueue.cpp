@@ -17,9 +17,9 @@ CPlayerCommandQueue::~CPlayerCommandQueue() {
   for (int32_t i = read_.load(); i != write_.load(); i = Following(i)) FreeText(ring_[i]);
 }
 
-CPlayer* CPlayerCommandQueue::GetPlayer() { return handle_; }
+CPlayer* CPlayerCommandQueue::GetPlayer() { return player_.view->PlayerHandle(); }
 
-SongRecord* CPlayerCommandQueue::GetSong() { return player_.view ? player_.view->GetCurrentSong() : nullptr; }
+SongRecord* CPlayerCommandQueue::GetSong() { return player_.view->GetCurrentSong(); }
 
 ILiveDevice* CPlayerCommandQueue::GetLiveDevice() {
   SongRecord* song = GetSong();
@@ -65,25 +65,21 @@ int32_t CPlayerCommandQueue::Process() {
     const PlayerCommand command = ring_[r];
     // The entry is taken before it runs: a command may post another.
     read_.store(Following(r), std::memory_order_release);
-    IPlayerControl* player = player_.control;
-    if (!player) {
-      FreeText(command);
-      continue;
-    }
+    IPlayerControl& player = *player_.control;
     switch (command.type) {
       case CmdCapture:
-        command.param1 ? player->StartCapture() : player->StopCapture();
+        command.param1 ? player.StartCapture() : player.StopCapture();
         break;
       case CmdOutput:
         if (command.param1)
-          player->Open(OpenRequest::NoNewFile());  // the standby song swapped in
+          player.Open(OpenRequest::NoNewFile());  // the standby song swapped in
         else
-          player->Stop(StopClose);
+          player.Stop(StopClose);
         break;
       case CmdSetEffect:
         // Choosing no effect is no failure.
         if (const char* name = reinterpret_cast<const char*>(command.param1);
-            name && !player->SetEffect(name) && *name)
+            name && !player.SetEffect(name) && *name)
           ++refused;
         FreeText(command);
         break;

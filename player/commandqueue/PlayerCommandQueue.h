@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "CCommandQueue.h"
-#include "player/audio/PlayerFaces.h"
+#include "player/faces/PlayerFaces.h"
 
 class CPlayerCommandQueue final : public CCommandQueue {
  public:
@@ -17,13 +17,10 @@ class CPlayerCommandQueue final : public CCommandQueue {
   ~CPlayerCommandQueue();
 
   // The player the commands are carried out on: its control face runs
-  // them and its view answers the current song; GetPlayer answers handle
-  // (a stand-in for the player has none). Without a control face the
-  // commands are dropped.
-  void Init(const PlayerFaces& player, CPlayer* handle = nullptr) {
-    player_ = player;
-    handle_ = handle;
-  }
+  // them and its view answers the current song and the handle GetPlayer
+  // gives. Until then no player's: the commands do nothing, and an effect
+  // chosen counts as one that did not load.
+  void Init(const PlayerFaces& player) { player_ = player; }
 
   CPlayer* GetPlayer() override;
   SongRecord* GetSong() override;
@@ -41,7 +38,6 @@ class CPlayerCommandQueue final : public CCommandQueue {
 
  private:
   PlayerFaces player_;
-  CPlayer* handle_ = nullptr;
   // One thread posts and one drains; the indexes hand entries over.
   std::atomic<int32_t> write_{0};
   std::atomic<int32_t> read_{0};

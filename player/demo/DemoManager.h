@@ -22,13 +22,13 @@
 #include "CallBackTable.h"
 #include "DemoInfo.h"
 #include "platform/library/DynamicLibrary.h"
-#include "player/audio/PlayerFaces.h"
 #include "player/demo/DemoInstance.h"
 #include "player/demo/DemoList.h"
 #include "player/demo/DemoPlugin.h"
 #include "player/demo/HostServices.h"
 #include "player/demo/SkinReader.h"
 #include "player/demo/WindowHost.h"
+#include "player/faces/PlayerFaces.h"
 #include "player/screen/FrameHook.h"
 
 class CArchiverBindings;
@@ -53,8 +53,9 @@ class CDemoManager final : public IFrameHook, private ISkinTarget, private ITime
   CDemoManager(const CDemoManager&) = delete;
   CDemoManager& operator=(const CDemoManager&) = delete;
 
-  // Links the player's faces; the host services' frameStats points at this
-  // manager's counters from now on.
+  // Links the player's faces (until then no player's: the frame draws,
+  // renders nothing and runs no command); the host services' frameStats
+  // points at this manager's counters from now on.
   void AttachPlayer(const PlayerFaces& player);
   const PlayerFaces& Player() const { return player_; }
   IWindowHost* Window() const { return window_; }

@@ -11,8 +11,7 @@ constexpr const char* LoadEffectError = "Load Effectplugin Error!";
 
 void CDemoManager::OnFrame(uint8_t* pixels) {
   Frame.pixels = pixels;
-  IPlayerOutput* output = player_.output;
-  if (!output) return;
+  IPlayerOutput& output = *player_.output;
   stats_.previousTick = stats_.tick;
   stats_.tick = int32_t(HostTickCount());
   const uint32_t sinceUpdate = uint32_t(stats_.tick) - uint32_t(stats_.updateTick);
@@ -24,17 +23,17 @@ void CDemoManager::OnFrame(uint8_t* pixels) {
   }
   ++stats_.frameCount;
   const uint32_t gap = uint32_t(stats_.tick) - uint32_t(stats_.previousTick);
-  if (output->IsPlaying() && output->TimerMode() == 0 && gap < uint32_t(output->MixBufSize()))
-    output->FrameRender(int32_t(gap));
+  if (output.IsPlaying() && output.TimerMode() == 0 && gap < uint32_t(output.MixBufSize()))
+    output.FrameRender(int32_t(gap));
   {
     CDemoDispatch dispatch(*this);
     list_.SendToAllReverse(WM_PAINT, 0, 0);
   }
   // The render thread is never kept waiting by drawing: the commands wait
   // for a frame in which the lock is free.
-  if (output->TryLockOutput()) {
-    const int32_t refused = output->ProcessCommands();
-    output->UnlockOutput();
+  if (output.TryLockOutput()) {
+    const int32_t refused = output.ProcessCommands();
+    output.UnlockOutput();
     // The effect was chosen frames ago; the status line says what became
     // of it, as it does for the selector's other choices.
     if (refused > 0) ShowStatusMessage(LoadEffectError);
@@ -101,8 +100,7 @@ int32_t CDemoManager::OnKeyDown(int32_t key, intptr_t keyData) {
       CycleDisplayMode();
       break;
     default:
-      if (player_.control)
-        RunPlayerCommand(command, *player_.control, window_ ? intptr_t(window_->GetMainWindow()) : 0);
+      RunPlayerCommand(command, *player_.control, window_ ? intptr_t(window_->GetMainWindow()) : 0);
       break;
   }
   return list_.SendUntilHandled(WM_KEYDOWN, key, keyData);

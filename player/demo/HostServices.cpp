@@ -21,10 +21,11 @@ char TempDir[DeferOpenPathMax] = "/tmp/";
 int32_t OutputRate = 44100;
 
 CDemoManager* Manager() { return HostServicesManager(); }
-IPlayerControl* Control() { return Manager() ? Manager()->Player().control : nullptr; }
-IPlayerOutput* Output() { return Manager() ? Manager()->Player().output : nullptr; }
+// The manager's player; outside every scope no player's.
+PlayerFaces Player() { return Manager() ? Manager()->Player() : PlayerFaces{}; }
+IPlayerControl& Control() { return *Player().control; }
+IPlayerView& View() { return *Player().view; }
 const CArchiverBindings* Archivers() { return Manager() ? Manager()->Archivers() : nullptr; }
-IPlayerView* View() { return HostServicesView(); }
 IWindowHost* Window() { return HostServicesWindow(); }
 
 // --- values and text ---
@@ -60,48 +61,40 @@ int32_t PlayFile(const char* path, int32_t formatId) {
   if (!path) return 0;
   // As a dropped file: one that does not load leaves the song playing, and
   // the answer tells the caller (the file selector says "Load Song Error!").
-  const PlayerFaces none;
-  return OpenChosenFile(Manager() ? Manager()->Player() : none, path, formatId) ? 0 : 1;
+  return OpenChosenFile(Player(), path, formatId) ? 0 : 1;
 }
 
-void StopPlay(int32_t mode) {
-  if (IPlayerControl* player = Control()) player->Stop(mode);
-}
+void StopPlay(int32_t mode) { Control().Stop(mode); }
+void PauseToggle() { Control().Pause(); }
 
-void PauseToggle() {
-  if (IPlayerControl* player = Control()) player->Pause();
-}
-
-SongRecord* GetSong() { return View() ? View()->GetCurrentSong() : nullptr; }
-const int16_t* GetPlayingBlock() { return View() ? View()->GetPlayingBlock() : nullptr; }
-int32_t GetBlockLength() { return View() ? View()->GetBlockLength() : 0; }
-int32_t GetPlayerFlags() { return View() ? View()->GetPlayerFlags() : 0; }
-int32_t GetRenderTime() { return View() ? View()->GetRenderTime() : 0; }
+SongRecord* GetSong() { return View().GetCurrentSong(); }
+const int16_t* GetPlayingBlock() { return View().GetPlayingBlock(); }
+int32_t GetBlockLength() { return View().GetBlockLength(); }
+int32_t GetPlayerFlags() { return View().GetPlayerFlags(); }
+int32_t GetRenderTime() { return View().GetRenderTime(); }
 
 int32_t ReadScope(int16_t* dst, int32_t count, int32_t step, int32_t channel) {
-  if (!dst || count < 0 || !View()) return 0;
-  return View()->ReadScope(dst, count, step, channel);
+  if (!dst || count < 0) return 0;
+  return View().ReadScope(dst, count, step, channel);
 }
 
 bool IsOption(int32_t index) { return index >= 0 && index < 64; }
 
 int32_t GetOption(int32_t index, int32_t* value) {
-  if (!IsOption(index) || !value || !Control()) return 0;
-  return Control()->GetOption(index, value);
+  if (!IsOption(index) || !value) return 0;
+  return Control().GetOption(index, value);
 }
 
 int32_t SetOption(int32_t index, int32_t value) {
-  if (!IsOption(index) || !Control()) return 0;
-  return Control()->SetOption(index, value);
+  if (!IsOption(index)) return 0;
+  return Control().SetOption(index, value);
 }
 
 int32_t PlayListCommand(int32_t command, const char* path, int32_t flag) {
-  return Control() ? Control()->PlayListCommand(command, path, flag) : 0;
+  return Control().PlayListCommand(command, path, flag);
 }
 
-void RefreshLoader() {
-  if (IPlayerControl* player = Control()) player->RefreshLoader();
-}
+void RefreshLoader() { Control().RefreshLoader(); }
 
 // --- instances, timers and archives ---
 
@@ -157,7 +150,7 @@ int32_t RemoveDemo(int32_t index) { return Manager() ? Manager()->RemoveDemo(ind
 
 int32_t DeferOpenFile(const char* path) { return Manager() ? Manager()->DeferOpenFile(path) : 0; }
 
-CCommandQueue* GetCommandQueue() { return Control() ? Control()->GetCommandQueue() : nullptr; }
+CCommandQueue* GetCommandQueue() { return Control().GetCommandQueue(); }
 
 // --- palette and sprites ---
 
@@ -217,17 +210,18 @@ void DrawSpriteWindow(SpriteArray* sprites, int32_t index, int32_t x, int32_t y,
 // --- voice renderers ---
 
 int32_t ReplaceAttachment(int32_t slot, const char* path) {
-  IPlayerOutput* player = Output();
-  CSong* song = player && View() ? View()->GetCurrentSong() : nullptr;
+  const PlayerFaces player = Player();
+  CSong* song = player.view->GetCurrentSong();
   if (!song || !song->GetAttachment(slot)) return -1;
   // Taken by compare-exchange: a render step that takes it at the same
   // moment wins, and this waits for the next gap between steps.
-  CBusyHold::Wait([player] { return player->TryTakeSongBusy(); },
+  IPlayerOutput& output = *player.output;
+  CBusyHold::Wait([&output] { return output.TryTakeSongBusy(); },
                   "replacing a voice renderer waits for a render step to end");
   // Through the song, so that the library is counted in its cache.
   const int32_t loaded = song->LoadAttachment(slot, path);
   if (loaded) song->SetAmplify(song->amplify);
-  player->ReleaseSongBusy();
+  output.ReleaseSongBusy();
   return loaded;
 }
 
@@ -326,10 +320,7 @@ IWindowHost* HostServicesWindow() {
   return manager ? manager->Window() : nullptr;
 }
 
-IPlayerView* HostServicesView() {
-  const CDemoManager* manager = HostServicesManager();
-  return manager ? manager->Player().view : nullptr;
-}
+IPlayerView& HostServicesView() { return View(); }
 
 void SetHostTempDirectory(const char* dir) {
   if (!dir) return;

@@ -31,9 +31,10 @@ class CHostServicesScope {
 };
 // The manager of the innermost scope on this thread, null outside all.
 CDemoManager* HostServicesManager();
-// That manager's window host and player view, null outside all scopes.
+// That manager's window host, null outside all scopes, and its player's
+// view, no player's outside all scopes.
 IWindowHost* HostServicesWindow();
-IPlayerView* HostServicesView();
+IPlayerView& HostServicesView();
 // tempDir: the temporary folder (settings `paths` key `temp`), with '/'
 // added when it lacks one; at most 259 bytes. "/tmp/" until set.
 void SetHostTempDirectory(const char* dir);

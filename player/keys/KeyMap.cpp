@@ -2,7 +2,7 @@
 
 #include "WinNumbers.h"
 #include "platform/clock/Clock.h"
-#include "player/audio/PlayerFaces.h"
+#include "player/faces/PlayerFaces.h"
 
 namespace {
 

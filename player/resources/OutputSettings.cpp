@@ -4,7 +4,6 @@
 
 #include "base/Settings.h"
 #include "loading/LoaderList.h"
-#include "player/audio/OutputRing.h"
 
 namespace {
 
@@ -36,7 +35,7 @@ OutputSettings ReadOutputSettings(const CSettings& settings, int32_t rendcnt) {
   // The ring holds MaxBuffers: a larger count is brought to it before the
   // lead buffers are held below it.
   if (s.mixbufnum < 3) s.mixbufnum = 3;
-  if (s.mixbufnum > COutputRing::MaxBuffers) s.mixbufnum = COutputRing::MaxBuffers;
+  if (s.mixbufnum > OutputSettings::MaxBuffers) s.mixbufnum = OutputSettings::MaxBuffers;
   if (s.leadBuffers < 2) s.leadBuffers = 2;
   if (s.leadBuffers > s.mixbufnum) s.leadBuffers = s.mixbufnum - 1;
   s.mixbufsize = Milliseconds(s.mixbufsize);

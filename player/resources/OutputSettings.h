@@ -8,6 +8,9 @@ class CLoaderList;
 class CSettings;
 
 struct OutputSettings {
+  // The output ring's buffers: mixbufnum is held to at most these.
+  static constexpr int32_t MaxBuffers = 8;
+
   int32_t waveDevice = 0;     // wavedevID: wave output and capture device
   int32_t midiDevice = 0;     // mididevID
   int32_t mixbufsize = 250;   // ms per output buffer, 1..10000

@@ -128,7 +128,7 @@ TEST_F(WindowFixture, AStandInPlayerThroughItsFaces) {
     }
     mutable std::vector<std::string> log;
   } player;
-  CMainWindow w(*system, {&player, &player, nullptr}, ".", "startup.skin");
+  CMainWindow w(*system, {.control = &player, .view = &player}, ".", "startup.skin");
   w.CreateDemoManager(".");
   EXPECT_EQ(w.OpenFile("song.mod"), 1);
   w.MainWindowProc({WM_DROPFILES, 0, 0, {"dropped.mod", "second.mod"}});

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "player/audio/PlayerFaces.h"
 #include "player/commandqueue/PlayerCommandQueue.h"
+#include "player/faces/PlayerFaces.h"
 
 namespace tolvtest {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/song/Song.h"
-#include "player/audio/PlayerFaces.h"
 #include "player/audio/SongSession.h"
 #include "player/commandqueue/PlayerCommandQueue.h"
+#include "player/faces/PlayerFaces.h"
 
 class CStandInPlayer final : public CNeutralPlayerControl,
                              public CNeutralPlayerView,
@@ -41,7 +41,6 @@ class CStandInPlayer final : public CNeutralPlayerControl,
   int32_t GetBlockLength() const override { return blockFrames_; }
   int32_t ReadScope(int16_t* dst, int32_t count, int32_t step, int32_t channel) override;
   int32_t GetRenderTime() const override { return int32_t(renderMs_); }
-  bool TryTakeSongBusy() override { return true; }
 
  private:
   static constexpr int32_t HistoryFrames = 1 << 16;  // what the scope reads back from

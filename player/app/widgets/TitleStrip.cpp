@@ -6,8 +6,8 @@
 #include "base/TextHelpers.h"
 #include "engine/song/Song.h"
 #include "player/app/widgets/BuiltinWidgets.h"
-#include "player/audio/PlayerFaces.h"
 #include "player/demo/HostServices.h"
+#include "player/faces/PlayerFaces.h"
 #include "player/fonts/Fonts.h"
 #include "player/screen/Frame.h"
 
@@ -55,10 +55,10 @@ void FitToFrame(char* title) {
 }
 
 void Draw(const Strip& s) {
-  IPlayerView* player = HostServicesView();
-  if (player && player->LoaderBusy()) {
+  IPlayerView& player = HostServicesView();
+  if (player.LoaderBusy()) {
     char title[sizeof(CSong::title) + 1] = {};
-    player->GetStandbyTitle(title, sizeof title);
+    player.GetStandbyTitle(title, sizeof title);
     FitToFrame(title);
     Cb->DrawSprite(Sprites, 2, s.x, s.y + 3);
     Cb->PutKanjiText(TitleColumn, s.y, title, TitleColour, 0);

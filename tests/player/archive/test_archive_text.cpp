@@ -8,7 +8,7 @@
 
 #include "player/archive/ConsoleLine.h"
 #include "player/archive/MemberName.h"
-#include "player/audio/OpenRequest.h"
+#include "player/faces/OpenRequest.h"
 
 namespace {
 

@@ -30,6 +30,7 @@ TEST_F(PlayerTest, RingSizesAndLeadBuffers) {
     const char* settings;
     int buffers, frames, fillIndex;
     std::vector<intptr_t> lead;
+    int device = 0;  // the output and capture device opened
   } cases[] = {
       {"", 3, 11040, 0, {1, 2}},
       {"mixbufnum=1\n", 3, 11040, 0, {1, 2}},
@@ -39,6 +40,7 @@ TEST_F(PlayerTest, RingSizesAndLeadBuffers) {
       {"mixbufnum=12\n", 8, 11040, 0, {1, 2, 3, 4, 5, 6, 7}},
       {"mixbufsize=100\n", 3, 4416, 0, {1, 2}},
       {"mixbufsize=1\n", 3, 48, 0, {1, 2}},
+      {"wavedevID=2\n", 3, 11040, 0, {1, 2}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings);
@@ -51,7 +53,8 @@ TEST_F(PlayerTest, RingSizesAndLeadBuffers) {
     EXPECT_EQ(p.Output().GetSnapshot().fillIndex, c.fillIndex);
     EXPECT_EQ(p.Output().GetSnapshot().fillPos, 0);
     EXPECT_EQ(WrittenBuffers(), c.lead);
-    std::vector<std::string> expected = {"out.open 0", "in.open 0", "out.pause"};
+    const std::string device = std::to_string(c.device);
+    std::vector<std::string> expected = {"out.open " + device, "in.open " + device, "out.pause"};
     for (intptr_t u : c.lead) expected.push_back("out.write " + std::to_string(u));
     expected.push_back("out.restart");
     EXPECT_EQ(fake.Calls(), expected);

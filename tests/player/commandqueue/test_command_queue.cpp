@@ -18,9 +18,9 @@ namespace {
 // player's does (there is nothing to load).
 class FakeTarget final : public CNeutralPlayerControl, public CNeutralPlayerView {
  public:
-  PlayerFaces Faces() { return {this, this, nullptr}; }
+  PlayerFaces Faces() { return {.control = this, .view = this}; }
   // The handle plug-ins are given: this object, as an opaque pointer.
-  CPlayer* Handle() { return reinterpret_cast<CPlayer*>(this); }
+  CPlayer* PlayerHandle() override { return reinterpret_cast<CPlayer*>(this); }
   CSong* GetCurrentSong() const override { return song; }
   void StartCapture() override { log.push_back("capture on"); }
   void StopCapture() override { log.push_back("capture off"); }
@@ -43,7 +43,7 @@ class FakeTarget final : public CNeutralPlayerControl, public CNeutralPlayerView
 
 class CommandQueueTest : public ::testing::Test {
  protected:
-  void SetUp() override { queue.Init(target.Faces(), target.Handle()); }
+  void SetUp() override { queue.Init(target.Faces()); }
   FakeTarget target;
   CPlayerCommandQueue queue;
 };
@@ -156,14 +156,14 @@ TEST(CommandQueue, PendingTextsFreedWithTheQueue) {
   FakeTarget target;
   {
     CPlayerCommandQueue queue;
-    queue.Init(target.Faces(), target.Handle());
+    queue.Init(target.Faces());
     queue.PostSetEffect("never run");
     queue.Post(CmdOutput, 1, 0);
     queue.PostSetEffect("nor this");
   }
   EXPECT_TRUE(target.log.empty());
 
-  // Without a target the commands are dropped, their texts freed.
+  // Without a player the commands do nothing, their texts freed.
   CPlayerCommandQueue lone;
   EXPECT_EQ(lone.GetPlayer(), nullptr);
   EXPECT_EQ(lone.GetLiveDevice(), nullptr);

@@ -378,6 +378,29 @@ TEST(HostServices, ReplaceAttachmentNeedsAnAttachmentSlotOfTheCurrentSong) {
   h.player.song = nullptr;
 }
 
+// A stand-in whose view answers a song and whose output is the neutral one
+// (it renders nothing, as tolv-demo-render's does) replaces a voice
+// renderer at once: the neutral output never holds the song-busy word.
+TEST(HostServices, ReplaceAttachmentBesideTheNeutralOutputTakesTheSongAtOnce) {
+  CSong song;
+  ASSERT_EQ(song.Create(1, 1, 4, 2, 3), 0);
+  struct SongView final : CNeutralPlayerView {
+    CSong* GetCurrentSong() const override { return song; }
+    CSong* song = nullptr;
+  } view;
+  view.song = &song;
+  const PlayerFaces faces{.view = &view};
+  // Asked first, so that a neutral output that never gives the word fails
+  // here rather than leaving the replacement below waiting for it.
+  ASSERT_TRUE(faces.output->TryTakeSongBusy());
+  faces.output->ReleaseSongBusy();
+  tolvtest::DemoHarness h;
+  h.manager.AttachPlayer(faces);
+  CallBackTable& table = HostCallBacks();
+  EXPECT_EQ(table.ReplaceAttachment(2, (tolvtest::BinDir() + "/testsynth.hsp").c_str()), 1);
+  EXPECT_STREQ(song.GetAttachment(2)->GetName(), "Test Synth");
+}
+
 TEST(HostServices, TheTempFolderEndsInASlash) {
   CallBackTable& table = HostCallBacks();
   SetHostTempDirectory("/var/tmp");

@@ -8,13 +8,16 @@
 //
 // Every entry has one neutral body (the CNeutralPlayer classes below), the
 // answer of no player at all: it does nothing and answers 0 (refused),
-// null, false or an empty title. Everything is called on the window thread.
+// null, false or an empty title. A user holds those until it is given a
+// player, so no face is ever null. Everything is called on the window
+// thread.
 #include <cstddef>
 #include <cstdint>
 
-#include "player/audio/OpenRequest.h"
+#include "player/faces/OpenRequest.h"
 
 class CCommandQueue;
+class CPlayer;
 class CSong;
 
 enum PlayerStopMode : int32_t { StopClose = 0, StopHalt = 1, StopSong = 9, StopFade = 10 };
@@ -77,6 +80,9 @@ class IPlayerControl {
 
 class IPlayerView {
  public:
+  // The player as the handle plug-ins are given (the command queue's
+  // GetPlayer); null for a stand-in, which has none.
+  virtual CPlayer* PlayerHandle() = 0;
   virtual CSong* GetCurrentSong() const = 0;
   // A copy of the newest render step's 16-bit stereo frames while playing,
   // else null; valid until the next call. GetBlockLength: its frames.
@@ -119,8 +125,8 @@ class IPlayerOutput {
   virtual int32_t ProcessCommands() = 0;
   // The song-busy word, taken by compare-exchange: true when this call took
   // it (no block of the current song renders until ReleaseSongBusy). A
-  // stand-in that answers a song answers true (it has no render step), or
-  // replacing a voice renderer waits for ever.
+  // caller waits until it is taken, so an output with no render step (the
+  // neutral one) answers true: the word is never held.
   virtual bool TryTakeSongBusy() = 0;
   virtual void ReleaseSongBusy() = 0;
 
@@ -158,6 +164,7 @@ class CNeutralPlayerControl : public IPlayerControl {
 
 class CNeutralPlayerView : public IPlayerView {
  public:
+  CPlayer* PlayerHandle() override;
   CSong* GetCurrentSong() const override;
   const int16_t* GetPlayingBlock() override;
   int32_t GetBlockLength() const override;
@@ -188,16 +195,23 @@ class CNeutralPlayerOutput : public IPlayerOutput {
   ~CNeutralPlayerOutput() = default;
 };
 
-// The faces a user is given; a null face: no player (its entries do
-// nothing and answer 0 or null, as the neutral bodies do).
+// The neutral faces of no player, one object shared by the whole program.
+// It keeps nothing, so it serves every user at once.
+IPlayerControl& NoPlayerControl();
+IPlayerView& NoPlayerView();
+IPlayerOutput& NoPlayerOutput();
+
+// The faces a user is given. None is ever null: what no player stands
+// behind is the neutral face, so {} is no player and {.view = &v} a view
+// with no control or output behind it.
 struct PlayerFaces {
-  IPlayerControl* control = nullptr;
-  IPlayerView* view = nullptr;
-  IPlayerOutput* output = nullptr;
+  IPlayerControl* control = &NoPlayerControl();
+  IPlayerView* view = &NoPlayerView();
+  IPlayerOutput* output = &NoPlayerOutput();
 };
 
 // Plays a file the user chose (dropped on the window, picked in the file
 // selector): one that does not load leaves the song that plays playing.
-// True when it loaded and plays (without a view: when the open was carried
-// out); false when it did not, or when the open was refused.
+// True when it loaded and plays (the view says so); false when it did not,
+// or when the open was refused.
 bool OpenChosenFile(const PlayerFaces& player, const char* path, int32_t formatId = 0);

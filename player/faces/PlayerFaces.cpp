@@ -1,5 +1,5 @@
 // The neutral bodies of the faces: the answers of no player at all.
-#include "player/audio/PlayerFaces.h"
+#include "player/faces/PlayerFaces.h"
 
 // --- control ---
 int32_t CNeutralPlayerControl::Open(const OpenRequest&) { return 0; }
@@ -21,6 +21,7 @@ int32_t CNeutralPlayerControl::RefreshLoader() { return 0; }
 CCommandQueue* CNeutralPlayerControl::GetCommandQueue() { return nullptr; }
 
 // --- view ---
+CPlayer* CNeutralPlayerView::PlayerHandle() { return nullptr; }
 CSong* CNeutralPlayerView::GetCurrentSong() const { return nullptr; }
 const int16_t* CNeutralPlayerView::GetPlayingBlock() { return nullptr; }
 int32_t CNeutralPlayerView::GetBlockLength() const { return 0; }
@@ -41,14 +42,34 @@ int32_t CNeutralPlayerOutput::FrameRender(int32_t) { return 0; }
 int32_t CNeutralPlayerOutput::TryLockOutput() { return 0; }
 int32_t CNeutralPlayerOutput::UnlockOutput() { return 0; }
 int32_t CNeutralPlayerOutput::ProcessCommands() { return 0; }
-bool CNeutralPlayerOutput::TryTakeSongBusy() { return false; }
+// Nothing renders, so the word is never held: taking it succeeds at once.
+// Its caller (a voice renderer replaced) asks the view for the song first
+// and then waits until the word is taken: beside the neutral view, which
+// answers no song, it never asks; beside a stand-in's view that answers
+// one, false would keep it waiting for good.
+bool CNeutralPlayerOutput::TryTakeSongBusy() { return true; }
 void CNeutralPlayerOutput::ReleaseSongBusy() {}
+
+// --- no player ---
+namespace {
+class CNoPlayer final : public CNeutralPlayerControl,
+                        public CNeutralPlayerView,
+                        public CNeutralPlayerOutput {};
+CNoPlayer& NoPlayer() {
+  static CNoPlayer none;
+  return none;
+}
+}  // namespace
+
+IPlayerControl& NoPlayerControl() { return NoPlayer(); }
+IPlayerView& NoPlayerView() { return NoPlayer(); }
+IPlayerOutput& NoPlayerOutput() { return NoPlayer(); }
 
 // --- a file the user chose ---
 bool OpenChosenFile(const PlayerFaces& player, const char* path, int32_t formatId) {
-  if (!player.control || !path) return false;
+  if (!path) return false;
   OpenRequest request = OpenRequest::Named(path, formatId);
   request.failed = FailedLoadKeeps;
   if (!player.control->Open(request)) return false;
-  return !player.view || player.view->LastOpenOutcome() == OpenLoaded;
+  return player.view->LastOpenOutcome() == OpenLoaded;
 }

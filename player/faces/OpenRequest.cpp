@@ -1,4 +1,4 @@
-#include "player/audio/OpenRequest.h"
+#include "player/faces/OpenRequest.h"
 
 #include <utility>
 
