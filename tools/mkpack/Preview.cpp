@@ -161,9 +161,8 @@ bool DrawPackPreview(const std::string& packPath, const std::string& png,
   }
   screen.SetPalette(Frame.palette);
   Frame.paletteChanged = 0;
-  SetFrameHook(&frame);
+  screen.SetFrameHook(&frame);
   screen.Present();
-  SetFrameHook(nullptr);
   const bool ok = output.WritePng(png, error);
   screen.Close();
   ReleaseFonts();
