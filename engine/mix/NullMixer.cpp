@@ -3,8 +3,8 @@
 #include "VoiceRecord.h"
 #include "engine/sequencer/Voice.h"
 
-AttachmentInfo NullMixerInfo = {AttachmentInfoSize, 0, 0,  "NullMixer",     "dorvesta",
-                                "null mixer",       0, {}, NullMixerRender, NullMixerProc};
+const AttachmentInfo NullMixerInfo = {AttachmentInfoSize, 0, 0,  "NullMixer",     "dorvesta",
+                                      "null mixer",       0, {}, NullMixerRender, NullMixerProc};
 
 int NullMixerRender(VoiceRecord*, int32_t*, int) { return 0; }
 
