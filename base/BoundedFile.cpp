@@ -8,15 +8,11 @@
 #include <cstring>
 #include <utility>
 
-namespace {
-thread_local std::string lastError;
+#include "base/LastError.h"
 
+namespace {
 std::string Name(const char* path) { return path && *path ? path : "(no name)"; }
 }  // namespace
-
-const std::string& LastFileError() { return lastError; }
-void ClearLastFileError() { lastError.clear(); }
-void SetLastFileError(const std::string& error) { lastError = error; }
 
 CBoundedFile::CBoundedFile(CBoundedFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
@@ -40,13 +36,13 @@ CBoundedFile& CBoundedFile::operator=(CBoundedFile&& other) noexcept {
 bool CBoundedFile::Fail(const char* path, const std::string& why) {
   Close();
   error_ = Name(path) + ": " + why;
-  lastError = error_;
+  SetLastError(FailureSource::File, error_);
   return false;
 }
 
 bool CBoundedFile::ReadFailed(const std::string& why) {
   error_ = name_ + ": " + why;
-  lastError = error_;
+  SetLastError(FailureSource::File, error_);
   return false;
 }
 
@@ -136,7 +132,7 @@ bool ReadBoundedFile(const char* path, uint64_t limit, std::vector<uint8_t>& out
   bool ok = file.Open(path, limit) && file.ReadAll(out);
   if (!ok) {
     const std::string why = file.Error().empty() ? Name(path) + ": cannot read" : file.Error();
-    lastError = why;
+    SetLastError(FailureSource::File, why);
     if (error) *error = why;
   }
   return ok;

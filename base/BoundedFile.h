@@ -75,9 +75,7 @@ bool ReadBoundedFile(const char* path, uint64_t limit, std::vector<uint8_t>& out
 // when given, on failure.
 FILE* OpenBoundedStream(const char* path, uint64_t limit, std::string* error = nullptr);
 
-// The last failure of a read through this opener on the calling thread
-// ("NAME: why"), so that a reader's caller can say why a load failed.
-const std::string& LastFileError();
-void ClearLastFileError();
-// For a reader that refuses a file it opened ("NAME: why").
-void SetLastFileError(const std::string& error);
+// Every failure of a read through this opener is also the calling thread's
+// last file error (LastError(FailureSource::File), base/LastError.h), so
+// that a reader's caller can say why a load failed; a reader that refuses a
+// file it opened sets it too.

@@ -9,6 +9,6 @@
 #include "base/ByteView.h"
 
 // Reads the file through the bounded opener: regular files of at most
-// maxBytes. False, with LastFileError() naming the file and why, when it
-// cannot be opened or read.
+// maxBytes. False, with the last file error (base/LastError.h) naming the
+// file and why, when it cannot be opened or read.
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, uint64_t maxBytes = FileLimit::Song);

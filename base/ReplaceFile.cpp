@@ -58,8 +58,6 @@ struct PendingFile {
 };
 PendingFile pendingFiles[16];
 
-std::atomic<TemporaryFileStep> temporaryFileStep{nullptr};
-
 int Enter(int folder, const std::string& name) {
   if (name.size() > NAME_MAX) return -1;
   for (int i = 0; i < int(std::size(pendingFiles)); ++i) {
@@ -89,13 +87,7 @@ class HeldSignals {
   sigset_t saved_;
 };
 
-void Step(const std::string& temporary, bool made) {
-  if (const TemporaryFileStep step = temporaryFileStep.load()) step(temporary.c_str(), made);
-}
-
 }  // namespace
-
-void SetTemporaryFileStep(TemporaryFileStep step) { temporaryFileStep.store(step); }
 
 void RemoveTemporaryFiles() {
   for (PendingFile& entry : pendingFiles) {
@@ -180,10 +172,10 @@ bool CReplaceFile::Create(const std::string& shownFolder, const std::string& tar
     {
       HeldSignals held;
       const int entry = entered ? Enter(folder_, temporary) : -1;
-      Step(shownFolder + temporary, false);
+      if (step_) step_((shownFolder + temporary).c_str(), false);
       fd = ::openat(folder_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
       why = errno;
-      Step(shownFolder + temporary, fd >= 0);
+      if (step_) step_((shownFolder + temporary).c_str(), fd >= 0);
       if (entry >= 0) pendingFiles[entry].state.store(fd >= 0 ? Named : Free);
       if (fd >= 0) pending_ = entry;
     }

@@ -21,6 +21,10 @@ class CReplaceFile {
  public:
   // What Commit does with a file that is under the target's name by then.
   enum class Existing { Replace, Keep };
+  // For tests: called while a temporary file is made, on the thread that
+  // makes it, with every signal held back, once before the file is made
+  // (made false) and once after (made true when it was).
+  using TemporaryFileStep = void (*)(const char* temporaryPath, bool made);
 
   CReplaceFile() = default;
   ~CReplaceFile() { Discard(); }
@@ -58,6 +62,8 @@ class CReplaceFile {
   const std::string& TemporaryPath() const { return temporary_; }
   // The errno of the failure of Open or Commit, 0 when there was none.
   int Error() const { return error_; }
+  // The step the next Open calls (null: none).
+  void SetTemporaryFileStep(TemporaryFileStep step) { step_ = step; }
 
  private:
   bool Create(const std::string& shownFolder, const std::string& target, Existing existing, unsigned mode);
@@ -73,6 +79,7 @@ class CReplaceFile {
   Existing existing_ = Existing::Replace;
   int error_ = 0;
   int pending_ = -1;  // the entry that names the file for RemoveTemporaryFiles
+  TemporaryFileStep step_ = nullptr;
 };
 
 // Removes every temporary file of a CReplaceFile opened by a path and not
@@ -81,9 +88,3 @@ class CReplaceFile {
 // make, the files' objects are not touched, and a call that comes while
 // another one runs removes them as well.
 void RemoveTemporaryFiles();
-
-// For tests: called while a temporary file is made, on the thread that
-// makes it, with every signal held back, once before the file is made
-// (made false) and once after (made true when it was); null for none.
-using TemporaryFileStep = void (*)(const char* temporaryPath, bool made);
-void SetTemporaryFileStep(TemporaryFileStep step);

@@ -21,7 +21,6 @@
 #include "player/resources/ResourcePack.h"
 #include "player/screen/CWindowScreen.h"
 #include "player/screen/Frame.h"
-#include "player/screen/FrameHook.h"
 
 namespace {
 
@@ -76,7 +75,7 @@ void DrawClass(benchmark::State& state, const char* library, bool chained, int32
   {
     CDemoManager manager(nullptr);
     manager.AttachPlayer(player.Faces());
-    SetFrameHook(&manager);
+    screen.SetFrameHook(&manager);
     CResourcePack pack;
     if (pack.Open("tolv.tpk")) {
       BuildPalette(pack);
@@ -97,7 +96,7 @@ void DrawClass(benchmark::State& state, const char* library, bool chained, int32
       for (auto _ : state) screen.Present();
     }
     manager.RemoveDemo(-1);
-    SetFrameHook(nullptr);
+    screen.SetFrameHook(nullptr);
   }
   screen.Close();
 }

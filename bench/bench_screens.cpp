@@ -28,9 +28,8 @@ void PresentMemory(benchmark::State& state) {
   CWindowScreen screen(output);
   screen.Open(640, 480, 8);
   screen.SetPalette(Frame.palette);
-  SetFrameHook(&noDrawing);
+  screen.SetFrameHook(&noDrawing);
   for (auto _ : state) screen.Present();
-  SetFrameHook(nullptr);
   state.SetItemsProcessed(state.iterations() * 640 * 480);
 }
 BENCHMARK(PresentMemory)->Unit(benchmark::kMicrosecond);
@@ -51,9 +50,8 @@ void PresentSdlWindow(benchmark::State& state) {
       state.SkipWithError("no SDL window");
     } else {
       screen.SetPalette(Frame.palette);
-      SetFrameHook(&noDrawing);
+      screen.SetFrameHook(&noDrawing);
       for (auto _ : state) screen.Present();
-      SetFrameHook(nullptr);
       state.SetItemsProcessed(state.iterations() * 640 * 480);
       SDL_RendererInfo info{};
       const std::string form = !output.Renderer() ? "window surface"

@@ -9,6 +9,7 @@
 
 #include "LoaderInfo.h"
 #include "base/BoundedFile.h"
+#include "base/LastError.h"
 #include "base/Settings.h"
 #include "base/TextCopy.h"
 #include "base/TextHelpers.h"
@@ -182,7 +183,7 @@ std::string Refusal(const CLoader& loader) {
 int32_t CLoaderList::LoadWith(int32_t index, CSong* song, const char* path, int32_t flags) {
   CLoader& loader = loaders[index];
   // What a read of this load refuses says why it failed.
-  ClearLastFileError();
+  ClearLastError(FailureSource::File);
   // A load tried before by format id left its report: this one starts anew.
   report = SongLoadReport();
   reporting.store(song);
@@ -191,7 +192,8 @@ int32_t CLoaderList::LoadWith(int32_t index, CSong* song, const char* path, int3
   TrackRecord* track0 = song->GetTrack(0);
   if (track0 && song->songLength <= 0) song->songLength = track0->length;
   if (r != 0) {
-    failure = !LastFileError().empty() ? LastFileError() : std::string(path) + ": " + Refusal(loader);
+    const std::string& read = LastError(FailureSource::File);
+    failure = !read.empty() ? read : std::string(path) + ": " + Refusal(loader);
     return r;
   }
   failure.clear();

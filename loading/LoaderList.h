@@ -66,7 +66,7 @@ class CLoaderList final : public ISongLoaders {
   int32_t OpenSong(CSong* song, const char* path, int32_t formatId, int32_t flags);
   // Why the last OpenSong failed, "PATH: why" (or "OTHER: why" for a file
   // the load needed): what the bounded file opener or a reader said
-  // (base/BoundedFile.h, LastFileError), else that no loader takes the
+  // (its last file error, base/LastError.h), else that no loader takes the
   // file's extension or that the loader refused it (a loader plug-in answers
   // only a number). Empty after an OpenSong that loaded. Read it once the
   // open has returned, on any thread.

@@ -93,8 +93,8 @@ helper_paths() {
   case $1 in
     demos_common) echo "plugins/demos/common/ base/TextHelpers.h" ;;
     demos_texture) echo "plugins/demos/texture/" ;;
-    loaders_common) echo "plugins/loaders/common/ base/TextHelpers.h base/TextLines.h base/BoundedFile.h base/FileBytes.h base/Folders.h" ;;
-    apudeck_file) echo "base/BoundedFile.h" ;;
+    loaders_common) echo "plugins/loaders/common/ base/TextHelpers.h base/TextLines.h base/BoundedFile.h base/LastError.h base/FileBytes.h base/Folders.h" ;;
+    apudeck_file) echo "base/BoundedFile.h base/LastError.h" ;;
     tolv_driverlink) echo "platform/driver/" ;;
   esac
 }

@@ -3,14 +3,15 @@
 #include <string>
 
 #include "base/BoundedFile.h"
+#include "base/LastError.h"
 #include "engine/song/Song.h"
 #include "engine/song/SongLoadReport.h"
 
 int32_t LoadSampleFile(CSong* song, const char* path, const char* refusal,
                        const std::function<int32_t()>& load) {
   if (!path || !*path) return load();
-  const std::string before = LastFileError();
-  ClearLastFileError();
+  const std::string before = LastError(FailureSource::File);
+  ClearLastError(FailureSource::File);
   int32_t result = -1;
   {
     // Only opened to be checked: no size limit here, the read holds its own.
@@ -21,13 +22,15 @@ int32_t LoadSampleFile(CSong* song, const char* path, const char* refusal,
     }
   }
   std::string why;
-  if (result != 0) why = !LastFileError().empty() ? LastFileError() : std::string(path) + ": " + refusal;
-  SetLastFileError(before);
+  const std::string& read = LastError(FailureSource::File);
+  if (result != 0) why = !read.empty() ? read : std::string(path) + ": " + refusal;
+  SetLastError(FailureSource::File, before);
   if (SongLoadReport* report = song->LoadReport()) report->SampleFile(why);
   return result;
 }
 
 int32_t NoRoomForSampleFile(const char* path, const char* what, int32_t index) {
-  SetLastFileError(std::string(path) + ": the song has no " + what + " " + std::to_string(index));
+  SetLastError(FailureSource::File,
+               std::string(path) + ": the song has no " + what + " " + std::to_string(index));
   return -1;
 }

@@ -3,7 +3,7 @@
 #include "VoiceRecord.h"
 #include "engine/sequencer/Voice.h"
 
-AttachmentInfo NullMixerInfo = {
+const AttachmentInfo NullMixerInfo = {
     .size = AttachmentInfoSize,
     .reserved4 = 0,
     .reserved8 = 0,

@@ -5,7 +5,7 @@
 
 #include "AttachmentInfo.h"
 
-extern AttachmentInfo NullMixerInfo;
+extern const AttachmentInfo NullMixerInfo;
 
 int NullMixerRender(VoiceRecord* voice, int32_t* out, int frames);
 int NullMixerProc(VoiceRecord* voice, int message, int a, int b);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/BoundedFile.h"
+#include "base/LastError.h"
 #include "base/TextCopy.h"
 #include "base/TextHelpers.h"
 #include "base/TextLines.h"
@@ -170,12 +171,12 @@ int ParseTimidityConfig(CSong* song, const char* path, TimidityConfigState& stat
   if (::fstat(file.Fd(), &st) != 0) return -2;
   const std::pair<uint64_t, uint64_t> id{uint64_t(st.st_dev), uint64_t(st.st_ino)};
   if (std::find(state.reading.begin(), state.reading.end(), id) != state.reading.end()) {
-    SetLastFileError(full + ": already being read (a source loop)");
+    SetLastError(FailureSource::File, full + ": already being read (a source loop)");
     return -2;
   }
   if (state.filesRead >= TimidityConfigState::MaxFiles) {
-    SetLastFileError(full + ": more than " + std::to_string(TimidityConfigState::MaxFiles) +
-                     " configuration files");
+    SetLastError(FailureSource::File, full + ": more than " + std::to_string(TimidityConfigState::MaxFiles) +
+                                          " configuration files");
     return -2;
   }
   std::vector<uint8_t> bytes;
@@ -183,7 +184,7 @@ int ParseTimidityConfig(CSong* song, const char* path, TimidityConfigState& stat
   file.Close();
   // An empty configuration names no instrument: the song would play silent.
   if (bytes.empty() && state.reading.empty()) {
-    SetLastFileError(full + ": empty file");
+    SetLastError(FailureSource::File, full + ": empty file");
     return -2;
   }
   ++state.filesRead;

@@ -46,7 +46,8 @@ int LoadTimidityConfig(CSong* song, const char* path, const int32_t* programsUse
 // One configuration file into an existing state (the directory list and
 // the programs-used table carry over; the bank starts at 0). 0, or -2 when
 // the file cannot be opened, is already being read, is one file too many,
-// or is an empty top-level configuration (LastFileError() says which).
+// or is an empty top-level configuration (the last file error says which,
+// base/LastError.h).
 int ParseTimidityConfig(CSong* song, const char* path, TimidityConfigState& state);
 // The same over text already in memory (the fuzz target and the tests).
 int ParseTimidityConfigText(CSong* song, const char* text, size_t size, TimidityConfigState& state);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "base/Folders.h"
+#include "base/LastError.h"
 #include "base/TextHelpers.h"
 
 namespace {
@@ -35,27 +36,26 @@ std::string FindIgnoringCase(const std::string& path) {
   return found;
 }
 
-thread_local std::string lastError;
-
 class SystemDynamicLibraries : public IDynamicLibraries {
  public:
   ModuleHandle Open(const char* path, const std::vector<std::string>& searchDirs) override {
-    lastError.clear();
+    constexpr FailureSource Library = FailureSource::Library;
+    ClearLastError(Library);
     if (path == nullptr || *path == 0) {
-      lastError = "no library name";
+      SetLastError(Library, "no library name");
       return nullptr;
     }
     for (const std::string& candidate : LibraryCandidates(path, searchDirs)) {
       if (!IsFile(candidate)) continue;
       if (void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-        lastError.clear();
+        ClearLastError(Library);
         return module;
       }
       // dlerror names the file already.
       const char* why = dlerror();
-      if (lastError.empty()) lastError = why ? why : candidate + ": cannot be loaded";
+      if (LastError(Library).empty()) SetLastError(Library, why ? why : candidate + ": cannot be loaded");
     }
-    if (lastError.empty()) lastError = std::string(path) + ": not found";
+    if (LastError(Library).empty()) SetLastError(Library, std::string(path) + ": not found");
     return nullptr;
   }
   void* Symbol(ModuleHandle module, const char* name) override {
@@ -67,8 +67,6 @@ class SystemDynamicLibraries : public IDynamicLibraries {
 };
 
 }  // namespace
-
-const std::string& LastLibraryError() { return lastError; }
 
 IDynamicLibraries& SystemLibraries() {
   static SystemDynamicLibraries libraries;

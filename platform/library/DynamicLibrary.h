@@ -20,11 +20,11 @@ class IDynamicLibraries {
   virtual void Close(ModuleHandle module) = 0;
 };
 
-// The process-wide dlopen backend.
+// The process-wide dlopen backend. Why its last Open on this thread found
+// nothing ("PATH: why") is the thread's last library error
+// (LastError(FailureSource::Library), base/LastError.h); empty after an Open
+// that succeeded.
 IDynamicLibraries& SystemLibraries();
-// Why the last Open of the dlopen backend on this thread found nothing
-// ("PATH: why"); empty after an Open that succeeded.
-const std::string& LastLibraryError();
 
 // The load address of the shared object (or the program) that holds
 // address, null when none does: two addresses lie in the same library when

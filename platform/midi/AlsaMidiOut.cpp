@@ -121,9 +121,12 @@ class AlsaSystem final : public IMidiOutSystem {
   }
   void ClosePort(IMidiPort* port) override { delete port; }
   int32_t StartTimer(int periodMs, MidiTimerProc proc, void* context) override {
-    return StartMidiTimer(periodMs, proc, context);
+    return timers_.Start(periodMs, proc, context);
   }
-  void StopTimer(int32_t id) override { StopMidiTimer(id); }
+  void StopTimer(int32_t id) override { timers_.Stop(id); }
+
+ private:
+  MidiTimers timers_;
 };
 }  // namespace
 

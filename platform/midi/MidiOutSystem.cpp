@@ -8,9 +8,12 @@ class NullSystem final : public IMidiOutSystem {
   IMidiPort* OpenPort(int) override { return nullptr; }
   void ClosePort(IMidiPort*) override {}
   int32_t StartTimer(int periodMs, MidiTimerProc proc, void* context) override {
-    return StartMidiTimer(periodMs, proc, context);
+    return timers_.Start(periodMs, proc, context);
   }
-  void StopTimer(int32_t id) override { StopMidiTimer(id); }
+  void StopTimer(int32_t id) override { timers_.Stop(id); }
+
+ private:
+  MidiTimers timers_;
 };
 
 }  // namespace

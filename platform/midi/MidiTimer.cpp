@@ -1,29 +1,15 @@
 #include "platform/midi/MidiTimer.h"
 
-#include <atomic>
 #include <chrono>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 namespace {
-struct Timer {
-  std::atomic<int32_t> stop{0};
-  std::thread thread;
-};
-
-std::mutex timersLock;
-std::map<int32_t, std::unique_ptr<Timer>> timers;
-int32_t nextId = 1;
-
-void Run(Timer* t, int periodMs, MidiTimerProc proc, void* context) {
+void Run(const std::atomic<int32_t>* stop, int periodMs, MidiTimerProc proc, void* context) {
   using Clock = std::chrono::steady_clock;
   const auto period = std::chrono::milliseconds(periodMs);
   auto deadline = Clock::now() + period;
-  while (!t->stop.load()) {
+  while (!stop->load()) {
     std::this_thread::sleep_until(deadline);
-    if (t->stop.load()) break;
+    if (stop->load()) break;
     proc(context);
     deadline += period;
     // After a long stall the timer catches up one period at a time, as a
@@ -33,25 +19,29 @@ void Run(Timer* t, int periodMs, MidiTimerProc proc, void* context) {
 }
 }  // namespace
 
-int32_t StartMidiTimer(int periodMs, MidiTimerProc proc, void* context) {
+MidiTimers::~MidiTimers() {
+  while (!timers_.empty()) Stop(timers_.begin()->first);
+}
+
+int32_t MidiTimers::Start(int periodMs, MidiTimerProc proc, void* context) {
   if (periodMs < 1 || !proc) return 0;
   auto t = std::make_unique<Timer>();
   Timer* raw = t.get();
-  std::lock_guard<std::mutex> lock(timersLock);
-  const int32_t id = nextId++;
-  raw->thread = std::thread(Run, raw, periodMs, proc, context);
-  timers.emplace(id, std::move(t));
+  std::lock_guard<std::mutex> lock(lock_);
+  const int32_t id = nextId_++;
+  raw->thread = std::thread(Run, &raw->stop, periodMs, proc, context);
+  timers_.emplace(id, std::move(t));
   return id;
 }
 
-void StopMidiTimer(int32_t id) {
+void MidiTimers::Stop(int32_t id) {
   std::unique_ptr<Timer> t;
   {
-    std::lock_guard<std::mutex> lock(timersLock);
-    auto it = timers.find(id);
-    if (it == timers.end()) return;
+    std::lock_guard<std::mutex> lock(lock_);
+    auto it = timers_.find(id);
+    if (it == timers_.end()) return;
     t = std::move(it->second);
-    timers.erase(it);
+    timers_.erase(it);
   }
   t->stop.store(1);
   if (t->thread.joinable()) t->thread.join();

@@ -9,7 +9,6 @@
 #include "player/demo/DemoManager.h"
 #include "player/screen/CScreen.h"
 #include "player/screen/Frame.h"
-#include "player/screen/FrameHook.h"
 
 namespace {
 
@@ -170,13 +169,15 @@ CDemoManager* CMainWindow::CreateDemoManager(const std::string& demoParts) {
   demo_ = std::make_unique<CDemoManager>(this);
   demo_->AttachPlayer(player_);
   demo_->SetDemoPartsDirectory(demoParts);
-  SetFrameHook(demo_.get());
+  for (CScreen* screen : screens_)
+    if (screen) screen->SetFrameHook(demo_.get());
   return demo_.get();
 }
 
 void CMainWindow::DestroyDemoManager() {
   if (!demo_) return;
-  if (GetFrameHook() == demo_.get()) SetFrameHook(nullptr);
+  for (CScreen* screen : screens_)
+    if (screen) screen->SetFrameHook(nullptr);
   demo_.reset();
   Step("demo manager gone");
   if (teardown_) teardown_();
@@ -194,6 +195,7 @@ void CMainWindow::OnTimer(intptr_t id) {
 
 int32_t CMainWindow::AddScreen(CScreen* screen) {
   if (!screen || screenCount_ >= ScreenSlots) return 0;
+  screen->SetFrameHook(demo_.get());
   screens_[size_t(screenCount_++)] = screen;
   return 1;
 }

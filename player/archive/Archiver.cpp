@@ -58,7 +58,7 @@ CArchiveDll::CArchiveDll(int32_t kind, IDynamicLibraries& libraries) : kind_(kin
 CArchiveDll::~CArchiveDll() { Unload(); }
 
 void CArchiveDll::Unload() {
-  RemoveZipListing(this);
+  RemoveZipListing(zipListing_.get());
   LibraryBinding(library, libraries_).Close(EntriesOf(*this, kind_));
   loaded = 0;
 }

@@ -1,34 +1,26 @@
 #include "player/archive/ExtractedMember.h"
 
-#include <mutex>
-#include <string>
-
 #include "player/archive/TempFolder.h"
 
-namespace {
-std::mutex gate;
-std::string kept;
-}  // namespace
-
-void ReleaseKeptMember() {
-  std::lock_guard<std::mutex> hold(gate);
-  if (!kept.empty()) RemoveExtractedFile(kept.c_str());
-  kept.clear();
+void CExtractedMember::Release() {
+  std::lock_guard<std::mutex> hold(gate_);
+  if (!kept_.empty()) RemoveExtractedFile(kept_.c_str());
+  kept_.clear();
 }
 
-void SettleExtractedMember(const char* path, bool keep) {
-  std::lock_guard<std::mutex> hold(gate);
+void CExtractedMember::Settle(const char* path, bool keep) {
+  std::lock_guard<std::mutex> hold(gate_);
   const std::string settled = path != nullptr ? path : "";
-  if (!kept.empty() && kept != settled) RemoveExtractedFile(kept.c_str());
-  kept.clear();
+  if (!kept_.empty() && kept_ != settled) RemoveExtractedFile(kept_.c_str());
+  kept_.clear();
   if (settled.empty()) return;
   if (keep)
-    kept = settled;
+    kept_ = settled;
   else
     RemoveExtractedFile(settled.c_str());
 }
 
-std::string KeptMember() {
-  std::lock_guard<std::mutex> hold(gate);
-  return kept;
+std::string CExtractedMember::Kept() const {
+  std::lock_guard<std::mutex> hold(gate_);
+  return kept_;
 }

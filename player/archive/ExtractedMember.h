@@ -6,16 +6,24 @@
 // to read it): that one file stays in the private folder until the next
 // open begins, or the program exits (the folder goes with its contents).
 //
-// The player's open: ReleaseKeptMember() first, before extracting; after
-// the load, SettleExtractedMember(extracted path, the load succeeded and
-// the registry's active streaming loader serves the loaded song).
+// The player's open: Release() first, before extracting; after the load,
+// Settle(extracted path, the load succeeded and the registry's active
+// streaming loader serves the loaded song).
+#include <mutex>
 #include <string>
 
-// Deletes the file kept for the song before, if any.
-void ReleaseKeptMember();
-// After the load of the member extracted to path: kept until the next
-// ReleaseKeptMember when keep is set, else deleted now. A file kept before
-// under another name is deleted.
-void SettleExtractedMember(const char* path, bool keep);
-// The file kept now; "" when none.
-std::string KeptMember();
+class CExtractedMember {
+ public:
+  // Deletes the file kept for the song before, if any.
+  void Release();
+  // After the load of the member extracted to path: kept until the next
+  // Release when keep is set, else deleted now. A file kept before under
+  // another name is deleted.
+  void Settle(const char* path, bool keep);
+  // The file kept now; "" when none.
+  std::string Kept() const;
+
+ private:
+  mutable std::mutex gate_;
+  std::string kept_;
+};

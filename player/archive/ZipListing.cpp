@@ -15,8 +15,8 @@ namespace {
 constexpr ArchiveHandle ListingHandle = 1;
 constexpr size_t MaxListedName = 512;
 
-CArchiver* host = nullptr;
-ZipListingState* state = nullptr;
+// The listing the entries serve (they take no binding).
+ZipListingState* installed = nullptr;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -46,26 +46,25 @@ bool ScanLine(const char* line, std::string& name, int32_t& size, int32_t& compr
 }  // namespace
 
 void InstallZipListing(CArchiver* binding, ZipListingState* listing) {
-  host = binding;
-  state = listing;
-  *state = ZipListingState{};
+  *listing = ZipListingState{};
+  listing->host = binding;
+  installed = listing;
   binding->openArchive = UnzipListOpenArchive;
   binding->findFirst = UnzipListFindFirst;
   binding->findNext = UnzipListFindNext;
   binding->closeArchive = UnzipListCloseArchive;
 }
 
-void RemoveZipListing(const CArchiver* binding) {
-  if (host != binding) return;
-  host = nullptr;
-  state = nullptr;
+void RemoveZipListing(const ZipListingState* listing) {
+  if (installed == listing) installed = nullptr;
 }
 
 ArchiveHandle UnzipListOpenArchive(void* window, const char* path, uint32_t) {
-  if (!host || !host->command || !path) return 0;
+  ZipListingState* const state = installed;
+  if (!state || !state->host->command || !path) return 0;
   const std::string commandLine = std::string("-l --i \"") + path + "\"";
   std::vector<char> output(ZipListingOutputSize, 0);
-  if (host->command(window, commandLine.c_str(), output.data(), ZipListingOutputSize) != 0) return 0;
+  if (state->host->command(window, commandLine.c_str(), output.data(), ZipListingOutputSize) != 0) return 0;
   output.back() = 0;  // whatever the command wrote, the text ends here
   int32_t count = 0;
   char line[ConsoleLineSize];
@@ -83,12 +82,14 @@ ArchiveHandle UnzipListOpenArchive(void* window, const char* path, uint32_t) {
 }
 
 int32_t UnzipListFindFirst(ArchiveHandle handle, const char*, ArchiverInfo* info) {
+  ZipListingState* const state = installed;
   if (!state || handle != state->listingHandle || !info) return ArchiverNoMore;
   state->cursor = 0;
   return UnzipListFindNext(handle, info);
 }
 
 int32_t UnzipListFindNext(ArchiveHandle handle, ArchiverInfo* info) {
+  ZipListingState* const state = installed;
   if (!state || handle != state->listingHandle || !info) return ArchiverNoMore;
   if (state->cursor >= state->entryCount) return ArchiverNoMore;
   std::memcpy(info, &state->records[state->cursor++], sizeof *info);
@@ -96,7 +97,7 @@ int32_t UnzipListFindNext(ArchiveHandle handle, ArchiverInfo* info) {
 }
 
 int32_t UnzipListCloseArchive(ArchiveHandle) {
-  if (state) {
+  if (ZipListingState* const state = installed) {
     state->listingHandle = -1;
     state->entryCount = -1;
   }

@@ -13,6 +13,7 @@ constexpr int32_t ZipListingRecords = 128;
 constexpr uint32_t ZipListingOutputSize = 8000;
 
 struct ZipListingState {
+  CArchiver* host = nullptr;  // the binding whose command entry lists
   int32_t listingHandle = -1;
   int32_t entryCount = -1;
   int32_t cursor = 0;
@@ -21,10 +22,11 @@ struct ZipListingState {
 
 // Points binding's OpenArchive, FindFirst, FindNext and CloseArchive at
 // the emulation, which runs binding's command entry and keeps its listing
-// in state. One binding at a time uses it.
-void InstallZipListing(CArchiver* binding, ZipListingState* state);
-// Forgets binding when it is the one installed.
-void RemoveZipListing(const CArchiver* binding);
+// in listing. The entries are called by address with no binding of their
+// own, so they serve the listing installed last, one at a time.
+void InstallZipListing(CArchiver* binding, ZipListingState* listing);
+// Forgets listing when it is the one the entries serve.
+void RemoveZipListing(const ZipListingState* listing);
 
 ArchiveHandle UnzipListOpenArchive(void* window, const char* path, uint32_t mode);
 int32_t UnzipListFindFirst(ArchiveHandle handle, const char* wildcard, ArchiverInfo* info);

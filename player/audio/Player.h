@@ -25,6 +25,7 @@
 
 #include "engine/song/SongServices.h"
 #include "loading/BuiltinReaders.h"
+#include "player/archive/ExtractedMember.h"
 #include "player/audio/OutputRing.h"
 #include "player/audio/ScopeRing.h"
 #include "player/audio/SpinFlag.h"
@@ -141,6 +142,9 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   // The archiver bindings members of archives are extracted through, which
   // outlive their use here (null: none, so no member opens; the start).
   void SetArchivers(const CArchiverBindings* archivers) { archivers_ = archivers; }
+  // The member extracted for the song that plays and kept for its streaming
+  // loader (ExtractedMember.h); "" when none.
+  std::string KeptMember() const { return extracted_.Kept(); }
   // An open request is being carried out.
   bool Loading() const { return loading_.load() != 0; }
   // The current song's playState after its last rendered block (or load).
@@ -217,6 +221,7 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   std::function<void(const std::string&)> outputReport_;
   std::string outputReported_;
   const CArchiverBindings* archivers_ = nullptr;
+  CExtractedMember extracted_;
   char effectName_[256] = {};
   // Written by the loader thread, read once the open has returned.
   std::string loadFailure_;

@@ -117,7 +117,7 @@ int32_t CPlayer::Open(const OpenRequest& request) {
 
   // A member kept for the song before (its driver program has read it by
   // now) goes when the next open begins.
-  ReleaseKeptMember();
+  extracted_.Release();
   // What the loader thread loads: nothing for NoNewFile.
   const char* path = request.kind == OpenKind::NoNewFile ? nullptr : request.path.c_str();
   char member[ArchiveOutSize] = {};
@@ -155,7 +155,7 @@ int32_t CPlayer::Open(const OpenRequest& request) {
   if (openOutcome_.load() == OpenLoaded) playListCommands_.SongLoaded();
   // A streaming loader may hand the file to a program that reads it while
   // the song plays: that member stays until the next open.
-  if (extracted) SettleExtractedMember(member, started && loaderList_->GetActiveSong() == target);
+  if (extracted) extracted_.Settle(member, started && loaderList_->GetActiveSong() == target);
   return started ? 1 : 0;
 }
 

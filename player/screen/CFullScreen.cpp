@@ -83,7 +83,7 @@ void CFullScreen::WindowToFrame(int32_t* x, int32_t* y) const {
 }
 
 void CFullScreen::Present() {
-  IFrameHook* hook = GetFrameHook();
+  IFrameHook* hook = frameHook;
   if (!isOpen || !buffer || !hook) return;
   std::memset(surface, 0, size_t(lines) * size_t(pitch));
   const int32_t offset = FrameColumn();

@@ -3,15 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "player/screen/FrameHook.h"
-
-namespace {
-IFrameHook* CurrentFrameHook = nullptr;
-}
-
-void SetFrameHook(IFrameHook* hook) { CurrentFrameHook = hook; }
-IFrameHook* GetFrameHook() { return CurrentFrameHook; }
-
 void CScreen::BaseOpen(int32_t w, int32_t h, int32_t d) {
   width = w;
   height = h;

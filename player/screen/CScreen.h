@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "player/screen/Frame.h"
+#include "player/screen/FrameHook.h"
 
 class CScreen {
  public:
@@ -17,7 +18,8 @@ class CScreen {
   virtual int32_t Close() = 0;
   // Applies 256 entries of blue, green, red, 0.
   virtual void SetPalette(const uint8_t* palette) = 0;
-  // Clears the frame, has the frame hook draw it, and shows it.
+  // Clears the frame, has the frame hook draw it, and shows it; nothing
+  // without a hook.
   virtual void Present() = 0;
   // Whether Open would take a frame of that size and depth: the window
   // code asks before it closes the current screen, so that a screen that
@@ -34,6 +36,11 @@ class CScreen {
   // requested size goes into the screen and the display globals.
   void BaseOpen(int32_t width, int32_t height, int32_t depth);
   void BaseClose() { isOpen = 0; }
+
+  // What draws the frame at every Present (the demo manager), null: none.
+  // Window thread only.
+  void SetFrameHook(IFrameHook* hook) { frameHook = hook; }
+  IFrameHook* FrameHook() const { return frameHook; }
 
   int32_t IsOpen() const { return isOpen; }
   int32_t Width() const { return width; }
@@ -70,4 +77,5 @@ class CScreen {
   int32_t rowTable[FrameRowTableSize] = {};
   uint8_t* buffer = nullptr;
   size_t bufferSize = 0;
+  IFrameHook* frameHook = nullptr;
 };

@@ -65,7 +65,7 @@ void CWindowScreen::SetPalette(const uint8_t* p) {
 }
 
 void CWindowScreen::Present() {
-  IFrameHook* hook = GetFrameHook();
+  IFrameHook* hook = frameHook;
   if (!isOpen || !buffer || !hook) return;
   std::memset(rowZero - size_t(lines - 1) * size_t(pitch), 0, size_t(lines) * size_t(pitch));
   Frame.pixels = rowZero;

@@ -1,7 +1,7 @@
 #pragma once
 // What a screen's present runs between clearing and showing the frame: the
 // demo manager's frame (every placed instance draws). A screen presents
-// nothing while no hook is set.
+// nothing while it has no hook (CScreen::SetFrameHook).
 #include <cstdint>
 
 class IFrameHook {
@@ -12,7 +12,3 @@ class IFrameHook {
  protected:
   ~IFrameHook() = default;
 };
-
-// The hook every screen calls (null: none). Window thread only.
-void SetFrameHook(IFrameHook* hook);
-IFrameHook* GetFrameHook();

@@ -15,7 +15,6 @@
 #include "player/app/widgets/BuiltinWidgets.h"
 #include "player/demo/DemoPlugin.h"
 #include "player/demo/HostServices.h"
-#include "player/screen/FrameHook.h"
 #include "support/BitmapFixtures.h"
 #include "support/DemoHarness.h"
 #include "support/Scratch.h"
@@ -340,9 +339,7 @@ TEST_F(TitleFixture, StripShowsTheMarkAndTitle) {
 TEST_F(TitleFixture, TheStripReadsThePlayerOfTheManagerThatDrawsIt) {
   tolvtest::DemoHarness other;
   RegisterBuiltinWidgets(other.manager, dir);
-  // The frame and the screens' hook are the program's one: this harness's
-  // again.
-  SetFrameHook(&h->manager);
+  // The frame is the program's one: this harness's screen lays it out again.
   h->screen.Open(640, 480, 8);
   h->player.loaderBusy = true;
   h->player.standbyTitle = "Coming Next";

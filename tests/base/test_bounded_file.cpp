@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/BoundedFile.h"
+#include "base/LastError.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -88,7 +89,7 @@ TEST(BoundedFile, RefusesWhatIsNotAPlainFileWithinItsLimit) {
     if (!c.path.empty()) {
       EXPECT_EQ(error.rfind(c.path, 0), 0u) << "names the file: " << error;
     }
-    EXPECT_EQ(LastFileError(), error);
+    EXPECT_EQ(LastError(FailureSource::File), error);
     EXPECT_EQ(OpenBoundedStream(c.path.c_str(), c.limit), nullptr);
     // Only a name under which nothing exists sends a search on to the next folder.
     CBoundedFile file;

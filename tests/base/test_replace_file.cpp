@@ -249,7 +249,7 @@ void RemovedElsewhere(const char*, bool made) {
 TEST(ReplaceFile, ASignalAtAnyStepLeavesNoTemporaryFile) {
   struct Case {
     const char* what;
-    TemporaryFileStep step;
+    CReplaceFile::TemporaryFileStep step;
     bool signalled;  // ended by SIGTERM, else the remover's exit 3
     std::vector<std::string> left;
   } cases[] = {
@@ -266,8 +266,8 @@ TEST(ReplaceFile, ASignalAtAnyStepLeavesNoTemporaryFile) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       std::signal(SIGTERM, signalcase::RemoveAndDie);
-      SetTemporaryFileStep(c.step);
       CReplaceFile file;
+      file.SetTemporaryFileStep(c.step);
       file.Open(dir + "/s.txt");
       for (;;) ::pause();  // the signal or the remover ends the child
     }

@@ -9,6 +9,7 @@
 
 #include "MidiFixtures.h"
 #include "base/BoundedFile.h"
+#include "base/LastError.h"
 #include "engine/sequencer/Instrument.h"
 #include "engine/sequencer/Sample.h"
 #include "engine/song/Song.h"
@@ -194,9 +195,9 @@ TEST_F(TimidityConfig, AnEmptyConfigurationIsAFailureNamingIt) {
   WriteText(dir + "/empty.cfg", "");
   EXPECT_EQ(Run("source empty.cfg\ndir patches\n3 piano\n", nullptr), 0);
   EXPECT_NE(Loaded(3, 0), nullptr);
-  ClearLastFileError();
+  ClearLastError(FailureSource::File);
   EXPECT_EQ(Run("", nullptr), -2);
-  EXPECT_EQ(LastFileError(), dir + "/timidity.cfg: empty file");
+  EXPECT_EQ(LastError(FailureSource::File), dir + "/timidity.cfg: empty file");
 }
 
 TEST_F(TimidityConfig, DrumsetMapsPatchesByNoteIntoProgram128) {

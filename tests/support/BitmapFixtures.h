@@ -113,9 +113,6 @@ class MemoryScreen : public IFrameHook {
     opened = screen.Open(width, height, 8);
     Frame.pixels = screen.FramePixels();
   }
-  ~MemoryScreen() {
-    if (GetFrameHook() == this) SetFrameHook(nullptr);
-  }
   bool Opened() const { return opened == 1; }
   // Pixel (x, y) of the frame as it stands (not only after a present).
   uint8_t At(int32_t x, int32_t y) const { return screen.FramePixels()[Frame.Rows()[y] + x]; }
@@ -134,9 +131,9 @@ class MemoryScreen : public IFrameHook {
   template <typename F>
   void Present(F&& f) {
     draw = std::forward<F>(f);
-    SetFrameHook(this);
+    screen.SetFrameHook(this);
     screen.Present();
-    SetFrameHook(nullptr);
+    screen.SetFrameHook(nullptr);
   }
   void OnFrame(uint8_t*) override {
     if (draw) draw();

@@ -2,21 +2,19 @@
 
 #include "player/fonts/Fonts.h"
 #include "player/resources/ResourcePack.h"
-#include "player/screen/FrameHook.h"
 #include "support/TestPaths.h"
 
 namespace tolvtest {
 
 DemoHarness::DemoHarness(int32_t width, int32_t height) {
   manager.AttachPlayer(player.Faces());
-  SetFrameHook(&manager);
+  screen.SetFrameHook(&manager);
   screen.Open(width, height, 8);
   window.screen = &screen;
   FakeWindowHost::SetTicks(ticks_);
 }
 
 DemoHarness::~DemoHarness() {
-  if (GetFrameHook() == &manager) SetFrameHook(nullptr);
   window.screen = nullptr;
   screen.Close();
 }

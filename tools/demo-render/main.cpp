@@ -29,7 +29,6 @@
 #include "player/resources/ResourcePack.h"
 #include "player/screen/CWindowScreen.h"
 #include "player/screen/Frame.h"
-#include "player/screen/FrameHook.h"
 
 namespace {
 
@@ -92,7 +91,7 @@ int main(int argc, char** argv) {
   CDemoManager manager(nullptr);
   manager.AttachPlayer(player.Faces());
   manager.SetDemoPartsDirectory(runDir);
-  SetFrameHook(&manager);
+  screen.SetFrameHook(&manager);
   CResourcePack pack;
   if (pack.Open((runDir + "/tolv.tpk").c_str())) {
     BuildPalette(pack);
@@ -100,19 +99,13 @@ int main(int argc, char** argv) {
   } else {
     std::fprintf(stderr, "tolv-demo-render: no resource pack in %s: no fonts or palette\n", runDir.c_str());
   }
-  if (!manager.LoadSkin(skin.c_str())) {
-    SetFrameHook(nullptr);
-    return Fail(1, "cannot read skin " + opt.skin);
-  }
+  if (!manager.LoadSkin(skin.c_str())) return Fail(1, "cannot read skin " + opt.skin);
   const int32_t width = manager.DisplayWidth(), height = manager.DisplayHeight();
-  if (!screen.Open(width, height, 8)) {
-    SetFrameHook(nullptr);
+  if (!screen.Open(width, height, 8))
     return Fail(1, "cannot open a " + std::to_string(width) + " x " + std::to_string(height) + " screen");
-  }
   // The end of every run once the screen is open.
   const auto finish = [&](int status) {
     manager.RemoveDemo(-1);
-    SetFrameHook(nullptr);
     screen.Close();
     SetTickSource(nullptr);
     return status;

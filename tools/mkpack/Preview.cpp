@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/BoundedFile.h"
+#include "base/LastError.h"
 #include "base/TextHelpers.h"
 #include "platform/screen/MemoryScreenOutput.h"
 #include "player/fonts/Fonts.h"
@@ -118,7 +119,7 @@ bool DrawPackPreview(const std::string& packPath, const std::string& png,
                      const std::vector<std::string>& sheets, std::string* error) {
   CResourcePack pack;
   if (!pack.Open(packPath.c_str())) {
-    if (error) *error = packPath + ": not a resource pack (" + LastFileError() + ")";
+    if (error) *error = packPath + ": not a resource pack (" + LastError(FailureSource::File) + ")";
     return false;
   }
   if (!BuildPalette(pack)) {
@@ -160,9 +161,8 @@ bool DrawPackPreview(const std::string& packPath, const std::string& png,
   }
   screen.SetPalette(Frame.palette);
   Frame.paletteChanged = 0;
-  SetFrameHook(&frame);
+  screen.SetFrameHook(&frame);
   screen.Present();
-  SetFrameHook(nullptr);
   const bool ok = output.WritePng(png, error);
   screen.Close();
   ReleaseFonts();

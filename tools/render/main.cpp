@@ -14,6 +14,7 @@
 #include "ToolSupport.h"
 #include "base/BoundedFile.h"
 #include "base/Folders.h"
+#include "base/LastError.h"
 #include "base/PrefaultPages.h"
 #include "engine/effects/EffectLibraries.h"
 #include "engine/mix/MixerKernel.h"
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
   // The player's own master effect stays dry when its library is missing;
   // an effect the user asked for must load.
   if (!opt.effect.empty() && !session.BindEffect(opt.effect.c_str())) {
-    const std::string& why = LastLibraryError();
+    const std::string& why = LastError(FailureSource::Library);
     return Fail(1, "cannot load effect " + opt.effect + ": " +
                        (why.empty() ? std::string("not an effect library (no usable GetInfo entry)") : why));
   }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "CallBackTable.h"
 #include "WinNumbers.h"
@@ -45,11 +46,19 @@ bool Box::Take(int32_t message, intptr_t a, intptr_t b) {
   }
 }
 
-SpriteArray* LoadSprites(const CallBackTable* cb, int32_t count, int32_t* rows) {
+SpriteArray* LoadSprites(const CallBackTable* cb, int32_t count, const int32_t* rows) {
   if (!cb || !cb->LoadSpriteSheet || !cb->LoadSpriteSheet(SheetPath().c_str(), 16)) return nullptr;
   SpriteArray* sprites = cb->NewSprites(count);
   if (!sprites) return nullptr;
-  cb->BuildSpriteTable(sprites, rows);
+  // The table is built from a copy: it names the shared sheet in the rows
+  // it is given.
+  constexpr int32_t RowWords = 11;
+  std::vector<int32_t> table;
+  for (const int32_t* row = rows;; row += RowWords) {
+    table.insert(table.end(), row, row + RowWords);
+    if (row[0] < 0) break;
+  }
+  cb->BuildSpriteTable(sprites, table.data());
   return sprites;
 }
 

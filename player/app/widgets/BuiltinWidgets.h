@@ -31,7 +31,7 @@ namespace widgets {
 std::string SheetPath();
 // Loads the sheet and fills count sprites from rows (11 words a row,
 // ended by a row with word 0 negative); null when either fails.
-SpriteArray* LoadSprites(const CallBackTable* cb, int32_t count, int32_t* rows);
+SpriteArray* LoadSprites(const CallBackTable* cb, int32_t count, const int32_t* rows);
 // The place, size (at least 8 × 8) and shown flag of the scrollbar and
 // the button, which answer WM_MOVE, WM_SIZE and DemoMsgShow alike.
 struct Box {

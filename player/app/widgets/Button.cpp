@@ -20,7 +20,7 @@ struct Button : widgets::Box {
 const CallBackTable* Cb = nullptr;
 SpriteArray* Sprites = nullptr;
 
-int32_t SpriteRows[] = {
+constexpr int32_t SpriteRows[] = {
     0,  0, 64, 56, 16, 8, 0, 0, 0, 0, 0,  //
     1,  0, 80, 56, 16, 8, 0, 0, 0, 0, 0,  //
     -1, 0, 0,  0,  0,  0, 0, 0, 0, 0, 0,

@@ -34,7 +34,7 @@ SpriteArray* Sprites = nullptr;
 bool Dragging = false;
 int32_t GrabX = 0, GrabY = 0;
 
-int32_t SpriteRows[] = {
+constexpr int32_t SpriteRows[] = {
     0,  0, 0,  0,  256, 15, 0, 0, 0, 0, 0,  //
     1,  0, 0,  16, 8,   11, 0, 0, 0, 0, 0,  //
     2,  0, 48, 32, 29,  8,  0, 0, 0, 0, 0,  //

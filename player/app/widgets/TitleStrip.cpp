@@ -24,7 +24,7 @@ struct Strip {
 const CallBackTable* Cb = nullptr;
 SpriteArray* Sprites = nullptr;
 
-int32_t SpriteRows[] = {
+constexpr int32_t SpriteRows[] = {
     0,  0, 0,  32, 48, 8, 0, 0, 0, 0, 0,  //
     1,  0, 0,  32, 48, 8, 4, 0, 0, 0, 0,  //
     2,  0, 78, 32, 47, 8, 0, 0, 0, 0, 0,  //

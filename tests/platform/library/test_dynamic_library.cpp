@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "base/BoundedFile.h"
 #include "base/Folders.h"
+#include "base/LastError.h"
 #include "platform/library/DynamicLibrary.h"
 
 namespace {
@@ -53,6 +56,28 @@ TEST_F(LibraryCandidatesTest, SystemBackendRefusesWhatIsNoLibrary) {
   EXPECT_EQ(libs.Open("no-such-library.hsp"), nullptr);
   EXPECT_EQ(libs.Open(""), nullptr);
   EXPECT_EQ(libs.Symbol(nullptr, "GetInfo"), nullptr);
+}
+
+// A load that needs a library after its file failed still says why the file
+// did; a failure on one thread is no other thread's.
+TEST_F(LibraryCandidatesTest, FileAndLibraryFailuresStayApartAndOnTheirThread) {
+  const std::string missing = (dir / "none.mod").string();
+  std::vector<uint8_t> bytes;
+  ASSERT_FALSE(ReadBoundedFile(missing.c_str(), FileLimit::Song, bytes));
+  const std::string fileError = LastError(FailureSource::File);
+  EXPECT_EQ(fileError.rfind(missing + ": ", 0), 0u) << fileError;
+
+  EXPECT_EQ(SystemLibraries().Open("no-such-library.hsp"), nullptr);
+  EXPECT_EQ(LastError(FailureSource::Library), "no-such-library.hsp: not found");
+  EXPECT_EQ(LastError(FailureSource::File), fileError);
+
+  std::string other[2] = {"unread", "unread"};
+  std::thread([&] {
+    other[0] = LastError(FailureSource::File);
+    other[1] = LastError(FailureSource::Library);
+  }).join();
+  EXPECT_EQ(other[0], "");
+  EXPECT_EQ(other[1], "");
 }
 
 }  // namespace

@@ -101,10 +101,8 @@ class SdlScreens : public ::testing::Test {
     ASSERT_NE(window, nullptr) << SDL_GetError();
     ASSERT_NE(XWindowOf(), 0u);
     TestPalette(Frame.palette);
-    SetFrameHook(&hook);
   }
   void TearDown() override {
-    SetFrameHook(nullptr);
     if (window) SDL_DestroyWindow(window);
     if (x) XCloseDisplay(x);
   }
@@ -133,6 +131,7 @@ class SdlScreens : public ::testing::Test {
   std::vector<uint8_t> MemoryPicture(int32_t w, int32_t h, int32_t* pw, int32_t* ph) {
     MemoryScreenOutput output;
     Screen screen(output);
+    screen.SetFrameHook(drawing);
     EXPECT_EQ(screen.Open(w, h, 8), 1);
     screen.Present();
     *pw = output.Width(), *ph = output.Height();
@@ -186,6 +185,7 @@ class SdlScreens : public ::testing::Test {
     return at;
   }
   void PresentFrames(CScreen& screen, int n) {
+    screen.SetFrameHook(drawing);
     for (int i = 0; i < n; ++i) {
       SDL_PumpEvents();
       screen.Present();
@@ -195,6 +195,8 @@ class SdlScreens : public ::testing::Test {
   Display* x = nullptr;
   SDL_Window* window = nullptr;
   PatternHook hook;
+  // What the screens' frames draw.
+  IFrameHook* drawing = &hook;
 };
 
 TEST_F(SdlScreens, WindowShowsTheFrameOneToOne) {
@@ -227,7 +229,7 @@ TEST_F(SdlScreens, WindowShowsAChangedRowANewPaletteAndWhatWasCovered) {
       if (row >= 0) std::memset(p + Frame.Rows()[row], 7, size_t(Frame.displayWidth));
     }
   } changing;
-  SetFrameHook(&changing);
+  drawing = &changing;
   int32_t pw, ph;
   const auto picture = MemoryPicture<CWindowScreen>(640, 480, &pw, &ph);
   ASSERT_EQ(pw, 640);

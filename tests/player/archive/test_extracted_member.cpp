@@ -21,7 +21,7 @@ class ExtractedMember : public testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(CreateTempFolder(scratch.Path().c_str()), nullptr); }
   void TearDown() override {
-    ReleaseKeptMember();
+    extracted.Release();
     RemoveTempFolder();
   }
   std::string Member(const std::string& name) {
@@ -30,51 +30,52 @@ class ExtractedMember : public testing::Test {
     return path;
   }
   archivetest::ScratchFolder scratch{"extracted"};
+  CExtractedMember extracted;
 };
 
 TEST_F(ExtractedMember, DeletedAfterAConvertingLoad) {
   const std::string song = Member("a.mod");
-  SettleExtractedMember(song.c_str(), false);
+  extracted.Settle(song.c_str(), false);
   EXPECT_FALSE(Exists(song));
-  EXPECT_EQ(KeptMember(), "");
+  EXPECT_EQ(extracted.Kept(), "");
 }
 
 TEST_F(ExtractedMember, KeptForAStreamingLoaderUntilTheNextOpen) {
   const std::string song = Member("a.mdx");
-  SettleExtractedMember(song.c_str(), true);
+  extracted.Settle(song.c_str(), true);
   EXPECT_TRUE(Exists(song)) << "the driver is only starting to read it";
-  EXPECT_EQ(KeptMember(), song);
-  ReleaseKeptMember();  // the next open begins
+  EXPECT_EQ(extracted.Kept(), song);
+  extracted.Release();  // the next open begins
   EXPECT_FALSE(Exists(song));
-  EXPECT_EQ(KeptMember(), "");
+  EXPECT_EQ(extracted.Kept(), "");
 }
 
 TEST_F(ExtractedMember, OnlyOneFileIsKept) {
   const std::string first = Member("a.mdx"), second = Member("b.zms"), third = Member("c.mod");
-  SettleExtractedMember(first.c_str(), true);
-  SettleExtractedMember(second.c_str(), true);  // an open that did not release first
+  extracted.Settle(first.c_str(), true);
+  extracted.Settle(second.c_str(), true);  // an open that did not release first
   EXPECT_FALSE(Exists(first));
   EXPECT_TRUE(Exists(second));
-  SettleExtractedMember(third.c_str(), false);
+  extracted.Settle(third.c_str(), false);
   EXPECT_FALSE(Exists(second));
   EXPECT_FALSE(Exists(third));
   // The same member extracted again and kept again stays.
   const std::string again = Member("a.mdx");
-  SettleExtractedMember(again.c_str(), true);
-  SettleExtractedMember(again.c_str(), true);
+  extracted.Settle(again.c_str(), true);
+  extracted.Settle(again.c_str(), true);
   EXPECT_TRUE(Exists(again));
 }
 
 TEST_F(ExtractedMember, NothingOutsideThePrivateFolderIsDeleted) {
   const std::string outside = scratch.Path() + "/outside.mdx";
   std::ofstream(outside) << "song";
-  SettleExtractedMember(outside.c_str(), false);
+  extracted.Settle(outside.c_str(), false);
   EXPECT_TRUE(Exists(outside));
-  SettleExtractedMember(outside.c_str(), true);
-  ReleaseKeptMember();
+  extracted.Settle(outside.c_str(), true);
+  extracted.Release();
   EXPECT_TRUE(Exists(outside));
-  SettleExtractedMember(nullptr, false);
-  EXPECT_EQ(KeptMember(), "");
+  extracted.Settle(nullptr, false);
+  EXPECT_EQ(extracted.Kept(), "");
 }
 
 }  // namespace

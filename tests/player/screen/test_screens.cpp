@@ -29,11 +29,6 @@ struct PatternHook : IFrameHook {
   }
 };
 
-struct HookInstalled {
-  explicit HookInstalled(IFrameHook* h) { SetFrameHook(h); }
-  ~HookInstalled() { SetFrameHook(nullptr); }
-};
-
 TEST(FullScreen, ChoosesTheModeTheRequestedSizeFallsInto) {
   const struct {
     int32_t w, h, modeW, modeH;
@@ -66,7 +61,7 @@ TEST(FullScreen, CentresANarrowerFrameInItsRows) {
   ASSERT_EQ(screen.Close(), 1);
   ASSERT_EQ(screen.Open(640, 600, 8), 1);  // 800 x 600
   PatternHook hook;
-  HookInstalled installed(&hook);
+  screen.SetFrameHook(&hook);
   screen.Present();
   EXPECT_EQ(hook.pixels - screen.Surface(), 80);
   // The output shows the whole mode: the frame starts 80 bytes into row 0.
@@ -111,7 +106,7 @@ TEST(Screens, EveryRowTheTableNamesLiesInTheBuffer) {
     CScreen& screen = c.full ? static_cast<CScreen&>(full) : window;
     ASSERT_EQ(screen.Open(c.w, c.h, 8), 1) << c.w << " x " << c.h;
     PatternHook hook;
-    HookInstalled installed(&hook);
+    screen.SetFrameHook(&hook);
     screen.Present();
     const uint8_t* begin = Frame.bufferBegin;
     const uint8_t* end = Frame.bufferEnd;
@@ -207,7 +202,7 @@ TEST(WindowScreen, PresentClearsDrawsAndShowsTheFrame) {
       p[Frame.Rows()[7] + 15] = 42;
     }
   } hook;
-  HookInstalled installed(&hook);
+  screen.SetFrameHook(&hook);
   screen.Present();
   EXPECT_EQ(hook.seen, 0);
   EXPECT_EQ(rowZero[Frame.Rows()[-1]], 7);
@@ -227,7 +222,7 @@ TEST(WindowScreen, AppliesAGivenPaletteAndAChangedGlobalOne) {
   struct : IFrameHook {
     void OnFrame(uint8_t*) override {}
   } hook;
-  HookInstalled installed(&hook);
+  screen.SetFrameHook(&hook);
   mine[4 * 3] = 200;
   screen.SetPalette(mine);
   ASSERT_EQ(output.Palette().size(), 1024u);
@@ -247,9 +242,9 @@ TEST(WindowScreen, ShowsTheSharedPaletteAsItIsAtEveryPresent) {
   struct : IFrameHook {
     void OnFrame(uint8_t*) override {}
   } hook;
-  HookInstalled installed(&hook);
   MemoryScreenOutput output;
   CWindowScreen screen(output);
+  screen.SetFrameHook(&hook);
   ASSERT_EQ(screen.Open(8, 8, 8), 1);
   Frame.palette[4 * 9 + 1] = 10;
   screen.SetPalette(Frame.palette);
@@ -279,10 +274,11 @@ TEST(Screens, APaletteIsCopiedWhenGivenNotReadAtThePresent) {
   struct : IFrameHook {
     void OnFrame(uint8_t*) override {}
   } hook;
-  HookInstalled installed(&hook);
   MemoryScreenOutput windowOutput, fullOutput;
   CWindowScreen window(windowOutput);
   CFullScreen full(fullOutput);
+  window.SetFrameHook(&hook);
+  full.SetFrameHook(&hook);
   const struct {
     const char* name;
     CScreen* screen;
@@ -313,7 +309,7 @@ TEST(FullScreen, PaletteWaitsForThePresentAndNullReleasesIt) {
   struct : IFrameHook {
     void OnFrame(uint8_t*) override {}
   } hook;
-  HookInstalled installed(&hook);
+  screen.SetFrameHook(&hook);
   screen.Present();
   EXPECT_FALSE(screen.PalettePending());
   EXPECT_EQ(output.Palette().size(), 1024u);

@@ -10,7 +10,6 @@
 #include "loading/ModFixture.h"
 #include "platform/archive/ArchiveReader.h"
 #include "player/archive/ArchiveFixtures.h"
-#include "player/archive/ExtractedMember.h"
 #include "player/audio/Player.h"
 #include "support/TestBackends.h"
 #include "support/platform/FakeAudioSystem.h"
@@ -47,7 +46,7 @@ TEST(DriverPlayer, ExtractedMemberStaysForTheDriverUntilTheNextOpen) {
     ASSERT_EQ(p.Open(OpenRequest::Member(zip, "song.mdx")), 1);
     ASSERT_EQ(p.LastOpenOutcome(), OpenLoaded);
     EXPECT_TRUE(std::filesystem::exists(folder + "song.mdx")) << "kept for the driver";
-    EXPECT_EQ(KeptMember(), folder + "song.mdx");
+    EXPECT_EQ(p.KeptMember(), folder + "song.mdx");
     ASSERT_TRUE(env.WaitFor("argv 1 " + folder + "song.mdx"));
     ASSERT_TRUE(drivertest::WaitUntil([] { return FindDriverWindow(MdxDriverWindowClass); }, 3000));
 
@@ -69,7 +68,7 @@ TEST(DriverPlayer, ExtractedMemberStaysForTheDriverUntilTheNextOpen) {
     ASSERT_EQ(p.LastOpenOutcome(), OpenLoaded);
     EXPECT_FALSE(std::filesystem::exists(folder + "next.mdx"));
     EXPECT_FALSE(std::filesystem::exists(folder + "tune.mod"));
-    EXPECT_EQ(KeptMember(), "");
+    EXPECT_EQ(p.KeptMember(), "");
     EXPECT_TRUE(env.WaitFor("command 1 -1 -1"));
 
     // A member that fails to load is not kept.
@@ -79,7 +78,7 @@ TEST(DriverPlayer, ExtractedMemberStaysForTheDriverUntilTheNextOpen) {
     ASSERT_EQ(p.Open(OpenRequest::Member(zip, "song.mdx")), 1);
     EXPECT_EQ(p.LastOpenOutcome(), OpenLoadFailed);
     EXPECT_FALSE(std::filesystem::exists(folder + "song.mdx"));
-    EXPECT_EQ(KeptMember(), "");
+    EXPECT_EQ(p.KeptMember(), "");
   }
   RemoveTempFolder();
 }
