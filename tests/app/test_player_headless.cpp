@@ -59,7 +59,9 @@ void ExpectTheSongPlayedOn(const RunFolder& run, bool fromStart) {
   const std::string played = WaveData(run.Path("out.wav"));
   const std::string rendered = Rendered(run, CorpusMod(), 6);
   ASSERT_GE(played.size(), rendered.size());
-  if (fromStart) EXPECT_EQ(played.compare(0, 2 * BytesPerSecond, rendered, 0, 2 * BytesPerSecond), 0);
+  if (fromStart) {
+    EXPECT_EQ(played.compare(0, 2 * BytesPerSecond, rendered, 0, 2 * BytesPerSecond), 0);
+  }
   EXPECT_EQ(played.compare(4 * BytesPerSecond, 2 * BytesPerSecond, rendered, 4 * BytesPerSecond,
                            2 * BytesPerSecond),
             0)

@@ -521,7 +521,9 @@ TEST(ChannelRender, NegativeWaitCountsAsDue) {
     std::vector<int32_t> out(2 * 10);
     c.Render(out.data(), 10);
     EXPECT_EQ(c.volume, 9);
-    if (v) EXPECT_EQ(fake.FramesOf(v), 10);
+    if (v) {
+      EXPECT_EQ(fake.FramesOf(v), 10);
+    }
     for (const RenderCall& r : fake.renders) EXPECT_GT(r.frames, 0);
   }
 }
