@@ -19,6 +19,7 @@
 #include "engine/song/Song.h"
 #include "engine/song/Track.h"
 #include "engine/song/TrackBuilder.h"
+#include "support/SampleDescs.h"
 
 namespace {
 
@@ -135,19 +136,7 @@ class LiveDeviceTest : public ::testing::Test {
     song.Create(1, 1, 8, 2, 3);
     dev = song.LiveDevice();
     for (int n = 0; n < 64; ++n) wave[n] = int8_t(n < 32 ? 50 : -50);
-    SampleDesc desc = {
-        .bits = 8,
-        .channels = 1,
-        .length = 64,
-        .baseNote = 60,
-        .rate = 22050,
-        .reserved1 = 0,
-        .reserved2 = 0,
-        .loopMode = 1,
-        .loopStart = 0,
-        .loopEnd = 64,
-        .data = wave,
-    };
+    SampleDesc desc = tolvtest::MakeSampleDesc(wave, 8, 64, 22050, 0, 64);
     ASSERT_EQ(dev->AddSample(0, &desc), 0);
     for (int ch = 0; ch < 2; ++ch) ASSERT_EQ(dev->SetInstrument(ch, 0), 0);
   }
@@ -217,19 +206,7 @@ TEST_F(LiveDeviceTest, InstrumentQueries) {
 }
 
 TEST_F(LiveDeviceTest, AddSampleChecksItsDescription) {
-  SampleDesc desc = {
-      .bits = 12,
-      .channels = 1,
-      .length = 64,
-      .baseNote = 60,
-      .rate = 22050,
-      .reserved1 = 0,
-      .reserved2 = 0,
-      .loopMode = 0,
-      .loopStart = 0,
-      .loopEnd = 0,
-      .data = wave,
-  };
+  SampleDesc desc = tolvtest::MakeSampleDesc(wave, 12, 64, 22050);
   EXPECT_EQ(dev->AddSample(1, &desc), -1);
   desc.bits = 8;
   desc.data = nullptr;
@@ -238,19 +215,7 @@ TEST_F(LiveDeviceTest, AddSampleChecksItsDescription) {
   EXPECT_EQ(dev->AddSample(-1, &desc), -1);
   // 16-bit stereo with a loop past the end: the sample plays once.
   int16_t pcm[2 * 16] = {};
-  SampleDesc stereo = {
-      .bits = 16,
-      .channels = 2,
-      .length = 16,
-      .baseNote = 60,
-      .rate = 44100,
-      .reserved1 = 0,
-      .reserved2 = 0,
-      .loopMode = 1,
-      .loopStart = 4,
-      .loopEnd = 400,
-      .data = pcm,
-  };
+  SampleDesc stereo = tolvtest::MakeSampleDesc(pcm, 16, 16, 44100, 4, 400, 2);
   EXPECT_EQ(dev->AddSample(2, &stereo), 0);
   SampleRecord* sample = dev->GetProgramSample(2, 60);
   ASSERT_NE(sample, nullptr);

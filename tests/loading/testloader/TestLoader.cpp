@@ -13,23 +13,13 @@
 #include "SampleDesc.h"
 #include "SongRecord.h"
 #include "TestLoaderApi.h"
+#include "tests/support/SampleDescs.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
-TestLoaderConfig config = {
-    .version = LoaderInfoVersion,
-    .hasProc = 1,
-    .streaming = 0,
-    .formatId = 0x747374,
-    .loadResult = 0,
-    .probeResult = 0,
-    .recordOnLoad = 0,
-    .renderFrames = 0,
-    .renderSleepUs = 0,
-    .suspendInRender = 0,
-};
+TestLoaderConfig config = TestLoaderDefaults;
 std::mutex logLock;
 std::vector<TestLoaderLogEntry> messages;
 std::atomic<int32_t> inside{0};
@@ -176,19 +166,7 @@ void RecordSong(SongRecord* song) {
   Call<int32_t>(rec, SlotCreateSong, 1, 1, 4, 2, 3, 0);
   static int8_t wave[64];
   for (int n = 0; n < 64; ++n) wave[n] = n < 32 ? 64 : -64;
-  SampleDesc desc = {
-      .bits = 8,
-      .channels = 1,
-      .length = 64,
-      .baseNote = 60,
-      .rate = 22050,
-      .reserved1 = 0,
-      .reserved2 = 0,
-      .loopMode = 1,
-      .loopStart = 0,
-      .loopEnd = 64,
-      .data = wave,
-  };
+  SampleDesc desc = tolvtest::MakeSampleDesc(wave, 8, 64, 22050, 0, 64);
   Call<int32_t>(rec, SlotAddSample, 0, &desc);
   Call<int32_t>(rec, SlotSetTitle, "test song");
   Call<int32_t>(rec, SlotSetTempo, 120);

@@ -3,6 +3,8 @@
 // name by the tests.
 #include <cstdint>
 
+#include "LoaderInfo.h"
+
 struct TestLoaderLogEntry {
   int32_t message;
   intptr_t a;
@@ -20,6 +22,21 @@ struct TestLoaderConfig {
   int32_t renderFrames;     // answer to LoaderMsgRender: 0 = all frames asked
   int32_t renderSleepUs;    // time spent inside LoaderMsgRender
   int32_t suspendInRender;  // 1: LoaderMsgRender calls SuspendChannels(1) on its device
+};
+
+// What the library does until it is configured: a converting loader that
+// loads and probes nothing.
+inline constexpr TestLoaderConfig TestLoaderDefaults = {
+    .version = LoaderInfoVersion,
+    .hasProc = 1,
+    .streaming = 0,
+    .formatId = 0x747374,
+    .loadResult = 0,
+    .probeResult = 0,
+    .recordOnLoad = 0,
+    .renderFrames = 0,
+    .renderSleepUs = 0,
+    .suspendInRender = 0,
 };
 
 // Device kinds for TestLoaderCallSlot.

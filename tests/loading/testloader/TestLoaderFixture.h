@@ -11,19 +11,6 @@
 #include "platform/library/DynamicLibrary.h"
 #include "support/TestPaths.h"
 
-inline const TestLoaderConfig kDefault = {
-    .version = LoaderInfoVersion,
-    .hasProc = 1,
-    .streaming = 0,
-    .formatId = 0x747374,
-    .loadResult = 0,
-    .probeResult = 0,
-    .recordOnLoad = 0,
-    .renderFrames = 0,
-    .renderSleepUs = 0,
-    .suspendInRender = 0,
-};
-
 class TestLoaderPlugin : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -37,7 +24,7 @@ class TestLoaderPlugin : public ::testing::Test {
     maxInside = reinterpret_cast<TestLoaderMaxInsideFn>(sym("TestLoaderMaxInside"));
     callSlot = reinterpret_cast<TestLoaderCallSlotFn>(sym("TestLoaderCallSlot"));
     ASSERT_TRUE(configure && log && clear && maxInside && callSlot);
-    Configure(kDefault);
+    Configure(TestLoaderDefaults);
   }
   void TearDown() override {
     if (module) SystemLibraries().Close(module);

@@ -22,13 +22,14 @@
 #include "engine/song/TrackBuilder.h"
 #include "loading/LoaderList.h"
 #include "platform/library/DynamicLibrary.h"
+#include "support/SampleDescs.h"
 #include "support/TestPaths.h"
 
 namespace {
 
 TEST_F(TestLoaderPlugin, RegistrationChecksTheRecord) {
   CLoaderList list;
-  TestLoaderConfig c = kDefault;
+  TestLoaderConfig c = TestLoaderDefaults;
   c.version = 255;
   Configure(c);
   EXPECT_EQ(list.AddExtension("tlt", path.c_str()), 0);
@@ -37,7 +38,7 @@ TEST_F(TestLoaderPlugin, RegistrationChecksTheRecord) {
   Configure(c);
   EXPECT_EQ(list.AddExtension("tlt", path.c_str()), 0);
   EXPECT_EQ(list.count, 0);
-  Configure(kDefault);
+  Configure(TestLoaderDefaults);
   EXPECT_EQ(list.AddExtension("tlt", path.c_str()), 1);
   EXPECT_STREQ(list.Get(0)->info.name, "TEST");
   EXPECT_EQ(Messages(), (std::vector<int32_t>{LoaderMsgInit}));
@@ -45,7 +46,7 @@ TEST_F(TestLoaderPlugin, RegistrationChecksTheRecord) {
 
 // What a streaming loader sees, in order; Attach names the song each time.
 TEST_F(TestLoaderPlugin, MessageOrderOfAStreamingLoader) {
-  TestLoaderConfig c = kDefault;
+  TestLoaderConfig c = TestLoaderDefaults;
   c.streaming = 1;
   Configure(c);
   CLoaderList list;
@@ -85,7 +86,7 @@ TEST_F(TestLoaderPlugin, MessageOrderOfAStreamingLoader) {
 // A streaming loader that suspends the channels from inside its own render
 // does not wait for the block it is rendering.
 TEST_F(TestLoaderPlugin, SuspendingFromInsideTheRenderReturns) {
-  TestLoaderConfig c = kDefault;
+  TestLoaderConfig c = TestLoaderDefaults;
   c.streaming = 1;
   c.suspendInRender = 1;
   Configure(c);
@@ -104,19 +105,7 @@ TEST_F(TestLoaderPlugin, SuspendingFromInsideTheRenderReturns) {
 void BuildWithTrackBuilder(CSong& song, const int8_t* wave) {
   song.Create(1, 1, 4, 2, 3);
   std::strcpy(song.title, "test song");
-  SampleDesc desc = {
-      .bits = 8,
-      .channels = 1,
-      .length = 64,
-      .baseNote = 60,
-      .rate = 22050,
-      .reserved1 = 0,
-      .reserved2 = 0,
-      .loopMode = 1,
-      .loopStart = 0,
-      .loopEnd = 64,
-      .data = wave,
-  };
+  SampleDesc desc = tolvtest::MakeSampleDesc(wave, 8, 64, 22050, 0, 64);
   ASSERT_EQ(song.liveDevice->AddSample(0, &desc), 0);
   CTrackBuilder c;
   c.WriteTempo(120);
@@ -151,7 +140,7 @@ std::vector<uint8_t> Bytes(CSong& song, int t) {
 }
 
 TEST_F(TestLoaderPlugin, RecordedSongEqualsTheTrackBuilderSong) {
-  TestLoaderConfig c = kDefault;
+  TestLoaderConfig c = TestLoaderDefaults;
   c.recordOnLoad = 1;
   Configure(c);
   CLoaderList list;
@@ -185,7 +174,7 @@ TEST_F(TestLoaderPlugin, RecordedSongEqualsTheTrackBuilderSong) {
 
 // Every slot of the live device, called by index from the plug-in.
 TEST_F(TestLoaderPlugin, EveryLiveSlotByIndex) {
-  TestLoaderConfig c = kDefault;
+  TestLoaderConfig c = TestLoaderDefaults;
   c.probeResult = 1;
   Configure(c);
   CLoaderList list;
@@ -201,19 +190,7 @@ TEST_F(TestLoaderPlugin, EveryLiveSlotByIndex) {
   };
   auto P = [](const void* p) { return reinterpret_cast<intptr_t>(p); };
   int8_t wave[64] = {40};
-  SampleDesc desc = {
-      .bits = 8,
-      .channels = 1,
-      .length = 64,
-      .baseNote = 60,
-      .rate = 22050,
-      .reserved1 = 0,
-      .reserved2 = 0,
-      .loopMode = 1,
-      .loopStart = 0,
-      .loopEnd = 64,
-      .data = wave,
-  };
+  SampleDesc desc = tolvtest::MakeSampleDesc(wave, 8, 64, 22050, 0, 64);
 
   EXPECT_EQ(call(31, {1, 1, 8, 2, 3, 99}), 0);
   EXPECT_EQ(song.channelCount, 2);

@@ -17,7 +17,7 @@ namespace {
 // While one song renders through the streaming loader, the other song is
 // opened with the same loader again and again: never two threads inside it.
 TEST_F(TestLoaderPlugin, NeverTwoThreadsInsideTheLoader) {
-  TestLoaderConfig c = kDefault;
+  TestLoaderConfig c = TestLoaderDefaults;
   c.streaming = 1;
   c.renderFrames = 64;
   c.renderSleepUs = 50;

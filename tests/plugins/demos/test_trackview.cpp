@@ -14,6 +14,7 @@
 #include "player/demo/DemoPlugin.h"
 #include "player/demo/HostServices.h"
 #include "support/HostTextRecorder.h"
+#include "support/SampleDescs.h"
 
 namespace {
 
@@ -227,19 +228,7 @@ TEST(TrackView, RowCountsOfAFourHundredPixelPanel) {
   // 60 programs with a sample each: the instrument page lists 48.
   int16_t pcm[16] = {};
   for (int32_t program = 0; program < 60; ++program) {
-    const SampleDesc desc{
-        .bits = 16,
-        .channels = program == 1 ? 2 : 1,
-        .length = 8,
-        .baseNote = 60,
-        .rate = 22050,
-        .reserved1 = 0,
-        .reserved2 = 0,
-        .loopMode = 0,
-        .loopStart = 0,
-        .loopEnd = 0,
-        .data = pcm,
-    };
+    const SampleDesc desc = tolvtest::MakeSampleDesc(pcm, 16, 8, 22050, 0, 0, program == 1 ? 2 : 1);
     ASSERT_GE(b.song.liveDevice->AddSample(program, &desc), 0) << program;
   }
   EXPECT_EQ(b.Key('2'), 1);
@@ -273,19 +262,7 @@ TEST(TrackView, EightBitMonoSampleType) {
   tolvtest::HostTextRecorder texts;
   ViewBench b(1);
   int8_t pcm[8] = {};
-  const SampleDesc desc{
-      .bits = 8,
-      .channels = 1,
-      .length = 8,
-      .baseNote = 60,
-      .rate = 8000,
-      .reserved1 = 0,
-      .reserved2 = 0,
-      .loopMode = 0,
-      .loopStart = 0,
-      .loopEnd = 0,
-      .data = pcm,
-  };
+  const SampleDesc desc = tolvtest::MakeSampleDesc(pcm, 8, 8, 8000);
   ASSERT_GE(b.song.liveDevice->AddSample(0, &desc), 0);
   b.h.Frame();
   b.Key('2');
@@ -302,19 +279,7 @@ TEST(TrackView, NoteNamesAndNamesOutOfRange) {
   // An unterminated 32-byte instrument name, cut to 16 bytes before a
   // Shift-JIS pair that would straddle the cut.
   int16_t pcm[8] = {};
-  const SampleDesc desc{
-      .bits = 16,
-      .channels = 1,
-      .length = 8,
-      .baseNote = 60,
-      .rate = 8000,
-      .reserved1 = 0,
-      .reserved2 = 0,
-      .loopMode = 0,
-      .loopStart = 0,
-      .loopEnd = 0,
-      .data = pcm,
-  };
+  const SampleDesc desc = tolvtest::MakeSampleDesc(pcm, 16, 8, 8000);
   ASSERT_GE(b.song.liveDevice->AddSample(3, &desc), 0);
   CInstrument* instrument = b.song.GetInstrument(3, 0, 0);
   ASSERT_NE(instrument, nullptr);

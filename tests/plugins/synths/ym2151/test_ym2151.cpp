@@ -11,6 +11,7 @@
 #include "SynthFixture.h"
 #include "plugins/synths/ym2151/OpmChannel.h"
 #include "plugins/synths/ym2151/VoiceTable.h"
+#include "support/SampleDescs.h"
 
 namespace {
 
@@ -288,19 +289,8 @@ TEST(Ym2151, LevelOfAFullScaleSine) {
   for (const Row& r : std::vector<Row>{{255, 0, 1.0}, {128, -64, 1.0}, {200, 100, 2.5}, {255, -128, 0.5}}) {
     SynthSong s;
     s.song.SetAmplify(r.amplify);
-    SampleDesc desc = {
-        .bits = 16,
-        .channels = 1,
-        .length = int32_t(sine.size()),
-        .baseNote = 60,
-        .rate = 44100,
-        .reserved1 = 0,
-        .reserved2 = 0,
-        .loopMode = 1,
-        .loopStart = 0,
-        .loopEnd = int32_t(sine.size()),
-        .data = sine.data(),
-    };
+    SampleDesc desc =
+        tolvtest::MakeSampleDesc(sine.data(), 16, int32_t(sine.size()), 44100, 0, int32_t(sine.size()));
     ASSERT_EQ(s.live()->AddSample(1, &desc), 0);
     s.live()->SetInstrument(1, 1);
     s.live()->KeyOn(1, 60, -1);
