@@ -185,14 +185,7 @@ TEST(PlayerHeadless, PlayListEntriesAndSavesThatFailAreSaid) {
             std::string::npos)
       << r.err;
   EXPECT_FALSE(fs::exists(run.Path(folder + "/halvoran.hpl")));
-  std::vector<uint8_t> before, added, palette;
-  int32_t w = 0, h = 0;
-  ASSERT_TRUE(ReadIndexedPng(run.work + "/before.png", before, w, h, palette));
-  ASSERT_TRUE(ReadIndexedPng(run.work + "/added.png", added, w, h, palette));
-  ASSERT_EQ(w, 640);
-  ASSERT_EQ(h, 480);
-  const ptrdiff_t band = ptrdiff_t(470) * 640;  // the status line
-  EXPECT_FALSE(std::equal(before.begin() + band, before.end(), added.begin() + band)) << "no message";
+  EXPECT_TRUE(StatusLineChanged(run.work + "/before.png", run.work + "/added.png")) << "no message";
 }
 
 // A playlist of 3000 missing files before a song: chosen in the file
