@@ -135,6 +135,14 @@ bool WaitForStartUpPicture(const Xvfb& x, const RunFolder& run, const std::strin
   return same;
 }
 
+// Whether one of SDL's boxes (the start-up failure's, the tray menu) shows:
+// a window titled as the box's caption, "tolv".
+bool BoxShows(const Xvfb& x) {
+  std::string tree;
+  x.Run("xwininfo -root -tree", &tree);
+  return tree.find("\"tolv\":") != std::string::npos;
+}
+
 // The words of the window's _NET_WM_ICON (width, height, pixels...).
 std::vector<uint32_t> NetWmIcon(const Xvfb& x, const std::string& window) {
   std::string out;
@@ -428,18 +436,13 @@ TEST_F(PlayerX11, ASignalEndsThePlayerUnderItsTrayMenu) {
       << err();
   ASSERT_FALSE(tolv.Ended()) << err();
   EXPECT_GE(watcher.Click(names[0], "ContextMenu"), 0);
-  auto menuShows = [&] {
-    std::string tree;
-    x.Run("xwininfo -root -tree", &tree);
-    return tree.find("\"tolv\":") != std::string::npos;
-  };
-  ASSERT_TRUE(WaitUntil([&] { return tolv.Ended() || menuShows(); }, 60)) << "no menu\n" << err();
+  ASSERT_TRUE(WaitUntil([&] { return tolv.Ended() || BoxShows(x); }, 60)) << "no menu\n" << err();
   ASSERT_FALSE(tolv.Ended()) << err();
   ASSERT_EQ(kill(tolv.Pid(), SIGTERM), 0);
   int status = -1;
   ASSERT_TRUE(tolv.WaitEnd(30, &status)) << "the player runs on under its menu";
   EXPECT_EQ(status, 128 + SIGTERM) << err();
-  EXPECT_TRUE(WaitUntil([&] { return !menuShows(); }, 30)) << "the menu outlives the player";
+  EXPECT_TRUE(WaitUntil([&] { return !BoxShows(x); }, 30)) << "the menu outlives the player";
 }
 
 TEST_F(PlayerX11, DraggingTheTitlePanelMovesTheWindowAsFarAsThePointer) {
@@ -642,19 +645,13 @@ TEST_F(PlayerX11WideDesktop, InFullScreenTheMouseMeetsWhatIsShownUnderIt) {
 TEST_F(PlayerX11, ASignalEndsAStartUpBoxAndThePlayerWithIt) {
   const Xvfb& x = *xvfb;
   ASSERT_EQ(unlink((run.work + "/tolv.ini").c_str()), 0);
-  // SDL's box is a window titled as its caption.
-  auto boxShows = [&] {
-    std::string tree;
-    x.Run("xwininfo -root -tree", &tree);
-    return tree.find("\"tolv\":") != std::string::npos;
-  };
   auto err = [&] { return rendertest::OwnErr(rendertest::Slurp(run.Path("stderr.txt"))); };
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE("signal " + std::to_string(signal));
     Process tolv(run.dir, TolvOnDisplay(x, run, "SDL_AUDIODRIVER=dummy"), run.Path("stdout.txt"),
                  run.Path("stderr.txt"));
     ASSERT_TRUE(tolv.Started());
-    ASSERT_TRUE(WaitUntil([&] { return tolv.Ended() || boxShows(); }, 60)) << "no box\n" << err();
+    ASSERT_TRUE(WaitUntil([&] { return tolv.Ended() || BoxShows(x); }, 60)) << "no box\n" << err();
     ASSERT_FALSE(tolv.Ended()) << "ended at once\n" << err();
     const std::string why = "tolv: no start-up skin: cannot read tolv.ini: No such file or directory (in ";
     EXPECT_EQ(err().rfind(why, 0), 0u) << err();
@@ -663,7 +660,7 @@ TEST_F(PlayerX11, ASignalEndsAStartUpBoxAndThePlayerWithIt) {
     int status = -1;
     ASSERT_TRUE(tolv.WaitEnd(30, &status)) << "the player runs on under its box";
     EXPECT_EQ(status, 128 + signal) << err();
-    EXPECT_TRUE(WaitUntil([&] { return !boxShows(); }, 30)) << "the box outlives the player";
+    EXPECT_TRUE(WaitUntil([&] { return !BoxShows(x); }, 30)) << "the box outlives the player";
   }
   // No one holds the lock.
   const int fd = open(run.Path("xdg/tolv.lock").c_str(), O_RDWR | O_CLOEXEC);
