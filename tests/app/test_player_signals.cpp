@@ -162,6 +162,25 @@ int RunProgramInChild(const RunFolder& run, const std::string& temp, const std::
   return WaitForEnd(pid, 60000);
 }
 
+// run's folder ready for a run in this process: the built-in widgets alone
+// (the run in this program loads no plug-in) and script as its script. Its
+// own temporary folder, made there.
+std::string ReadyForARunHere(const RunFolder& run, const std::string& script) {
+  run.Write("startup.skin", apptest::StillSkin);
+  run.Write("script.txt", script);
+  const std::string temp = run.Path("tmp");
+  fs::create_directories(temp);
+  return temp;
+}
+
+// A step's name as a test's name: its words run together.
+std::string StepName(const char* step) {
+  std::string name;
+  for (const char* c = step; *c; ++c)
+    if (*c != ' ') name += *c;
+  return name;
+}
+
 // The temporary files of the sound file out.wav in dir (.out.wav.XXXXXX).
 std::vector<std::string> SoundTemporaries(const std::string& dir) {
   std::vector<std::string> found;
@@ -190,11 +209,7 @@ TEST_P(PlayerSignalAtTheEnd, EndsWithItsStatusAndTakesThePrivateFolder) {
   const std::string step = GetParam();
   RunFolder run;
   ASSERT_FALSE(run.dir.empty());
-  // The built-in widgets alone: the run in this program loads no plug-in.
-  run.Write("startup.skin", apptest::StillSkin);
-  run.Write("script.txt", "frames 2\nclose\n");
-  const std::string temp = run.Path("tmp");
-  fs::create_directories(temp);
+  const std::string temp = ReadyForARunHere(run, "frames 2\nclose\n");
   const int status = RunProgramInChild(run, temp, {}, CreateWindowSystem, [&](const char* reached) {
     if (step != reached) return false;
     raise(SIGTERM);
@@ -220,11 +235,8 @@ TEST_P(PlayerSignalAtTheStart, EndsWithItsStatusAndTakesThePrivateFolder) {
   const StartStep at = GetParam();
   RunFolder run;
   ASSERT_FALSE(run.dir.empty());
-  run.Write("startup.skin", apptest::StillSkin);
   // Frames for far longer than the test waits.
-  run.Write("script.txt", "frames 1000000000\n");
-  const std::string temp = run.Path("tmp");
-  fs::create_directories(temp);
+  const std::string temp = ReadyForARunHere(run, "frames 1000000000\n");
   const std::string making = "making";
   bool raised = false;
   auto makeSystem = [&] {
@@ -251,13 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
           steps.push_back({platform, step});
       return steps;
     }()),
-    [](const auto& info) {
-      std::string name = info.param.platform;
-      name += '_';
-      for (const char* c = info.param.step; *c; ++c)
-        if (*c != ' ') name += *c;
-      return name;
-    });
+    [](const auto& info) { return std::string(info.param.platform) + "_" + StepName(info.param.step); });
 
 // A second signal while the program is still ending (its exit sequence
 // has begun, the sound file is still being written) ends it at once: it
@@ -266,11 +272,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PlayerSecondSignal, TakesWhatTheFirstWouldHaveTakenAndEndsTheProgram) {
   RunFolder run;
   ASSERT_FALSE(run.dir.empty());
-  run.Write("startup.skin", apptest::StillSkin);
-  run.Write("script.txt",
-            "drop \"" + tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod\"\nwait-audio 1\nclose\n");
-  const std::string temp = run.Path("tmp");
-  fs::create_directories(temp);
+  const std::string temp = ReadyForARunHere(
+      run, "drop \"" + tolvtest::CorpusDir() + "/mod/AnarchyMenu1.mod\"\nwait-audio 1\nclose\n");
   const int status = RunProgramInChild(run, temp, {}, CreateWindowSystem, [&](const char* reached) {
     if (std::string(reached) != "exit") return false;
     // Both are there to be taken.
@@ -295,12 +298,7 @@ TEST(PlayerSecondSignal, TakesWhatTheFirstWouldHaveTakenAndEndsTheProgram) {
 INSTANTIATE_TEST_SUITE_P(Steps, PlayerSignalAtTheEnd,
                          testing::Values("exit", "application gone", "folder gone", "watch ended",
                                          "window system gone"),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* c = info.param; *c; ++c)
-                             if (*c != ' ') name += *c;
-                           return name;
-                         });
+                         [](const auto& info) { return StepName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, PlayerSignals, testing::Values(SIGTERM, SIGINT, SIGHUP), [](const auto& info) {
