@@ -26,6 +26,13 @@ PlayListRandom Fixed(std::vector<uint32_t> values) {
   return [values, i]() mutable { return values[i++ % values.size()]; };
 }
 
+// Adds name until the list refuses it; how many times it took it.
+int32_t AddUntilRefused(CPlayList& list, const std::string& name) {
+  int32_t taken = 0;
+  while (list.Add(name.c_str()) >= 0) ++taken;
+  return taken;
+}
+
 std::vector<int32_t> Picks(CPlayList& list, const PlayListRandom& random, int n) {
   std::vector<int32_t> out;
   for (int i = 0; i < n; ++i) out.push_back(list.Next(random));
@@ -185,14 +192,10 @@ TEST(PlayList, ClearingOrReplacingAListGivesItsNamesBack) {
   // The bound is still on what one list holds: names of the longest kind
   // reach its bytes before its entries.
   const std::string longName(CPlayList::NameField, 'n');
-  while (added.Add(longName.c_str()) >= 0) {
-  }
-  const int32_t most = added.Count();
+  const int32_t most = AddUntilRefused(added, longName);
   EXPECT_LT(most, CPlayList::MaxEntries);
   added.Clear();
-  int32_t again = 0;
-  while (added.Add(longName.c_str()) >= 0) ++again;
-  EXPECT_EQ(again, most) << "cleared, the list takes as many again";
+  EXPECT_EQ(AddUntilRefused(added, longName), most) << "cleared, the list takes as many again";
 }
 
 struct SaveCase {
@@ -347,9 +350,7 @@ TEST(PlayListFile, AFileBeyondTheBoundsIsRefusedWhole) {
   EXPECT_EQ(full.Add("x"), -1);
   // The longest names reach the bytes of names before the entries.
   CPlayList big;
-  while (big.Add(longName.c_str()) >= 0) {
-  }
-  const int32_t most = big.Count();
+  const int32_t most = AddUntilRefused(big, longName);
   EXPECT_EQ(most, CPlayList::MaxPoolBytes / 271) << "past the bytes of names";
   EXPECT_EQ(big.Add("short"), most);
 }
