@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "base/ReplaceFile.h"
+#include "support/Scratch.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -163,10 +163,7 @@ TEST(ReplaceFile, BelowAFolderDescriptorAndWithTheLongestName) {
 // longer, but the file is made below its folder.
 TEST(ReplaceFile, TheLongestPathsTakeTheFile) {
   const std::string dir = Scratch("long");
-  std::string deep = dir;
-  while (deep.size() + 1 < 3900)
-    deep += "/" + std::string(std::min<size_t>(200, 3900 - deep.size() - 1), 'd');
-  fs::create_directories(deep);
+  const std::string deep = tolvtest::MakeDeepFolder(dir, 3900);
   for (size_t length : {size_t(PATH_MAX - 9), size_t(PATH_MAX - 1)}) {
     const std::string leaf(length - deep.size() - 1, 'n');
     const std::string path = deep + "/" + leaf;

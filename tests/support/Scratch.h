@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,16 @@ inline std::string ReadBytes(const std::string& path) {
   std::stringstream ss;
   ss << f.rdbuf();
   return ss.str();
+}
+
+// A folder made below dir whose path is length bytes, in names of at most
+// 200 bytes: a file in it can have a path as long as the system takes.
+inline std::string MakeDeepFolder(const std::string& dir, size_t length) {
+  std::string deep = dir;
+  while (deep.size() + 1 < length)
+    deep += "/" + std::string(std::min<size_t>(200, length - deep.size() - 1), 'd');
+  std::filesystem::create_directories(deep);
+  return deep;
 }
 
 // The shipped settings (the run directory's tolv.ini) with lines of their

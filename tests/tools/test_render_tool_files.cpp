@@ -329,10 +329,7 @@ TEST(RenderToolFiles, AReplacedOutputKeepsItsPermissions) {
 TEST(RenderToolFiles, TheLongestPathsAreOutputs) {
   const std::string dir = Scratch("long");
   const std::string song = LoopingSong().Write(dir + "/a.mod");
-  std::string deep = dir;
-  while (deep.size() + 1 < 3900)
-    deep += "/" + std::string(std::min<size_t>(200, 3900 - deep.size() - 1), 'd');
-  fs::create_directories(deep);
+  const std::string deep = tolvtest::MakeDeepFolder(dir, 3900);
   for (size_t length : {4087, 4088, 4095}) {
     SCOPED_TRACE(length);
     const std::string leaf(length - deep.size() - 1, 'w');
