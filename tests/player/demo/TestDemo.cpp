@@ -299,52 +299,28 @@ namespace {
 intptr_t ChainProc0(void* h, int32_t m, intptr_t a, intptr_t b) { return Proc(0, h, m, a, b); }
 intptr_t ChainProc1(void* h, int32_t m, intptr_t a, intptr_t b) { return Proc(1, h, m, a, b); }
 intptr_t ChainProc2(void* h, int32_t m, intptr_t a, intptr_t b) { return Proc(2, h, m, a, b); }
-DemoInfo Records[3] = {
-    {
-        .size = DemoInfoSize,
-        .recordSizes = {},
-        .flags = 0,
-        .kind = 0,
-        .title = "chain 0",
-        .author = "tests",
-        .description = "",
-        .width = FIXTURE_WIDTH,
-        .height = FIXTURE_HEIGHT,
-        .params = {},
-        .messageProc = ChainProc0,
-        .next = &Records[1],
-        .reserved = {},
-    },
-    {
-        .size = DemoInfoSize,
-        .recordSizes = {},
-        .flags = 0,
-        .kind = 0,
-        .title = "chain 1",
-        .author = "tests",
-        .description = "",
-        .width = FIXTURE_WIDTH,
-        .height = FIXTURE_HEIGHT,
-        .params = {},
-        .messageProc = ChainProc1,
-        .next = &Records[2],
-        .reserved = {},
-    },
-    {
-        .size = DemoInfoSize,
-        .recordSizes = {},
-        .flags = 0,
-        .kind = 0,
-        .title = "chain 2",
-        .author = "tests",
-        .description = "",
-        .width = FIXTURE_WIDTH,
-        .height = FIXTURE_HEIGHT,
-        .params = {},
-        .messageProc = ChainProc2,
-        .next = nullptr,
-        .reserved = {},
-    },
+// One class of the chain: its title, its procedure and the class after it.
+constexpr DemoInfo ChainRecord(const char* title, DemoMessageProc proc, const DemoInfo* next) {
+  return {
+      .size = DemoInfoSize,
+      .recordSizes = {},
+      .flags = 0,
+      .kind = 0,
+      .title = title,
+      .author = "tests",
+      .description = "",
+      .width = FIXTURE_WIDTH,
+      .height = FIXTURE_HEIGHT,
+      .params = {},
+      .messageProc = proc,
+      .next = next,
+      .reserved = {},
+  };
+}
+constinit DemoInfo Records[3] = {
+    ChainRecord("chain 0", ChainProc0, &Records[1]),
+    ChainRecord("chain 1", ChainProc1, &Records[2]),
+    ChainRecord("chain 2", ChainProc2, nullptr),
 };
 const DemoInfo* RecordOf(int32_t classNo) { return &Records[classNo]; }
 }  // namespace
