@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "loading/MidiFixtures.h"
@@ -83,11 +84,9 @@ TEST(SongLoadNotes, SampleFilesThatDoNotLoadAreNamed) {
   for (const Format& f : Formats()) {
     SCOPED_TRACE(f.ext);
     const std::string ext = std::string(".") + f.ext;
-    for (const char* song : {"some", "none", "good", "refused"})
-      tolvtest::WriteBytes(dir + "/" + song + ext, song == std::string("some")   ? f.some
-                                                   : song == std::string("none") ? f.none
-                                                   : song == std::string("good") ? f.good
-                                                                                 : f.refused);
+    for (const auto& [song, text] :
+         {std::pair{"some", &f.some}, {"none", &f.none}, {"good", &f.good}, {"refused", &f.refused}})
+      tolvtest::WriteBytes(dir + "/" + song + ext, *text);
     auto lines = [&](const std::string& tool, const std::string& song) {
       std::string want;
       for (const BadFile& b : BadFiles)
