@@ -8,7 +8,6 @@
 #include "CallBackTable.h"
 #include "WinNumbers.h"
 #include "player/demo/DemoManager.h"
-#include "player/demo/HostServices.h"
 
 namespace {
 std::string StartDirectory;
