@@ -122,14 +122,6 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   // For a tool: a song that loads but cannot make a sound (SongLoad.h,
   // SilentSongReason) counts as one that did not load. The player plays it.
   void RefuseSilentSongs(bool refuse) { refuseSilent_ = refuse; }
-  // After an open: what the load went on without (SongLoad.h, LoadNotes:
-  // sample files that did not load, damage passed over) and, for a song
-  // played that cannot sound, why. Each line goes to report on the thread
-  // that opened, once the open has returned; without a report, to standard
-  // error after the program's name. The song plays all the same.
-  void SetLoadNoteReport(std::function<void(const std::string&)> report) {
-    loadNoteReport_ = std::move(report);
-  }
   // Which output did not open and why, after an open that ended in
   // OpenOutputFailed ("" when the backend said so itself).
   const std::string& OutputError() const { return output_.OpenError(); }
@@ -180,6 +172,10 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   void SwapCurrent();
   void NewCurrentSong();
   void ReportOutput();
+  // Once the open has returned, on standard error after the program's
+  // name: what the load went on without (SongLoad.h, LoadNotes: sample
+  // files that did not load, damage passed over) and, for a song played
+  // that cannot sound, why. The song plays all the same.
   void ReportLoadNotes();
 
   // Short changes to the song wait for a render step without sleeping: a
@@ -226,7 +222,6 @@ class CPlayer final : public IPlayerControl, public IPlayerView, public IPlayerO
   // Written by the loader thread, read once the open has returned.
   std::string loadFailure_;
   std::vector<std::string> loadNotes_;
-  std::function<void(const std::string&)> loadNoteReport_;
   bool refuseSilent_ = false;
 
   std::atomic<int32_t> playing_{0};

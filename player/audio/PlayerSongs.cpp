@@ -160,12 +160,8 @@ int32_t CPlayer::Open(const OpenRequest& request) {
 }
 
 void CPlayer::ReportLoadNotes() {
-  for (const std::string& line : loadNotes_) {
-    if (loadNoteReport_)
-      loadNoteReport_(line);
-    else
-      fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
-  }
+  for (const std::string& line : loadNotes_)
+    fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
   loadNotes_.clear();
 }
 

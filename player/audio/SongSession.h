@@ -40,9 +40,9 @@ class CSongSession {
   // After a Load that loaded: what it went on without, one line each
   // (SongLoad.h, LoadNotes), for standard error.
   const std::vector<std::string>& Notes() const { return notes_; }
-  // False, with Failure set, when the song loaded cannot make a sound: a
-  // MIDI song none of whose programs found a patch. The player plays such a
-  // song (silence); a tool refuses it.
+  // False, with Failure set, when the song loaded cannot make a sound
+  // (SongLoad.h, SilentSongReason). The player plays such a song; a tool
+  // refuses it.
   bool Audible();
   // Takes a song built elsewhere, with its own services; it plays from
   // where it stands.

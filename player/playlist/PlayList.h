@@ -52,7 +52,9 @@ class CPlayList {
   void Clear();
   // The new entry's index; -1 when name is null, longer than NameField
   // bytes (a file line could not hold it whole), or the list is at its
-  // bounds (MaxEntries entries, MaxPoolBytes of names).
+  // bounds (MaxEntries entries, MaxPoolBytes of names). A name refused is
+  // said in one line on standard error ("tolv: NAME: not added to the
+  // playlist: why").
   int32_t Add(const char* name);
   // 1 and at most size - 1 bytes of entry i's name (never half a two-byte
   // character), or 0 when i is not an entry.
@@ -102,6 +104,12 @@ class CPlayList {
 
  private:
   bool IsEntry(int32_t i) const { return i >= 0 && i < count_; }
+  // Every line the list says on standard error: "tolv: NAME: what", a
+  // member path ("\n" archive "\n" member) named archive/member and any
+  // other byte below 0x20 shown as '?', so that it stays one line.
+  static void Say(const char* name, const std::string& what);
+  // The bounds as the lines name them.
+  static std::string Bounds();
 
   int32_t flags_ = 0;
   int32_t current_ = -1;
@@ -113,7 +121,3 @@ class CPlayList {
   std::vector<PlayListEntry> entries_;
   std::vector<char> pool_;
 };
-
-// A name or path as one line of a message: a member path ("\n" archive
-// "\n" member) as archive/member, any other byte below 0x20 as '?'.
-std::string MessageName(const char* name);

@@ -1,7 +1,5 @@
 #include "player/playlist/PlayListCommands.h"
 
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/clock/Clock.h"
@@ -32,20 +30,7 @@ int32_t CPlayListCommands::PlayNext() {
   }
 }
 
-int32_t CPlayListCommands::Add(const char* path) {
-  if (!path) return 0;
-  if (list_.Add(path) >= 0) return 1;
-  // A longer name would be cut when the list is saved, and then read back
-  // as another (or not at all).
-  const std::string shown = MessageName(path);
-  if (std::strlen(path) > CPlayList::NameField)
-    std::fprintf(stderr, "tolv: %s: not added to the playlist: a playlist name holds at most %zu bytes\n",
-                 shown.c_str(), CPlayList::NameField);
-  else
-    std::fprintf(stderr, "tolv: %s: not added to the playlist: it holds %d entries or %d MB of names\n",
-                 shown.c_str(), CPlayList::MaxEntries, CPlayList::MaxPoolBytes >> 20);
-  return 0;
-}
+int32_t CPlayListCommands::Add(const char* path) { return list_.Add(path) >= 0 ? 1 : 0; }
 
 int32_t CPlayListCommands::Clear() {
   list_.Clear();

@@ -41,7 +41,7 @@ class CPlayListCommands {
   // an added entry is tried.
   int32_t PlayNext();
   // 1 added; 0 for a null path, or for one the list refuses (a name over
-  // NameField bytes, a list at its bounds), said on standard error.
+  // NameField bytes, a list at its bounds; CPlayList::Add says why).
   int32_t Add(const char* path);
   // 1.
   int32_t Clear();

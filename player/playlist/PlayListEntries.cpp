@@ -1,5 +1,6 @@
 #include "player/playlist/PlayList.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -24,8 +25,17 @@ void CPlayList::Clear() {
 int32_t CPlayList::Add(const char* name) {
   if (!name) return -1;
   const int64_t length = int64_t(std::strlen(name));
-  if (length > int64_t(NameField)) return -1;
-  if (count_ >= MaxEntries || poolUsed_ + length + NameSlack >= MaxPoolBytes) return -1;
+  // A longer name would be cut when the list is saved, and then read back
+  // as another (or not at all).
+  if (length > int64_t(NameField)) {
+    Say(name,
+        "not added to the playlist: a playlist name holds at most " + std::to_string(NameField) + " bytes");
+    return -1;
+  }
+  if (count_ >= MaxEntries || poolUsed_ + length + NameSlack >= MaxPoolBytes) {
+    Say(name, "not added to the playlist: it holds " + Bounds());
+    return -1;
+  }
   int64_t pool = poolCapacity_;
   while (poolUsed_ + length + NameSlack >= pool) pool *= 2;
   if (count_ >= capacity_) {
@@ -100,13 +110,17 @@ void CPlayList::ClearFailed() {
   failedCount_ = 0;
 }
 
-std::string MessageName(const char* name) {
-  std::string out = name ? name : "";
-  if (out.size() > 1 && out[0] == '\n' && out.find('\n', 1) != std::string::npos) {
-    out.erase(0, 1);
-    out[out.find('\n')] = '/';
+void CPlayList::Say(const char* name, const std::string& what) {
+  std::string shown = name ? name : "";
+  if (shown.size() > 1 && shown[0] == '\n' && shown.find('\n', 1) != std::string::npos) {
+    shown.erase(0, 1);
+    shown[shown.find('\n')] = '/';
   }
-  for (char& c : out)
+  for (char& c : shown)
     if (static_cast<unsigned char>(c) < 0x20) c = '?';
-  return out;
+  std::fprintf(stderr, "tolv: %s: %s\n", shown.c_str(), what.c_str());
+}
+
+std::string CPlayList::Bounds() {
+  return std::to_string(MaxEntries) + " entries or " + std::to_string(MaxPoolBytes >> 20) + " MB of names";
 }

@@ -110,16 +110,12 @@ std::string WriteWhole(const char* path, const std::string& text, bool follow) {
   return std::strerror(error);
 }
 
-void SayNotSaved(const char* path, const std::string& why) {
-  std::fprintf(stderr, "tolv: %s: playlist not saved: %s\n", MessageName(path).c_str(), why.c_str());
-}
-
 }  // namespace
 
 int32_t CPlayList::Save(const char* path, Link link) const {
   if (!path || !*path) return 0;
   if (count_ <= 0) {
-    SayNotSaved(path, "the playlist is empty");
+    Say(path, "playlist not saved: the playlist is empty");
     return 0;
   }
   std::string text = std::string(kHeader1) + kHeader2;
@@ -138,24 +134,18 @@ int32_t CPlayList::Save(const char* path, Link link) const {
   }
   const std::string why = WriteWhole(path, text, link == Link::Follow);
   if (why.empty()) return 1;
-  SayNotSaved(path, why);
+  Say(path, "playlist not saved: " + why);
   return 0;
 }
 
-namespace {
-void SayTooLarge(const char* path) {
-  std::fprintf(stderr, "tolv: %s: more than %d entries or %d MB of names, not loaded\n", path,
-               CPlayList::MaxEntries, CPlayList::MaxPoolBytes >> 20);
-}
-}  // namespace
-
 int32_t CPlayList::Load(const char* path, int32_t append) {
+  auto sayTooLarge = [path] { Say(path, "more than " + Bounds() + ", not loaded"); };
   CBoundedFile file;
   if (!path || !file.Open(path, UINT64_MAX)) return 0;
   // A file larger than any list within the bounds is read from is refused
   // as one past them, unread.
   if (file.Size() > FileLimit::PlayList) {
-    SayTooLarge(path);
+    sayTooLarge();
     return 0;
   }
   std::vector<uint8_t> bytes;
@@ -191,7 +181,7 @@ int32_t CPlayList::Load(const char* path, int32_t append) {
     return true;
   });
   if (!fits) {
-    SayTooLarge(path);
+    sayTooLarge();
     return 0;
   }
   if (!append) Clear();

@@ -40,7 +40,6 @@ class CScreen {
   // What draws the frame at every Present (the demo manager), null: none.
   // Window thread only.
   void SetFrameHook(IFrameHook* hook) { frameHook = hook; }
-  IFrameHook* FrameHook() const { return frameHook; }
 
   int32_t IsOpen() const { return isOpen; }
   int32_t Width() const { return width; }

@@ -8,7 +8,7 @@
 #include "CallBackTable.h"
 #include "WinNumbers.h"
 #include "player/demo/DemoManager.h"
-#include "player/demo/HostServices.h"
+#include "player/graphics/SpriteSheets.h"
 
 namespace {
 std::string StartDirectory;
@@ -52,10 +52,9 @@ SpriteArray* LoadSprites(const CallBackTable* cb, int32_t count, const int32_t* 
   if (!sprites) return nullptr;
   // The table is built from a copy: it names the shared sheet in the rows
   // it is given.
-  constexpr int32_t RowWords = 11;
   std::vector<int32_t> table;
-  for (const int32_t* row = rows;; row += RowWords) {
-    table.insert(table.end(), row, row + RowWords);
+  for (const int32_t* row = rows;; row += SpriteTableRowWords) {
+    table.insert(table.end(), row, row + SpriteTableRowWords);
     if (row[0] < 0) break;
   }
   cb->BuildSpriteTable(sprites, table.data());
