@@ -62,12 +62,24 @@ bool COutputTarget::Fail(Failure failure, int error) {
   return false;
 }
 
-bool COutputTarget::Open(const std::string& path, Regular regular) {
+void COutputTarget::Start(const std::string& path) {
   Discard();
   failure_ = Failure::None;
   errno_ = 0;
   replacing_ = false;
   path_ = path;
+}
+
+bool COutputTarget::Adopt(int fd) {
+  stream_ = ::fdopen(fd, "wb");
+  if (stream_) return true;
+  const int why = errno;
+  ::close(fd);
+  return Fail(Failure::System, why);
+}
+
+bool COutputTarget::Open(const std::string& path, Regular regular) {
+  Start(path);
   if (!IsName(path)) return Fail(Failure::NotAName);
   int why = 0;
   const Found found = Classify(path, why);
@@ -89,20 +101,10 @@ bool COutputTarget::Open(const std::string& path, Regular regular) {
 }
 
 bool COutputTarget::OpenDescriptor(int fd, const std::string& name) {
-  Discard();
-  failure_ = Failure::None;
-  errno_ = 0;
-  replacing_ = false;
-  path_ = name;
+  Start(name);
   const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) return Fail(Failure::System, errno);
-  stream_ = ::fdopen(copy, "wb");
-  if (!stream_) {
-    const int why = errno;
-    ::close(copy);
-    return Fail(Failure::System, why);
-  }
-  return true;
+  return Adopt(copy);
 }
 
 bool COutputTarget::OpenInPlace() {
@@ -115,13 +117,7 @@ bool COutputTarget::OpenInPlace() {
     ::close(fd);
     return Fail(Failure::NotAFile);
   }
-  stream_ = ::fdopen(fd, "wb");
-  if (!stream_) {
-    const int why = errno;
-    ::close(fd);
-    return Fail(Failure::System, why);
-  }
-  return true;
+  return Adopt(fd);
 }
 
 bool COutputTarget::Commit() {

@@ -66,8 +66,13 @@ class COutputTarget {
   static std::string Describe(const std::string& path, Failure failure, int error);
 
  private:
+  // Closes what was open and clears the last failure, for path.
+  void Start(const std::string& path);
   bool Fail(Failure failure, int error = 0);
   bool OpenInPlace();
+  // Writes to fd where it is; the descriptor is this object's (closed on a
+  // failure too).
+  bool Adopt(int fd);
   std::string path_;
   CReplaceFile file_;
   FILE* stream_ = nullptr;

@@ -101,7 +101,7 @@ class AlsaPort final : public IMidiPort {
   int port_;
 };
 
-class AlsaSystem final : public IMidiOutSystem {
+class AlsaSystem final : public TimedMidiOutSystem {
  public:
   IMidiPort* OpenPort(int) override {
     const AlsaApi& alsa = Alsa();
@@ -120,13 +120,6 @@ class AlsaSystem final : public IMidiOutSystem {
     return new AlsaPort(seq, port);
   }
   void ClosePort(IMidiPort* port) override { delete port; }
-  int32_t StartTimer(int periodMs, MidiTimerProc proc, void* context) override {
-    return timers_.Start(periodMs, proc, context);
-  }
-  void StopTimer(int32_t id) override { timers_.Stop(id); }
-
- private:
-  MidiTimers timers_;
 };
 }  // namespace
 

@@ -3,17 +3,10 @@
 #include "platform/midi/MidiTimer.h"
 
 namespace {
-class NullSystem final : public IMidiOutSystem {
+class NullSystem final : public TimedMidiOutSystem {
  public:
   IMidiPort* OpenPort(int) override { return nullptr; }
   void ClosePort(IMidiPort*) override {}
-  int32_t StartTimer(int periodMs, MidiTimerProc proc, void* context) override {
-    return timers_.Start(periodMs, proc, context);
-  }
-  void StopTimer(int32_t id) override { timers_.Stop(id); }
-
- private:
-  MidiTimers timers_;
 };
 
 }  // namespace

@@ -33,3 +33,15 @@ class MidiTimers {
   std::map<int32_t, std::unique_ptr<Timer>> timers_;
   int32_t nextId_ = 1;
 };
+
+// A backend whose timers are MidiTimers of its own.
+class TimedMidiOutSystem : public IMidiOutSystem {
+ public:
+  int32_t StartTimer(int periodMs, MidiTimerProc proc, void* context) final {
+    return timers_.Start(periodMs, proc, context);
+  }
+  void StopTimer(int32_t id) final { timers_.Stop(id); }
+
+ private:
+  MidiTimers timers_;
+};

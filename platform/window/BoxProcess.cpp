@@ -1,6 +1,5 @@
 #include "platform/window/BoxProcess.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>

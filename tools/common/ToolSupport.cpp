@@ -101,26 +101,24 @@ bool ParseSecondsValue(const std::string& text, double& seconds) {
 namespace {
 
 // Splits the long option at argv[i] into name and value (i steps past a
-// value given as the next argument).
+// value given as the next argument); false, with error set, for a name not
+// in valued or a value missing.
 bool SplitLongOption(int argc, char** argv, int& i, std::initializer_list<const char*> valued,
                      std::string& name, std::string& value, std::string& error) {
   const std::string arg = argv[i];
-  value.clear();
   const size_t eq = arg.find('=');
-  if (eq != std::string::npos) {
-    name = arg.substr(0, eq);
-    value = arg.substr(eq + 1);
-    return true;
+  name = arg.substr(0, eq);
+  if (std::find(valued.begin(), valued.end(), name) == valued.end()) {
+    error = "unknown option " + name;
+    return false;
   }
-  name = arg;
-  for (const char* v : valued) {
-    if (name != v) continue;
-    if (i + 1 >= argc) {
-      error = name + " needs a value";
-      return false;
-    }
+  if (eq != std::string::npos) {
+    value = arg.substr(eq + 1);
+  } else if (i + 1 < argc) {
     value = argv[++i];
-    break;
+  } else {
+    error = name + " needs a value";
+    return false;
   }
   return true;
 }
@@ -143,17 +141,13 @@ bool ReadToolArguments(
     }
     if (!optionsDone && std::find(flags.begin(), flags.end(), arg) != flags.end()) {
       step = flag(arg);
-    } else if (!optionsDone && arg.size() > 1 && arg[0] == '-' && arg[1] != '-') {
-      error = "unknown option " + arg;
-      return false;
     } else if (!optionsDone && arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
       std::string name, value;
       if (!SplitLongOption(argc, argv, i, valued, name, value, error)) return false;
-      if (std::find(valued.begin(), valued.end(), name) == valued.end()) {
-        error = "unknown option " + name;
-        return false;
-      }
       step = option(name, value);
+    } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
+      error = "unknown option " + arg;
+      return false;
     } else {
       step = positional(arg);
     }

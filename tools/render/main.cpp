@@ -30,16 +30,11 @@ int Fail(int status, const std::string& message) {
   return status;
 }
 
-// Why an effect library the user named cannot be used, before it is tried.
-bool CheckEffectName(const std::string& name, std::string& error) {
-  std::string path;
+// Why an effect library the user named was not found (ResolveEffectLibrary).
+std::string EffectNotFound(const std::string& name) {
   if (!IsEffectLibraryName(name.c_str()))
-    error = "cannot load effect " + name + ": give a bare file name ending in .efctplug";
-  else if (!ResolveEffectLibrary(name.c_str(), path))
-    error = "cannot load effect " + name + ": not found in the working directory or " + ProgramDirectory();
-  else
-    return true;
-  return false;
+    return "cannot load effect " + name + ": give a bare file name ending in .efctplug";
+  return "cannot load effect " + name + ": not found in the working directory or " + ProgramDirectory();
 }
 
 }  // namespace
@@ -57,6 +52,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string ini = opt.ini.empty() ? DefaultSettingsFile() : opt.ini;
+  std::string effect;  // the file of the effect library asked for, once found
+  ResolveEffectLibrary(opt.effect.c_str(), effect);
   const bool toStandardOutput = opt.out == StandardOutputName;
   const FileIdentity out = toStandardOutput ? IdentifyDescriptor(STDOUT_FILENO) : IdentifyFile(opt.out);
   // The figures go where the sound does not.
@@ -65,8 +62,6 @@ int main(int argc, char** argv) {
                            : stdout;
   if (!opt.out.empty()) {
     // Never the render over what it reads, with --force or without.
-    std::string effect;
-    if (IsEffectLibraryName(opt.effect.c_str())) ResolveEffectLibrary(opt.effect.c_str(), effect);
     const std::string clash =
         OutputIsAnInput(out, {{"song", opt.song}, {"settings file", ini}, {"effect library", effect}});
     if (!clash.empty()) return Fail(1, "cannot write " + ShownOutputName(opt.out) + ": " + clash);
@@ -77,7 +72,7 @@ int main(int argc, char** argv) {
     if (!settingsFile.Open(ini.c_str(), FileLimit::Text))
       return Fail(2, "cannot read settings file " + settingsFile.Error());
   }
-  if (!opt.effect.empty() && !CheckEffectName(opt.effect, error)) return Fail(1, error);
+  if (!opt.effect.empty() && effect.empty()) return Fail(1, EffectNotFound(opt.effect));
   RenderSettings settings = ReadRenderSettings(ini);
   const int wavemix = opt.wavemix >= 0 ? opt.wavemix : settings.wavemix;
 
