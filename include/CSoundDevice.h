@@ -238,7 +238,6 @@ enum DeviceSlot : int32_t {
   SlotGetLoaderFormat = 46,
   SlotProbeFile = 47,
   SlotSetAmplify = 48,
-  SharedDeviceSlotCount
 };
 
 // The live device (engine/devices/LiveDevice.h), which acts on its song at
@@ -342,8 +341,4 @@ enum RecordDeviceSlot : int32_t {
   SlotReserved57 = 57,
   SlotReserved58 = 58,
   SlotReserved59 = 59,
-  RecordDeviceSlotCount
 };
-
-static_assert(SharedDeviceSlotCount == 49 && DeviceSlotCount == 60 && RecordDeviceSlotCount == 60,
-              "the tables hold 49 shared and 11 own operations as designed");

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "base/BoundedFile.h"
 #include "base/LastError.h"
 #include "engine/song/Song.h"
 #include "engine/song/SongLoadReport.h"
@@ -12,15 +11,7 @@ int32_t LoadSampleFile(CSong* song, const char* path, const char* refusal,
   if (!path || !*path) return load();
   const std::string before = LastError(FailureSource::File);
   ClearLastError(FailureSource::File);
-  int32_t result = -1;
-  {
-    // Only opened to be checked: no size limit here, the read holds its own.
-    CBoundedFile file;
-    if (file.Open(path, UINT64_MAX)) {
-      file.Close();
-      result = load();
-    }
-  }
+  const int32_t result = load();
   std::string why;
   const std::string& read = LastError(FailureSource::File);
   if (result != 0) why = !read.empty() ? read : std::string(path) + ": " + refusal;

@@ -351,4 +351,34 @@ TEST_F(GusPatchTest, TheDevicesLoadPatchSlotLoadsPatches) {
   EXPECT_STREQ(i->name, "slot.pat");
 }
 
+// The slot hands the name to the instrument-file reader as it stands: a
+// name without an extension is its ".pat", and in MIDI mode no file is
+// needed. A file that does not load leaves the program without an
+// instrument.
+TEST_F(GusPatchTest, TheDevicesLoadPatchSlotOpensWhatTheReaderOpens) {
+  static const SongServices services{nullptr, &LoadInstrumentFile, nullptr, nullptr, 1.0};
+  song->SetServices(services);
+  WriteFile(dir + "/bare.pat", GusPatch({GusWave{}}));
+  const struct {
+    const char* what;
+    const char* file;
+    int32_t midiMode;
+    int32_t result;
+    int32_t firstKind;  // of key 0's entry; -1: no instrument
+  } cases[] = {
+      {"a bare name", "bare", 0, 0, KeyKindSample},
+      {"MIDI mode", "none.pat", 1, 0, KeyKindMidi},
+      {"a missing file", "none.pat", 0, -1, -1},
+  };
+  int32_t program = 3;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    song->midiMode = c.midiMode;
+    CLiveDevice device(song.get());
+    EXPECT_EQ(device.LoadPatch(++program, (dir + "/" + c.file).c_str()), c.result);
+    const CInstrument* i = song->FindInstrument(program, 0, 0);
+    EXPECT_EQ(i ? i->keys[0].kind : -1, c.firstKind);
+  }
+}
+
 }  // namespace

@@ -4,13 +4,11 @@
 
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "CSoundDevice.h"
 #include "DisplayText.h"
 #include "LoaderInfo.h"
 #include "base/BoundedFile.h"
-#include "base/TextHelpers.h"
 #include "base/TextLines.h"
 
 namespace {
