@@ -12,9 +12,7 @@
 #include "player/commandqueue/PlayerCommandQueue.h"
 #include "player/faces/PlayerFaces.h"
 
-class CStandInPlayer final : public CNeutralPlayerControl,
-                             public CNeutralPlayerView,
-                             public CNeutralPlayerOutput {
+class CStandInPlayer final : public CNeutralPlayerControl, public CNeutralPlayerView {
  public:
   CStandInPlayer();
   ~CStandInPlayer();
@@ -27,12 +25,13 @@ class CStandInPlayer final : public CNeutralPlayerControl,
   void SetTone(double hz) { toneHz_ = hz; }
   // The next frames of sound become the playing block.
   void RenderBlock(int32_t frames);
-  PlayerFaces Faces() { return {this, this, this}; }
+  // The output is the neutral one: the tool renders each frame itself.
+  PlayerFaces Faces() { return {.control = this, .view = this}; }
 
   // Nothing is played out: the options and the queue are kept; the view
   // answers the block rendered last and the output before it. The tool
   // renders each frame itself, so the frame renders nothing and runs no
-  // commands (the neutral output face). The song is never busy.
+  // commands. The song is never busy.
   int32_t GetOption(int32_t index, int32_t* value) const override;
   int32_t SetOption(int32_t index, int32_t value) override;
   CCommandQueue* GetCommandQueue() override { return &queue_; }
