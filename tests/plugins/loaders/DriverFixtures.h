@@ -63,8 +63,16 @@ class DriverEnv {
     ::unsetenv("TOLV_FAKE_DRIVER_LOG");
     ::unsetenv("TOLV_FAKE_DRIVER_LIMIT_MS");
     ::unsetenv("XDG_RUNTIME_DIR");
-    std::error_code ignored;
-    if (!runtime.empty()) std::filesystem::remove_all(runtime, ignored);
+    // A driver still starting may make its socket folder while the removal
+    // runs: removed again until nothing is left.
+    if (!runtime.empty())
+      WaitUntil(
+          [this] {
+            std::error_code ignored;
+            std::filesystem::remove_all(runtime, ignored);
+            return !std::filesystem::exists(runtime, ignored);
+          },
+          2000);
   }
   DriverEnv(const DriverEnv&) = delete;
   DriverEnv& operator=(const DriverEnv&) = delete;
